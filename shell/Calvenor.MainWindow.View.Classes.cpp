@@ -43,10 +43,6 @@ class TRadioButton : public TNative<QRadioButton, false, false> {
 public:
     using TNative::TNative;
 };
-class TRadioGroupView : public TNative<QGroupBox, false, false> {
-public:
-    using TNative::TNative;
-};
 class TComboBox : public TNative<QComboBox, false, false> {
 public:
     using TNative::TNative;
@@ -79,7 +75,7 @@ public:
 class TQueryEditor : public TNative<::TQueryEditor, false, true> {
 public:
     using TNative::TNative;
-    // The editor reads its icons through a source; this one over the server's list lives with it.
+    // The editor reaches the host's icon list through a source this native keeps.
     void SetIconList(TIconsImageList* AList) {
         fIconSource = AList ? std::make_unique<TIconsImageListSource>(AList) : nullptr;
         SetIcons(fIconSource.get());
@@ -212,6 +208,28 @@ void RegisterBuiltinNativeClasses() {
         }
     };
     add("PageView", std::move(page));
+
+    TNativeClass dialog;
+    dialog.TopMost = true;
+    dialog.Events = K | M | C | P | R | F;
+    dialog.Create = [](TNativeBuild&) -> QWidget* { return new TDialogView(); };
+    dialog.SetUp = [](TNativeBuild& ABuild, QWidget* AControl) {
+        auto* view = static_cast<TDialogView*>(AControl);
+        // The creation reference, dropped by the host when the view goes.
+        view->_AddRef();
+        view->hide();
+        view->setWindowTitle(ABuild.View->GetCaption());
+        QWidget* popupParent = WidgetOf(ABuild.ParentNative);
+        if (!popupParent) popupParent = ABuild.Host.PageControl();
+        view->SetPopupParent(popupParent ? popupParent->window() : nullptr);
+        TMainViewHost* host = &ABuild.Host;
+        view->OnCloseQuery = [host, view] {
+            bool close = true;
+            host->OnDialogView_CloseQuery(view, close);
+            return close;
+        };
+    };
+    add("DialogView", std::move(dialog));
 
     TNativeClass splitter = Row<TSplitter>(0);
     splitter.AfterParent = [](TNativeBuild& ABuild, QWidget*) { ABuild.View->SetAlign(alLeft); };

@@ -14,6 +14,11 @@
 
 namespace CalvenorView {
 
+TNativeControl::TNativeControl() {
+    static int64_t created = 0;
+    TabKey = ++created;
+}
+
 IPageDesignerControl* DesignerOf(TObject* ANative) {
     return dynamic_cast<IPageDesignerControl*>(ANative);
 }
@@ -24,6 +29,10 @@ TNativeControl* NativeOf(TObject* ANative) {
 
 QWidget* WidgetOf(TObject* ANative) {
     return dynamic_cast<QWidget*>(ANative);
+}
+
+bool IsWindowed(const QWidget* AControl) {
+    return AControl && !dynamic_cast<const TLabel*>(AControl) && !dynamic_cast<const TSplitter*>(AControl);
 }
 
 namespace {
@@ -155,11 +164,6 @@ void TLabel::SetAutoSize(bool AValue) {
     AdjustBounds();
 }
 
-void TLabel::SetAlign(TUIAlign AValue) {
-    fAlign = AValue;
-    AdjustBounds();
-}
-
 void TLabel::SetEndEllipsis(bool AValue) {
     fEndEllipsis = AValue;
     update();
@@ -171,7 +175,7 @@ void TLabel::SetCaption(const QString& AText) {
 }
 
 void TLabel::AdjustBounds() {
-    if (!fAutoSize || fAdjusting || fAlign == alClient) return;
+    if (!fAutoSize || fAdjusting || Align() == alClient) return;
     fAdjusting = true;
     // The text as the label draws it, within the current client width when it wraps.
     const QRect client = contentsRect();
@@ -181,13 +185,13 @@ void TLabel::AdjustBounds() {
     const QRect text =
         fontMetrics().boundingRect(QRect(0, 0, limit, INT_MAX / 2),
                                    Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0), this->text());
-    ResizeAlong(*this, fAlign, QSize(text.width() + extraWidth, text.height() + extraHeight), wordWrap());
+    ResizeAlong(*this, Align(), QSize(text.width() + extraWidth, text.height() + extraHeight), wordWrap());
     fAdjusting = false;
 }
 
 void TLabel::resizeEvent(QResizeEvent* AEvent) {
     TNative::resizeEvent(AEvent);
-    if (wordWrap() && fAutoSize && AlignedToEdge(fAlign)) AdjustBounds();
+    if (wordWrap() && fAutoSize && AlignedToEdge(Align())) AdjustBounds();
 }
 
 void TLabel::paintEvent(QPaintEvent* AEvent) {
@@ -214,11 +218,6 @@ void TLinkView::SetAutoSize(bool AValue) {
     if (fAutoSize) AdjustBounds();
 }
 
-void TLinkView::SetAlign(TUIAlign AValue) {
-    fAlign = AValue;
-    AdjustBounds();
-}
-
 void TLinkView::SetCaption(const QString& AText) {
     setText(AText);
     AdjustBounds();
@@ -230,13 +229,13 @@ void TLinkView::AdjustBounds() {
     // Four one-pixel borders on the measured side.
     constexpr int border = 1;
     const QSize text = fontMetrics().size(0, ParseLinks(this->text()));
-    ResizeAlong(*this, fAlign, text + QSize(4 * border, 4 * border), false);
+    ResizeAlong(*this, Align(), text + QSize(4 * border, 4 * border), false);
     fAdjusting = false;
 }
 
 void TLinkView::resizeEvent(QResizeEvent* AEvent) {
     TNative::resizeEvent(AEvent);
-    if (fAutoSize && AlignedToEdge(fAlign)) AdjustBounds();
+    if (fAutoSize && AlignedToEdge(Align())) AdjustBounds();
 }
 
 QString TLinkView::ParseLinks(const QString& AText) {

@@ -32,11 +32,6 @@ std::map<QString, TNativeClass>& NativeClasses() {
     return classes;
 }
 
-// The Part's graphic controls count as not windowed: nothing is parented to them.
-bool IsWindowed(const QWidget* AControl) {
-    return AControl && !dynamic_cast<const TLabel*>(AControl) && !dynamic_cast<const TSplitter*>(AControl);
-}
-
 // A page control's pages move with its bookkeeping; a plain control keeps its visibility.
 void SetNativeParent(QWidget* AControl, QWidget* AParent) {
     if (auto* sheet = dynamic_cast<TTabSheetEx*>(AControl)) {
@@ -48,8 +43,12 @@ void SetNativeParent(QWidget* AControl, QWidget* AParent) {
         return;
     }
     const bool shown = !AControl->isHidden();
+    QWidget* previous = AControl->parentWidget();
     AControl->setParent(AParent);
     if (shown && AParent) AControl->show();
+    // Both parents place their aligned children again.
+    TAlignLayout::Realign(previous);
+    if (AParent) TAlignLayout::Of(AParent)->Realign();
 }
 
 // The common event sets of one control, relayed to the host.
@@ -115,7 +114,7 @@ private:
 // The host
 
 TMainViewHost::TMainViewHost(QWidget* AParent, IMainViewHostOwner* AOwner)
-    : TVisualPanel(AParent), fOwner(AOwner), fCalcHelperBmp(1, 1, QImage::Format_RGB32) {
+    : TVisualPanel(AParent), fOwner(AOwner) {
     static const bool registered = (RegisterBuiltinNativeClasses(), true);
     (void)registered;
     setObjectName(QStringLiteral("MainViewHost"));
@@ -249,7 +248,14 @@ void TMainViewHost::OnDestroy(TUIView* AView, TObject* AControl) {
     if (!AControl) return;
     const bool page = dynamic_cast<TPageView*>(AControl) != nullptr;
     try {
-        AControl->Free();
+        if (auto* dialog = dynamic_cast<TDialogView*>(AControl)) {
+            // The view no longer knows the dialog, which goes with its last reference.
+            dialog->SetView(nullptr);
+            dialog->hide();
+            dialog->_Release();
+        } else {
+            AControl->Free();
+        }
     } catch (const std::exception& e) {
         // The destruction goes on: the control forgets its view and goes all the same.
         if (fOwner && fOwner->Messages()) fOwner->Messages()->AddError(ExceptionText(e));

@@ -8,6 +8,9 @@
 // GUI thread only; scripts run on it too.
 #pragma once
 
+#include "shell/Calvenor.DialogView.h"
+
+#include "ui/framework/UI.AlignLayout.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.VisualPanel.h"
 
@@ -25,10 +28,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QMargins>
+#include <QPointer>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QMenu;
@@ -76,18 +83,25 @@ using TViewEventSet = uint32_t;
 
 namespace CalvenorView {
 
-// What every native control adds to the control it derives from: its script view (the tag), the
-// outer margins the alignment uses, and the design-mode flag of a base without one. It unlinks its
-// view before the control goes.
-class TNativeControl : public TObject, public IPageDesignerControl {
+// What every native control adds to the control it derives from: its script view (the tag), its
+// alignment with the outer margins, the colour it keeps, its cursor number, its place in its
+// parent's tab order and the design-mode flag of a base without one. It unlinks its view before
+// the control goes.
+class TNativeControl : public TObject, public IPageDesignerControl, public virtual TAlignedControl {
 public:
+    TNativeControl();
     ~TNativeControl() override {
         if (fView && fView->Implementation() == static_cast<TObject*>(this)) fView->Implementation(nullptr);
     }
     TUIView* View() override { return fView; }
     void SetView(TUIView* AView) { fView = AView; }
-    bool AlignWithMargins = false;
-    QMargins Margins{3, 3, 3, 3};
+    // The colour; unset until first written (the control's background colour is read then).
+    std::optional<TColor> Color;
+    // The number of the UI base library's cursor enumeration.
+    int32_t Cursor = 0;
+    // Orders the windowed natives of a parent for the tab order: the order of creation until a
+    // tab order is set.
+    int64_t TabKey;
 
 protected:
     TUIView* fView = nullptr;
@@ -123,6 +137,9 @@ public:
 IPageDesignerControl* DesignerOf(TObject* ANative);
 TNativeControl* NativeOf(TObject* ANative);
 QWidget* WidgetOf(TObject* ANative);
+// Controls with a window of their own; the graphic controls (labels, splitters) are not, and
+// nothing is parented to them.
+bool IsWindowed(const QWidget* AControl);
 
 class TContainerView : public TNative<TVisualPanel, true, true> {
 public:
@@ -179,7 +196,7 @@ public:
 
 // A bar that its alignment (view geometry) places between two neighbours; in design mode a
 // dotted grey outline along its long edges.
-class TSplitter : public TNative<QWidget, false, false> {
+class TSplitter : public TNative<TAlignSplitter, false, false> {
 public:
     explicit TSplitter(QWidget* AParent = nullptr);
 
@@ -194,8 +211,6 @@ public:
     explicit TLabel(QWidget* AParent = nullptr);
     bool AutoSize() const { return fAutoSize; }
     void SetAutoSize(bool AValue);
-    TUIAlign Align() const { return fAlign; }
-    void SetAlign(TUIAlign AValue);
     bool EndEllipsis() const { return fEndEllipsis; }
     void SetEndEllipsis(bool AValue);
     void SetCaption(const QString& AText);
@@ -204,12 +219,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
+    void AlignChanged() override { AdjustBounds(); }
 
 private:
     bool fAutoSize = false;
     bool fEndEllipsis = false;
     bool fAdjusting = false;
-    TUIAlign fAlign = alNone;
 };
 
 // A label whose caption holds link tags; its ideal size is the text without the tags in its font
@@ -219,8 +234,6 @@ public:
     explicit TLinkView(QWidget* AParent = nullptr);
     bool AutoSize() const { return fAutoSize; }
     void SetAutoSize(bool AValue);
-    TUIAlign Align() const { return fAlign; }
-    void SetAlign(TUIAlign AValue);
     void SetCaption(const QString& AText);
     void AdjustBounds();
     // The caption without link tags.
@@ -228,11 +241,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
+    void AlignChanged() override { AdjustBounds(); }
 
 private:
     bool fAutoSize = false;
     bool fAdjusting = false;
-    TUIAlign fAlign = alNone;
 };
 
 // A combo box over a list of attribute values: label as text, the value's icon as image.
@@ -264,6 +277,60 @@ protected:
     void paintEvent(QPaintEvent* AEvent) override;
     bool hitButton(const QPoint& APos) const override;
 };
+
+class TRadioGroupView : public TNative<QGroupBox, false, false> {
+public:
+    using TNative::TNative;
+};
+
+// The native window of a script dialog: the dialog form with up to five captioned buttons, a
+// result, and a window of its own on the task bar when it is an app window (otherwise a tool
+// window of the main window). It counts its own references and goes (later, from the event loop)
+// when the last one is dropped, so that a modal dialog outlives a close asked for inside its loop.
+class TDialogView : public TNative<TDialogViewForm, true, false> {
+public:
+    TDialogView();
+    int32_t _AddRef() { return ++fRefCount; }
+    int32_t _Release();
+    bool AppWindow() const { return fAppWindow; }
+    // Re-creates the window when the flag changes.
+    void SetAppWindow(bool AValue);
+    // The window the dialog stays above when it is no app window.
+    void SetPopupParent(QWidget* AWindow);
+    // The result cleared, then the modal loop.
+    int ShowModal();
+    // Ends the dialog with that result; a close query cannot refuse it.
+    void Close(const TVariant& AResult);
+    const TVariant& Result() const { return fResult; }
+    void SetResult(const TVariant& AValue) { fResult = AValue; }
+    // A text: the first button with that caption; else an index 0 to 4 (a number, truncated, or a
+    // text holding a decimal integer); none otherwise.
+    QPushButton* Button(const TVariant& AKey) const;
+    int32_t ButtonCount() const { return fButtonCount; }
+    // Shows one button per caption, at most five, all of the width of the widest caption (at least
+    // 75 units) plus their margins, padding and 10; the panel moves to the bottom, last in the tab
+    // order.
+    void Buttons(const QStringList& ACaptions);
+    int ScaleValue(int32_t AValue) const;
+
+protected:
+    void OnButtonClick(QPushButton* ASender) override;
+    void moveEvent(QMoveEvent* AEvent) override;
+
+private:
+    void ApplyWindowKind();
+
+    std::atomic<int32_t> fRefCount{0};
+    int32_t fButtonCount = 0;
+    std::array<QPushButton*, 5> fButtons;
+    TVariant fResult;
+    bool fAppWindow = false;
+    QPointer<QWidget> fPopupParent;
+};
+
+// The host's integer scaling: AValue × round(AScale × 100) ÷ 100, the quotient rounded half away
+// from zero.
+int32_t ScaleInteger(int32_t AValue, float AScale);
 
 } // namespace CalvenorView
 
@@ -328,55 +395,76 @@ public:
     void OnDestroy(TUIView* AView, TObject* AControl) override;
     void OnSetParent(TUIView* AView, TUIView* AParent) override;
     void OnEvent(TUIView* AView, const QString& AEvent, Tv8Object* AHandler) override;
-    // The operations of view geometry, appearance, showing and calls come with those parts of the
-    // host; until then they keep the view's own values (names, captions and the rest do nothing).
-    QString OnGetName(TUIView*) override { return {}; }
-    void OnSetName(TUIView*, const QString&) override {}
-    void OnSetCaption(TUIView*, const QString&) override {}
-    int32_t OnGetAlign(TUIView*) override { return alNone; }
-    void OnSetAlign(TUIView*, int32_t) override {}
-    int32_t OnGetCursor(TUIView*) override { return 0; }
-    void OnSetCursor(TUIView*, int32_t) override {}
-    void OnSetTabStop(TUIView*, bool) override {}
-    int32_t OnGetTabOrder(TUIView*) override { return 0; }
-    void OnSetTabOrder(TUIView*, int32_t) override {}
-    void OnSetBounds(TUIView*, float, float, float, float) override {}
-    TRectF OnGetBounds(TUIView*) override { return {}; }
-    int32_t OnGetLeft(TUIView*) override { return 0; }
-    void OnSetLeft(TUIView*, int32_t) override {}
-    int32_t OnGetWidth(TUIView*) override { return 0; }
-    void OnSetWidth(TUIView*, int32_t) override {}
-    int32_t OnGetHeight(TUIView*) override { return 0; }
-    void OnSetHeight(TUIView*, int32_t) override {}
-    int32_t OnGetTop(TUIView*) override { return 0; }
-    void OnSetTop(TUIView*, int32_t) override {}
-    void OnGetMargin(TUIView*, int32_t*, int32_t*, int32_t*, int32_t*) override {}
-    void OnSetMargin(TUIView*, int32_t*, int32_t*, int32_t*, int32_t*) override {}
-    void OnGetFont(TUIView*, QString*, int32_t*, bool*, bool*, bool*, bool*) override {}
-    void OnSetFont(TUIView*, QString*, int32_t*, bool*, bool*, bool*, bool*) override {}
-    QString OnGetForeground(TUIView*) override { return {}; }
-    void OnSetForeground(TUIView*, const QString&) override {}
-    QString OnGetBackground(TUIView*) override { return {}; }
-    void OnSetBackground(TUIView*, const QString&) override {}
-    void OnSetVisible(TUIView*, bool) override {}
-    void OnSetBorder(TUIView*, bool) override {}
-    void OnSetEnabled(TUIView*, bool) override {}
-    QString OnGetHint(TUIView*) override { return {}; }
-    void OnSetHint(TUIView*, const QString&) override {}
-    int32_t OnGetCharWidth(TUIView*) override { return -1; }
-    int32_t OnGetCharHeight(TUIView*) override { return -1; }
-    TSize OnGetTextExtent(TUIView*, const QString&, TUIFont*) override { return {}; }
+    QString OnGetName(TUIView* AView) override;
+    void OnSetName(TUIView* AView, const QString& AName) override;
+    void OnSetCaption(TUIView* AView, const QString& ACaption) override;
+    int32_t OnGetAlign(TUIView* AView) override;
+    void OnSetAlign(TUIView* AView, int32_t AAlign) override;
+    int32_t OnGetCursor(TUIView* AView) override;
+    void OnSetCursor(TUIView* AView, int32_t ACursor) override;
+    void OnSetTabStop(TUIView* AView, bool AValue) override;
+    int32_t OnGetTabOrder(TUIView* AView) override;
+    void OnSetTabOrder(TUIView* AView, int32_t AValue) override;
+    void OnSetBounds(TUIView* AView, float ALeft, float ATop, float AWidth, float AHeight) override;
+    TRectF OnGetBounds(TUIView* AView) override;
+    int32_t OnGetLeft(TUIView* AView) override;
+    void OnSetLeft(TUIView* AView, int32_t AValue) override;
+    int32_t OnGetWidth(TUIView* AView) override;
+    void OnSetWidth(TUIView* AView, int32_t AValue) override;
+    int32_t OnGetHeight(TUIView* AView) override;
+    void OnSetHeight(TUIView* AView, int32_t AValue) override;
+    int32_t OnGetTop(TUIView* AView) override;
+    void OnSetTop(TUIView* AView, int32_t AValue) override;
+    void OnGetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) override;
+    void OnSetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) override;
+    void OnGetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic, bool* AUnderline,
+                   bool* AStrikeout) override;
+    void OnSetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic, bool* AUnderline,
+                   bool* AStrikeout) override;
+    QString OnGetForeground(TUIView* AView) override;
+    void OnSetForeground(TUIView* AView, const QString& AValue) override;
+    QString OnGetBackground(TUIView* AView) override;
+    void OnSetBackground(TUIView* AView, const QString& AValue) override;
+    void OnSetVisible(TUIView* AView, bool AValue) override;
+    void OnSetBorder(TUIView* AView, bool AValue) override;
+    void OnSetEnabled(TUIView* AView, bool AValue) override;
+    QString OnGetHint(TUIView* AView) override;
+    void OnSetHint(TUIView* AView, const QString& AValue) override;
+    int32_t OnGetCharWidth(TUIView* AView) override;
+    int32_t OnGetCharHeight(TUIView* AView) override;
+    TSize OnGetTextExtent(TUIView* AView, const QString& AText, TUIFont* AFont) override;
+    // Invalidation, the UI lock, focus and the calls come with the call table.
     void OnInvalidate(TUIView*) override {}
     void OnUILock(TUIView*) override {}
     void OnUIUnLock(TUIView*) override {}
-    TVariant OnShow(TUIView*, const QStringList&, TViewCloseCallback) override { return {}; }
-    void OnHide(TUIView*) override {}
-    void OnClose(TUIView*, const TVariant&, bool&, TViewCloseCallback) override {}
+    TVariant OnShow(TUIView* AView, const QStringList& AButtons, TViewCloseCallback ACallback) override;
+    void OnHide(TUIView* AView) override;
+    void OnClose(TUIView* AView, const TVariant& AResult, bool& ADestroy, TViewCloseCallback ACallback) override;
     void OnFocus(TUIView*) override {}
     TVariant OnCall(TUIView*, const QString&, const TVariantArray&) override { return {}; }
-    uint64_t OnGetHWND(TUIView*) override { return ~uint64_t(0); }
-    TPoint OnClientToParent(TUIView*, TUIView*, TPoint APoint) override { return APoint; }
-    TVariant OnScreenshot(TUIView*) override { return {}; }
+    uint64_t OnGetHWND(TUIView* AView) override;
+    TPoint OnClientToParent(TUIView* AView, TUIView* AParent, TPoint APoint) override;
+    TVariant OnScreenshot(TUIView* AView) override;
+
+    // Scripts' logical units and device pixels (Qt's logical pixels of the widgets): the panel's
+    // logical DPI / 96, or the factor a test set (0: the panel's own again).
+    float ScaleFactor() const;
+    void SetScaleFactor(float AValue) { fScaleFactor = AValue; }
+    // round(x × scale factor), ties to even.
+    int32_t ScaleValueF(float AValue) const;
+    // round(i ÷ scale factor), ties to even.
+    int32_t DescaleValue(int32_t AValue) const;
+    float DescaleValueF(int32_t AValue) const;
+    // The integer scaling (ScaleInteger) with the host's factor.
+    int32_t ScaleValue(int32_t AValue) const;
+    // Over the parent's child controls but the native: the largest bottom (right) edge with its
+    // margin, plus the native's own top (left) margin.
+    static int32_t _nextTop(QWidget* AParent, QWidget* ANative);
+    static int32_t _nextLeft(QWidget* AParent, QWidget* ANative);
+    // Warns once when a view with a percentage size sits beside a splitter that is followed.
+    void CheckForSplittersAndProcentualSize(TUIView* AView);
+    // A window's pixels as the bytes of a 32-bit bitmap file.
+    static TVariant _CaptureWindow(QWidget* AWindow);
 
     // The relays of native events; the event relays fill them.
     void OnView_Click(QObject*) {}
@@ -404,11 +492,15 @@ public:
     void OnQueryEditor_ValueChanged(QObject*, IQueryParameters*, IQueryParameter*) {}
     void OnCodeView_CaretChange(QObject*, int32_t, int32_t) {}
     void OnRichText_Save(QObject*, bool&) {}
+    void OnDialogView_CloseQuery(QObject*, bool&) {}
     void OnPageControl_Change(QObject*) {}
 
 private:
     void CreateNative(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ABorder);
     void ReportError(TUIView* AView, const QString& AText);
+    // An error line of the messages panel.
+    void AddErrorLine(const QString& AText);
+    void AddWarningLine(const QString& AText);
     void WireEvents(QWidget* AControl, TViewEventSet AEvents);
 
     IMainViewHostOwner* fOwner;
@@ -416,6 +508,10 @@ private:
     TMainViewHostPageControl* fPageControl;
     QMenu* fContextMenu;
     TCommandArray fContextMenuCommands;
-    QImage fCalcHelperBmp;
+    // The measuring canvas's font: the last control's that was measured.
+    QFont fCalcHelperFont;
+    float fScaleFactor = 0;
+    // The screen's cursor number; 0 with no cursor of ours over the whole program.
+    int32_t fScreenCursor = 0;
     uint16_t fProccessingKeyDown = 0;
 };

@@ -18,9 +18,11 @@
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.Utils.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.ServerMessage.h"
+#include "Common/Common.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
@@ -45,7 +47,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QMoveEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -944,6 +948,192 @@ TEST_F(ViewHostE2ETest, EventObjectsWriteTheirPropertiesAndClearWhatTheyHold) {
     alone.Value(TVariant(1));
     alone.Clear();
     EXPECT_TRUE(alone._hasValue);
+}
+
+// Moves of a control as they happen.
+class TMoveRecorder : public QObject {
+public:
+    explicit TMoveRecorder(QWidget* AControl) { AControl->installEventFilter(this); }
+    QList<QPoint> Moves;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Move) Moves << static_cast<QMoveEvent*>(AEvent)->pos();
+        return false;
+    }
+};
+
+TEST_F(ViewHostE2ETest, GeometryScalesAlignsAndWarnsAndAppearanceFollowsTheScripts) {
+    UITests::UseGalleryStyle(false);
+    TMainViewHost* host = OpenAs(true);
+    ASSERT_NE(host, nullptr);
+    host->SetScaleFactor(1.5f);
+    EXPECT_EQ(host->ScaleValueF(3), 4) << "ties to even";
+    EXPECT_EQ(host->ScaleValue(3), 5) << "halves away from zero";
+
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.holder = new View(undefined, 'Box', page);"
+                        "holder.bounds = { left: 0, top: 0, width: 400, height: 300 }; holder.width = 100"));
+    QWidget* holder = Widget(QStringLiteral("holder"));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->width(), 150);
+    holder->resize(151, holder->height());
+    EXPECT_EQ(host->OnGetWidth(View(QStringLiteral("holder"))), 101);
+    EXPECT_NEAR(Eval(QStringLiteral("holder.boundsF.width")).AsDouble(), 100.6667, 1e-3);
+    holder->resize(600, 450);
+
+    // A top-aligned view starts below the others (ending at 40, 75 and 60) and its top margin.
+    Eval(QStringLiteral("globalThis.a = new View(undefined, 'Box', holder); globalThis.b = new View(undefined, 'Box', holder);"
+                        "globalThis.c = new View(undefined, 'Box', holder); globalThis.d = new View(undefined, 'Box', holder)"));
+    Widget(QStringLiteral("a"))->setGeometry(0, 0, 50, 40);
+    Widget(QStringLiteral("b"))->setGeometry(60, 50, 50, 25);
+    Widget(QStringLiteral("c"))->setGeometry(120, 30, 50, 30);
+    QWidget* d = Widget(QStringLiteral("d"));
+    d->resize(80, 20);
+    NativeOf(Native(QStringLiteral("d")))->Margins = QMargins(0, 5, 0, 0);
+    TMoveRecorder moves(d);
+    Eval(QStringLiteral("d.align = 1"));
+    EXPECT_TRUE(moves.Moves.contains(QPoint(0, 80))) << "53 units, 80 pixels";
+    const QRect client = holder->contentsRect();
+    EXPECT_EQ(d->geometry(), QRect(client.x(), client.y() + 5, client.width(), 20)) << "then aligned in its margins";
+    // Back to none it sits a tenth into its parent.
+    Eval(QStringLiteral("d.align = 0"));
+    EXPECT_EQ(host->OnGetLeft(View(QStringLiteral("d"))), int(std::nearbyint(client.width() / 1.5 / 10)));
+    EXPECT_EQ(host->OnGetTop(View(QStringLiteral("d"))), int(std::nearbyint(client.height() / 1.5 / 10)));
+    // A splitter aligns left, 3 units wide and as high as the client area.
+    Eval(QStringLiteral("globalThis.sp = new Splitter(holder)"));
+    EXPECT_EQ(host->OnGetWidth(View(QStringLiteral("sp"))), 3);
+    EXPECT_EQ(Widget(QStringLiteral("sp"))->height(), holder->contentsRect().height());
+
+    // A tab view's child warns about its alignment; with the IDE on, a percentage view before a
+    // splitter warns once there is a child after the splitter.
+    const QString tabWarning = QStringLiteral("Cannot change align property on a TabView child control!");
+    Eval(QStringLiteral("globalThis.tabs = new TabView(page); globalThis.tab = new View(undefined, 'Box', tabs); tab.align = 5"));
+    EXPECT_TRUE(HasRow(tabWarning)) << Rows().join(u'\n').toStdString();
+    fWindow->yrClient()->SetIsIDEMode(true);
+    const QString mixed = QStringLiteral("Combining views with procentual sizes and splitters might cause undesired behaviour!");
+    Eval(QStringLiteral("globalThis.strip = new View(undefined, 'Box', page); globalThis.p1 = new View(undefined, 'Box', strip);"
+                        "p1.align = 3; p1.width = '30%'; globalThis.sp2 = new Splitter(strip)"));
+    EXPECT_FALSE(HasRow(mixed)) << "the splitter is the last child";
+    Eval(QStringLiteral("globalThis.q = new View(undefined, 'Box', strip); q.align = 5"));
+    EXPECT_EQ(Rows().filter(mixed).size(), 1);
+
+    // Colours: a transparent label shows its parent, keeps the window colour and reads it back;
+    // a container that shows its parent reads back "Transparent".
+    Eval(QStringLiteral("globalThis.lab = new TextView(holder); lab.background = 'Transparent'"));
+    auto* label = static_cast<QLabel*>(Widget(QStringLiteral("lab")));
+    EXPECT_FALSE(label->autoFillBackground());
+    EXPECT_EQ(NativeOf(Native(QStringLiteral("lab")))->Color, TStyleColors::Window);
+    EXPECT_EQ(label->palette().color(label->backgroundRole()), holder->palette().color(holder->backgroundRole()));
+    EXPECT_EQ(Eval(QStringLiteral("lab.background")).AsString(), ColorToString(TStyleColors::Window));
+    Eval(QStringLiteral("a.background = 'Highlight'"));
+    EXPECT_EQ(Eval(QStringLiteral("a.background")).AsString(), ColorToString(TStyleColors::Highlight));
+    Eval(QStringLiteral("a.background = 'Transparent'"));
+    EXPECT_EQ(Eval(QStringLiteral("a.background")).AsString(), QStringLiteral("Transparent"));
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.check = new CheckBoxView(holder);"
+                                  "try { check.background = 'Window'; 'set' } catch (e) { e.message }"))
+                  .AsString(),
+              QStringLiteral("Background property is not supported for CheckBoxView"));
+    const QString foreground = Eval(QStringLiteral("lab.foreground")).AsString();
+    Eval(QStringLiteral("lab.foreground = 'Transparent'"));
+    EXPECT_TRUE(HasRow(QStringLiteral("View.foreground property cannot be Transparent")));
+    EXPECT_EQ(Eval(QStringLiteral("lab.foreground")).AsString(), foreground);
+    EXPECT_EQ(host->OnGetCharHeight(View(QStringLiteral("lab"))),
+              host->DescaleValue(label->fontMetrics().size(Qt::TextSingleLine, QStringLiteral("Üq")).height()));
+    EXPECT_EQ(Eval(QStringLiteral("try { lab.border = true; 'set' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("Border property is not available!"));
+    EXPECT_EQ(Eval(QStringLiteral("lab.hwnd")).AsInteger(), -1);
+
+    // A page view renamed in design mode with an empty caption shows the name on its tab.
+    Eval(QStringLiteral("globalThis.p2 = new PageView(deskApp); p2.caption = ''"));
+    auto* p2 = dynamic_cast<TPageView*>(Native(QStringLiteral("p2")));
+    ASSERT_NE(p2, nullptr);
+    EXPECT_FALSE(p2->TabVisible());
+    p2->SetDesignMode(true);
+    Eval(QStringLiteral("p2.name = 'Orders'"));
+    EXPECT_EQ(p2->Text(), QStringLiteral("Orders"));
+    EXPECT_TRUE(p2->TabVisible());
+    Eval(QStringLiteral("p2.name = '1 bad'"));
+    EXPECT_TRUE(HasRow(QStringLiteral("'1 bad' is not a valid component name")));
+    // A control in design mode stays visible; a page's visible is refused.
+    DesignerOf(Native(QStringLiteral("b")))->SetDesignMode(true);
+    Eval(QStringLiteral("b.visible = false; c.visible = false"));
+    EXPECT_FALSE(Widget(QStringLiteral("b"))->isHidden());
+    EXPECT_TRUE(Widget(QStringLiteral("c"))->isHidden());
+    EXPECT_EQ(Eval(QStringLiteral("try { page.visible = true; 'set' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("Use PageView.show/hide() instead of PageView.visible = true/false!"));
+
+    // A control of 300 x 200 pixels is captured as a bitmap of that size.
+    Widget(QStringLiteral("a"))->setGeometry(0, 0, 300, 200);
+    const QByteArray shot = TVarUtils::VariantArrayToBytes(Eval(QStringLiteral("a.screenshot()")));
+    EXPECT_TRUE(shot.startsWith("BM"));
+    EXPECT_EQ(QImage::fromData(shot, "bmp").size(), QSize(300, 200));
+}
+
+TEST_F(ViewHostE2ETest, PagesAndDialogsShowAndCloseModalDialogsEndTheirLoopBehindTheCurrentEvent) {
+    TMainViewHost* host = OpenAs(false);
+    ASSERT_NE(host, nullptr);
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.called = false;"
+                        "page.showModal().then(() => { called = true; }); 0"));
+    const QString pageWarning =
+        QStringLiteral("Use PageView.show() instead of showModal(). Method showModal() is reserved for DialogView.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(pageWarning); }, 5000));
+    QTest::qWait(100);
+    EXPECT_FALSE(Eval(QStringLiteral("called")).AsBoolean()) << "never called back";
+    EXPECT_EQ(host->PageControl()->ActivePage(), Widget(QStringLiteral("page")));
+
+    // A modal dialog: hide is refused inside its loop; a close there keeps the view, queues the
+    // close, which calls back and ends the loop; the script's promise gets the same result.
+    Eval(QStringLiteral("globalThis.dlg = new DialogView(deskApp); globalThis.res = undefined"));
+    auto* dialog = dynamic_cast<TDialogView*>(Native(QStringLiteral("dlg")));
+    ASSERT_NE(dialog, nullptr);
+    const QPointer<TDialogView> alive(dialog);
+    QString hidden;
+    bool destroy = true;
+    QList<TVariant> closed;
+    QTimer inside;
+    inside.setInterval(10);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (!dialog->Modal() || !hidden.isEmpty()) return;
+        hidden = Eval(QStringLiteral("try { dlg.hide(); 'hidden' } catch (e) { e.message }")).AsString();
+        EXPECT_EQ(dialog->ButtonCount(), 2);
+        host->OnClose(View(QStringLiteral("dlg")), TVariant(QStringLiteral("done")), destroy,
+                      [&](const TVariant& AResult) { closed << AResult; });
+        EXPECT_FALSE(destroy);
+        EXPECT_TRUE(dialog->Modal() && closed.isEmpty()) << "behind the current event";
+    });
+    inside.start();
+    Eval(QStringLiteral("dlg.showModal('Yes', 'No').then(r => { res = r; }); 0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Eval(QStringLiteral("res === undefined")).AsBoolean(); }, 20000));
+    inside.stop();
+    EXPECT_EQ(hidden, QStringLiteral("Cannot use DialogView.hide() method on a modal DialogView. Use "
+                                     "DialogView.close() instead!"));
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0].AsString(), QStringLiteral("done"));
+    EXPECT_EQ(Eval(QStringLiteral("res")).AsString(), QStringLiteral("done"));
+    EXPECT_FALSE(dialog->Modal());
+
+    // A click in the modal dialog is its result.
+    QTimer click;
+    click.setInterval(10);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        if (dialog->Modal() && dialog->Button2->isVisible()) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+    });
+    click.start();
+    Eval(QStringLiteral("res = undefined; dlg.showModal('Yes', 'No').then(r => { res = r; }); 0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("res")).AsString() == QStringLiteral("No"); }, 20000));
+    click.stop();
+
+    // Not modal: the close calls back at once and the dialog goes with its last reference.
+    Eval(QStringLiteral("dlg.show('Ok')"));
+    EXPECT_TRUE(dialog->isVisible() && !dialog->Modal());
+    destroy = true;
+    closed.clear();
+    host->OnClose(View(QStringLiteral("dlg")), TVariant(7), destroy, [&](const TVariant& AResult) { closed << AResult; });
+    EXPECT_TRUE(destroy);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0].AsInteger(), 7);
+    EXPECT_TRUE(Disposed(QStringLiteral("dlg")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
 }
 
 } // namespace

@@ -1,15 +1,22 @@
 // The view host's natives without a server: the link parsing, the automatic sizes of the label and
-// the link view, the tab view's active tab by number, the combo box over attribute values, and the
-// splitter's design-mode outline against the image drawn from its rule.
+// the link view, the tab view's active tab by number, the combo box over attribute values, the
+// splitter's design-mode outline against the image drawn from its rule, the alignment of children
+// with a splitter dragged, the dialog view's buttons, loop and references, and the bitmap capture.
 #include "ui/tests/UITestSupport.h"
 
 #include "shell/Calvenor.MainWindow.View.h"
 
 #include "Client/model/Client.Attributes.h"
 
+#include "Common/Common.Utils.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -209,6 +216,205 @@ TEST(ViewHostGallery, TheNatives) {
         SaveGallery(QStringLiteral("view-host-natives"), dark, tabs);
     }
     UseGalleryStyle(false);
+}
+
+// A child of the parent's layout with that alignment, size and margins.
+TContainerView* Aligned(QWidget& AParent, TUIAlign AAlign, QSize ASize, QMargins AMargins = {}) {
+    auto* view = new TContainerView(&AParent);
+    view->resize(ASize);
+    view->Margins = AMargins;
+    view->AlignWithMargins = !AMargins.isNull();
+    view->SetAlign(AAlign);
+    return view;
+}
+
+TEST(ViewHostAlignment, EdgesStackInChildOrderWithTheirMarginsAndTheClientTakesTheRest) {
+    QWidget parent;
+    parent.resize(400, 300);
+    TAlignLayout::Of(&parent);
+    auto* none = Aligned(parent, alNone, QSize(10, 10));
+    none->move(7, 9);
+    auto* top1 = Aligned(parent, alTop, QSize(1, 20), QMargins(1, 2, 3, 4));
+    auto* left = Aligned(parent, alLeft, QSize(50, 1));
+    auto* top2 = Aligned(parent, alTop, QSize(1, 30));
+    auto* bottom = Aligned(parent, alBottom, QSize(1, 25), QMargins(0, 0, 0, 5));
+    auto* right = Aligned(parent, alRight, QSize(40, 1), QMargins(2, 0, 2, 0));
+    auto* client = Aligned(parent, alClient, QSize(1, 1));
+    auto* custom = Aligned(parent, alCustom, QSize(11, 12));
+    custom->move(300, 200);
+    parent.show();
+    const auto expect = [&](int AWidth, int AHeight) {
+        const int middle = AHeight - 26 - 30 - 30;
+        const struct {
+            QWidget* View;
+            QRect Rect;
+        } rows[] = {
+            {top1, QRect(1, 2, AWidth - 4, 20)},
+            {top2, QRect(0, 26, AWidth, 30)},
+            {bottom, QRect(0, AHeight - 30, AWidth, 25)},
+            {left, QRect(0, 56, 50, middle)},
+            {right, QRect(AWidth - 42, 56, 40, middle)},
+            {client, QRect(50, 56, AWidth - 50 - 44, middle)},
+            {none, QRect(7, 9, 10, 10)},
+            {custom, QRect(300, 200, 11, 12)},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(row.View->geometry(), row.Rect) << row.View->geometry().x() << "," << row.View->geometry().y();
+    };
+    expect(400, 300);
+    parent.resize(500, 260);
+    expect(500, 260);
+    // A hidden child takes no room; a wider left one moves the client.
+    top2->hide();
+    left->resize(80, left->height());
+    EXPECT_EQ(client->geometry(), QRect(80, 26, 500 - 80 - 44, 260 - 26 - 30));
+}
+
+TEST(ViewHostAlignment, DraggingASplitterResizesTheViewBeforeItOnItsEdgeWithinTheClientArea) {
+    QWidget parent;
+    parent.resize(400, 200);
+    TAlignLayout::Of(&parent);
+    auto* left = Aligned(parent, alLeft, QSize(100, 1));
+    auto* splitter = new TSplitter(&parent);
+    splitter->resize(3, 1);
+    splitter->SetAlign(alLeft);
+    auto* client = Aligned(parent, alClient, QSize(1, 1));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    EXPECT_EQ(splitter->Neighbour(), left);
+    EXPECT_EQ(splitter->geometry(), QRect(100, 0, 3, 200));
+    // The splitter moves under the mouse: the release is where the press was on it.
+    const auto drag = [splitter](int ADistance) {
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+        QTest::mouseMove(splitter, QPoint(1 + ADistance, 50));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+    };
+    drag(40);
+    EXPECT_EQ(left->width(), 140);
+    EXPECT_EQ(splitter->x(), 140);
+    EXPECT_EQ(client->geometry(), QRect(143, 0, 257, 200));
+    // Beyond the client's room the drag stops at its edge.
+    drag(999);
+    EXPECT_EQ(left->width(), 397);
+    EXPECT_EQ(client->width(), 0);
+}
+
+TEST(ViewHostScaling, TheIntegerScalingRoundsHalvesAwayFromZero) {
+    const struct {
+        int32_t Value;
+        float Scale;
+        int32_t Scaled;
+    } rows[] = {{3, 1.5f, 5}, {-3, 1.5f, -5}, {100, 1.5f, 150}, {1, 1.25f, 1}, {2, 1.25f, 3}, {7, 1.0f, 7}, {5, 0.5f, 3}};
+    for (const auto& row : rows)
+        EXPECT_EQ(ScaleInteger(row.Value, row.Scale), row.Scaled) << row.Value << " x " << row.Scale;
+}
+
+TEST(ViewHostDialog, ButtonsTakeTheWidestCaptionAndAreFoundByCaptionOrIndex) {
+    auto* dialog = new TDialogView();
+    dialog->_AddRef();
+    const QPointer<TDialogView> alive(dialog);
+    dialog->Buttons({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("C"), QStringLiteral("D"),
+                     QStringLiteral("A caption wider than the least width"), QStringLiteral("sixth")});
+    EXPECT_EQ(dialog->ButtonCount(), 5) << "a sixth caption is ignored";
+    dialog->Buttons({QStringLiteral("Yes"), QStringLiteral("No")});
+    EXPECT_EQ(dialog->ButtonCount(), 2);
+    EXPECT_EQ(dialog->Button1->text(), QStringLiteral("Yes"));
+    EXPECT_EQ(dialog->Button2->text(), QStringLiteral("No"));
+    EXPECT_FALSE(dialog->Button1->isHidden() || dialog->Button2->isHidden());
+    EXPECT_TRUE(dialog->Button3->isHidden() && dialog->Button5->isHidden());
+    const int least = std::max(dialog->ScaleValue(75), dialog->fontMetrics().horizontalAdvance(QStringLiteral("Yes")));
+    EXPECT_EQ(dialog->Button1->width(), least + 0 + 5 + 10) << "margins 0 and 5, no padding";
+    EXPECT_EQ(dialog->Button2->width(), dialog->Button1->width());
+    EXPECT_LT(dialog->Button1->x(), dialog->Button2->x()) << "in their order from the left";
+
+    const struct {
+        TVariant Key;
+        QPushButton* Button;
+    } rows[] = {
+        {TVariant(QStringLiteral("No")), dialog->Button2}, {TVariant(int32_t(0)), dialog->Button1},
+        {TVariant(QStringLiteral("3")), dialog->Button4},  {TVariant(int32_t(7)), nullptr},
+        {TVariant(int32_t(-1)), nullptr},                  {TVariant(2.9), dialog->Button3},
+        {TVariant(QStringLiteral("x")), nullptr},          {TVariant(), nullptr},
+        {TVariant(true), nullptr},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(dialog->Button(row.Key), row.Button) << row.Key.AsString().toStdString();
+
+    // The last reference lets it go with the event loop.
+    EXPECT_EQ(dialog->_Release(), 0);
+    EXPECT_FALSE(alive.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST(ViewHostDialog, TheButtonPanelSpansTheBottomFromTheFirstShowAndAClickEndsTheDialog) {
+    auto* dialog = new TDialogView();
+    dialog->_AddRef();
+    EXPECT_EQ(dialog->ButtonsPanel->geometry(), QRect(0, 511, 400, 34)) << "as designed";
+    dialog->Buttons({QStringLiteral("Ok")});
+    dialog->show();
+    EXPECT_EQ(dialog->ButtonsPanel->geometry(), QRect(0, dialog->height() - 34, dialog->width(), 34));
+    // Not modal: the caption is the result and the dialog closes after the click.
+    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    EXPECT_EQ(dialog->Result().AsString(), QStringLiteral("Ok"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+
+    // Modal: the click ends the loop with the caption.
+    dialog->Buttons({QStringLiteral("Yes"), QStringLiteral("No")});
+    QTimer::singleShot(0, dialog, [dialog] { QTest::mouseClick(dialog->Button2, Qt::LeftButton); });
+    EXPECT_EQ(dialog->ShowModal(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog->Result().AsString(), QStringLiteral("No"));
+
+    // Close ends a loop whose close query refuses, with its result.
+    dialog->OnCloseQuery = [] { return false; };
+    bool refused = false;
+    QTimer::singleShot(0, dialog, [&] {
+        dialog->close();
+        refused = dialog->isVisible();
+        dialog->Close(TVariant(42));
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(refused) << "the close query kept it open";
+    EXPECT_EQ(dialog->Result().AsInteger(), 42);
+    EXPECT_FALSE(dialog->Modal());
+    dialog->_Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ViewHostGallery, TheDialogView) {
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        auto* dialog = new TDialogView();
+        dialog->_AddRef();
+        dialog->resize(360, 160);
+        auto* text = new TLabel(dialog);
+        text->setGeometry(16, 16, 320, 40);
+        text->SetCaption(QStringLiteral("Save the changes of this order?"));
+        dialog->Buttons({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+        dialog->show();
+        QTest::qWait(20);
+        SaveGallery(QStringLiteral("view-host-dialog"), dark, *dialog);
+        dialog->_Release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    UseGalleryStyle(false);
+}
+
+TEST(ViewHostCapture, AControlsCaptureIsA32BitBitmapOfItsSize) {
+    QWidget parent;
+    parent.resize(500, 400);
+    auto* control = new TContainerView(&parent);
+    control->setGeometry(10, 10, 300, 200);
+    parent.show();
+    const QByteArray bytes = TVarUtils::VariantArrayToBytes(TMainViewHost::_CaptureWindow(control));
+    ASSERT_GT(bytes.size(), 54);
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    EXPECT_EQ(uint8_t(bytes[28]), 32) << "bits per pixel";
+    QBuffer buffer;
+    buffer.setData(bytes);
+    const QImage image = QImageReader(&buffer, "bmp").read();
+    EXPECT_EQ(image.size(), QSize(300, 200));
+    EXPECT_EQ(image.pixelColor(150, 100), control->palette().color(QPalette::Window));
 }
 
 } // namespace

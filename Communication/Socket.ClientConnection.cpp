@@ -15,6 +15,7 @@
 #include "Communication/Socket.RequestIDs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <boost/asio/ip/address.hpp>
@@ -48,6 +49,16 @@ constexpr int32_t ConnectReadTimeout = 6000;
 constexpr int32_t ConnectedReadTimeout = 30000;
 // The error code with which the server refuses a request of a connection it has invalidated.
 const QString SInvalidatedConnectionCode = QStringLiteral("159");
+
+// The refusal of an invalidated connection. Its code travels only inside an error's data lines;
+// the server's frame answers with the message alone, so its text form is matched as well.
+bool IsInvalidatedConnection(const Exception& AError) {
+    static const QRegularExpression refusal(
+        QStringLiteral("^User logged in on a different PC '[^\\r\\n]*' therefore this session is invalid!$"));
+    const auto* error = dynamic_cast<const EBaseError*>(&AError);
+    if (error && error->ErrorCode() == SInvalidatedConnectionCode) return true;
+    return (!error || !error->Data()) && refusal.match(AError.Message().trimmed()).hasMatch();
+}
 
 // A random 32-bit number made non-negative, so that a JavaScript number and every signed reader hold
 // it.
@@ -377,12 +388,13 @@ bool TSocketClientConnection::PostRequest(TSocketRequest& ARequest, TSocketRespo
     if (ALock) lock.lock();
     try {
         return PostLocked(ARequest, AResponse, ARetry);
-    } catch (const EBaseError& e) {
-        if (e.ErrorCode() != SInvalidatedConnectionCode) throw;
+    } catch (const Exception& e) {
+        if (!IsInvalidatedConnection(e)) throw;
         fTerminated = true;
         if (fOnServerMessage) {
-            const TRef<TServerMessage> message =
-                MakeRef<TServerMessage>(ServerMessageSessionEnded, e.Description());
+            const auto* error = dynamic_cast<const EBaseError*>(&e);
+            const QString text = error && error->Data() ? error->Description() : e.Message().trimmed();
+            const TRef<TServerMessage> message = MakeRef<TServerMessage>(ServerMessageSessionEnded, text);
             fOnServerMessage(this, message.get());
         }
         throw EAbort(QStringLiteral("Operation aborted"));

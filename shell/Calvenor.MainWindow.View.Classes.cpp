@@ -5,6 +5,8 @@
 #include "shell/Calvenor.MainWindow.View.h"
 
 #include "ui/documents/UI.CodeView.h"
+#include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FilesView.h"
 #include "ui/documents/UI.RemarksView.h"
 #include "ui/documents/UI.RichTextEditor.h"
 #include "ui/form/UI.AttributesMask.h"
@@ -84,6 +86,14 @@ public:
 private:
     std::unique_ptr<TIconsImageListSource> fIconSource;
 };
+class TFilesView : public TNative<::TFilesView, false, true> {
+public:
+    using TNative::TNative;
+};
+class TFileView : public TNative<::TFileView, false, true> {
+public:
+    using TNative::TNative;
+};
 class TRemarksView : public TNative<::TRemarksView, false, true> {
 public:
     using TNative::TNative;
@@ -134,6 +144,17 @@ template <class T> TNativeClass Row(TViewEventSet AEvents, TSetUp<T> ASetUp = {}
             ASetUp(ABuild, static_cast<T&>(*AControl));
         };
     row.Events = AEvents;
+    return row;
+}
+
+// A files view or file view: the session's client, the app of its script view, its border.
+template <class T> TNativeClass DocumentRow(TViewEventSet AEvents, TSetUp<T> ASetUp = {}) {
+    TNativeClass row = Row<T>(AEvents, [ASetUp](TNativeBuild& ABuild, T& AControl) {
+        AControl.SetClient(ABuild.Client);
+        AControl.SetOwnerApp(ABuild.View->App() ? ABuild.View->App()->GetName() : QString());
+        AControl.SetShowBorder(true);
+        if (ASetUp) ASetUp(ABuild, AControl);
+    });
     return row;
 }
 
@@ -251,6 +272,24 @@ void RegisterBuiltinNativeClasses() {
                 host->OnAttributesMask_AttributeFocusView(ASender, AAttributes, AAttribute, AName);
             };
         }));
+
+    add("FilesView",
+        DocumentRow<TFilesView>(C | R | K | M | V | F, [](TNativeBuild& ABuild, TFilesView& AView) {
+            AView.SetIcons(IconsSmall(ABuild));
+            TMainViewHost* host = &ABuild.Host;
+            AView.OnActivate = [host](::TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile,
+                                      bool& AHandeled) {
+                host->OnFilesMask_OnActivate(ASender, ADocument, AFile, AHandeled);
+            };
+            AView.OnContext = [host](::TFilesView* ASender, QMenu* AMenu) {
+                host->OnFilesMask_ContextMenu(ASender, AMenu);
+            };
+            AView.OnSelect = [host](::TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile) {
+                host->OnFilesMask_OnSelect(ASender, ADocument, AFile);
+            };
+        }));
+
+    add("FileView", DocumentRow<TFileView>(R | C | P | K | M | V | F));
 
     add("NotesView",
         Row<TRemarksView>(R | C | P | K | M | V | F, [](TNativeBuild& ABuild, TRemarksView& AView) {

@@ -42,6 +42,8 @@ class QMenu;
 class IQueryParameter;
 class IQueryParameters;
 class TApplication;
+class TDataRecord;
+class TDocumentFile;
 class TIconsImageList;
 class TRecord;
 class TUINavigationNode;
@@ -490,6 +492,9 @@ public:
     void OnAttributesMask_RecordFocusView(QObject*, TRecord*, IUIAttribute*, const QString&) {}
     void OnAttributesMask_AttributeFocusView(QObject*, IUIAttributes*, IUIAttribute*, const QString&) {}
     void OnQueryEditor_ValueChanged(QObject*, IQueryParameters*, IQueryParameter*) {}
+    void OnFilesMask_OnActivate(QObject*, TDataRecord*, TDocumentFile*, bool&) {}
+    void OnFilesMask_ContextMenu(QObject*, QMenu*) {}
+    void OnFilesMask_OnSelect(QObject*, TDataRecord*, TDocumentFile*) {}
     void OnCodeView_CaretChange(QObject*, int32_t, int32_t) {}
     void OnRichText_Save(QObject*, bool&) {}
     void OnDialogView_CloseQuery(QObject*, bool&) {}

@@ -243,6 +243,7 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
     // the check-in went through.
     const bool sendNow = !editHere && !editing && !isNew;
     const QString working = VersionID();
+    fCheckInComment = sendNow ? QString() : AComment;
     if (sendNow)
         fClientSession->DocumentCheckIn(GetTransaction(), fClass, GetIDText(), working, major, minor, AComment);
     if (editHere) Edit();
@@ -275,7 +276,7 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
             throw;
         }
         if (fRecords) fRecords->UnlockEvents();
-        // The edit's save carries the check-in with the changed files; the comment is not sent.
+        // The edit's save carries the check-in with the changed files and the comment.
         if (editHere) Save();
     } catch (...) {
         if (editHere && IsEditing()) Cancel();

@@ -230,9 +230,11 @@ void TDataRecord::BeforeSave(bool& AContinue) {
         const bool all = fOptions && fOptions->ForceAllFieldsUpdate;
         AttributesToParams(params.get(), !all, kinds, TClassFieldAttributeBit::faValue, {});
         const bool checkIn = CheckInOnSave();
+        if (checkIn && !fCheckInComment.isEmpty()) params->Add(QStringLiteral("CMNT"), TVariant(fCheckInComment), false);
         const TRef<ILogAttributes> log = NewChangeLog();
         if (log) GetChangedAttributes(log.get());
         ServerRecordEdit(params.get(), !fExclusivelyLocked, checkIn, log.get());
+        if (checkIn) fCheckInComment.clear();
         ResetLogChanges();
         if (checkIn) StampLocalFiles(true);
         SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentChange);

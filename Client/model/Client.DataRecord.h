@@ -394,6 +394,8 @@ protected:
     // ----- the users of a document's versions, each kept once found (Client.DataRecord.CheckIn.cpp) -----
     TRef<IGrantee> fCheckOutUser;
     TRef<IGrantee> fVersionCreator;
+    // The comment of a check-in that the next save carries to the server.
+    QString fCheckInComment;
 
     // ----- locks and history -----
     // Collects the record (and, when locking, its masters) into the lock entries.

@@ -237,13 +237,13 @@ TEST_F(DocumentFixture, TheServersCheckOutAnswerNamesTheWorkingVersionAndFillsUn
     EXPECT_TRUE(record->IsCheckedOutByMe());
 }
 
-TEST_F(DocumentFixture, FilesChangedOutsideAnEditAreCheckedInByAnEditAndASaveWithoutTheComment) {
+TEST_F(DocumentFixture, FilesChangedOutsideAnEditAreCheckedInByAnEditAndASaveWithTheComment) {
     TDataRecord* record = Stored(1, 0, QStringLiteral("ann"));
     TDocumentFile* file = TouchedFile(record);
-    record->CheckIn(-1, -1, QStringLiteral("not sent"));
+    record->CheckIn(-1, -1, QStringLiteral("with the files"));
     const QString calls = Calls();
     EXPECT_FALSE(calls.contains(QStringLiteral("DocumentCheckIn"))) << calls.toStdString();
-    EXPECT_FALSE(calls.contains(QStringLiteral("not sent"))) << calls.toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral(" CMNT=with the files "))) << calls.toStdString();
     EXPECT_TRUE(calls.startsWith(QStringLiteral("DocumentEdit tr=- LETTER d1 "))) << calls.toStdString();
     EXPECT_TRUE(calls.contains(QStringLiteral(" MAJOR=1 MINOR=1 "))) << calls.toStdString();
     EXPECT_TRUE(calls.endsWith(QStringLiteral(" ver=w1 checkin=true unlock=true"))) << calls.toStdString();

@@ -380,6 +380,9 @@ TEST_F(ClientConnectionTest, HowAResponseIsJudged) {
         {"success false with a plain text",
          {{"success", TVariant(false)}, {"error", TVariant(QStringLiteral("159"))}},
          QStringLiteral("159\r\n")},
+        {"success false with a text like the invalidation's",
+         {{"success", TVariant(false)}, {"error", TVariant(QStringLiteral("User logged in on a different PC"))}},
+         QStringLiteral("User logged in on a different PC\r\n")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -462,35 +465,47 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
 TEST_F(ClientConnectionTest, ErrorCode159IsOneMessageASilentAbortAndThenTheTerminatedError) {
     const EServerError refusal(QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessRequest"),
                                159, esCritical, QStringLiteral("User logged in on a different PC"));
-    TFakeServer server([&](TFakeLink& ALink, int) {
-        ALink.Open();
-        TSocketRequest request(nullptr);
-        if (ALink.Read(request))
-            ALink.Answer({{"success", TVariant(false)}, {"error", TVariant(refusal.DataText())}});
-        ALink.Read(request, 1000);
-    });
-    auto connection = ConnectionTo(server.Port);
-    std::vector<std::pair<uint32_t, QString>> messages;
-    connection->SetOnServerMessage([&](TSocketClientConnection*, IServerMessage* AMessage) {
-        messages.emplace_back(AMessage->Type(), AMessage->Message());
-    });
-    connection->Connect();
-    EXPECT_THROW(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true),
-                 EAbort);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, ServerMessageSessionEnded);
-    EXPECT_EQ(messages[0].second, QStringLiteral("User logged in on a different PC"));
-    EXPECT_TRUE(connection->Terminated());
-    try {
-        connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
-        FAIL() << "no error";
-    } catch (const EClientError& e) {
-        EXPECT_EQ(
-            e.Description(),
-            QStringLiteral("Your connection is forcibly terminated!\r\nPlease, contact your administrator!"));
-        EXPECT_EQ(e.Severity(), esWarning);
+    // The error's data lines carry the code; the server's own frame answers with the message alone.
+    const struct {
+        const char* name;
+        QString error;
+        QString shown;
+    } rows[] = {
+        {"data lines with code 159", refusal.DataText(), QStringLiteral("User logged in on a different PC")},
+        {"the frame's message", QStringLiteral("User logged in on a different PC 'ws-7' therefore this session is invalid!"),
+         QStringLiteral("User logged in on a different PC 'ws-7' therefore this session is invalid!")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFakeServer server([&](TFakeLink& ALink, int) {
+            ALink.Open();
+            TSocketRequest request(nullptr);
+            if (ALink.Read(request)) ALink.Answer({{"success", TVariant(false)}, {"error", TVariant(row.error)}});
+            ALink.Read(request, 1000);
+        });
+        auto connection = ConnectionTo(server.Port);
+        std::vector<std::pair<uint32_t, QString>> messages;
+        connection->SetOnServerMessage([&](TSocketClientConnection*, IServerMessage* AMessage) {
+            messages.emplace_back(AMessage->Type(), AMessage->Message());
+        });
+        connection->Connect();
+        EXPECT_THROW(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true),
+                     EAbort);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, ServerMessageSessionEnded);
+        EXPECT_EQ(messages[0].second, row.shown);
+        EXPECT_TRUE(connection->Terminated());
+        try {
+            connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
+            ADD_FAILURE() << "no error";
+        } catch (const EClientError& e) {
+            EXPECT_EQ(
+                e.Description(),
+                QStringLiteral("Your connection is forcibly terminated!\r\nPlease, contact your administrator!"));
+            EXPECT_EQ(e.Severity(), esWarning);
+        }
+        EXPECT_EQ(messages.size(), 1u);
     }
-    EXPECT_EQ(messages.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

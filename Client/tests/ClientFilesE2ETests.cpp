@@ -147,6 +147,9 @@ TEST_F(ClientFilesE2ETest, OneSessionSavesAFolderOfTwoFilesAndAnotherReadsTheSam
     for (int32_t i = 0; i < versions->Count(); ++i)
         if (versions->Get(i)->VersionMajor() == 1 && versions->Get(i)->VersionMinor() == 0) first = versions->Get(i);
     ASSERT_NE(first, nullptr) << versions->Count() << " versions";
+    EXPECT_EQ(versions->Get(0)->VersionMinor(), 1);
+    EXPECT_EQ(versions->Get(0)->GetVersionComment(), QStringLiteral("changed"))
+        << "the check-in the save carried keeps its comment";
     first->Files()->Open();
     TDocumentFile* old = first->Files()->GetByName(QStringLiteral("docs/one.txt"));
     ASSERT_NE(old, nullptr);

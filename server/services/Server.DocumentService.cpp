@@ -1,5 +1,6 @@
 #include "server/services/Server.DocumentService.h"
 
+#include "Common/Common.ClassFields.h"
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.Environment.h"
@@ -467,6 +468,12 @@ void TDocumentService::DocumentAdd(ITransaction* ATransaction, IDataClass* AData
 void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                     const QString& AVersionID, IParameters* AAttributes,
                                     IFileTransfer* AFileTransfer, bool ACheckIn) {
+    // The check-in's comment travels with the record's values; unless the class has a field of that
+    // name it is no value to write.
+    const QString comment = V2Str(AAttributes->Value(QStringLiteral("CMNT"), QString()));
+    TClassFields* fields = ADataClass->GetNormalizedFields();
+    if (AAttributes->Exists(QStringLiteral("CMNT")) && !(fields && fields->ByName(QStringLiteral("CMNT"))))
+        AAttributes->Delete(QStringLiteral("CMNT"));
     InTransaction(ATransaction, [&] {
         RecordEdit(ATransaction, ADataClass, AID, AAttributes);
         if (AFileTransfer && AFileTransfer->Count() > 0) {
@@ -520,8 +527,7 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
         if (ACheckIn)
             DocumentCheckIn(ATransaction, ADataClass, AID, AVersionID,
                             V2Int(AAttributes->Value(QStringLiteral("MAJOR"), int32_t(1)), 1),
-                            V2Int(AAttributes->Value(QStringLiteral("MINOR"), int32_t(0)), 0),
-                            V2Str(AAttributes->Value(QStringLiteral("CMNT"), QString())));
+                            V2Int(AAttributes->Value(QStringLiteral("MINOR"), int32_t(0)), 0), comment);
     });
 }
 

@@ -14,6 +14,8 @@
 #include "shell/Calvenor.ViewEvents.h"
 #include "shell/UI.Splash.h"
 
+#include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FilesView.h"
 #include "ui/documents/UI.RichTextEditor.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.Login.h"
@@ -790,6 +792,8 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
         {"AttributesView", false, veKey | veMouse | veClick | veResize | veVisibleChange | veFocus},
         {"QueryParametersView", false,
          veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
+        {"FilesView", false, veClick | veResize | veKey | veMouse | veVisibleChange | veFocus},
+        {"FileView", false, veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
         {"NotesView", false, veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
         {"CodeView", false, veResize | veVisibleChange | veFocus},
         {"RichTextView", false, veResize | veFocus},
@@ -813,6 +817,15 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
     EXPECT_FALSE(View(QStringLiteral("v_TabView"))->GetBorder()) << "a tab view's border flag is cleared";
     EXPECT_EQ(static_cast<TAttributesMask*>(Widget(QStringLiteral("v_AttributesView")))->UIView(),
               View(QStringLiteral("v_AttributesView")));
+    for (const char* name : {"v_FilesView", "v_FileView"}) {
+        auto* control = static_cast<TVisualControl*>(Widget(QLatin1String(name)));
+        EXPECT_TRUE(control->ShowBorder()) << name;
+    }
+    auto* files = static_cast<TFilesView*>(Widget(QStringLiteral("v_FilesView")));
+    EXPECT_EQ(files->Client(), fWindow->yrClient());
+    EXPECT_EQ(files->Icons(), fWindow->IconsSmall());
+    EXPECT_TRUE(files->OnSelect && files->OnActivate && files->OnContext);
+    EXPECT_EQ(static_cast<TFileView*>(Widget(QStringLiteral("v_FileView")))->Client(), fWindow->yrClient());
     EXPECT_EQ(static_cast<TRichTextEditor*>(Widget(QStringLiteral("v_RichTextView")))->Tag(),
               View(QStringLiteral("v_RichTextView")));
 

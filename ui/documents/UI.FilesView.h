@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QTreeView;
 class TDataRecord;
 class TDataRecordVersion;
@@ -122,6 +123,9 @@ class TFilesView : public TVisualControl,
 public:
     using TFilesViewOnSelect = std::function<void(TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile)>;
     using TFilesViewOnDelete = TFilesViewOnSelect;
+    using TFilesViewOnActivate =
+        std::function<void(TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile, bool& AHandeled)>;
+    using TFilesViewOnContextMenu = std::function<void(TFilesView* ASender, QMenu* AMenu)>;
     using TNotifyEvent = std::function<void(QObject* ASender)>;
 
     explicit TFilesView(QWidget* AParent = nullptr);
@@ -229,6 +233,9 @@ public:
     TFilesViewOnSelect OnSelect, OnBeforeSelect;
     TFilesViewOnDelete OnDelete;
     TNotifyEvent OnLayoutChanged;
+    // Raised by the activation and context-menu commands.
+    TFilesViewOnActivate OnActivate;
+    TFilesViewOnContextMenu OnContext;
 
     QTreeView* Tree = nullptr;
     TFilesModel* Model = nullptr;

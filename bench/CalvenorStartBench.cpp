@@ -3,6 +3,7 @@
 // the console runner (login, engine, context, the entry app starting it, logout), both against the
 // started server program. The closing note gives both and their ratio.
 #include "Common/tests/TestHome.h"
+#include "Common/tests/TestProcess.h"
 #include "bench/BenchShortRun.h"
 #include "server/tests/e2e/E2ESupport.h"
 
@@ -41,25 +42,13 @@ pid_t Spawn(const QString& AProgram, const QStringList& AArguments,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : AEnvironment)
         environment.insert(name, value);
-    std::vector<std::string> store{AProgram.toStdString()};
-    for (const QString& argument : AArguments)
-        store.push_back(argument.toStdString());
-    std::vector<std::string> envStore;
-    for (const QString& entry : environment.toStringList())
-        envStore.push_back(entry.toStdString());
-    std::vector<char*> argv, envp;
-    for (std::string& a : store)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const TExecImage image(AProgram, AArguments, environment);
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         if (AKeepDescriptor >= 0) dup2(AKeepDescriptor, 3);
-        execve(argv[0], argv.data(), envp.data());
+        execve(image.Argv[0], image.Argv.data(), image.Envp.data());
         _exit(127);
     }
     return pid;

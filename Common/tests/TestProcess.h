@@ -61,6 +61,28 @@ inline std::vector<std::pair<QString, QString>> HomeEnvironment(const QString& A
     return environment;
 }
 
+// A program's argument and environment vectors, made before a fork (after it a child may only make
+// async-signal-safe calls): the environment is this process's with the given entries set.
+struct TExecImage {
+    std::vector<std::string> ArgStore, EnvStore;
+    std::vector<char*> Argv, Envp;
+    TExecImage(const QString& AProgram, const QStringList& AArguments, const QProcessEnvironment& AEnvironment) {
+        ArgStore.push_back(AProgram.toStdString());
+        for (const QString& argument : AArguments)
+            ArgStore.push_back(argument.toStdString());
+        for (const QString& entry : AEnvironment.toStringList())
+            EnvStore.push_back(entry.toStdString());
+        for (std::string& a : ArgStore)
+            Argv.push_back(a.data());
+        Argv.push_back(nullptr);
+        for (std::string& e : EnvStore)
+            Envp.push_back(e.data());
+        Envp.push_back(nullptr);
+    }
+    TExecImage(const TExecImage&) = delete;
+    TExecImage& operator=(const TExecImage&) = delete;
+};
+
 inline TToolResult RunTool(const QString& program, const QStringList& arguments,
                            const TToolOptions& options = {}) {
     TToolResult result;

@@ -6,6 +6,7 @@
 #include "ui/tests/UIE2EClient.h"
 #include "ui/tests/UITestSupport.h"
 
+#include "Common/tests/TestProcess.h"
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.Messages.h"
@@ -177,19 +178,7 @@ protected:
             environment.insert(name, value);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
-        std::vector<std::string> store{"xvfb-run"};
-        for (const QString& argument : arguments)
-            store.push_back(argument.toStdString());
-        std::vector<std::string> envStore;
-        for (const QString& entry : environment.toStringList())
-            envStore.push_back(entry.toStdString());
-        std::vector<char*> argv, envp;
-        for (std::string& a : store)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : envStore)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const TExecImage image(QStringLiteral("xvfb-run"), arguments, environment);
         const std::string out =
             (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
         const pid_t pid = fork();
@@ -197,7 +186,7 @@ protected:
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
-            execvpe(argv[0], argv.data(), envp.data());
+            execvpe(image.Argv[0], image.Argv.data(), image.Envp.data());
             _exit(127);
         }
         fXvfbRuns << pid;

@@ -90,22 +90,10 @@ inline TToolResult RunTool(const QString& program, const QStringList& arguments,
     if (path.isEmpty()) return result;
 
     // Everything the child needs is made before the fork: after it only async-signal-safe calls.
-    std::vector<std::string> argStore{path.toStdString()};
-    for (const QString& argument : arguments)
-        argStore.push_back(argument.toStdString());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : options.Environment)
         environment.insert(name, value);
-    std::vector<std::string> envStore;
-    for (const QString& entry : environment.toStringList())
-        envStore.push_back(entry.toStdString());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const TExecImage image(path, arguments, environment);
     const std::string directory = options.WorkingDirectory.toStdString();
 
     int in[2], out[2], err[2];
@@ -124,7 +112,7 @@ inline TToolResult RunTool(const QString& program, const QStringList& arguments,
         dup2(out[1], STDOUT_FILENO);
         dup2(options.MergeErrors ? out[1] : err[1], STDERR_FILENO);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
-        execve(argv[0], argv.data(), envp.data());
+        execve(image.Argv[0], image.Argv.data(), image.Envp.data());
         _exit(127);
     }
     close(in[0]);

@@ -170,18 +170,21 @@ V8Context v8_context_new(V8Isolate handle, int32_t number, V8Box global_template
 
 void v8_context_free(V8Isolate handle, V8Context box) {
     auto* isolate = static_cast<v8::Isolate*>(handle);
-    v8::Local<v8::Context> context;
     v8_context_data* data;
     TEngineScope scope(isolate);
-    context = BoxValue<v8::Context>(isolate, box);
-    if (context.IsEmpty()) return FreeBox(AsBox(box));
     {
+        // A local handle is a root: the context's own lives in this scope only, so that the
+        // collection at the end finds the context unreachable.
+        v8::HandleScope handles(isolate);
+        v8::Local<v8::Context> context = BoxValue<v8::Context>(isolate, box);
+        if (context.IsEmpty()) return FreeBox(AsBox(box));
         v8::Context::Scope contextScope(context);
         data = v8_context::ContextData(context);
         if (data && data->environment) {
             node::EmitProcessBeforeExit(data->environment);
             node::EmitProcessExit(data->environment);
         }
+        // What scripts no longer reach goes while the context is whole.
         isolate->LowMemoryNotification();
         v8_pump::Pump(isolate, 10);
         context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, nullptr);
@@ -194,19 +197,22 @@ void v8_context_free(V8Isolate handle, V8Context box) {
     isolate->ContextDisposedNotification(true);
     isolate->ClearKeptObjects();
     isolate->PerformMicrotaskCheckpoint();
+    if (data) {
+        data->path_converter.Reset();
+        data->object_prototype.Reset();
+        data->module_evaluator.Reset();
+        data->script_evaluator.Reset();
+        if (data->environment) node::FreeEnvironment(data->environment);
+        node::FreeIsolateData(data->isolate_data);
+        // Stopping the environment terminated the isolate's running script; the isolate's other
+        // contexts go on.
+        isolate->CancelTerminateExecution();
+        delete data;
+    }
+    // Nothing holds the context now (its environment kept it until here): one full collection
+    // frees what its globals and closures still held, and the hosts hear of each object.
     isolate->LowMemoryNotification();
     v8_pump::Pump(isolate, 10);
-    if (!data) return;
-    data->path_converter.Reset();
-    data->object_prototype.Reset();
-    data->module_evaluator.Reset();
-    data->script_evaluator.Reset();
-    if (data->environment) node::FreeEnvironment(data->environment);
-    node::FreeIsolateData(data->isolate_data);
-    // Stopping the environment terminated the isolate's running script; the isolate's other
-    // contexts go on.
-    isolate->CancelTerminateExecution();
-    delete data;
 }
 
 void v8_context_enter(V8Isolate handle, V8Context box) {

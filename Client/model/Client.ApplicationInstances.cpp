@@ -568,6 +568,14 @@ void TApplication::AddTopMostView(TUIView* AView) {
     InstanceState().TopMost.push_back(AView);
 }
 
+void TApplication::AddView(TUIView* AView) {
+    InstanceState().Views.insert(AView);
+}
+
+void TApplication::RemoveView(TUIView* AView) {
+    if (fInstance) fInstance->Views.erase(AView);
+}
+
 void TApplication::RemoveTopMostView(TUIView* AView) {
     if (!fInstance) return;
     auto& views = fInstance->TopMost;
@@ -624,6 +632,9 @@ TApplication::~TApplication() {
         for (auto view = views.rbegin(); view != views.rend(); ++view)
             (*view)->FreeUI();
         fInstance->TopMost.clear();
+        // Views kept without a UI by their scripts (one that never got a page) outlive the app.
+        for (TUIView* view : std::exchange(fInstance->Views, {}))
+            view->AppGone();
     }
     // The child set points back at this app.
     if (fChildren) fChildren->SetParent(nullptr);

@@ -13,19 +13,22 @@
 
 #include <array>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 // What an instance keeps beside the record: its handlers (by name, held strongly, one present
 // flag per built-in event: click, doubleClick, contextMenu, keyDown, close, activate) and its
 // top-most views, not counted: a view leaves the list when its UI goes, and the app frees the UIs
-// of those left when it goes.
+// of those left when it goes. Every view that names the app (top-most, child or one that never got
+// a page) is in Views until its UI goes; an app that goes first clears their pointer to it.
 struct TApplicationInstanceState {
     // Instances only; a generic record keeps no handlers.
     bool HasTable = false;
     std::map<QString, TRef<Tv8Object>> Events;
     std::array<bool, 6> Present{};
     std::vector<TUIView*> TopMost;
+    std::unordered_set<TUIView*> Views;
 };
 
 // GUID {9510DFC8-2714-4E71-BD6F-25F444863DD4}

@@ -236,6 +236,9 @@ public:
     // The top-most views, in the order they were made.
     void AddTopMostView(TUIView* AView);
     void RemoveTopMostView(TUIView* AView);
+    // The views that name this app as theirs.
+    void AddView(TUIView* AView);
+    void RemoveView(TUIView* AView);
     int32_t TopMostViewCount() const;
     TUIView* TopMostView(int32_t AIndex) const;
 

@@ -707,6 +707,7 @@ void TUIView::Warning(const QString& w, int32_t callStackSize) {
 
 void TUIView::JoinApp() {
     _app_cache_register = _topMost;
+    if (_app) _app->AddView(this);
     if (!_topMost || !_app) return;
     _app->AddTopMostView(this);
     const QString name = _app->GetName();
@@ -719,6 +720,7 @@ void TUIView::JoinApp() {
 
 void TUIView::LeaveApp() {
     if (!_app) return;
+    _app->RemoveView(this);
     if (!_parent) _app->RemoveTopMostView(this);
     if (!std::exchange(_app_cache_register, false)) return;
     const QString name = _app->GetName();

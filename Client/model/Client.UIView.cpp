@@ -1,5 +1,6 @@
 #include "Client/model/Client.UIView.h"
 
+#include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Session.h"
 
 const QString TUIView::SCommandsPromise = QStringLiteral("commands handler cannot return a promise.");
@@ -331,7 +332,10 @@ void TUIView::SetParent(TUIView* AValue) {
     if (AValue) AValue->_children->Add(this);
     if (_parent) _parent->_children->Remove(this);
     _parent = AValue;
-    if (!_app && AValue) _app = AValue->_app;
+    if (!_app && AValue && AValue->_app) {
+        _app = AValue->_app;
+        _app->AddView(this);
+    }
     if (IUIViewEvents* host = Host()) host->OnSetParent(this, AValue);
     if (AValue) AValue->Resize();
 }

@@ -118,6 +118,11 @@ public:
     // The manager's session: none once the session let its UI go.
     TSession* js_session() const override { return _UI ? _UI->Session() : nullptr; }
     TApplication* App() const { return _app; }
+    // Its app went first.
+    void AppGone() {
+        _app = nullptr;
+        _app_cache_register = false;
+    }
     const QString& ImplementationLibrary() const { return _view_implementation_library; }
     const QString& ImplementationClass() const { return _view_implementation_class; }
     TObject* Implementation() const { return _view_implementation; }
@@ -326,7 +331,7 @@ private:
     std::atomic<int32_t> _UIRefCount{0};
 
     // ----- events and the app (Client.UIView.Events.cpp) -----
-    // Top-most: the app's list and the application cache; the caption from the app's label.
+    // The app's views; top-most: its list and the application cache, the caption from its label.
     void JoinApp();
     // The UI destruction's part: the app's list and cache, the dispose event, the handlers.
     void LeaveApp();

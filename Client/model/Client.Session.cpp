@@ -1,6 +1,7 @@
 #include "Client/model/Client.Session.h"
 
 #include "Client/model/Client.Events.h"
+#include "Client/model/Client.UIManager.h"
 
 #include "Common/Common.Cache.h"
 
@@ -57,6 +58,8 @@ TRef<TSession::TLoginFlag> TSession::LoginFlag() {
 }
 
 void TSession::Clear() {
+    // The navigation's nodes hold script handlers of the context: they go while it still exists.
+    if (fUI) fUI->Clear();
     // The script context and engine hold records, classes and lists of everything below.
     if (fScripts) fScripts->Release();
     if (fLoginFlag) {

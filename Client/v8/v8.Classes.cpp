@@ -164,9 +164,11 @@ void TClassTemplate::NewV8AndWrap(Tv8Context* context, Tv8Object* obj, bool obj_
 void TClassTemplate::ObjectFreeCallback(ExternalObject external) {
     auto* obj = dynamic_cast<Tv8Object*>(static_cast<TObject*>(external));
     if (!obj || !obj->_js_instance) return;
-    if (obj->_js_track) {
-        if (auto* context = dynamic_cast<Tv8Context*>(obj->_js_context)) context->TrackedObjects().removeOne(obj);
-    }
+    auto* context = dynamic_cast<Tv8Context*>(obj->_js_context);
+    if (obj->_js_track && context) context->TrackedObjects().removeOne(obj);
+    // A twin that goes with its ending context leaves its host without one: a later twin would
+    // need a context of its own.
+    if (context && !context->Live()) obj->_js_context = nullptr;
     obj->_js_instance = nullptr;
     obj->_js_invoke_call = nullptr;
     obj->_js_invoke_get = nullptr;

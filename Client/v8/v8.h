@@ -208,6 +208,8 @@ public:
     void ReleaseContext();
     // The flag that pending work checks before it settles anything in this context.
     TRef<Tv8LiveFlag> LiveFlag() const { return _live; }
+    // False from the start of the context's release.
+    bool Live() const { return _live->fLive.load(std::memory_order_relaxed); }
     void Enter();
     void Leave();
     void ProcessMessages(bool high_priority);

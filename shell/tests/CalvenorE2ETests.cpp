@@ -10,6 +10,7 @@
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
 #include "shell/Calvenor.MainWindow.View.h"
 #include "shell/Calvenor.MainWindow.h"
 #include "shell/Calvenor.ViewEvents.h"
@@ -20,6 +21,7 @@
 #include "ui/documents/UI.RichTextEditor.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.Utils.h"
 
@@ -32,6 +34,7 @@
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Localizations.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.UINavigation.h"
 #include "Client/model/Client.UIObject.h"
 
 #include "Common/Common.Crypto.h"
@@ -73,8 +76,9 @@ const QByteArray SStartApp =
     "export class Start extends App {\n"
     "  get ide() { return this; }\n"
     "  run() {\n"
-    "    if (this.args.fail) throw new Error('the start app failed');\n"
-    "    serverStorage.setItem('desk.started', 'x=' + this.args.x);\n"
+    "    const args = this.args || {};\n"
+    "    if (args.fail) throw new Error('the start app failed');\n"
+    "    serverStorage.setItem('desk.started', 'x=' + args.x);\n"
     "    const app = new WeakRef(this);\n"
     "    Object.defineProperty(globalThis, 'deskApp', { get: () => app.deref(), configurable: true });\n"
     "  }\n"
@@ -82,6 +86,7 @@ const QByteArray SStartApp =
     "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
     "    serverStorage.setItem('desk.debugger', String(n));\n"
     "  }\n"
+    "  Source(item) { serverStorage.setItem('desk.source', item.name); }\n"
     "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
     "  onServerMessage(text) { serverStorage.setItem('desk.server', text); }\n"
     "  onNotification(text) { serverStorage.setItem('desk.notification', text); }\n"
@@ -676,6 +681,81 @@ TEST_F(CalvenorWindowE2ETest, DoubleClickingAMissingTranslationAddsItsRecordPerL
         {QStringLiteral("de-DE"), QStringLiteral("Session Time"), false},
         {QStringLiteral("en-US"), QStringLiteral("Session Time"), false}};
     EXPECT_EQ(stored(QStringLiteral("SYS$APP"), QStringLiteral("Session Time")), added);
+}
+
+// Activating a navigation node: outside IDE mode it runs, in IDE mode the start app's IDE app gets
+// "Source" with the node's app, and an action that fails after locking the window leaves it unlocked
+// with one box; the apps view's own error is a row without a place; the messages panel goes into
+// the gallery.
+TEST_F(CalvenorWindowE2ETest, ActivatingANodeRunsItOrShowsItsSourceAndAFailedActionUnlocksTheWindow) {
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 20000));
+    TNavigationView* navigation = fWindow->NavigationView();
+    TUINavigationNode* root = fWindow->yrClient()->GetUIManager()->Navigation()->Root();
+    ASSERT_TRUE(root && root->App());
+    const auto stored = [&](const char* AKey) {
+        return Eval(QStringLiteral("String(serverStorage.getItem('%1'))").arg(QLatin1String(AKey))).AsString();
+    };
+
+    // Outside IDE mode the node runs: the start app once more, without arguments.
+    Eval(QStringLiteral("serverStorage.removeItem('desk.started')"));
+    navigation->ActivateNode(nullptr);
+    navigation->ActivateNode(root);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("desk.started") == QStringLiteral("x=undefined"); }, 20000));
+    EXPECT_EQ(stored("desk.source"), QStringLiteral("undefined"));
+
+    // In IDE mode the start app's IDE app (the start app itself) gets the node's app; nothing runs.
+    navigation->SetIsIDE(true);
+    Eval(QStringLiteral("serverStorage.removeItem('desk.started')"));
+    navigation->ActivateNode(root);
+    EXPECT_EQ(stored("desk.source"), QStringLiteral("Desk.Start"));
+    QTest::qWait(200);
+    EXPECT_EQ(stored("desk.started"), QStringLiteral("undefined"));
+    navigation->SetIsIDE(false);
+
+    // The node's action locks the navigation and the window, then fails.
+    Eval(QStringLiteral("UI.navigation.root.dblClick(() => { UI.navigation.lock(); UI.lock();"
+                        " throw new Error('the launch failed'); })"));
+    const int navigationLocks = navigation->UILockCount();
+    ASSERT_FALSE(fWindow->UILocked());
+    int boxes = 0;
+    QString text;
+    UITests::WithModal<int>(
+        [&] {
+            navigation->ActivateNode(root);
+            return 0;
+        },
+        [&](QDialog& ABox) {
+            ++boxes;
+            auto& box = static_cast<TMessageDialog&>(ABox);
+            text = box.MessageLabel()->text();
+            EXPECT_EQ(box.Buttons().size(), 1);
+            QTest::mouseClick(box.Buttons().value(0), Qt::LeftButton);
+        });
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("the launch failed"))) << text.toStdString();
+    EXPECT_FALSE(fWindow->UILocked()) << "unlocked once";
+    EXPECT_EQ(navigation->UILockCount(), navigationLocks + 2) << "the navigation's locks are the script's to undo";
+    Eval(QStringLiteral("UI.unlock(); UI.navigation.unlock()"));
+    EXPECT_EQ(navigation->UILockCount(), navigationLocks);
+
+    // An error the apps view reports is an error row without a place.
+    struct TReport : TNavigationView {
+        static void Add(TNavigationView* AView, const std::exception& AError) { (AView->*(&TReport::AddError))(AError); }
+    };
+    TReport::Add(navigation, Exception(QStringLiteral("the apps view could not load a node")));
+    EXPECT_TRUE(Rows().contains(QStringLiteral("the apps view could not load a node"))) << Rows().join(u'\n').toStdString();
+    fWindow->Messages()->AddWarning(QStringLiteral("Orders: the customer has no address"),
+                                    QStringLiteral("Orders/index.mjs"), QString(), 12, 5);
+    fWindow->Messages()->AddInfo(QStringLiteral("3 orders imported"));
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        QTest::qWait(20);
+        UITests::SaveGallery(QStringLiteral("messages-panel"), dark, *fWindow->Messages());
+    }
+    UITests::UseGalleryStyle(false);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "ui/tests/UITestSupport.h"
 
+#include "ui/documents/UI.FileView.h"
+
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Client/model/Client.FileViewers.h"
@@ -31,17 +33,26 @@ protected:
         SetUpKind = e2e::TSetUp::Classes;
         TServerTest::SetUp();
         if (HasFatalFailure()) return;
-        Client = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
-                                             [this](TErrorData* AError) {
-                                                 Errors << QStringLiteral("%1 %2").arg(AError->_kind).arg(
-                                                     QString::fromUtf16(AError->_error));
-                                             });
-        ASSERT_TRUE(Client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                  Server->RootPassword, QStringLiteral("quor.vane.cv"), false));
+        Client = std::make_unique<TYRClient>(
+            [] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
+            [this](TErrorData* AError) {
+                Errors << QStringLiteral("%1 %2").arg(AError->_kind).arg(QString::fromUtf16(AError->_error));
+            });
+        ASSERT_TRUE(Client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                  QStringLiteral("root"), Server->RootPassword,
+                                  QStringLiteral("quor.vane.cv"), false));
     }
     void TearDown() override {
         Client.reset();
         TServerTest::TearDown();
+    }
+    // A file view of the client, 400 x 300, shown.
+    std::unique_ptr<TFileView> NewFileView() {
+        auto view = std::make_unique<TFileView>();
+        view->SetClient(Client.get());
+        view->resize(400, 300);
+        view->show();
+        return view;
     }
     // A viewer record saved on the server: the type, the library's base name and the auto-load
     // limit in KiB.
@@ -56,8 +67,8 @@ protected:
     }
     // The calls the library's viewers received, in order; empty before the library is loaded.
     static QStringList ViewerLog(const QString& ALibrary) {
-        const QByteArray path =
-            QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") + ALibrary + QStringLiteral(".so"));
+        const QByteArray path = QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") +
+                                                  ALibrary + QStringLiteral(".so"));
         void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle) return {};
         using TLog = QStringList* (*)();
@@ -67,8 +78,8 @@ protected:
         return calls;
     }
     static void ClearViewerLog(const QString& ALibrary) {
-        const QByteArray path =
-            QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") + ALibrary + QStringLiteral(".so"));
+        const QByteArray path = QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") +
+                                                  ALibrary + QStringLiteral(".so"));
         if (void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
             using TLog = QStringList* (*)();
             if (auto log = reinterpret_cast<TLog>(::dlsym(handle, "RecordingViewerLog"))) log()->clear();

@@ -15,13 +15,6 @@ using namespace UITests;
 
 class FileViewE2ETest : public TDocumentsE2ETest {
 protected:
-    std::unique_ptr<TFileView> NewView() {
-        auto view = std::make_unique<TFileView>();
-        view->SetClient(Client.get());
-        view->resize(400, 300);
-        view->show();
-        return view;
-    }
     // The entries of the log that are not geometry.
     static QStringList Calls(const QString& ALibrary) {
         QStringList calls;
@@ -33,7 +26,7 @@ protected:
 
 TEST_F(FileViewE2ETest, TheLimitForAutomaticLoadingIsInKiBAndAManualLoadWaitsForTheButton) {
     AddViewer(QStringLiteral("bin"), QStringLiteral("recording1"), 100);
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const struct {
         const char* name;
         qint64 size;
@@ -46,7 +39,8 @@ TEST_F(FileViewE2ETest, TheLimitForAutomaticLoadingIsInKiBAndAManualLoadWaitsFor
         view->SetFilePath(path);
         EXPECT_EQ(Calls(QStringLiteral("recording1")).contains(QStringLiteral("1 Open ") + path), row.loads);
         EXPECT_EQ(view->pnlManualLoad->isVisible(), !row.loads);
-        EXPECT_EQ(view->lblManualLoad->text(), QStringLiteral("File is not loaded automatically due to its large size!"));
+        EXPECT_EQ(view->lblManualLoad->text(),
+                  QStringLiteral("File is not loaded automatically due to its large size!"));
         if (row.loads) continue;
         view->btnLoad->click();
         EXPECT_TRUE(Calls(QStringLiteral("recording1")).contains(QStringLiteral("1 Open ") + path));
@@ -58,18 +52,19 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
     AddViewer(QStringLiteral("txt"), QStringLiteral("recording1"));
     AddViewer(QStringLiteral("md"), QStringLiteral("recording1"));
     TStyleUtils::IsThemeLight = false;
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString text = FileOf(QStringLiteral("a.txt"), 10), notes = FileOf(QStringLiteral("b.md"), 10);
     view->SetFilePath(text);
     view->SetFilePath(notes);
     TStyleUtils::IsThemeLight = true;
-    EXPECT_EQ(Calls(QStringLiteral("recording1")),
-              (QStringList{QStringLiteral("1 CreateViewer txt parent"), QStringLiteral("1 Show"),
-                           QStringLiteral("1 SetTheme Dark"), QStringLiteral("1 SetContentCallback"),
-                           QStringLiteral("1 SetZoomMode 4"), QStringLiteral("1 Call setToolbar args 1 (False)"),
-                           QStringLiteral("1 Open ") + text, QStringLiteral("1 Open "), QStringLiteral("1 Hide"),
-                           QStringLiteral("1 Show"), QStringLiteral("1 Call setToolbar args 1 (False)"),
-                           QStringLiteral("1 Open ") + notes}));
+    EXPECT_EQ(
+        Calls(QStringLiteral("recording1")),
+        (QStringList{QStringLiteral("1 CreateViewer txt parent"), QStringLiteral("1 Show"),
+                     QStringLiteral("1 SetTheme Dark"), QStringLiteral("1 SetContentCallback"),
+                     QStringLiteral("1 SetZoomMode 4"), QStringLiteral("1 Call setToolbar args 1 (False)"),
+                     QStringLiteral("1 Open ") + text, QStringLiteral("1 Open "), QStringLiteral("1 Hide"),
+                     QStringLiteral("1 Show"), QStringLiteral("1 Call setToolbar args 1 (False)"),
+                     QStringLiteral("1 Open ") + notes}));
     ASSERT_NE(view->ViewerInstance(), nullptr);
     EXPECT_EQ(view->ViewerInstance()->FilePath(), notes);
     // The viewer fills the control inside its border.
@@ -80,7 +75,8 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
     EXPECT_EQ(V2Str(view->Call(QStringLiteral("print"), {})), QStringLiteral("print answered"));
     view->SetShowToolbar(true);
     EXPECT_EQ(Calls(QStringLiteral("recording1")),
-              (QStringList{QStringLiteral("1 Call print null 0 ()"), QStringLiteral("1 Call setToolbar args 1 (True)")}));
+              (QStringList{QStringLiteral("1 Call print null 0 ()"),
+                           QStringLiteral("1 Call setToolbar args 1 (True)")}));
     try {
         view->Call(QStringLiteral("refuse"), {TVariant(1)});
         ADD_FAILURE() << "the refusal passed";
@@ -90,11 +86,12 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
 }
 
 TEST_F(FileViewE2ETest, TheZoomModeReachesEveryCachedViewer) {
-    const QString libraries[] = {QStringLiteral("recording1"), QStringLiteral("recording2"), QStringLiteral("recording3")};
+    const QString libraries[] = {QStringLiteral("recording1"), QStringLiteral("recording2"),
+                                 QStringLiteral("recording3")};
     const QString types[] = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
     for (int i = 0; i < 3; ++i)
         AddViewer(types[i], libraries[i]);
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     for (const QString& type : types)
         view->SetFilePath(FileOf(QStringLiteral("file.") + type, 5));
     for (const QString& library : libraries)
@@ -108,7 +105,7 @@ TEST_F(FileViewE2ETest, TheZoomModeReachesEveryCachedViewer) {
 
 TEST_F(FileViewE2ETest, ATouchedFileOffersAReloadAlsoAfterTheSamePathWasSetAgain) {
     AddViewer(QStringLiteral("log"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString path = FileOf(QStringLiteral("shown.log"), 10);
     {
         QFile file(path);
@@ -154,7 +151,7 @@ TEST_F(FileViewE2ETest, ATouchedFileOffersAReloadAlsoAfterTheSamePathWasSetAgain
 
 TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession) {
     AddViewer(QStringLiteral("htm"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     view->SetFilePath(FileOf(QStringLiteral("page.htm"), 4));
     const char* refused[] = {"https://host/nothing/here", "https://host/app/Some.App/../../etc/passwd",
                              "https://host/app/No.Such.App/index.html"};
@@ -168,7 +165,8 @@ TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession
     TFileView::TContentRequest request;
     ASSERT_TRUE(TFileView::ParseContentRequest(QStringLiteral("https://host/web/"), request));
     EXPECT_EQ(request.App, QStringLiteral("WEB"));
-    ASSERT_TRUE(TFileView::ParseContentRequest(QStringLiteral("https://host/WEB/Shop/css//site.css"), request));
+    ASSERT_TRUE(
+        TFileView::ParseContentRequest(QStringLiteral("https://host/WEB/Shop/css//site.css"), request));
     EXPECT_EQ(request.App, QStringLiteral("WEB.Shop"));
     EXPECT_EQ(request.AppClass, QStringLiteral("Shop"));
     EXPECT_EQ(request.File, QStringLiteral("css/site.css"));
@@ -180,7 +178,7 @@ TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession
 
 TEST_F(FileViewE2ETest, ASourceIsAFileAPathOrNothing) {
     AddViewer(QStringLiteral("txt"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString path = FileOf(QStringLiteral("source.txt"), 4);
     view->SetSource(TVariant(path));
     EXPECT_EQ(view->FilePath(), path);

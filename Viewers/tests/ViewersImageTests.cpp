@@ -286,4 +286,27 @@ TEST_F(ImageViewerTest, TheDarkThemeHasItsOwnColoursAndAnyOtherNameThePalettes) 
     }
 }
 
+TEST_F(ImageViewerTest, ACancelledPrintDialogPrintsNothing) {
+    // lp first on PATH records what it is asked to print.
+    const QString log = Folder.filePath(QStringLiteral("lp.log"));
+    const QString lp = FileWith(Folder, QStringLiteral("lp"),
+                                QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(log).toUtf8());
+    QFile::setPermissions(lp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Folder.path()) + ':' + path);
+    Viewer->Open(Picture(Folder, QStringLiteral("print.png"), 20, 20));
+    Call(QStringLiteral("setToolbar"), {TVariant(true)});
+    QAction* print = ToolBarOf(Host)->actions().last();
+    ASSERT_EQ(print->toolTip(), QStringLiteral("Print"));
+    UITests::WithModal<int>(
+        [&] {
+            print->trigger();
+            return 0;
+        },
+        [](QDialog& ADialog) { ADialog.reject(); });
+    QTest::qWait(100);
+    qputenv("PATH", path);
+    EXPECT_FALSE(QFile::exists(log)) << "lp was called";
+}
+
 } // namespace

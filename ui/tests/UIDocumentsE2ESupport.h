@@ -33,14 +33,13 @@ protected:
         SetUpKind = e2e::TSetUp::Classes;
         TServerTest::SetUp();
         if (HasFatalFailure()) return;
-        Client = std::make_unique<TYRClient>(
-            [] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
-            [this](TErrorData* AError) {
-                Errors << QStringLiteral("%1 %2").arg(AError->_kind).arg(QString::fromUtf16(AError->_error));
-            });
-        ASSERT_TRUE(Client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
-                                  QStringLiteral("root"), Server->RootPassword,
-                                  QStringLiteral("quor.vane.cv"), false));
+        Client = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
+                                             [this](TErrorData* AError) {
+                                                 Errors << QStringLiteral("%1 %2").arg(AError->_kind).arg(
+                                                     QString::fromUtf16(AError->_error));
+                                             });
+        ASSERT_TRUE(Client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
+                                  Server->RootPassword, QStringLiteral("quor.vane.cv"), false));
     }
     void TearDown() override {
         Client.reset();
@@ -67,8 +66,8 @@ protected:
     }
     // The calls the library's viewers received, in order; empty before the library is loaded.
     static QStringList ViewerLog(const QString& ALibrary) {
-        const QByteArray path = QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") +
-                                                  ALibrary + QStringLiteral(".so"));
+        const QByteArray path =
+            QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") + ALibrary + QStringLiteral(".so"));
         void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle) return {};
         using TLog = QStringList* (*)();
@@ -78,8 +77,8 @@ protected:
         return calls;
     }
     static void ClearViewerLog(const QString& ALibrary) {
-        const QByteArray path = QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") +
-                                                  ALibrary + QStringLiteral(".so"));
+        const QByteArray path =
+            QFile::encodeName(Environment().fAppDir + QStringLiteral("viewers/") + ALibrary + QStringLiteral(".so"));
         if (void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
             using TLog = QStringList* (*)();
             if (auto log = reinterpret_cast<TLog>(::dlsym(handle, "RecordingViewerLog"))) log()->clear();

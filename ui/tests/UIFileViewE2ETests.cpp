@@ -39,8 +39,7 @@ TEST_F(FileViewE2ETest, TheLimitForAutomaticLoadingIsInKiBAndAManualLoadWaitsFor
         view->SetFilePath(path);
         EXPECT_EQ(Calls(QStringLiteral("recording1")).contains(QStringLiteral("1 Open ") + path), row.loads);
         EXPECT_EQ(view->pnlManualLoad->isVisible(), !row.loads);
-        EXPECT_EQ(view->lblManualLoad->text(),
-                  QStringLiteral("File is not loaded automatically due to its large size!"));
+        EXPECT_EQ(view->lblManualLoad->text(), QStringLiteral("File is not loaded automatically due to its large size!"));
         if (row.loads) continue;
         view->btnLoad->click();
         EXPECT_TRUE(Calls(QStringLiteral("recording1")).contains(QStringLiteral("1 Open ") + path));
@@ -57,14 +56,13 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
     view->SetFilePath(text);
     view->SetFilePath(notes);
     TStyleUtils::IsThemeLight = true;
-    EXPECT_EQ(
-        Calls(QStringLiteral("recording1")),
-        (QStringList{QStringLiteral("1 CreateViewer txt parent"), QStringLiteral("1 Show"),
-                     QStringLiteral("1 SetTheme Dark"), QStringLiteral("1 SetContentCallback"),
-                     QStringLiteral("1 SetZoomMode 4"), QStringLiteral("1 Call setToolbar args 1 (False)"),
-                     QStringLiteral("1 Open ") + text, QStringLiteral("1 Open "), QStringLiteral("1 Hide"),
-                     QStringLiteral("1 Show"), QStringLiteral("1 Call setToolbar args 1 (False)"),
-                     QStringLiteral("1 Open ") + notes}));
+    EXPECT_EQ(Calls(QStringLiteral("recording1")),
+              (QStringList{QStringLiteral("1 CreateViewer txt parent"), QStringLiteral("1 Show"),
+                           QStringLiteral("1 SetTheme Dark"), QStringLiteral("1 SetContentCallback"),
+                           QStringLiteral("1 SetZoomMode 4"), QStringLiteral("1 Call setToolbar args 1 (False)"),
+                           QStringLiteral("1 Open ") + text, QStringLiteral("1 Open "), QStringLiteral("1 Hide"),
+                           QStringLiteral("1 Show"), QStringLiteral("1 Call setToolbar args 1 (False)"),
+                           QStringLiteral("1 Open ") + notes}));
     ASSERT_NE(view->ViewerInstance(), nullptr);
     EXPECT_EQ(view->ViewerInstance()->FilePath(), notes);
     // The viewer fills the control inside its border.
@@ -75,8 +73,7 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
     EXPECT_EQ(V2Str(view->Call(QStringLiteral("print"), {})), QStringLiteral("print answered"));
     view->SetShowToolbar(true);
     EXPECT_EQ(Calls(QStringLiteral("recording1")),
-              (QStringList{QStringLiteral("1 Call print null 0 ()"),
-                           QStringLiteral("1 Call setToolbar args 1 (True)")}));
+              (QStringList{QStringLiteral("1 Call print null 0 ()"), QStringLiteral("1 Call setToolbar args 1 (True)")}));
     try {
         view->Call(QStringLiteral("refuse"), {TVariant(1)});
         ADD_FAILURE() << "the refusal passed";
@@ -86,8 +83,7 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
 }
 
 TEST_F(FileViewE2ETest, TheZoomModeReachesEveryCachedViewer) {
-    const QString libraries[] = {QStringLiteral("recording1"), QStringLiteral("recording2"),
-                                 QStringLiteral("recording3")};
+    const QString libraries[] = {QStringLiteral("recording1"), QStringLiteral("recording2"), QStringLiteral("recording3")};
     const QString types[] = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
     for (int i = 0; i < 3; ++i)
         AddViewer(types[i], libraries[i]);
@@ -165,8 +161,7 @@ TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession
     TFileView::TContentRequest request;
     ASSERT_TRUE(TFileView::ParseContentRequest(QStringLiteral("https://host/web/"), request));
     EXPECT_EQ(request.App, QStringLiteral("WEB"));
-    ASSERT_TRUE(
-        TFileView::ParseContentRequest(QStringLiteral("https://host/WEB/Shop/css//site.css"), request));
+    ASSERT_TRUE(TFileView::ParseContentRequest(QStringLiteral("https://host/WEB/Shop/css//site.css"), request));
     EXPECT_EQ(request.App, QStringLiteral("WEB.Shop"));
     EXPECT_EQ(request.AppClass, QStringLiteral("Shop"));
     EXPECT_EQ(request.File, QStringLiteral("css/site.css"));

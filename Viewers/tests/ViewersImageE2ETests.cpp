@@ -68,6 +68,9 @@ TEST_F(ImageViewerE2ETest, Gallery) {
         view->SetShowToolbar(true);
         view->SetFilePath(path);
         QTest::qWait(50);
+        ASSERT_NE(Panel(*view), nullptr);
+        EXPECT_EQ(Panel(*view)->palette().color(QPalette::Window),
+                  dark ? QColor(42, 44, 60) : QApplication::palette().color(QPalette::Window));
         SaveGallery(QStringLiteral("image-viewer"), dark, *view);
     }
     UseGalleryStyle(false);

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <thread>
+
 namespace {
 
 using namespace ViewersTests;
@@ -92,6 +94,15 @@ TEST_F(ImageViewerTest, TheViewerIsHandedOutWithOneReferenceAndTheLastReleaseFre
     EXPECT_FALSE(panel) << "the last release left the panel";
 }
 
+TEST_F(ImageViewerTest, AViewerReleasedOnAnotherThreadIsFreedOnTheGuiThread) {
+    const QPointer<QWidget> panel(Panel(Host));
+    Control = nullptr;
+    IFileViewer* last = Viewer.Detach();
+    std::thread([last] { last->_Release(); }).join();
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel; }, 2000));
+}
+
 TEST_F(ImageViewerTest, AZoomModeSetBeforeAnyPictureIsRecordedAndTheNextSourceAppliesIt) {
     Control->SetZoomMode(fvzmFitToHeight);
     EXPECT_EQ(Control->ZoomMode(), fvzmFitToHeight);
@@ -99,8 +110,6 @@ TEST_F(ImageViewerTest, AZoomModeSetBeforeAnyPictureIsRecordedAndTheNextSourceAp
     Viewer->Open(Picture(Folder, QStringLiteral("tall.png"), 100, 200));
     EXPECT_EQ(Shown(), QSize(150, 300));
     // Without a picture a fit only records its mode.
-    Viewer->Open(QString());
-    Control->SetZoomMode(fvzmFitToWidth);
     IFileViewer* made = nullptr;
     QWidget other;
     ImageViewerExport()(&made, u"png", &other);

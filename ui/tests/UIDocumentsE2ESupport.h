@@ -6,6 +6,8 @@
 
 #include "ui/tests/UITestSupport.h"
 
+#include "ui/documents/UI.FileView.h"
+
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Client/model/Client.FileViewers.h"
@@ -42,6 +44,14 @@ protected:
     void TearDown() override {
         Client.reset();
         TServerTest::TearDown();
+    }
+    // A file view of the client, 400 x 300, shown.
+    std::unique_ptr<TFileView> NewFileView() {
+        auto view = std::make_unique<TFileView>();
+        view->SetClient(Client.get());
+        view->resize(400, 300);
+        view->show();
+        return view;
     }
     // A viewer record saved on the server: the type, the library's base name and the auto-load
     // limit in KiB.

@@ -15,13 +15,6 @@ using namespace UITests;
 
 class FileViewE2ETest : public TDocumentsE2ETest {
 protected:
-    std::unique_ptr<TFileView> NewView() {
-        auto view = std::make_unique<TFileView>();
-        view->SetClient(Client.get());
-        view->resize(400, 300);
-        view->show();
-        return view;
-    }
     // The entries of the log that are not geometry.
     static QStringList Calls(const QString& ALibrary) {
         QStringList calls;
@@ -33,7 +26,7 @@ protected:
 
 TEST_F(FileViewE2ETest, TheLimitForAutomaticLoadingIsInKiBAndAManualLoadWaitsForTheButton) {
     AddViewer(QStringLiteral("bin"), QStringLiteral("recording1"), 100);
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const struct {
         const char* name;
         qint64 size;
@@ -58,7 +51,7 @@ TEST_F(FileViewE2ETest, ASecondTypeOfTheSameLibraryReusesTheViewerAndTheToolbarC
     AddViewer(QStringLiteral("txt"), QStringLiteral("recording1"));
     AddViewer(QStringLiteral("md"), QStringLiteral("recording1"));
     TStyleUtils::IsThemeLight = false;
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString text = FileOf(QStringLiteral("a.txt"), 10), notes = FileOf(QStringLiteral("b.md"), 10);
     view->SetFilePath(text);
     view->SetFilePath(notes);
@@ -94,7 +87,7 @@ TEST_F(FileViewE2ETest, TheZoomModeReachesEveryCachedViewer) {
     const QString types[] = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
     for (int i = 0; i < 3; ++i)
         AddViewer(types[i], libraries[i]);
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     for (const QString& type : types)
         view->SetFilePath(FileOf(QStringLiteral("file.") + type, 5));
     for (const QString& library : libraries)
@@ -108,7 +101,7 @@ TEST_F(FileViewE2ETest, TheZoomModeReachesEveryCachedViewer) {
 
 TEST_F(FileViewE2ETest, ATouchedFileOffersAReloadAlsoAfterTheSamePathWasSetAgain) {
     AddViewer(QStringLiteral("log"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString path = FileOf(QStringLiteral("shown.log"), 10);
     {
         QFile file(path);
@@ -154,7 +147,7 @@ TEST_F(FileViewE2ETest, ATouchedFileOffersAReloadAlsoAfterTheSamePathWasSetAgain
 
 TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession) {
     AddViewer(QStringLiteral("htm"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     view->SetFilePath(FileOf(QStringLiteral("page.htm"), 4));
     const char* refused[] = {"https://host/nothing/here", "https://host/app/Some.App/../../etc/passwd",
                              "https://host/app/No.Such.App/index.html"};
@@ -180,7 +173,7 @@ TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession
 
 TEST_F(FileViewE2ETest, ASourceIsAFileAPathOrNothing) {
     AddViewer(QStringLiteral("txt"), QStringLiteral("recording1"));
-    const std::unique_ptr<TFileView> view = NewView();
+    const std::unique_ptr<TFileView> view = NewFileView();
     const QString path = FileOf(QStringLiteral("source.txt"), 4);
     view->SetSource(TVariant(path));
     EXPECT_EQ(view->FilePath(), path);

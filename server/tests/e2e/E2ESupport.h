@@ -109,6 +109,9 @@ inline const QString& ProgramFolder() {
                 !RunTool(QStringLiteral("cp"), {desktop, Path}).Succeeded())
                 ADD_FAILURE() << "cannot copy the desktop program";
             if (QFileInfo::exists(palette)) RunTool(QStringLiteral("cp"), {palette, Path});
+            // And the viewer libraries its file views load from "viewers/" beside it.
+            const QString viewers = QFileInfo(desktop).absolutePath() + QStringLiteral("/viewers");
+            if (QFileInfo(viewers).isDir()) RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), viewers, Path});
 #endif
         }
         ~TFolder() { QDir(Path).removeRecursively(); }

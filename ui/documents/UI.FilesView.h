@@ -10,6 +10,7 @@
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.VisualControl.h"
 
+#include "Client/model/Client.Commands.h"
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 #include "Common/Common.Variant.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTreeView;
 class TDataRecord;
@@ -80,6 +82,9 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // The name cell's editor writes its text into the cell; the view commits it when the editor
+    // closes.
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
     void sort(int AColumn, Qt::SortOrder AOrder) override;
 
     TFilesNode* Root() const { return fRoot.get(); }
@@ -230,6 +235,53 @@ public:
     // The background message: the not-a-document text, "Access denied!", or nothing.
     QString BackgroundText() const;
 
+    // ----- the context menu (UI.FilesView.Commands.cpp) -----
+    // Builds the menu for its next opening: the templates, the script's items, the file's
+    // commands, which items show and which are enabled; false when no menu is to open.
+    bool OnContextMenuPopup();
+    void ContextMenuUpdateUI();
+    void OnContextMenuOpertion(QAction* AItem);
+    void OnContextMenuNewClick(QAction* AItem);
+    bool BuiltinContextMenu() const { return fBuiltinContextMenu; }
+    void SetBuiltinContextMenu(bool AValue) { fBuiltinContextMenu = AValue; }
+    bool BuiltinContextMenuWithJustCommands() const { return fBuiltinContextMenuWithJustCommands; }
+    void SetBuiltinContextMenuWithJustCommands(bool AValue) { fBuiltinContextMenuWithJustCommands = AValue; }
+    const std::vector<QAction*>& CustomContextMenuItems() const { return fCustomContextMenuItems; }
+
+    // ----- the commands (UI.FilesView.Commands.cpp) -----
+    void NewFolder();
+    void DeleteFile();
+    void Rename();
+    // The rename gate: whether a cell editor may open on the focused node's column.
+    bool OnTree_Editing(int AColumn) const;
+    void OnTree_Edited(int AColumn);
+    void EditFile();
+    void MarkAsChanged();
+    void DoActivate();
+    void CheckOut();
+    void CheckIn();
+    void UndoCheckOut();
+    void OpenFile();
+    void ExploreTo();
+    void SaveAsFile(bool AWithConversion, const QString& AFormat);
+    // The keyboard commands; true when the key was consumed.
+    bool OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+    // The paste operations' question for a name that exists: 0 Replace, 1 Rename, 2 Skip.
+    static int _AskRenameReplace(const QString& AFileName);
+    // A save-as name with the characters of the set turned into "_" and blanks trimmed; set A
+    // keeps "/" as the folder separator of a proposed name, set B turns it into "_" as well.
+    static QString CleanFileName(const QString& AName, bool ASetB);
+
+    QMenu* ContextMenu = nullptr;
+    QAction *ContextMenu_Open = nullptr, *ContextMenu_Edit = nullptr, *ContextMenu_ExploreTo = nullptr,
+            *ContextMenu_Sign = nullptr, *ContextMenu_CheckOut = nullptr, *ContextMenu_CheckIn = nullptr,
+            *ContextMenu_UndoCheckOut = nullptr, *ContextMenu_NewFolder = nullptr, *ContextMenu_SaveAs = nullptr,
+            *ContextMenu_SaveAsWithConvert = nullptr, *ContextMenu_Convert = nullptr, *ContextMenu_Refresh = nullptr,
+            *ContextMenu_Cut = nullptr, *ContextMenu_Copy = nullptr, *ContextMenu_Paste = nullptr,
+            *ContextMenu_PasteAsLink = nullptr, *ContextMenu_Rename = nullptr, *ContextMenu_Delete = nullptr,
+            *ContextMenu_MarkAsChanged = nullptr, *ContextMenu_RevertToVersion = nullptr, *ContextMenu_Print = nullptr,
+            *ContextMenu_New = nullptr, *ContextMenu_ShowProperties = nullptr;
+
     TFilesViewOnSelect OnSelect, OnBeforeSelect;
     TFilesViewOnDelete OnDelete;
     TNotifyEvent OnLayoutChanged;
@@ -269,6 +321,10 @@ private:
     void SelectionChanged();
     void RepeatSelect(bool AWithDelay);
     template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
+    void CreateContextMenu();
+    void AddCommandItem(QWidget* AParent, QAction* AAfter, ICommand* ACommand);
+    // The local copy of a file that may be handed to another program; raises for a program.
+    static QString HandablePath(TDocumentFile* AFile);
 
     TYRClient* fClient = nullptr;
     TDataRecord* fDocument = nullptr;
@@ -291,6 +347,11 @@ private:
     bool fFocusing = false;
     bool fFocusingSilent = false;
     bool fDestroying = false;
+    bool fAllowRenaiming = false;
+    bool fBuiltinContextMenu = true;
+    bool fBuiltinContextMenuWithJustCommands = false;
     int32_t fLoading = 0;
     int32_t fDragging = 0;
+    std::vector<QAction*> fCustomContextMenuItems;
+    TCommandArray fContextMenuCommands;
 };

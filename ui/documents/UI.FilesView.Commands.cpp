@@ -1,0 +1,711 @@
+// The files view's commands: the context menu and its update, the keyboard, new folder, delete,
+// rename, edit, mark as changed, activation, the check-out commands, open, show in the file
+// manager, save as, and the question the paste operations ask for a name that exists.
+#include "ui/documents/UI.FilesView.h"
+
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.FileTemplates.h"
+#include "Client/model/Client.Files.h"
+#include "Client/script/Client.h"
+
+#include "Common/Common.Utils.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+using UIResources::TUIText;
+
+namespace {
+
+// The application's display of a failed command: its text in an error box.
+void ShowError(const Exception& AError) {
+    ShowMessage(AError.Message(), {Text(TUIText::OK)}, IDI_ERROR, 0, QString());
+}
+
+bool AskYesNo(const QString& AQuestion) {
+    return ShowMessage(AQuestion, {Text(TUIText::Yes), Text(TUIText::No)}, IDI_QUESTION, 0, QString()) == 0;
+}
+
+// Runs a command the user started; false when it failed and its error was shown.
+template <class F> bool Guarded(F&& ACommand) {
+    try {
+        ACommand();
+        return true;
+    } catch (const Exception& e) {
+        ShowError(e);
+        return false;
+    }
+}
+
+bool IsVersionRecord(TRecord* ARecord) {
+    return dynamic_cast<TDataRecordVersion*>(ARecord) != nullptr;
+}
+
+// The document's event dispatching is off while the object lives.
+class TDispatchingOff {
+public:
+    explicit TDispatchingOff(TDataRecord* ADocument)
+        : fDispatcher(ADocument->EventDispatcher()), fEnabled(fDispatcher && fDispatcher->Enabled()) {
+        if (fDispatcher) fDispatcher->SetEnabled(false);
+    }
+    ~TDispatchingOff() {
+        if (fDispatcher) fDispatcher->SetEnabled(fEnabled);
+    }
+    TDispatchingOff(const TDispatchingOff&) = delete;
+    TDispatchingOff& operator=(const TDispatchingOff&) = delete;
+
+private:
+    TEventDispatcher* fDispatcher;
+    bool fEnabled;
+};
+
+// A change of a document on the user's behalf: notes whether it was being edited and checked out,
+// checks it out when it is neither new nor checked out; Commit checks it in and saves it only
+// when it found neither. A change that ends without Commit (a step failed) cancels the edit and
+// undoes the check-out under the same conditions, so the document is as it was.
+class TDocumentChange {
+public:
+    explicit TDocumentChange(TDataRecord* ADocument)
+        : fDocument(ADocument), fWasEditing(ADocument->IsEditing()), fWasCheckedOut(ADocument->IsCheckedOut()) {
+        if (!ADocument->IsNew() && !fWasCheckedOut) ADocument->CheckOut();
+    }
+    ~TDocumentChange() {
+        if (fDone) return;
+        try {
+            if (!fWasEditing && fDocument->IsEditing()) fDocument->Cancel();
+            if (!fWasCheckedOut && fDocument->IsCheckedOutByMe()) fDocument->UndoCheckOut();
+        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the first failure is the one shown
+        }
+    }
+    TDocumentChange(const TDocumentChange&) = delete;
+    TDocumentChange& operator=(const TDocumentChange&) = delete;
+    void Commit() {
+        if (!fWasCheckedOut) fDocument->CheckIn(-1, -1, QString());
+        if (!fWasEditing) fDocument->Save();
+        fDone = true;
+    }
+
+private:
+    TDataRecord* fDocument;
+    bool fWasEditing;
+    bool fWasCheckedOut;
+    bool fDone = false;
+};
+
+QString WithoutAccelerators(QString AText) {
+    AText.remove(u'&');
+    return AText;
+}
+
+// Starts the program with its arguments, never through a shell.
+void Start(const QString& AProgram, const QStringList& AArguments) {
+    QProcess::startDetached(AProgram, AArguments);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The context menu
+
+void TFilesView::CreateContextMenu() {
+    ContextMenu = new QMenu(this);
+    ContextMenu->setObjectName(QStringLiteral("ContextMenu"));
+    const auto item = [this](const char* AName, TUIText ACaption, const QKeySequence& AShortcut = {}) {
+        QAction* action = ContextMenu->addAction(Text(ACaption));
+        action->setObjectName(QLatin1String(AName));
+        action->setShortcut(AShortcut);
+        // The tree's key handling runs these commands; the menu only shows the keys.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, [this, action] { OnContextMenuOpertion(action); });
+        return action;
+    };
+    const auto separator = [this](const char* AName) { ContextMenu->addSeparator()->setObjectName(QLatin1String(AName)); };
+    ContextMenu_Open = item("ContextMenu_Open", TUIText::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
+    ContextMenu_Edit = item("ContextMenu_Edit", TUIText::Edit, QKeySequence(Qt::CTRL | Qt::Key_E));
+    ContextMenu_ExploreTo = item("ContextMenu_ExploreTo", TUIText::ShowInFileExplorer);
+    ContextMenu_Sign = item("ContextMenu_Sign", TUIText::Sign);
+    separator("N4");
+    ContextMenu_CheckOut = item("ContextMenu_CheckOut", TUIText::CheckOut);
+    ContextMenu_CheckIn = item("ContextMenu_CheckIn", TUIText::CheckIn);
+    ContextMenu_UndoCheckOut = item("ContextMenu_UndoCheckOut", TUIText::UndoCheckOut);
+    separator("N3");
+    ContextMenu_NewFolder = item("ContextMenu_NewFolder", TUIText::NewFolder, QKeySequence(Qt::CTRL | Qt::Key_D));
+    separator("N6");
+    ContextMenu_SaveAs = item("ContextMenu_SaveAs", TUIText::SaveAs, QKeySequence(Qt::ALT | Qt::Key_S));
+    ContextMenu_SaveAsWithConvert = item("ContextMenu_SaveAsWithConvert", TUIText::SaveAsWithConversion);
+    ContextMenu_SaveAsWithConvert->setMenu(new QMenu(ContextMenu));
+    separator("N1");
+    ContextMenu_Convert = item("ContextMenu_Convert", TUIText::ConvertTo);
+    ContextMenu_Convert->setMenu(new QMenu(ContextMenu));
+    separator("N8");
+    ContextMenu_Refresh = item("ContextMenu_Refresh", TUIText::Refresh);
+    separator("N2");
+    ContextMenu_Cut = item("ContextMenu_Cut", TUIText::Cut, QKeySequence(Qt::CTRL | Qt::Key_X));
+    ContextMenu_Copy = item("ContextMenu_Copy", TUIText::Copy2, QKeySequence(Qt::CTRL | Qt::Key_C));
+    ContextMenu_Paste = item("ContextMenu_Paste", TUIText::Paste, QKeySequence(Qt::CTRL | Qt::Key_V));
+    ContextMenu_PasteAsLink = item("ContextMenu_PasteAsLink", TUIText::PasteAsLink);
+    ContextMenu_Rename = item("ContextMenu_Rename", TUIText::Rename2, QKeySequence(Qt::Key_F2));
+    ContextMenu_Delete = item("ContextMenu_Delete", TUIText::DeleteMenu, QKeySequence(Qt::Key_Delete));
+    ContextMenu_Delete->setEnabled(false);
+    ContextMenu_MarkAsChanged = item("ContextMenu_MarkAsChanged", TUIText::MarkAsChanged);
+    ContextMenu_RevertToVersion = item("ContextMenu_RevertToVersion", TUIText::RevertToVersion);
+    ContextMenu_Print = item("ContextMenu_Print", TUIText::Print, QKeySequence(Qt::CTRL | Qt::Key_P));
+    separator("N7");
+    ContextMenu_New = item("ContextMenu_New", TUIText::New);
+    ContextMenu_New->setMenu(new QMenu(ContextMenu));
+    separator("N5");
+    ContextMenu_ShowProperties = item("ContextMenu_ShowProperties", TUIText::Properties2);
+
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& APoint) {
+        if (OnContextMenuPopup()) ContextMenu->popup(Tree->viewport()->mapToGlobal(APoint));
+    });
+    connect(Tree, &QAbstractItemView::doubleClicked, this, [this] { DoActivate(); });
+    connect(Tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { OnTree_Edited(Tree_Name); }, Qt::QueuedConnection); });
+    Tree->installEventFilter(this);
+}
+
+bool TFilesView::OnContextMenuPopup() {
+    if (fDocument && fDocument->GetDataClass() && !fDocument->GetDataClass()->IsDocumentClass()) return false;
+    for (auto item = fCustomContextMenuItems.rbegin(); item != fCustomContextMenuItems.rend(); ++item)
+        delete *item;
+    fCustomContextMenuItems.clear();
+    fContextMenuCommands.clear();
+    QMenu* templatesMenu = ContextMenu_New->menu();
+    templatesMenu->clear();
+    if (TNewFileTemplates* templates = fClient ? fClient->GetNewFileTemplates() : nullptr) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const TScopeGuard cursor([] { QGuiApplication::restoreOverrideCursor(); });
+        const TScopeGuard placeholder([templatesMenu] {
+            if (templatesMenu->actions().isEmpty()) templatesMenu->addAction(QString());
+        });
+        for (int32_t i = 0; i < templates->Count(); ++i) {
+            TNewFileTemplate* entry = templates->Get(i);
+            QAction* action = templatesMenu->addAction(entry->GetFileTypeLabel());
+            QPixmap picture;
+            if (IIcon* icon = entry->GetIcon(); icon && picture.loadFromData(icon->IconData().AsAnsiString()))
+                action->setIcon(QIcon(picture));
+            connect(action, &QAction::triggered, this, [this, action] { OnContextMenuNewClick(action); });
+        }
+    }
+    const QList<QAction*> noted = ContextMenu->actions();
+    if (OnContext) {
+        QMenu temporary;
+        OnContext(this, &temporary);
+        if (!temporary.actions().isEmpty()) {
+            const qsizetype refresh = noted.indexOf(ContextMenu_Refresh);
+            QAction* before = refresh + 1 < noted.size() ? noted[refresh + 1] : nullptr;
+            QAction* line = new QAction(ContextMenu);
+            line->setSeparator(true);
+            ContextMenu->insertAction(before, line);
+            for (QAction* source : temporary.actions()) {
+                auto* copy = new QAction(source->icon(), source->text(), ContextMenu);
+                copy->setEnabled(source->isEnabled());
+                copy->setData(source->data());
+                copy->setSeparator(source->isSeparator());
+                // The copy runs what the script's item runs: a click on it triggers the original,
+                // which the handler's menu no longer holds.
+                source->setParent(copy);
+                connect(copy, &QAction::triggered, source, &QAction::trigger);
+                ContextMenu->insertAction(before, copy);
+            }
+        }
+    }
+    for (QAction* action : ContextMenu->actions())
+        if (!noted.contains(action)) fCustomContextMenuItems.push_back(action);
+    ContextMenuUpdateUI();
+    return true;
+}
+
+void TFilesView::AddCommandItem(QWidget* AParent, QAction* AAfter, ICommand* ACommand) {
+    auto* item = new QAction(AParent);
+    if (AParent == ContextMenu) fCustomContextMenuItems.push_back(item);
+    if (ACommand->Label().isEmpty()) {
+        item->setSeparator(true);
+        item->setVisible(ACommand->IsVisible());
+    } else {
+        item->setText(ACommand->Label());
+        item->setShortcut(QKeySequence(ACommand->Shortcut()));
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setEnabled(ACommand->IsEnabled());
+        item->setCheckable(ACommand->IsChecked());
+        item->setChecked(ACommand->IsChecked());
+        item->setVisible(ACommand->IsVisible());
+        if (TRef<IIcon> icon = ACommand->Icon(); icon && fIcons && icon->IconIndex() >= 0)
+            item->setIcon(QIcon(fIcons->Pixmap(icon->IconIndex())));
+        TRef<ICommand> keep(ACommand);
+        connect(item, &QAction::triggered, this, [keep] {
+            if (keep->IsEnabled()) keep->Execute();
+        });
+    }
+    auto* menu = qobject_cast<QMenu*>(AParent);
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = AAfter ? actions.indexOf(AAfter) : actions.size() - 1;
+    menu->insertAction(at + 1 < actions.size() ? actions[at + 1] : nullptr, item);
+    const TCommandArray children = ACommand->Commands();
+    if (children.empty()) return;
+    auto* sub = new QMenu(menu);
+    item->setMenu(sub);
+    for (const TRef<ICommand>& child : children)
+        if (child) AddCommandItem(sub, nullptr, child.get());
+}
+
+void TFilesView::ContextMenuUpdateUI() {
+    if (!fDocument) return;
+    try {
+        const bool B = fBuiltinContextMenu, J = fBuiltinContextMenuWithJustCommands;
+        const QModelIndexList rows = Tree->selectionModel()->selectedRows();
+        const bool S = !rows.isEmpty();
+        const bool N = fDocument->IsNew(), M = fDocument->IsCheckedOutByMe();
+        const bool canCheckOut = fDocument->CanCheckOut();
+        const bool E = N || M || canCheckOut;
+        const bool W = !fReadOnly && !fDocument->ReadOnly();
+        const auto right = [this](const char* ARight) { return fDocument->CheckRightSilent(QLatin1String(ARight), true); };
+        const bool Rc = right("fc"), Rd = right("fd"), Re = right("fe"), Rp = right("fp");
+        bool F = false, U = false, G = false;
+        if (W)
+            for (const QModelIndex& row : rows) {
+                TFilesNode* node = Model->NodeOf(row);
+                TDocumentFile* file = GetDocumentFile(node);
+                F = F || (file && !file->GetIsFolder());
+                U = U || !IsReadOnly(node);
+                G = G || (file && !IsReadOnly(node) && !file->IsLink() && file->GetSigner());
+            }
+        const bool CI = fDocument->CanCheckIn();
+        const auto K = [](QAction* AItem) {
+            const QList<QAction*> entries = AItem->menu()->actions();
+            return entries.size() > 1 ||
+                   (entries.size() == 1 && !entries[0]->objectName().endsWith(QLatin1String("_Dummy"), Qt::CaseInsensitive));
+        };
+        const auto set = [](QAction* AItem, bool AVisible, std::optional<bool> AEnabled) {
+            AItem->setVisible(AVisible);
+            if (AEnabled) AItem->setEnabled(*AEnabled);
+        };
+        set(ContextMenu_CheckOut, B && !N && canCheckOut, B && !N && canCheckOut);
+        set(ContextMenu_CheckIn, B && !N && CI, B && !N && CI);
+        set(ContextMenu_UndoCheckOut, B && !N && CI, B && !N && CI);
+        set(ContextMenu_Open, B && S && F, B && S && F && S);
+        set(ContextMenu_Edit, B && S && F, B && S && F && E && W && U);
+        set(ContextMenu_Refresh, B, std::nullopt);
+        set(ContextMenu_Cut, B && S, B && S && E && W && Rd);
+        set(ContextMenu_Copy, B && S, std::nullopt);
+        set(ContextMenu_Paste, B, B && E && W && Rc);
+        // The clipboard's document files are read by the paste operations; none are offered here yet.
+        set(ContextMenu_PasteAsLink, B, false);
+        set(ContextMenu_Delete, B && S, B && S && E && W && Rd);
+        set(ContextMenu_NewFolder, B, B && E && W && Rc);
+        if (B || J) {
+            TDocumentFile* focused = GetFocusedFile();
+            fContextMenuCommands = focused ? focused->Commands() : TCommandArray();
+            QAction* after = ContextMenu_NewFolder;
+            for (const TRef<ICommand>& command : fContextMenuCommands) {
+                if (!command) continue;
+                AddCommandItem(ContextMenu, after, command.get());
+                after = fCustomContextMenuItems.back();
+            }
+        }
+        TNewFileTemplates* templates = fClient ? fClient->GetNewFileTemplates() : nullptr;
+        const bool hasTemplates = templates && templates->Count() > 0;
+        set(ContextMenu_New, B && hasTemplates, B && hasTemplates && E && W && Rc);
+        set(ContextMenu_Rename, B && S, B && S && E && W && U);
+        set(ContextMenu_RevertToVersion, B && W && IsVersionRecord(GetFocusedDocument()), std::nullopt);
+        set(ContextMenu_MarkAsChanged, B && S, B && S && M && W && F && U);
+        set(ContextMenu_Print, false, false);
+        set(ContextMenu_Sign, B && S && G, B && S && G && E && W && F && U);
+        set(ContextMenu_SaveAs, B && S, B && S && F && Re);
+        const bool saveAsConvert = B && S && K(ContextMenu_SaveAsWithConvert);
+        set(ContextMenu_SaveAsWithConvert, saveAsConvert, saveAsConvert && F && Re);
+        const bool convert = B && S && K(ContextMenu_Convert);
+        set(ContextMenu_Convert, convert, convert && E && W && F && Rc && U);
+        set(ContextMenu_ExploreTo, B && S, B && S);
+        set(ContextMenu_ShowProperties, B && S, B && GetFocusedFile() != nullptr);
+        (void)Rp;
+        if (J && !B)
+            for (QAction* action : ContextMenu->actions())
+                if (std::find(fCustomContextMenuItems.begin(), fCustomContextMenuItems.end(), action) ==
+                    fCustomContextMenuItems.end())
+                    action->setVisible(false);
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the menu shows what was set until then
+    }
+}
+
+void TFilesView::OnContextMenuOpertion(QAction* AItem) {
+    Guarded([&] {
+        if (AItem == ContextMenu_Open) return OpenFile();
+        if (AItem == ContextMenu_Edit) return EditFile();
+        if (AItem == ContextMenu_ExploreTo) return ExploreTo();
+        if (AItem == ContextMenu_CheckOut) return CheckOut();
+        if (AItem == ContextMenu_CheckIn) return CheckIn();
+        if (AItem == ContextMenu_UndoCheckOut) return UndoCheckOut();
+        if (AItem == ContextMenu_NewFolder) return NewFolder();
+        if (AItem == ContextMenu_SaveAs) return SaveAsFile(false, QString());
+        if (AItem == ContextMenu_Refresh) return Reload(true);
+        if (AItem == ContextMenu_Rename) return Rename();
+        if (AItem == ContextMenu_Delete) return DeleteFile();
+        if (AItem == ContextMenu_MarkAsChanged) return MarkAsChanged();
+    });
+}
+
+void TFilesView::OnContextMenuNewClick(QAction* AItem) {
+    TNewFileTemplates* templates = fClient ? fClient->GetNewFileTemplates() : nullptr;
+    TDocumentFiles* files = GetFocusedFiles();
+    TFilesNode* target = GetFocusedFilesNode();
+    if (!fDocument || fDocument->IsCheckedOutNOTByMe() || !files || !target || !templates) return;
+    TNewFileTemplate* entry = templates->GetByFileTypeLabel(WithoutAccelerators(AItem->text()));
+    if (!entry) return;
+    fDocument->CheckRight(QStringLiteral("fc"), true);
+    const TDispatchingOff quiet(fDocument);
+    if (!fDocument->IsNew() && !fDocument->IsCheckedOut()) fDocument->CheckOut();
+    if (!fDocument->IsNew() && !fDocument->IsCheckedOutByMe()) return;
+    QString first;
+    TDocumentFiles* sources = entry->Files();
+    for (int32_t i = 0; sources && i < sources->Count(); ++i) {
+        TDocumentFile* source = sources->Get(i);
+        source->Retrieve();
+        if (!source->PathExists()) continue;
+        TDocumentFile* added = files->Add(source->GetShortName(), source->Path());
+        FillFileNodeData(Model->Append(target), added, false);
+        if (first.isEmpty()) first = added->Path();
+    }
+    if (first.isEmpty()) return;
+    Tree->expand(Model->IndexOf(target));
+    Focus(first);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard
+
+bool TFilesView::OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
+    // The rename's editor has the keys while it is open.
+    if (fAllowRenaiming) return false;
+    const bool ctrl = AShift.testFlag(Qt::ControlModifier);
+    const QModelIndex current = Tree->currentIndex();
+    switch (AKey) {
+    case Qt::Key_F2:
+        Rename();
+        return true;
+    case Qt::Key_A:
+        if (!ctrl) return false;
+        Tree->selectAll();
+        return true;
+    case Qt::Key_Left:
+        if (!current.isValid()) return false;
+        if (Tree->isExpanded(current.siblingAtColumn(0)) && Model->hasChildren(current.siblingAtColumn(0)))
+            Tree->collapse(current.siblingAtColumn(0));
+        else if (current.parent().isValid())
+            Tree->setCurrentIndex(current.parent());
+        // The tree handles the key as well.
+        return false;
+    case Qt::Key_Right:
+        if (!current.isValid()) return false;
+        Tree->expand(current.siblingAtColumn(0));
+        return true;
+    case Qt::Key_Delete:
+        if (!current.isValid()) return false;
+        DeleteFile();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        DoActivate();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands that change the tree
+
+void TFilesView::NewFolder() {
+    Guarded([&] {
+        TDataRecord* document = GetFocusedDocumentSafe();
+        if (fReadOnly || !document || IsVersionRecord(document) || document->IsCheckedOutNOTByMe()) return;
+        TDocumentFiles* files = GetFocusedFiles();
+        TFilesNode* target = GetFocusedFilesNode();
+        if (!files || !target) return;
+        document->CheckRight(QStringLiteral("fc"), true);
+        const TDispatchingOff quiet(document);
+        TDocumentChange change(document);
+        if (target != Model->Root() && target->HasChildren && !IsExpanded(target)) {
+            FillExpandedNode(target);
+            Tree->expand(Model->IndexOf(target));
+        }
+        TDocumentFile* folder = files->Add(Text(TUIText::NewFolder2), QString());
+        folder->SetIsFolder(true);
+        TFilesNode* node = Model->Append(target);
+        FillFileNodeData(node, folder, false);
+        ValidateNodeAperiance();
+        FocusNode(node);
+        change.Commit();
+    });
+}
+
+void TFilesView::DeleteFile() {
+    if (fReadOnly || !fDocument || fDocument->IsCheckedOutNOTByMe()) return;
+    const bool done = Guarded([&] {
+        std::vector<TDocumentFile*> files;
+        {
+            BeginUpdate();
+            const TScopeGuard updated([this] {
+                EndUpdate();
+                ValidateNodeAperiance();
+            });
+            for (const QModelIndex& row : Tree->selectionModel()->selectedRows())
+                if (!IsLatestVersion(Model->NodeOf(row)))
+                    Tree->selectionModel()->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            files = GetSelectedDocumentFileList(true, false, true, true);
+            if (files.empty()) return;
+            fDocument->CheckRight(QStringLiteral("fd"), true);
+            if (!AskYesNo(Text(TUIText::DeleteQuestion))) return;
+            TDocumentChange change(fDocument);
+            // The nodes go first: a folder's node holds no pointer to a file that is gone.
+            for (TDocumentFile* file : files)
+                if (TFilesNode* node = GetNode(file)) Model->Delete(node);
+            ClearSelection();
+            DoOnSelect(false, false);
+            for (auto file = files.rbegin(); file != files.rend(); ++file) {
+                if (OnDelete && !fFocusingSilent && fLoading == 0) OnDelete(this, fDocument, *file);
+                (*file)->Delete();
+            }
+            change.Commit();
+        }
+    });
+    // A failed step left the document as it was; the tree shows it again.
+    if (!done) Reload(false);
+}
+
+void TFilesView::Rename() {
+    TDataRecord* document = GetFocusedDocumentSafe();
+    TFilesNode* node = GetFocusedFileNode();
+    if (fReadOnly || !document || document->IsCheckedOutNOTByMe() || !GetFocusedFile() || !node || IsReadOnly(node))
+        return;
+    document->CheckRight(QStringLiteral("fw"), true);
+    if (!document->IsNew() && !document->IsCheckedOut()) document->CheckOut();
+    fAllowRenaiming = true;
+    if (!OnTree_Editing(Tree_Name)) {
+        fAllowRenaiming = false;
+        return;
+    }
+    Tree->edit(Model->IndexOf(node, Tree_Name));
+}
+
+bool TFilesView::OnTree_Editing(int AColumn) const {
+    if (!fAllowRenaiming || fReadOnly || AColumn != Tree_Name) return false;
+    TDataRecord* document = GetFocusedDocument();
+    if (!document || IsVersionRecord(document)) return false;
+    if (!document->IsNew() && !document->IsCheckedOutByMe() && !document->CanCheckOut()) return false;
+    TFilesNode* node = GetFocusedFileNode();
+    return node && !IsReadOnly(node);
+}
+
+void TFilesView::OnTree_Edited(int AColumn) {
+    if (!fAllowRenaiming) return;
+    fAllowRenaiming = false;
+    Guarded([&] {
+        TDataRecord* document = GetFocusedDocumentSafe();
+        TDocumentFile* file = GetFocusedFile();
+        TFilesNode* node = GetFocusedFileNode();
+        if (fReadOnly || !document || !IsLatestVersion(file) || !node || IsReadOnly(node) || AColumn != Tree_Name)
+            return;
+        const QString oldName = file->GetShortNameWithoutExtension(), oldExt = file->GetExt().toLower();
+        const QString text = V2Str(node->Cells[Tree_Name]);
+        QString newName = text, newExt = file->GetExt();
+        if (fShowExtension) {
+            const qsizetype dot = text.lastIndexOf(u'.');
+            newExt = dot >= 0 ? text.mid(dot) : QString();
+            newName = dot >= 0 ? text.left(dot) : text;
+        }
+        const auto restore = [&] {
+            SetCell(node, Tree_Name, TVariant(FileName(file)));
+            Model->Changed(node);
+        };
+        if (newName == oldName && newExt == oldExt) return restore();
+        if (!AskYesNo(Text(TUIText::RenameQuestion))) return restore();
+        const bool editing = document->IsEditing();
+        try {
+            file->SetShortName(newName + newExt);
+        } catch (const Exception&) {
+            restore();
+            throw;
+        }
+        const QString path = file->Path();
+        restore();
+        if (editing) return;
+        document->Save();
+        if (!path.isEmpty()) Focus(path);
+    });
+}
+
+void TFilesView::MarkAsChanged() {
+    if (fReadOnly || !fDocument || (!fDocument->IsNew() && !fDocument->IsCheckedOutByMe())) return;
+    Guarded([&] {
+        for (TDocumentFile* file : GetSelectedDocumentFileList(true, true, false, false)) {
+            file->SetChanged(true);
+            if (TFilesNode* node = GetNode(file)) {
+                SetCell(node, Tree_IsChanged, TVariant(file->IsChanged()));
+                Model->Changed(node);
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handing files to other programs
+
+QString TFilesView::HandablePath(TDocumentFile* AFile) {
+    const QString path = AFile->Path();
+    const QFileInfo info(path);
+    // A program among a document's files is never started from the view.
+    if ((info.isFile() && info.isExecutable()) || path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        throw EClientError(QStringLiteral("TFilesView"), QStringLiteral("Open"), -1, esWarning,
+                           Format(QStringLiteral("%s is a program and is not opened."), AFile->GetShortName()));
+    return path;
+}
+
+void TFilesView::EditFile() {
+    const std::vector<TDocumentFile*> files = GetSelectedDocumentFileList(true, false, false, false);
+    if (files.empty()) return;
+    if (fDocument && !fDocument->IsNew() && fDocument->CanCheckOut() &&
+        AskYesNo(Text(TUIText::EditingAFileRequiresToCheck))) {
+        fDocument->CheckOut();
+        DoOnSelect(false, false);
+    }
+    for (TDocumentFile* file : files) {
+        file->Retrieve();
+        Start(QStringLiteral("xdg-open"), {HandablePath(file)});
+    }
+}
+
+void TFilesView::DoActivate() {
+    bool handled = false;
+    if (OnActivate) OnActivate(this, GetFocusedDocument(), GetFocusedFile(), handled);
+    if (!handled) OpenFile();
+}
+
+void TFilesView::OpenFile() {
+    for (TDocumentFile* file : GetSelectedDocumentFileList(false, false, false, false)) {
+        file->Retrieve();
+        Start(QStringLiteral("xdg-open"), {HandablePath(file)});
+    }
+}
+
+void TFilesView::ExploreTo() {
+    TDocumentFile* file = GetFocusedFile();
+    if (!file) return;
+    if (file->GetIsFolder()) return Start(QStringLiteral("xdg-open"), {file->Path()});
+    file->Retrieve();
+    // The file manager shows the file selected in its folder; without one, the folder opens.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file->Path()).toString()} << QString();
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        Start(QStringLiteral("xdg-open"), {QFileInfo(file->Path()).absolutePath()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The check-out commands
+
+void TFilesView::CheckOut() {
+    if (fDocument && !fDocument->IsCheckedOut()) fDocument->CheckOut();
+}
+
+void TFilesView::CheckIn() {
+    if (fDocument && fDocument->IsCheckedOutByMe()) fDocument->CheckIn(-1, -1, QString());
+}
+
+void TFilesView::UndoCheckOut() {
+    if (!fDocument || !fDocument->IsCheckedOutByMe()) return;
+    if (!AskYesNo(Text(TUIText::UndoCheckOutWillUndoAll))) return;
+    fDocument->UndoCheckOut();
+    Reload(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save as
+
+QString TFilesView::CleanFileName(const QString& AName, bool ASetB) {
+    QString name = AName;
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringView(u"\"*:<>?\\|").contains(c) || (ASetB && c == u'/')) c = u'_';
+    qsizetype from = 0, to = name.size();
+    while (from < to && name[from].unicode() <= 32)
+        ++from;
+    while (to > from && name[to - 1].unicode() <= 32)
+        --to;
+    return name.mid(from, to - from);
+}
+
+void TFilesView::SaveAsFile(bool AWithConversion, const QString& AFormat) {
+    if (!fDocument) return;
+    fDocument->CheckRight(QStringLiteral("fe"), true);
+    const std::vector<TDocumentFile*> files = GetSelectedDocumentFileList(false, true, false, false);
+    if (files.empty()) return;
+    QString path;
+    QString folder = V2Str(GetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(QString())));
+    if (files.size() == 1) {
+        TDocumentFile* file = files.front();
+        const QString proposed = AWithConversion ? CleanFileName(file->GetNameWithoutExtension() + u'.' + AFormat.toLower(), false)
+                                                 : CleanFileName(file->GetName(), false);
+        QFileDialog dialog(this, Text(TUIText::SaveAs2), folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(AWithConversion ? AFormat.toLower() : file->GetExt().mid(1));
+        dialog.selectFile(proposed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        path = dialog.selectedFiles().front();
+        folder = QFileInfo(path).absolutePath();
+    } else {
+        folder = QFileDialog::getExistingDirectory(this, Text(TUIText::SaveIn), folder,
+                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (folder.isEmpty()) return;
+    }
+    SetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(folder));
+    // Conversion is a separate batch of its own and is not done here.
+    if (AWithConversion) return;
+    const auto copy = [](const QString& ASource, const QString& ATarget) {
+        if (!QFileInfo::exists(ASource)) return;
+        TDocumentFile::PathCopy(ASource, ATarget);
+        // A saved copy is the user's: writable, never executable.
+        QFile::setPermissions(ATarget, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    };
+    if (!path.isEmpty()) return copy(files.front()->Path(), path);
+    for (TDocumentFile* file : files) {
+        const QString name = CleanFileName(file->GetShortName(), true);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        copy(file->Path(), TPathHelper::ResolveUnderRoot(folder, name));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The paste operations' question
+
+int TFilesView::_AskRenameReplace(const QString& AFileName) {
+    const int8_t answer = ShowMessage(AFileName + QStringLiteral("\r\n\r\n") + Text(TUIText::FileAlreadyExists),
+                                      {Text(TUIText::Replace), Text(TUIText::Rename2), Text(TUIText::Skip)},
+                                      IDI_QUESTION, 0, QString());
+    return answer == 0 || answer == 1 ? answer : 2;
+}

@@ -679,9 +679,12 @@ void TFilesView::SaveAsFile(bool AWithConversion, const QString& AFormat) {
         path = dialog.selectedFiles().front();
         folder = QFileInfo(path).absolutePath();
     } else {
-        folder = QFileDialog::getExistingDirectory(this, Text(TUIText::SaveIn), folder,
-                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-        if (folder.isEmpty()) return;
+        QFileDialog dialog(this, Text(TUIText::SaveIn), folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setFileMode(QFileDialog::Directory);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        folder = dialog.selectedFiles().front();
     }
     SetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(folder));
     // Conversion is a separate batch of its own and is not done here.

@@ -19,6 +19,8 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -634,6 +636,117 @@ TEST_F(FilesViewE2ETest, OpenAndEditHandEachFileToXdgOpenButNoProgram) {
     EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("run.desktop is a program and is not opened.|OK")});
     QTest::qWait(100);
     EXPECT_EQ(opener.Calls(3).size(), 3);
+}
+
+TEST_F(FilesViewE2ETest, UndoCheckOutAsksAndCheckInLeavesAnotherUsersCheckOut) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    view->CheckOut();
+    ASSERT_TRUE(letter->IsCheckedOutByMe());
+    letter->Files()->Add(QStringLiteral("extra.txt"), FileOf(QStringLiteral("extra.txt"), 2));
+    letter->Save();
+    const QString question = QStringLiteral("Undo check out will undo all the changes made to the document files!\r\nAre you sure?|&Yes,&No");
+    {
+        TAnswers answers({QStringLiteral("&No")});
+        view->UndoCheckOut();
+        EXPECT_EQ(answers.Shown, QStringList{question});
+    }
+    EXPECT_TRUE(letter->IsCheckedOutByMe());
+    EXPECT_TRUE(Rows(*view).contains(QStringLiteral("extra")));
+    {
+        TAnswers answers({QStringLiteral("&Yes")});
+        view->UndoCheckOut();
+        EXPECT_EQ(answers.Shown, QStringList{question});
+    }
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_EQ(Rows(*view), (QStringList{QStringLiteral("docs"), QStringLiteral("top")})) << "reloaded with the list refreshed";
+
+    view->CheckOut();
+    view->CheckIn();
+    EXPECT_FALSE(letter->IsCheckedOut());
+}
+
+TEST_F(FilesViewE2ETest, TheKeysRunTheirCommandsOnTheTree) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QModelIndex docs = view->Model->index(0, 0);
+    view->Tree->setCurrentIndex(docs);
+    QTest::keyClick(view->Tree, Qt::Key_Right);
+    EXPECT_TRUE(view->Tree->isExpanded(docs));
+    view->Tree->setCurrentIndex(view->Model->index(0, 0, docs));
+    QTest::keyClick(view->Tree, Qt::Key_Left);
+    EXPECT_EQ(view->Tree->currentIndex(), docs) << "a file's left arrow goes to its folder";
+    QTest::keyClick(view->Tree, Qt::Key_Left);
+    EXPECT_FALSE(view->Tree->isExpanded(docs)) << "an open folder's closes it";
+    QTest::keyClick(view->Tree, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->Tree->selectionModel()->selectedRows().size(), 2);
+    Select(*view, {QStringLiteral("top")});
+    {
+        TAnswers answers({QStringLiteral("&No")});
+        QTest::keyClick(view->Tree, Qt::Key_Delete);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Delete?|&Yes,&No")}) << "once per press";
+    }
+    QTest::keyClick(view->Tree, Qt::Key_F2);
+    EXPECT_NE(view->Tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the rename's editor";
+}
+
+TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
+    const std::tuple<QString, bool, QString> names[] = {
+        {QStringLiteral("a/report.docx"), false, QStringLiteral("a/report.docx")},
+        {QStringLiteral("a/report.docx"), true, QStringLiteral("a_report.docx")},
+        {QStringLiteral(" what: now?.txt "), false, QStringLiteral("what_ now_.txt")},
+        {QStringLiteral("q\"*<>|\\\t.txt"), true, QStringLiteral("q_______.txt")},
+    };
+    for (const auto& [name, setB, cleaned] : names)
+        EXPECT_EQ(TFilesView::CleanFileName(name, setB), cleaned) << name.toStdString();
+
+    TDataRecord* letter = Letter();
+    QTemporaryDir target;
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    view->SetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(target.path()));
+    view->Tree->expand(view->Model->index(0, 0));
+    const QModelIndex a = view->Model->index(0, 0, view->Model->index(0, 0));
+    view->Tree->setCurrentIndex(a);
+    QString proposed;
+    WithModal<bool>(
+        [&] {
+            view->SaveAsFile(false, QString());
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            proposed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            QDir(target.path()).mkpath(QStringLiteral("docs"));
+            dialog.selectFile(target.filePath(QStringLiteral("docs/a.txt")));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    EXPECT_EQ(proposed, QStringLiteral("docs/a.txt"));
+    EXPECT_EQ(QFileInfo(target.filePath(QStringLiteral("docs/a.txt"))).size(), 10);
+
+    // Several files go under their short names into the chosen folder, the choice is kept; a
+    // selected folder is left out with its files.
+    QTemporaryDir several;
+    Select(*view, {QStringLiteral("docs"), QStringLiteral("top")});
+    view->Tree->selectionModel()->select(a, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    WithModal<bool>(
+        [&] {
+            view->SaveAsFile(false, QString());
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            dialog.setDirectory(several.path());
+            dialog.selectFile(several.path());
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    QStringList written = QDir(several.path()).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("a.txt"), QStringLiteral("top.txt")}));
+    EXPECT_EQ(V2Str(view->GetSettingValue(QStringLiteral("saveAsDirectory"), TVariant())), several.path());
+    EXPECT_FALSE(QFileInfo(several.filePath(QStringLiteral("top.txt"))).isExecutable());
 }
 
 TEST_F(FilesViewE2ETest, Gallery) {

@@ -1,8 +1,9 @@
 // The files view's commands: the context menu and its update, the keyboard, new folder, delete,
 // rename, edit, mark as changed, activation, the check-out commands, open, show in the file
-// manager, save as, and the question the paste operations ask for a name that exists.
+// manager, save as, cut, copy and paste, and the question a paste asks for a name that exists.
 #include "ui/documents/UI.FilesView.h"
 
+#include "ui/framework/UI.DragAndDrop.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileDialog>
@@ -31,6 +34,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using UIResources::TUIText;
@@ -364,6 +368,9 @@ void TFilesView::OnContextMenuOpertion(QAction* AItem) {
         if (AItem == ContextMenu_Rename) return Rename();
         if (AItem == ContextMenu_Delete) return DeleteFile();
         if (AItem == ContextMenu_MarkAsChanged) return MarkAsChanged();
+        if (AItem == ContextMenu_Cut) return Cut();
+        if (AItem == ContextMenu_Copy) return Copy();
+        if (AItem == ContextMenu_Paste) return Paste();
     });
 }
 
@@ -402,6 +409,14 @@ bool TFilesView::OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
     const bool ctrl = AShift.testFlag(Qt::ControlModifier);
     const QModelIndex current = Tree->currentIndex();
     switch (AKey) {
+    case Qt::Key_X:
+    case Qt::Key_C:
+    case Qt::Key_V:
+        if (!ctrl) return false;
+        if (AKey == Qt::Key_X) Cut();
+        if (AKey == Qt::Key_C) Copy();
+        if (AKey == Qt::Key_V) Paste();
+        return true;
     case Qt::Key_F2:
         Rename();
         return true;
@@ -711,4 +726,312 @@ int TFilesView::_AskRenameReplace(const QString& AFileName) {
                                       {Text(TUIText::Replace), Text(TUIText::Rename2), Text(TUIText::Skip)},
                                       IDI_QUESTION, 0, QString());
     return answer == 0 || answer == 1 ? answer : 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cut, copy and paste
+
+namespace {
+
+// A name from the clipboard or a drop may not climb out of its folder: no empty, "." or ".."
+// part, and no "\" (the server's separator of the other platform).
+bool IsSafeName(const QString& AName) {
+    if (AName.isEmpty() || AName.contains(u'\\')) return false;
+    for (const QString& part : AName.split(u'/'))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
+    return true;
+}
+
+bool IsInside(TDocumentFile* AFile, TDocumentFile* AFolder) {
+    for (TDocumentFile* parent = AFile->Parent(); parent; parent = parent->Parent())
+        if (parent == AFolder) return true;
+    return false;
+}
+
+QString Member(const rapidjson::Value& AObject, const char* AName) {
+    const auto member = AObject.FindMember(AName);
+    return member != AObject.MemberEnd() && member->value.IsString() ? QString::fromUtf8(member->value.GetString())
+                                                                      : QString();
+}
+
+int64_t NumberMember(const rapidjson::Value& AObject, const char* AName) {
+    const auto member = AObject.FindMember(AName);
+    return member != AObject.MemberEnd() && member->value.IsNumber() ? member->value.GetInt64() : 0;
+}
+
+} // namespace
+
+void TFilesView::CutInternal() {
+    fClipBoard = true;
+    fClipBoardCopy = false;
+    fClipBoardItems = GetSelectedDocumentFileList(true, true, true, false);
+}
+
+void TFilesView::CopyInternal() {
+    fClipBoard = true;
+    fClipBoardCopy = true;
+    fClipBoardItems = GetSelectedDocumentFileList(false, true, true, false);
+}
+
+void TFilesView::Cut() {
+    CutInternal();
+    PutOnClipboard();
+}
+
+void TFilesView::Copy() {
+    CopyInternal();
+    PutOnClipboard();
+}
+
+void TFilesView::PutOnClipboard() {
+    ReleaseClipboard(false);
+    auto* data = new TFilesDragAndDropDataObject(
+        Tree,
+        [this](TDocumentFileObjects& AArray) {
+            // Each file once: a folder brings its contents, so what lies inside a listed folder goes.
+            std::vector<TDocumentFile*> files = GetSelectedDocumentFileList(false, true, true, true);
+            std::vector<TDocumentFile*> tops;
+            for (TDocumentFile* file : files)
+                if (std::none_of(tops.begin(), tops.end(), [file](TDocumentFile* ATop) { return IsInside(file, ATop); }))
+                    tops.push_back(file);
+            AddDocumentFileObjects(tops, AArray);
+        },
+        [this] {
+            for (TDocumentFile* file : GetSelectedDocumentFileList(false, true, true, false))
+                file->Retrieve();
+        });
+    fClipboardDataObject = data;
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TFilesView::ReleaseClipboard(bool AInternalToo) {
+    if (AInternalToo) {
+        fClipBoard = false;
+        fClipBoardItems.clear();
+    }
+    // The clipboard keeps the files it was given; the view is never called again.
+    if (auto* data = qobject_cast<TFilesDragAndDropDataObject*>(fClipboardDataObject.data())) data->DetachEvents();
+    fClipboardDataObject = nullptr;
+}
+
+void TFilesView::Paste() {
+    const TScopeGuard cleared([this] { fClipBoard = false; });
+    if (fClipBoard) return PasteClipBoardItems();
+    if (ClipboardHasDocumentFiles()) return PasteDocumentFilesFromClipboard(false);
+    PasteFiles(CopyFilesFromClipboard());
+}
+
+void TFilesView::PasteFrame(TDataRecord* ATarget,
+                            const std::function<std::vector<TFilesNode*>(TDocumentFiles*, TFilesNode*)>& AWork) {
+    TDocumentFiles* files = GetFocusedFiles();
+    TFilesNode* node = GetFocusedFilesNode();
+    if (fReadOnly || !ATarget || IsVersionRecord(ATarget) || ATarget->IsCheckedOutNOTByMe() || !files || !node) return;
+    ATarget->CheckRight(QStringLiteral("fc"), true);
+    if (node != Model->Root() && node->HasChildren && !IsExpanded(node)) {
+        FillExpandedNode(node);
+        Tree->expand(Model->IndexOf(node));
+    }
+    std::vector<TFilesNode*> added;
+    {
+        const TDispatchingOff quiet(ATarget);
+        BeginUpdate();
+        const TScopeGuard updated([this] {
+            EndUpdate();
+            ValidateNodeAperiance();
+        });
+        TDocumentChange change(ATarget);
+        added = AWork(files, node);
+        change.Commit();
+    }
+    if (added.empty()) return;
+    ClearSelection();
+    for (TFilesNode* made : added)
+        Tree->selectionModel()->select(Model->IndexOf(made), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Tree->selectionModel()->setCurrentIndex(Model->IndexOf(added.front()), QItemSelectionModel::NoUpdate);
+}
+
+void TFilesView::PasteClipBoardItems() {
+    InternalPasteClipBoardItems(GetFocusedDocumentSafe());
+}
+
+void TFilesView::InternalPasteClipBoardItems(TDataRecord* ATarget) {
+    if (fClipBoardItems.empty()) return;
+    fClipBoard = false;
+    bool failed = true;
+    const TScopeGuard reloadOnFailure([&] {
+        if (failed) Reload(false);
+    });
+    PasteFrame(ATarget, [this](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
+        std::vector<TDocumentFile*> work = fClipBoardItems;
+        // No folder goes into itself or below itself.
+        for (TDocumentFile* folder = ATargetFiles->Parent(); folder; folder = folder->Parent())
+            std::erase(work, folder);
+        std::stable_sort(work.begin(), work.end(), [](TDocumentFile* A, TDocumentFile* B) {
+            return A->GetName().compare(B->GetName(), Qt::CaseInsensitive) < 0;
+        });
+        std::vector<TFilesNode*> added;
+        while (!work.empty()) {
+            TDocumentFile* item = work.front();
+            work.erase(work.begin());
+            const auto carried = [&] { std::erase_if(work, [item](TDocumentFile* AFile) { return IsInside(AFile, item); }); };
+            bool renamed = false;
+            if (TDocumentFile* existing = ATargetFiles->GetByShortName(item->GetShortName(), false)) {
+                const int answer = _AskRenameReplace(existing->GetName());
+                if (answer == 2) continue;
+                if (answer == 0 && existing == item) {
+                    carried();
+                    continue;
+                }
+                if (answer == 0) {
+                    if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
+                    existing->Delete();
+                }
+                renamed = answer == 1;
+            }
+            if (!fClipBoardCopy && IsLatestVersion(item) && !renamed) {
+                if (TFilesNode* node = GetNode(item)) Model->Delete(node);
+                ATargetFiles->Move(item);
+                FillFileNodeData(Model->Append(ANode), item, false);
+            } else {
+                TDocumentFile* copy = !fClipBoardCopy && item->IsLink() ? ATargetFiles->AddLink(item) : ATargetFiles->Add(item);
+                TFilesNode* node = Model->Append(ANode);
+                FillFileNodeData(node, copy, copy->ReadOnly() || copy->IsLink());
+                added.push_back(node);
+            }
+            carried();
+        }
+        return added;
+    });
+    failed = false;
+}
+
+void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
+    if (AAsLink) return; // links are pasted only once the source's rights are checked; not offered yet
+    if (!ClipboardHasDocumentFiles()) return;
+    const std::unique_ptr<TDocumentFileObjects> objects = GetDocumentFilesFromClipboard();
+    if (!objects || !objects->IsArray() || objects->Empty() || !GetFocusedFiles()) return;
+    QStringList skipped;
+    Guarded([&] {
+        PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
+            // The folders the names share are left out: a lone file brings its folders along.
+            QStringList names;
+            for (const rapidjson::Value& object : objects->GetArray())
+                names << Member(object, "NAME");
+            QString prefix;
+            if (names.size() >= 2) {
+                const QStringList parts = names.front().split(u'/');
+                for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+                    const QString longer = prefix + parts[i] + u'/';
+                    if (!std::all_of(names.begin(), names.end(), [&](const QString& AName) { return AName.startsWith(longer); }))
+                        break;
+                    prefix = longer;
+                }
+            }
+            std::map<QString, TDocumentFile*> folders;
+            const auto ensureFolder = [&](const QString& APath) -> TDocumentFile* {
+                TDocumentFile* folder = nullptr;
+                TDocumentFiles* list = ATargetFiles;
+                QString key;
+                for (const QString& part : APath.split(u'/', Qt::SkipEmptyParts)) {
+                    key += (key.isEmpty() ? QString() : QStringLiteral("/")) + part;
+                    if (auto found = folders.find(key); found != folders.end()) {
+                        folder = found->second;
+                    } else {
+                        folder = list->GetByShortName(part, false);
+                        if (!folder) {
+                            folder = list->Add(part, QString());
+                            folder->SetIsFolder(true);
+                        }
+                        folders[key] = folder;
+                    }
+                    list = folder->Files();
+                }
+                return folder;
+            };
+            for (const rapidjson::Value& object : objects->GetArray()) {
+                QString name = Member(object, "NAME");
+                if (name.startsWith(prefix)) name = name.mid(prefix.size());
+                if (!IsSafeName(name)) continue;
+                if (NumberMember(object, "FLAGS") & 1) {
+                    ensureFolder(name);
+                    continue;
+                }
+                const qsizetype slash = name.lastIndexOf(u'/');
+                TDocumentFile* folder = slash > 0 ? ensureFolder(name.left(slash)) : nullptr;
+                TDocumentFiles* destination = folder ? folder->Files() : ATargetFiles;
+                const QString shortName = name.mid(slash + 1), path = Member(object, "PATH");
+                if (path.isEmpty() || !QFileInfo(path).isFile()) {
+                    skipped << name;
+                    continue;
+                }
+                if (TDocumentFile* existing = destination->GetByShortName(shortName, false)) {
+                    const int answer = _AskRenameReplace(existing->GetName());
+                    if (answer == 2) continue;
+                    if (answer == 0) {
+                        if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
+                        existing->Delete();
+                    }
+                }
+                destination->Add(shortName, path);
+            }
+            LoadFiles(ANode, ATargetFiles);
+            return std::vector<TFilesNode*>();
+        });
+    });
+    if (!skipped.isEmpty())
+        ShowMessage(Text(TUIText::CannotAddTheFolowingLinksBecause) + QStringLiteral("\r\n") + skipped.join(QStringLiteral("\r\n")),
+                    {Text(TUIText::OK)}, IDI_INFORMATION, 0, QString());
+}
+
+void TFilesView::PasteFiles(const QStringList& AFilePaths) {
+    if (AFilePaths.isEmpty()) return;
+    Guarded([&] {
+        PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
+            std::vector<TFilesNode*> added;
+            std::function<void(TFilesNode*, TDocumentFiles*, const QStringList&)> process =
+                [&](TFilesNode* AParent, TDocumentFiles* AFiles, const QStringList& APaths) {
+                    for (const QString& path : APaths) {
+                        const QFileInfo info(path);
+                        const QString name = info.fileName();
+                        if (!IsSafeName(name) || !info.exists()) continue;
+                        if (info.isDir()) {
+                            TDocumentFile* folder = AFiles->GetByShortName(name, false);
+                            TFilesNode* node = folder ? GetNode(folder) : nullptr;
+                            if (!folder) {
+                                folder = AFiles->Add(name, QString());
+                                folder->SetIsFolder(true);
+                                if (AParent) {
+                                    node = Model->Append(AParent);
+                                    FillFileNodeData(node, folder, false);
+                                    added.push_back(node);
+                                }
+                            }
+                            QStringList inside;
+                            for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
+                                inside << entry.filePath();
+                            // Files of a folder whose node is not filled yet show when it opens.
+                            process(node && (!node->Children.empty() || !node->HasChildren) ? node : nullptr,
+                                    folder->Files(), inside);
+                            continue;
+                        }
+                        if (TDocumentFile* existing = AFiles->GetByShortName(name, false)) {
+                            const int answer = _AskRenameReplace(existing->GetName());
+                            if (answer == 2) continue;
+                            if (answer == 0) {
+                                if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
+                                existing->Delete();
+                            }
+                        }
+                        TDocumentFile* file = AFiles->Add(name, path);
+                        if (AParent) {
+                            TFilesNode* node = Model->Append(AParent);
+                            FillFileNodeData(node, file, false);
+                            added.push_back(node);
+                        }
+                    }
+                };
+            process(ANode, ATargetFiles, AFilePaths);
+            return added;
+        });
+    });
 }

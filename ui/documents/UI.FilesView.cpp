@@ -827,6 +827,7 @@ void TFilesView::Focus(const QString& APath) {
 
 void TFilesView::Clear() {
     InternalClear();
+    ReleaseClipboard();
     if (fDocument) {
         TDataRecord* document = fDocument;
         fDocument = nullptr;

@@ -25,6 +25,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QTreeView;
 class TDataRecord;
 class TDataRecordVersion;
@@ -272,6 +273,18 @@ public:
     // keeps "/" as the folder separator of a proposed name, set B turns it into "_" as well.
     static QString CleanFileName(const QString& AName, bool ASetB);
 
+    // ----- the clipboard (UI.FilesView.Commands.cpp) -----
+    void CutInternal();
+    void CopyInternal();
+    void Cut();
+    void Copy();
+    // Pastes the view's own cut or copy, else the clipboard's document files, else its local files.
+    void Paste();
+    void PasteClipBoardItems();
+    void PasteDocumentFilesFromClipboard(bool AAsLink);
+    void PasteFiles(const QStringList& AFilePaths);
+    bool HasClipBoard() const { return fClipBoard; }
+
     QMenu* ContextMenu = nullptr;
     QAction *ContextMenu_Open = nullptr, *ContextMenu_Edit = nullptr, *ContextMenu_ExploreTo = nullptr,
             *ContextMenu_Sign = nullptr, *ContextMenu_CheckOut = nullptr, *ContextMenu_CheckIn = nullptr,
@@ -322,6 +335,12 @@ private:
     void RepeatSelect(bool AWithDelay);
     template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
     void CreateContextMenu();
+    void ReleaseClipboard(bool AInternalToo = true);
+    void PutOnClipboard();
+    void InternalPasteClipBoardItems(TDataRecord* ATarget);
+    // The common frame of a paste into the focused folder: the checks, the document change, the
+    // selection of what was added; AWork adds and answers the nodes it made.
+    void PasteFrame(TDataRecord* ATarget, const std::function<std::vector<TFilesNode*>(TDocumentFiles*, TFilesNode*)>& AWork);
     void AddCommandItem(QWidget* AParent, QAction* AAfter, ICommand* ACommand);
     // The local copy of a file that may be handed to another program; raises for a program.
     static QString HandablePath(TDocumentFile* AFile);
@@ -353,5 +372,9 @@ private:
     int32_t fLoading = 0;
     int32_t fDragging = 0;
     std::vector<QAction*> fCustomContextMenuItems;
+    bool fClipBoard = false;
+    bool fClipBoardCopy = false;
+    std::vector<TDocumentFile*> fClipBoardItems;
+    QPointer<QMimeData> fClipboardDataObject;
     TCommandArray fContextMenuCommands;
 };

@@ -14,12 +14,15 @@
 
 #include "server/tests/e2e/E2ESetUp.h"
 
+#include "ui/framework/UI.DragAndDrop.h"
 #include "ui/framework/UI.MessageDlg.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -747,6 +750,100 @@ TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
     EXPECT_EQ(written, (QStringList{QStringLiteral("a.txt"), QStringLiteral("top.txt")}));
     EXPECT_EQ(V2Str(view->GetSettingValue(QStringLiteral("saveAsDirectory"), TVariant())), several.path());
     EXPECT_FALSE(QFileInfo(several.filePath(QStringLiteral("top.txt"))).isExecutable());
+}
+
+TEST_F(FilesViewE2ETest, ACutPastedIntoItsOwnFolderAsksAndReplaceKeepsIt) {
+    const std::pair<QString, int> answers[] = {{QStringLiteral("Replace"), 2}, {QStringLiteral("Escape"), 2}};
+    for (const auto& [answer, count] : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        TDataRecord* letter = Letter();
+        const std::unique_ptr<TFilesView> view = NewView();
+        view->SetRecord(letter);
+        const QModelIndex docs = view->Model->index(0, 0);
+        view->Tree->expand(docs);
+        Select(*view, {QStringLiteral("a")}, docs);
+        view->Cut();
+        TAnswers shown({answer});
+        view->Paste();
+        ASSERT_EQ(shown.Shown.size(), 1);
+        EXPECT_TRUE(shown.Shown[0].startsWith(QStringLiteral("docs/a.txt"))) << shown.Shown[0].toStdString();
+        EXPECT_TRUE(shown.Shown[0].endsWith(QStringLiteral("File already exists!|Replace,Rename,Skip")));
+        EXPECT_EQ(view->Model->rowCount(docs), count);
+        EXPECT_FALSE(view->HasClipBoard()) << "pasted once";
+        EXPECT_EQ(StoredNames(letter).size(), 4);
+        EXPECT_FALSE(letter->IsCheckedOut());
+    }
+}
+
+TEST_F(FilesViewE2ETest, CopiedFilesLeaveTheirSharedFoldersBehindInAnotherLetter) {
+    const struct {
+        const char* name;
+        QStringList copied;
+        QStringList pasted;
+    } rows[] = {
+        {"two files of one folder", {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+        {"one file brings its folder", {QStringLiteral("a")}, {QStringLiteral("docs"), QStringLiteral("docs/a.txt")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TDataRecord* source = Letter();
+        const std::unique_ptr<TFilesView> from = NewView();
+        from->SetRecord(source);
+        const QModelIndex docs = from->Model->index(0, 0);
+        from->Tree->expand(docs);
+        Select(*from, row.copied, docs);
+        from->Copy();
+
+        auto* target = static_cast<TDataRecord*>(Set("LETTER")->Add());
+        target->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Empty"));
+        target->Save();
+        const std::unique_ptr<TFilesView> to = NewView();
+        to->SetRecord(target);
+        to->ClearSelection();
+        to->Paste();
+        EXPECT_EQ(StoredNames(target), row.pasted);
+        EXPECT_FALSE(target->IsCheckedOut());
+        EXPECT_EQ(Names(source->Files()).size(), 4) << "a copy takes nothing from the source";
+    }
+}
+
+TEST_F(FilesViewE2ETest, ALocalFolderBringsItsOwnFilesAndUnsafeNamesAreSkipped) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QString folder = Folder.filePath(QStringLiteral("incoming"));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    for (const char* name : {"incoming/x.txt", "incoming/sub/inner.txt"}) {
+        QFile file(Folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    view->ClearSelection();
+    view->PasteFiles({folder, Folder.filePath(QStringLiteral("."))});
+    EXPECT_EQ(StoredNames(letter), (QStringList{QStringLiteral("docs"), QStringLiteral("docs/a.txt"), QStringLiteral("docs/b.txt"),
+                                                QStringLiteral("incoming"), QStringLiteral("incoming/x.txt"),
+                                                QStringLiteral("top.txt")}));
+    EXPECT_TRUE(Rows(*view).contains(QStringLiteral("incoming")));
+
+    // Another program's names that climb out of the folder are left out, and nothing outside the
+    // cache changes.
+    const QString outside = QFileInfo(letter->Files()->Get(0)->Path()).absolutePath() + QStringLiteral("/../evil.txt");
+    const QString json = QStringLiteral("[{\"ID\":\"X\",\"NAME\":\"../evil.txt\",\"FLAGS\":0,\"PATH\":\"%1\"},"
+                                        "{\"ID\":\"Y\",\"NAME\":\"fine.txt\",\"FLAGS\":0,\"PATH\":\"%1\"}]")
+                             .arg(letter->Files()->GetByName(QStringLiteral("top.txt"))->Path());
+    auto* data = new QMimeData;
+    QByteArray bytes(reinterpret_cast<const char*>(json.utf16()), json.size() * 2);
+    bytes.append(2, '\0');
+    data->setData(QLatin1String(CF_YRDOCUMENTFILE), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    TAnswers answers;
+    view->ClearSelection();
+    view->Paste();
+    EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u';').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    const QStringList stored = StoredNames(letter);
+    EXPECT_EQ(stored.size(), 7) << stored.join(u',').toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("fine.txt"))) << "the safe name of the same paste";
 }
 
 TEST_F(FilesViewE2ETest, Gallery) {

@@ -850,6 +850,14 @@ void TFilesView::PasteFrame(TDataRecord* ATarget,
     Tree->selectionModel()->setCurrentIndex(Model->IndexOf(added.front()), QItemSelectionModel::NoUpdate);
 }
 
+int TFilesView::ReplaceAsked(TDocumentFile* AExisting) {
+    const int answer = _AskRenameReplace(AExisting->GetName());
+    if (answer != 0) return answer;
+    if (TFilesNode* node = GetNode(AExisting)) Model->Delete(node);
+    AExisting->Delete();
+    return answer;
+}
+
 void TFilesView::PasteClipBoardItems() {
     InternalPasteClipBoardItems(GetFocusedDocumentSafe());
 }
@@ -876,15 +884,11 @@ void TFilesView::InternalPasteClipBoardItems(TDataRecord* ATarget) {
             const auto carried = [&] { std::erase_if(work, [item](TDocumentFile* AFile) { return IsInside(AFile, item); }); };
             bool renamed = false;
             if (TDocumentFile* existing = ATargetFiles->GetByShortName(item->GetShortName(), false)) {
-                const int answer = _AskRenameReplace(existing->GetName());
+                const int answer = existing == item ? _AskRenameReplace(existing->GetName()) : ReplaceAsked(existing);
                 if (answer == 2) continue;
                 if (answer == 0 && existing == item) {
                     carried();
                     continue;
-                }
-                if (answer == 0) {
-                    if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
-                    existing->Delete();
                 }
                 renamed = answer == 1;
             }
@@ -965,12 +969,7 @@ void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
                     continue;
                 }
                 if (TDocumentFile* existing = destination->GetByShortName(shortName, false)) {
-                    const int answer = _AskRenameReplace(existing->GetName());
-                    if (answer == 2) continue;
-                    if (answer == 0) {
-                        if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
-                        existing->Delete();
-                    }
+                    if (ReplaceAsked(existing) == 2) continue;
                 }
                 destination->Add(shortName, path);
             }
@@ -1015,12 +1014,7 @@ void TFilesView::PasteFiles(const QStringList& AFilePaths) {
                             continue;
                         }
                         if (TDocumentFile* existing = AFiles->GetByShortName(name, false)) {
-                            const int answer = _AskRenameReplace(existing->GetName());
-                            if (answer == 2) continue;
-                            if (answer == 0) {
-                                if (TFilesNode* node = GetNode(existing)) Model->Delete(node);
-                                existing->Delete();
-                            }
+                            if (ReplaceAsked(existing) == 2) continue;
                         }
                         TDocumentFile* file = AFiles->Add(name, path);
                         if (AParent) {

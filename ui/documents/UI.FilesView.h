@@ -338,6 +338,8 @@ private:
     void ReleaseClipboard(bool AInternalToo = true);
     void PutOnClipboard();
     void InternalPasteClipBoardItems(TDataRecord* ATarget);
+    // Asks about a name that exists; a replace deletes the entry and its node. The answer.
+    int ReplaceAsked(TDocumentFile* AExisting);
     // The common frame of a paste into the focused folder: the checks, the document change, the
     // selection of what was added; AWork adds and answers the nodes it made.
     void PasteFrame(TDataRecord* ATarget, const std::function<std::vector<TFilesNode*>(TDocumentFiles*, TFilesNode*)>& AWork);

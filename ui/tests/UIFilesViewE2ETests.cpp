@@ -857,6 +857,10 @@ TEST_F(FilesViewE2ETest, Gallery) {
         view->Tree->setCurrentIndex(view->Model->index(1, 0, view->Model->index(0, 0)));
         QTest::qWait(50);
         SaveGallery(QStringLiteral("files-view"), dark, *view);
+        ASSERT_TRUE(view->OnContextMenuPopup());
+        view->ContextMenu->ensurePolished();
+        view->ContextMenu->adjustSize();
+        SaveGallery(QStringLiteral("files-view-menu"), dark, *view->ContextMenu);
     }
     UseGalleryStyle(false);
 }

@@ -271,6 +271,8 @@ void TFilesView::AddCommandItem(QWidget* AParent, QAction* AAfter, ICommand* ACo
     if (children.empty()) return;
     auto* sub = new QMenu(menu);
     item->setMenu(sub);
+    // The next opening frees the item; its sub-menu goes with it.
+    connect(item, &QObject::destroyed, sub, &QObject::deleteLater);
     for (const TRef<ICommand>& child : children)
         if (child) AddCommandItem(sub, nullptr, child.get());
 }

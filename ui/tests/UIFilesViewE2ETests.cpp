@@ -691,6 +691,13 @@ TEST_F(FilesViewE2ETest, TheKeysRunTheirCommandsOnTheTree) {
         QTest::keyClick(view->Tree, Qt::Key_Delete);
         EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Delete?|&Yes,&No")}) << "once per press";
     }
+    // Ctrl+C on the file, Ctrl+V on the folder: a copy inside it, checked in and saved.
+    QTest::keyClick(view->Tree, Qt::Key_C, Qt::ControlModifier);
+    view->Tree->setCurrentIndex(docs);
+    QTest::keyClick(view->Tree, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("docs/top.txt"))) << StoredNames(letter).join(u',').toStdString();
+    EXPECT_FALSE(letter->IsCheckedOut());
+    Select(*view, {QStringLiteral("top")});
     QTest::keyClick(view->Tree, Qt::Key_F2);
     EXPECT_NE(view->Tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the rename's editor";
 }

@@ -1031,3 +1031,69 @@ void TFilesView::PasteFiles(const QStringList& AFilePaths) {
         });
     });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Dropping into the tree
+
+void TFilesView::SetClient(TYRClient* AClient) {
+    fClient = AClient;
+    fDropTarget.reset();
+    if (!AClient) return;
+    fDropTarget = std::make_unique<TDropTarget>(
+        AClient, Tree->viewport(),
+        [this](TDropTarget*, TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y) {
+            DropTarget_OnDragDrop(AEffect, AShift, X, Y);
+        },
+        TDragAcceptHandler(), TDragHandler(),
+        [this](TDropTarget*, TDropEffect& AEffect, int X, int Y) {
+            const QModelIndex at = Tree->indexAt(QPoint(X, Y));
+            if (fLoading > 0 || !AcceptDragDrop(at.isValid() ? Model->NodeOf(at) : Model->Root()))
+                AEffect = TDropEffect::deNone;
+        });
+    fDropTarget->RegisterControl();
+}
+
+bool TFilesView::AcceptDragDrop(TFilesNode* ANode) const {
+    if (fReadOnly || !fDocument) return false;
+    try {
+        TDataRecord* document = GetDocument(ANode);
+        if (!document) document = fDocument;
+        TFilesNode* node = ANode;
+        if (TDocumentFile* file = GetDocumentFile(node); file && !file->GetIsFolder()) node = node->Parent;
+        if (IsReadOnly(node)) return false;
+        return !IsVersionRecord(document) && !document->IsCheckedOutNOTByMe();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TFilesView::DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y) {
+    const QModelIndex at = Tree->indexAt(QPoint(X, Y));
+    const auto focusDropNode = [&] {
+        if (at.isValid())
+            Tree->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            ClearSelection();
+    };
+    // No source of a drag deletes anything itself.
+    AEffect = TDropEffect::deNone;
+    TDocumentFileObjects* own = nullptr;
+    if (TDocumentFileObjects* objects = fDropTarget->GetFiles(); objects && fDocument)
+        for (const rapidjson::Value& object : objects->GetArray())
+            if (Member(object, "DOC") == fDocument->GetIDText()) own = objects;
+    if (own) {
+        // The view's own files: moved inside the document, or copied with Ctrl.
+        ++fDragging;
+        const TScopeGuard done([this] { --fDragging; });
+        if (AShift.testFlag(Qt::ControlModifier))
+            CopyInternal();
+        else
+            CutInternal();
+        focusDropNode();
+        Guarded([this] { Paste(); });
+        return;
+    }
+    const QStringList paths = fDropTarget->GetFileNames();
+    focusDropNode();
+    PasteFiles(paths);
+}

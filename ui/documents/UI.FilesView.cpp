@@ -1,5 +1,6 @@
 #include "ui/documents/UI.FilesView.h"
 
+#include "ui/framework/UI.DragAndDrop.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"

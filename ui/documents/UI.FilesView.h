@@ -26,6 +26,8 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class TDropTarget;
+enum class TDropEffect;
 class QTreeView;
 class TDataRecord;
 class TDataRecordVersion;
@@ -145,7 +147,8 @@ public:
     }
     ~TFilesView() override;
 
-    void SetClient(TYRClient* AClient) { fClient = AClient; }
+    // The drop target comes with the client: it reads a drop's files through it.
+    void SetClient(TYRClient* AClient);
     TYRClient* Client() const { return fClient; }
     // The app of the script view the host keeps with the control: the settings' prefix.
     void SetOwnerApp(const QString& AApp) { fOwnerApp = AApp; }
@@ -284,6 +287,9 @@ public:
     void PasteDocumentFilesFromClipboard(bool AAsLink);
     void PasteFiles(const QStringList& AFilePaths);
     bool HasClipBoard() const { return fClipBoard; }
+    // Whether a drop onto the node is taken: a live document not held by another user, into a
+    // folder that is not read-only; false rather than raising.
+    bool AcceptDragDrop(TFilesNode* ANode) const;
 
     QMenu* ContextMenu = nullptr;
     QAction *ContextMenu_Open = nullptr, *ContextMenu_Edit = nullptr, *ContextMenu_ExploreTo = nullptr,
@@ -336,6 +342,7 @@ private:
     template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
     void CreateContextMenu();
     void ReleaseClipboard(bool AInternalToo = true);
+    void DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y);
     void PutOnClipboard();
     void InternalPasteClipBoardItems(TDataRecord* ATarget);
     // Asks about a name that exists; a replace deletes the entry and its node. The answer.
@@ -378,5 +385,6 @@ private:
     bool fClipBoardCopy = false;
     std::vector<TDocumentFile*> fClipBoardItems;
     QPointer<QMimeData> fClipboardDataObject;
+    std::unique_ptr<TDropTarget> fDropTarget;
     TCommandArray fContextMenuCommands;
 };

@@ -22,6 +22,9 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
@@ -851,6 +854,43 @@ TEST_F(FilesViewE2ETest, ALocalFolderBringsItsOwnFilesAndUnsafeNamesAreSkipped) 
     const QStringList stored = StoredNames(letter);
     EXPECT_EQ(stored.size(), 7) << stored.join(u',').toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("fine.txt"))) << "the safe name of the same paste";
+}
+
+TEST_F(FilesViewE2ETest, ADropOnAFolderPastesIntoItAndTheViewsOwnFilesMoveOrCopyWithCtrl) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QModelIndex docs = view->Model->index(0, 0);
+    const auto drop = [&](const QMimeData& AData, Qt::KeyboardModifiers AShift) {
+        const QPoint at = view->Tree->visualRect(docs).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
+        QApplication::sendEvent(view->Tree->viewport(), &enter);
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
+        QApplication::sendEvent(view->Tree->viewport(), &event);
+        return event.dropAction();
+    };
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(FileOf(QStringLiteral("dropped.txt"), 3))});
+    EXPECT_EQ(drop(local, {}), Qt::CopyAction) << "the source keeps its file";
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("docs/dropped.txt"))) << StoredNames(letter).join(u',').toStdString();
+
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers shift;
+        bool topStays;
+    } rows[] = {{"with Ctrl, a copy", Qt::ControlModifier, true}, {"without, a move", {}, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Select(*view, {QStringLiteral("top")});
+        view->Copy();
+        const QMimeData* own = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(own, nullptr);
+        TAnswers answers({QStringLiteral("Replace")});
+        drop(*own, row.shift);
+        const QStringList stored = StoredNames(letter);
+        EXPECT_TRUE(stored.contains(QStringLiteral("docs/top.txt"))) << stored.join(u',').toStdString();
+        EXPECT_EQ(stored.contains(QStringLiteral("top.txt")), row.topStays) << stored.join(u',').toStdString();
+    }
 }
 
 TEST_F(FilesViewE2ETest, Gallery) {

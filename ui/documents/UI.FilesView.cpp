@@ -1,6 +1,8 @@
 #include "ui/documents/UI.FilesView.h"
 
+#include "ui/framework/UI.DragAndDrop.h"
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.Utils.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,7 +176,16 @@ Qt::ItemFlags TFilesModel::flags(const QModelIndex& AIndex) const {
     if (!AIndex.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (AIndex.column() != Tree_FileState && AIndex.column() != Tree_Version) flags |= Qt::ItemIsSelectable;
+    // Only an armed rename opens an editor, and only on the focused node.
+    if (fView->OnTree_Editing(AIndex.column()) && NodeOf(AIndex) == fView->FocusedNode()) flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool TFilesModel::setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) {
+    if (ARole != Qt::EditRole || AIndex.column() != Tree_Name || !(flags(AIndex) & Qt::ItemIsEditable)) return false;
+    NodeOf(AIndex)->Cells[Tree_Name] = TVariant(AValue.toString());
+    emit dataChanged(AIndex, AIndex);
+    return true;
 }
 
 TFilesNode* TFilesModel::Append(TFilesNode* AParent) {
@@ -295,6 +307,7 @@ TFilesView::TFilesView(QWidget* AParent)
         Tree->setColumnHidden(hidden, true);
     Tree->setRootIsDecorated(false);
     Tree->viewport()->installEventFilter(this);
+    CreateContextMenu();
     Model->SetCaption(UIResources::Text(TUIText::Files));
 
     TimerDelay->setSingleShot(true);
@@ -815,6 +828,7 @@ void TFilesView::Focus(const QString& APath) {
 
 void TFilesView::Clear() {
     InternalClear();
+    ReleaseClipboard();
     if (fDocument) {
         TDataRecord* document = fDocument;
         fDocument = nullptr;
@@ -1019,6 +1033,15 @@ QString TFilesView::BackgroundText() const {
 }
 
 bool TFilesView::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == Tree && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        try {
+            return OnTree_KeyDown(key->key(), key->modifiers());
+        } catch (const Exception& e) {
+            ShowMessage(e.Message(), {UIResources::Text(TUIText::OK)}, IDI_ERROR, 0, QString());
+            return true;
+        }
+    }
     if (AWatched != Tree->viewport()) return TVisualControl::eventFilter(AWatched, AEvent);
     if (AEvent->type() == QEvent::MouseButtonPress) {
         // A press on no node clears the focus and the selection.

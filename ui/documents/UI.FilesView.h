@@ -10,6 +10,7 @@
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.VisualControl.h"
 
+#include "Client/model/Client.Commands.h"
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 #include "Common/Common.Variant.h"
@@ -22,7 +23,11 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
+class QMimeData;
+class TDropTarget;
+enum class TDropEffect;
 class QTreeView;
 class TDataRecord;
 class TDataRecordVersion;
@@ -80,6 +85,9 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // The name cell's editor writes its text into the cell; the view commits it when the editor
+    // closes.
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
     void sort(int AColumn, Qt::SortOrder AOrder) override;
 
     TFilesNode* Root() const { return fRoot.get(); }
@@ -139,7 +147,8 @@ public:
     }
     ~TFilesView() override;
 
-    void SetClient(TYRClient* AClient) { fClient = AClient; }
+    // The drop target comes with the client: it reads a drop's files through it.
+    void SetClient(TYRClient* AClient);
     TYRClient* Client() const { return fClient; }
     // The app of the script view the host keeps with the control: the settings' prefix.
     void SetOwnerApp(const QString& AApp) { fOwnerApp = AApp; }
@@ -230,6 +239,68 @@ public:
     // The background message: the not-a-document text, "Access denied!", or nothing.
     QString BackgroundText() const;
 
+    // ----- the context menu (UI.FilesView.Commands.cpp) -----
+    // Builds the menu for its next opening: the templates, the script's items, the file's
+    // commands, which items show and which are enabled; false when no menu is to open.
+    bool OnContextMenuPopup();
+    void ContextMenuUpdateUI();
+    void OnContextMenuOpertion(QAction* AItem);
+    void OnContextMenuNewClick(QAction* AItem);
+    bool BuiltinContextMenu() const { return fBuiltinContextMenu; }
+    void SetBuiltinContextMenu(bool AValue) { fBuiltinContextMenu = AValue; }
+    bool BuiltinContextMenuWithJustCommands() const { return fBuiltinContextMenuWithJustCommands; }
+    void SetBuiltinContextMenuWithJustCommands(bool AValue) { fBuiltinContextMenuWithJustCommands = AValue; }
+    const std::vector<QAction*>& CustomContextMenuItems() const { return fCustomContextMenuItems; }
+
+    // ----- the commands (UI.FilesView.Commands.cpp) -----
+    void NewFolder();
+    void DeleteFile();
+    void Rename();
+    // The rename gate: whether a cell editor may open on the focused node's column.
+    bool OnTree_Editing(int AColumn) const;
+    void OnTree_Edited(int AColumn);
+    void EditFile();
+    void MarkAsChanged();
+    void DoActivate();
+    void CheckOut();
+    void CheckIn();
+    void UndoCheckOut();
+    void OpenFile();
+    void ExploreTo();
+    void SaveAsFile(bool AWithConversion, const QString& AFormat);
+    // The keyboard commands; true when the key was consumed.
+    bool OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+    // The paste operations' question for a name that exists: 0 Replace, 1 Rename, 2 Skip.
+    static int _AskRenameReplace(const QString& AFileName);
+    // A save-as name with the characters of the set turned into "_" and blanks trimmed; set A
+    // keeps "/" as the folder separator of a proposed name, set B turns it into "_" as well.
+    static QString CleanFileName(const QString& AName, bool ASetB);
+
+    // ----- the clipboard (UI.FilesView.Commands.cpp) -----
+    void CutInternal();
+    void CopyInternal();
+    void Cut();
+    void Copy();
+    // Pastes the view's own cut or copy, else the clipboard's document files, else its local files.
+    void Paste();
+    void PasteClipBoardItems();
+    void PasteDocumentFilesFromClipboard(bool AAsLink);
+    void PasteFiles(const QStringList& AFilePaths);
+    bool HasClipBoard() const { return fClipBoard; }
+    // Whether a drop onto the node is taken: a live document not held by another user, into a
+    // folder that is not read-only; false rather than raising.
+    bool AcceptDragDrop(TFilesNode* ANode) const;
+
+    QMenu* ContextMenu = nullptr;
+    QAction *ContextMenu_Open = nullptr, *ContextMenu_Edit = nullptr, *ContextMenu_ExploreTo = nullptr,
+            *ContextMenu_Sign = nullptr, *ContextMenu_CheckOut = nullptr, *ContextMenu_CheckIn = nullptr,
+            *ContextMenu_UndoCheckOut = nullptr, *ContextMenu_NewFolder = nullptr, *ContextMenu_SaveAs = nullptr,
+            *ContextMenu_SaveAsWithConvert = nullptr, *ContextMenu_Convert = nullptr, *ContextMenu_Refresh = nullptr,
+            *ContextMenu_Cut = nullptr, *ContextMenu_Copy = nullptr, *ContextMenu_Paste = nullptr,
+            *ContextMenu_PasteAsLink = nullptr, *ContextMenu_Rename = nullptr, *ContextMenu_Delete = nullptr,
+            *ContextMenu_MarkAsChanged = nullptr, *ContextMenu_RevertToVersion = nullptr, *ContextMenu_Print = nullptr,
+            *ContextMenu_New = nullptr, *ContextMenu_ShowProperties = nullptr;
+
     TFilesViewOnSelect OnSelect, OnBeforeSelect;
     TFilesViewOnDelete OnDelete;
     TNotifyEvent OnLayoutChanged;
@@ -269,6 +340,19 @@ private:
     void SelectionChanged();
     void RepeatSelect(bool AWithDelay);
     template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
+    void CreateContextMenu();
+    void ReleaseClipboard(bool AInternalToo = true);
+    void DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y);
+    void PutOnClipboard();
+    void InternalPasteClipBoardItems(TDataRecord* ATarget);
+    // Asks about a name that exists; a replace deletes the entry and its node. The answer.
+    int ReplaceAsked(TDocumentFile* AExisting);
+    // The common frame of a paste into the focused folder: the checks, the document change, the
+    // selection of what was added; AWork adds and answers the nodes it made.
+    void PasteFrame(TDataRecord* ATarget, const std::function<std::vector<TFilesNode*>(TDocumentFiles*, TFilesNode*)>& AWork);
+    void AddCommandItem(QWidget* AParent, QAction* AAfter, ICommand* ACommand);
+    // The local copy of a file that may be handed to another program; raises for a program.
+    static QString HandablePath(TDocumentFile* AFile);
 
     TYRClient* fClient = nullptr;
     TDataRecord* fDocument = nullptr;
@@ -291,6 +375,16 @@ private:
     bool fFocusing = false;
     bool fFocusingSilent = false;
     bool fDestroying = false;
+    bool fAllowRenaiming = false;
+    bool fBuiltinContextMenu = true;
+    bool fBuiltinContextMenuWithJustCommands = false;
     int32_t fLoading = 0;
     int32_t fDragging = 0;
+    std::vector<QAction*> fCustomContextMenuItems;
+    bool fClipBoard = false;
+    bool fClipBoardCopy = false;
+    std::vector<TDocumentFile*> fClipBoardItems;
+    QPointer<QMimeData> fClipboardDataObject;
+    std::unique_ptr<TDropTarget> fDropTarget;
+    TCommandArray fContextMenuCommands;
 };

@@ -1,6 +1,7 @@
 // The files view on the real server program: letters (a document class) with folders, files and
 // versions saved by root, contacts as records that are no documents, and a file view of the
-// recording viewer as the files view's target.
+// recording viewer as the files view's target; its commands and context menu as root, with the
+// clerk holding a letter checked out, and a recording xdg-open first on PATH.
 #include "ui/tests/UIDocumentsE2ESupport.h"
 
 #include "ui/documents/UI.FileView.h"
@@ -11,7 +12,25 @@
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Files.h"
 
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include "ui/framework/UI.DragAndDrop.h"
+#include "ui/framework/UI.MessageDlg.h"
+
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 
 #include <QHeaderView>
 #include <QTest>
@@ -59,7 +78,110 @@ protected:
         return AView.Model->index(AIndex.row(), AColumn, AIndex.parent()).data().toString();
     }
 
+    // The letter as the server now has it, read into a set of its own.
+    TDataRecord* Reread(TDataRecord* ALetter) {
+        TDataRecord* fresh = Set("LETTER")->GetByID<TDataRecord>(TVariant(ALetter->GetIDText()));
+        EXPECT_NE(fresh, nullptr);
+        return fresh;
+    }
+    // The names of the letter's files the server lists for its current version, sorted.
+    QStringList StoredNames(TDataRecord* ALetter) {
+        const TRef<IData> rows =
+            Client->Session()->Server()->FilesRead(nullptr, ALetter->GetDataClass(), nullptr, ALetter->VersionID());
+        QStringList names;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+            names << V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
+        names.sort();
+        return names;
+    }
+    // The letter's MINOR as the server has it.
+    int32_t StoredMinor(TDataRecord* ALetter) {
+        const TRef<IData> row =
+            Client->Session()->Server()->RecordRead(nullptr, ALetter->GetDataClass(), false, ALetter->GetIDText());
+        return row && row->GetRecordsCount() == 1 ? row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger() : -1;
+    }
+    static QStringList Names(TDocumentFiles* AFiles) {
+        QStringList names;
+        for (TDocumentFile* file : AFiles->AllFiles())
+            names << file->GetName();
+        names.sort();
+        return names;
+    }
+    // The node of the first top-level row with that name, focused and selected alone.
+    static void Select(TFilesView& AView, const QStringList& ANames, const QModelIndex& AParent = {}) {
+        AView.Tree->clearSelection();
+        for (int r = 0; r < AView.Model->rowCount(AParent); ++r) {
+            const QModelIndex index = AView.Model->index(r, Tree_Name, AParent);
+            if (!ANames.contains(index.data().toString())) continue;
+            AView.Tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    static QAction* Item(TFilesView& AView, const char* AName) {
+        return AView.ContextMenu->findChild<QAction*>(QLatin1String(AName));
+    }
+
     std::vector<TRef<TDataRecords>> fSets;
+};
+
+// Answers each message box with the next caption of the list ("Escape" closes it without a
+// button, as does an empty list) and keeps what each showed: its text, "|", its buttons.
+class TAnswers {
+public:
+    explicit TAnswers(QStringList AButtons = {}) : fButtons(std::move(AButtons)) {
+        fPoll.setInterval(5);
+        QObject::connect(&fPoll, &QTimer::timeout, [this] { Answer(); });
+        fPoll.start();
+    }
+    QStringList Shown;
+
+private:
+    void Answer() {
+        auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        QStringList captions;
+        for (QPushButton* button : box->Buttons())
+            captions << button->text();
+        Shown << box->MessageLabel()->text() + u'|' + captions.join(u',');
+        const QString next = fButtons.isEmpty() ? QStringLiteral("Escape") : fButtons.takeFirst();
+        for (QPushButton* button : box->Buttons())
+            if (button->text() == next) return button->click();
+        QTest::keyClick(box, Qt::Key_Escape);
+    }
+    QStringList fButtons;
+    QTimer fPoll;
+};
+
+// An xdg-open first on PATH that writes each of its arguments on a line of its log.
+class TRecordingOpener {
+public:
+    TRecordingOpener() : fPath(qgetenv("PATH")) {
+        const QString stub = fBin.filePath(QStringLiteral("xdg-open"));
+        QFile file(stub);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"" + QFile::encodeName(Log()) + "\"\n");
+        file.close();
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(fBin.path()) + ':' + fPath);
+    }
+    ~TRecordingOpener() { qputenv("PATH", fPath); }
+    QString Log() const { return fBin.filePath(QStringLiteral("calls.log")); }
+    // The arguments so far, waiting up to two seconds for the expected count.
+    QStringList Calls(int AExpected) const {
+        QStringList lines;
+        (void)QTest::qWaitFor(
+            [&] {
+                QFile file(Log());
+                lines = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                                       : QStringList();
+                return lines.size() >= AExpected;
+            },
+            2000);
+        return lines;
+    }
+
+private:
+    QTemporaryDir fBin;
+    QByteArray fPath;
 };
 
 TEST_F(FilesViewE2ETest, ADocumentShowsItsTreeAndOtherSourcesTheirMessages) {
@@ -256,6 +378,521 @@ TEST_F(FilesViewE2ETest, QuickMovesSelectOnceAfterTheDelayAndTheTargetShowsEachF
     view->UnregisterTarget(&target);
 }
 
+TEST_F(FilesViewE2ETest, DeleteChecksOutDeletesChecksInAndSavesAndKeepsACheckOutItFound) {
+    const struct {
+        const char* name;
+        bool checkedOut;
+        QString answer;
+        bool deleted;
+    } rows[] = {
+        {"not checked out, yes", false, QStringLiteral("&Yes"), true},
+        {"checked out, yes", true, QStringLiteral("&Yes"), true},
+        {"not checked out, no", false, QStringLiteral("&No"), false},
+        {"closed", false, QStringLiteral("Escape"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TDataRecord* letter = Letter();
+        const int32_t minor = letter->VersionMinor();
+        if (row.checkedOut) letter->CheckOut();
+        const std::unique_ptr<TFilesView> view = NewView();
+        view->SetRecord(letter);
+        Select(*view, {QStringLiteral("top")});
+        {
+            TAnswers answers({row.answer});
+            view->DeleteFile();
+            EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Delete?|&Yes,&No")});
+        }
+        EXPECT_EQ(letter->IsCheckedOutByMe(), row.checkedOut) << "a check-out it made is checked in again";
+        EXPECT_FALSE(letter->IsEditing()) << "saved";
+        EXPECT_EQ(Rows(*view).contains(QStringLiteral("top")), !row.deleted);
+        EXPECT_EQ(!StoredNames(letter).contains(QStringLiteral("top.txt")), row.deleted);
+        EXPECT_EQ(StoredMinor(letter), minor + (row.deleted && !row.checkedOut ? 1 : 0));
+    }
+}
+
+TEST_F(FilesViewE2ETest, AFailingDeleteLosesNothing) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    int calls = 0;
+    view->OnDelete = [&](TFilesView*, TDataRecord*, TDocumentFile*) {
+        if (++calls == 2) throw Exception(QStringLiteral("Stopped by the handler"));
+    };
+    Select(*view, {QStringLiteral("top"), QStringLiteral("docs")});
+    TAnswers answers({QStringLiteral("&Yes"), QStringLiteral("OK")});
+    view->DeleteFile();
+    EXPECT_EQ(answers.Shown, (QStringList{QStringLiteral("Delete?|&Yes,&No"), QStringLiteral("Stopped by the handler|OK")}));
+    EXPECT_EQ(calls, 2) << "the first file was deleted";
+    EXPECT_FALSE(letter->IsCheckedOut()) << "the check-out is undone";
+    EXPECT_FALSE(letter->IsEditing());
+    const QStringList all{QStringLiteral("docs"), QStringLiteral("docs/a.txt"), QStringLiteral("docs/b.txt"),
+                          QStringLiteral("top.txt")};
+    EXPECT_EQ(Names(letter->Files()), all);
+    EXPECT_EQ(Rows(*view), (QStringList{QStringLiteral("docs"), QStringLiteral("top")}));
+    EXPECT_EQ(StoredNames(letter), all);
+}
+
+TEST_F(FilesViewE2ETest, RenameAsksForAnyChangeOfTheNameAndNoKeepsIt) {
+    const struct {
+        const char* name;
+        QString typed;
+        QString answer;
+        QStringList shown;
+        QString stored;
+    } rows[] = {
+        {"the extension's case, no", QStringLiteral("top.TXT"), QStringLiteral("&No"),
+         {QStringLiteral("Rename?|&Yes,&No")}, QStringLiteral("top.txt")},
+        {"the extension's case, yes", QStringLiteral("top.TXT"), QStringLiteral("&Yes"),
+         {QStringLiteral("Rename?|&Yes,&No")}, QStringLiteral("top.TXT")},
+        {"a new name, yes", QStringLiteral("main.txt"), QStringLiteral("&Yes"), {QStringLiteral("Rename?|&Yes,&No")},
+         QStringLiteral("main.txt")},
+        {"unchanged", QStringLiteral("top.txt"), QString(), {}, QStringLiteral("top.txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TDataRecord* letter = Letter();
+        const std::unique_ptr<TFilesView> view = NewView();
+        view->SetShowExtension(true);
+        view->SetRecord(letter);
+        Select(*view, {QStringLiteral("top.txt")});
+        EXPECT_FALSE(view->Model->flags(view->Tree->currentIndex()) & Qt::ItemIsEditable) << "no editor unarmed";
+        TAnswers answers({row.answer});
+        view->Rename();
+        EXPECT_TRUE(letter->IsCheckedOutByMe());
+        auto* editor = view->Tree->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(row.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        (void)QTest::qWaitFor([&] { return answers.Shown.size() == row.shown.size() && !view->OnTree_Editing(Tree_Name); }, 2000);
+        QTest::qWait(50);
+        EXPECT_EQ(answers.Shown, row.shown);
+        EXPECT_TRUE(Rows(*view).contains(row.stored)) << Rows(*view).join(u',').toStdString();
+        EXPECT_TRUE(StoredNames(letter).contains(row.stored)) << StoredNames(letter).join(u',').toStdString();
+        EXPECT_TRUE(letter->IsCheckedOutByMe()) << "the rename's check-out stays";
+    }
+}
+
+TEST_F(FilesViewE2ETest, NewFolderAddsAUniqueFolderAndChecksTheLetterInAgain) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    view->ClearSelection();
+    view->NewFolder();
+    view->ClearSelection();
+    view->NewFolder();
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_FALSE(letter->IsEditing());
+    const QStringList rows = Rows(*view);
+    EXPECT_EQ(rows.size(), 4) << rows.join(u',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("New Folder")));
+    EXPECT_EQ(StoredNames(letter).size(), 6) << StoredNames(letter).join(u',').toStdString();
+    TDocumentFile* folder = letter->Files()->GetByName(QStringLiteral("New Folder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->GetIsFolder());
+}
+
+TEST_F(FilesViewE2ETest, ALetterTheClerkHoldsIsRefusedAndItsMenuOffersNoChange) {
+    TDataRecord* mine = Letter();
+    TDataRecord* held = Letter();
+    // The clerk may read the class list, its root class and letters.
+    TDataClasses* classes = Client->Session()->GetDataClasses();
+    for (IDataClass* granted : {static_cast<IDataClass*>(held->GetDataClass()), static_cast<IDataClass*>(classes->GetDataClass()),
+                                static_cast<IDataClass*>(classes->ClassByName(QStringLiteral("SYS$DATA")))})
+        Client->Session()->Server()->RightsOnObjectGrant(granted, e2e::SClassObjectID, e2e::SClerkID,
+                                                         (e2e::SClerk + QStringLiteral(":Full")).toUtf8());
+    const TRef<TClientSession> clerk = MakeRef<TClientSession>();
+    ASSERT_FALSE(clerk->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), e2e::SClerk,
+                                     CryptPassword(e2e::SClerkPassword), QStringLiteral("pc-clerk"),
+                                     QStringLiteral("uid-clerk"), QStringLiteral("quor.vane.cv"))
+                     .empty());
+    clerk->DocumentCheckOut(nullptr, held->GetDataClass(), held->GetIDText(), held->VersionID(), NewGuid(), QString());
+    held = Reread(held);
+    ASSERT_TRUE(held->IsCheckedOutNOTByMe());
+
+    const struct {
+        const char* item;
+        bool visibleMine, enabledMine, visibleHeld, enabledHeld;
+    } items[] = {
+        {"ContextMenu_CheckOut", true, true, false, false}, {"ContextMenu_Cut", true, true, true, false},
+        {"ContextMenu_Delete", true, true, true, false},    {"ContextMenu_Paste", true, true, true, false},
+        {"ContextMenu_NewFolder", true, true, true, false}, {"ContextMenu_Rename", true, true, true, false},
+        {"ContextMenu_Edit", true, true, true, false},      {"ContextMenu_Copy", true, true, true, true},
+        {"ContextMenu_Open", true, true, true, true},       {"ContextMenu_CheckIn", false, false, false, false},
+        {"ContextMenu_New", false, false, false, false},    {"ContextMenu_Print", false, false, false, false},
+        {"ContextMenu_Sign", false, false, false, false},   {"ContextMenu_Convert", false, false, false, false},
+    };
+    for (TDataRecord* letter : {mine, held}) {
+        const bool isHeld = letter == held;
+        SCOPED_TRACE(isHeld ? "held by the clerk" : "root's own");
+        const std::unique_ptr<TFilesView> view = NewView();
+        view->SetRecord(letter);
+        Select(*view, {QStringLiteral("top")});
+        ASSERT_TRUE(view->OnContextMenuPopup());
+        for (const auto& item : items) {
+            SCOPED_TRACE(item.item);
+            EXPECT_EQ(Item(*view, item.item)->isVisible(), isHeld ? item.visibleHeld : item.visibleMine);
+            if (isHeld ? item.visibleHeld : item.visibleMine) {
+                EXPECT_EQ(Item(*view, item.item)->isEnabled(), isHeld ? item.enabledHeld : item.enabledMine);
+            }
+        }
+        if (!isHeld) continue;
+        // The commands themselves refuse too: nothing is asked and nothing changes.
+        TAnswers answers;
+        view->DeleteFile();
+        view->NewFolder();
+        view->Rename();
+        view->MarkAsChanged();
+        EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u';').toStdString();
+        EXPECT_EQ(Rows(*view), (QStringList{QStringLiteral("docs"), QStringLiteral("top")}));
+        EXPECT_EQ(view->Tree->viewport()->findChild<QLineEdit*>(), nullptr);
+    }
+}
+
+TEST_F(FilesViewE2ETest, TheScriptsItemsFollowRefreshUntilTheNextOpening) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    int clicked = 0;
+    bool add = true;
+    view->OnContext = [&](TFilesView*, QMenu* AMenu) {
+        if (!add) return;
+        AMenu->addAction(QStringLiteral("First"), [&] { ++clicked; });
+        AMenu->addAction(QStringLiteral("Second"))->setEnabled(false);
+    };
+    const auto captions = [&] {
+        QStringList shown;
+        for (QAction* action : view->ContextMenu->actions())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return shown;
+    };
+    ASSERT_TRUE(view->OnContextMenuPopup());
+    const QStringList first = captions();
+    const qsizetype refresh = first.indexOf(QStringLiteral("Refresh"));
+    ASSERT_GE(refresh, 0);
+    EXPECT_EQ(first.mid(refresh, 5), (QStringList{QStringLiteral("Refresh"), QStringLiteral("-"), QStringLiteral("First"),
+                                                  QStringLiteral("Second"), QStringLiteral("-")}));
+    EXPECT_EQ(view->CustomContextMenuItems().size(), 3u);
+    view->ContextMenu->actions()[int(refresh) + 2]->trigger();
+    EXPECT_EQ(clicked, 1);
+    EXPECT_FALSE(view->ContextMenu->actions()[int(refresh) + 3]->isEnabled());
+    add = false;
+    ASSERT_TRUE(view->OnContextMenuPopup());
+    EXPECT_FALSE(captions().contains(QStringLiteral("First")));
+    EXPECT_TRUE(view->CustomContextMenuItems().empty());
+
+    // A record that is no document gets no menu.
+    view->SetRecord(static_cast<TDataRecord*>(Set("CONTACT")->Add()));
+    EXPECT_FALSE(view->OnContextMenuPopup());
+}
+
+TEST_F(FilesViewE2ETest, TheNameQuestionAnswersItsButtonsAndTwoWhenClosed) {
+    const std::pair<QString, int> rows[] = {{QStringLiteral("Replace"), 0},
+                                            {QStringLiteral("Rename"), 1},
+                                            {QStringLiteral("Skip"), 2},
+                                            {QStringLiteral("Escape"), 2}};
+    for (const auto& [button, answer] : rows) {
+        SCOPED_TRACE(button.toStdString());
+        TAnswers answers({button});
+        EXPECT_EQ(TFilesView::_AskRenameReplace(QStringLiteral("x.txt")), answer);
+        ASSERT_EQ(answers.Shown.size(), 1);
+        EXPECT_TRUE(answers.Shown[0].startsWith(QStringLiteral("x.txt"))) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].endsWith(QStringLiteral("File already exists!|Replace,Rename,Skip")));
+    }
+}
+
+TEST_F(FilesViewE2ETest, OpenAndEditHandEachFileToXdgOpenButNoProgram) {
+    TRecordingOpener opener;
+    TDataRecord* letter = Letter();
+    letter->CheckOut();
+    letter->Files()->Add(QStringLiteral("run.desktop"), FileOf(QStringLiteral("run.desktop"), 4));
+    letter->CheckIn(-1, -1, QStringLiteral("with a program"));
+    letter->Save();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    view->Tree->expand(view->Model->index(0, 0));
+    Select(*view, {QStringLiteral("top.txt"), QStringLiteral("docs")});
+    view->Tree->selectionModel()->select(view->Model->index(0, 0, view->Model->index(0, 0)),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->OpenFile();
+    const QStringList opened = opener.Calls(2);
+    EXPECT_EQ(opened.size(), 2) << "the folder is left out: " << opened.join(u',').toStdString();
+    for (const char* name : {"top.txt", "docs/a.txt"}) {
+        TDocumentFile* file = letter->Files()->GetByName(QLatin1String(name));
+        EXPECT_TRUE(opened.contains(file->Path())) << name;
+        EXPECT_TRUE(QFileInfo::exists(file->Path())) << "fetched first";
+    }
+
+    // Edit asks for the check-out first.
+    Select(*view, {QStringLiteral("top.txt")});
+    {
+        TAnswers answers({QStringLiteral("&Yes")});
+        view->OnContextMenuOpertion(view->ContextMenu_Edit);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral(
+                                     "Editing a file requires to check out the dokument first.\r\n\r\nCheck out the "
+                                     "document?|&Yes,&No")});
+    }
+    EXPECT_TRUE(letter->IsCheckedOutByMe());
+    EXPECT_EQ(opener.Calls(3).size(), 3);
+
+    Select(*view, {QStringLiteral("run.desktop")});
+    TAnswers answers({QStringLiteral("OK")});
+    view->OnContextMenuOpertion(view->ContextMenu_Open);
+    EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("run.desktop is a program and is not opened.|OK")});
+    QTest::qWait(100);
+    EXPECT_EQ(opener.Calls(3).size(), 3);
+}
+
+TEST_F(FilesViewE2ETest, UndoCheckOutAsksAndCheckInLeavesAnotherUsersCheckOut) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    view->CheckOut();
+    ASSERT_TRUE(letter->IsCheckedOutByMe());
+    letter->Files()->Add(QStringLiteral("extra.txt"), FileOf(QStringLiteral("extra.txt"), 2));
+    letter->Save();
+    const QString question = QStringLiteral("Undo check out will undo all the changes made to the document files!\r\nAre you sure?|&Yes,&No");
+    {
+        TAnswers answers({QStringLiteral("&No")});
+        view->UndoCheckOut();
+        EXPECT_EQ(answers.Shown, QStringList{question});
+    }
+    EXPECT_TRUE(letter->IsCheckedOutByMe());
+    EXPECT_TRUE(Rows(*view).contains(QStringLiteral("extra")));
+    {
+        TAnswers answers({QStringLiteral("&Yes")});
+        view->UndoCheckOut();
+        EXPECT_EQ(answers.Shown, QStringList{question});
+    }
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_EQ(Rows(*view), (QStringList{QStringLiteral("docs"), QStringLiteral("top")})) << "reloaded with the list refreshed";
+
+    view->CheckOut();
+    view->CheckIn();
+    EXPECT_FALSE(letter->IsCheckedOut());
+}
+
+TEST_F(FilesViewE2ETest, TheKeysRunTheirCommandsOnTheTree) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QModelIndex docs = view->Model->index(0, 0);
+    view->Tree->setCurrentIndex(docs);
+    QTest::keyClick(view->Tree, Qt::Key_Right);
+    EXPECT_TRUE(view->Tree->isExpanded(docs));
+    view->Tree->setCurrentIndex(view->Model->index(0, 0, docs));
+    QTest::keyClick(view->Tree, Qt::Key_Left);
+    EXPECT_EQ(view->Tree->currentIndex(), docs) << "a file's left arrow goes to its folder";
+    QTest::keyClick(view->Tree, Qt::Key_Left);
+    EXPECT_FALSE(view->Tree->isExpanded(docs)) << "an open folder's closes it";
+    QTest::keyClick(view->Tree, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->Tree->selectionModel()->selectedRows().size(), 2);
+    Select(*view, {QStringLiteral("top")});
+    {
+        TAnswers answers({QStringLiteral("&No")});
+        QTest::keyClick(view->Tree, Qt::Key_Delete);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Delete?|&Yes,&No")}) << "once per press";
+    }
+    // Ctrl+C on the file, Ctrl+V on the folder: a copy inside it, checked in and saved.
+    QTest::keyClick(view->Tree, Qt::Key_C, Qt::ControlModifier);
+    view->Tree->setCurrentIndex(docs);
+    QTest::keyClick(view->Tree, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("docs/top.txt"))) << StoredNames(letter).join(u',').toStdString();
+    EXPECT_FALSE(letter->IsCheckedOut());
+    Select(*view, {QStringLiteral("top")});
+    QTest::keyClick(view->Tree, Qt::Key_F2);
+    EXPECT_NE(view->Tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the rename's editor";
+}
+
+TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
+    const std::tuple<QString, bool, QString> names[] = {
+        {QStringLiteral("a/report.docx"), false, QStringLiteral("a/report.docx")},
+        {QStringLiteral("a/report.docx"), true, QStringLiteral("a_report.docx")},
+        {QStringLiteral(" what: now?.txt "), false, QStringLiteral("what_ now_.txt")},
+        {QStringLiteral("q\"*<>|\\\t.txt"), true, QStringLiteral("q_______.txt")},
+    };
+    for (const auto& [name, setB, cleaned] : names)
+        EXPECT_EQ(TFilesView::CleanFileName(name, setB), cleaned) << name.toStdString();
+
+    TDataRecord* letter = Letter();
+    QTemporaryDir target;
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    view->SetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(target.path()));
+    view->Tree->expand(view->Model->index(0, 0));
+    const QModelIndex a = view->Model->index(0, 0, view->Model->index(0, 0));
+    view->Tree->setCurrentIndex(a);
+    QString proposed;
+    WithModal<bool>(
+        [&] {
+            view->SaveAsFile(false, QString());
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            proposed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            QDir(target.path()).mkpath(QStringLiteral("docs"));
+            dialog.selectFile(target.filePath(QStringLiteral("docs/a.txt")));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    EXPECT_EQ(proposed, QStringLiteral("docs/a.txt"));
+    EXPECT_EQ(QFileInfo(target.filePath(QStringLiteral("docs/a.txt"))).size(), 10);
+
+    // Several files go under their short names into the chosen folder, the choice is kept; a
+    // selected folder is left out with its files.
+    QTemporaryDir several;
+    Select(*view, {QStringLiteral("docs"), QStringLiteral("top")});
+    view->Tree->selectionModel()->select(a, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    WithModal<bool>(
+        [&] {
+            view->SaveAsFile(false, QString());
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            dialog.setDirectory(several.path());
+            dialog.selectFile(several.path());
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    QStringList written = QDir(several.path()).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("a.txt"), QStringLiteral("top.txt")}));
+    EXPECT_EQ(V2Str(view->GetSettingValue(QStringLiteral("saveAsDirectory"), TVariant())), several.path());
+    EXPECT_FALSE(QFileInfo(several.filePath(QStringLiteral("top.txt"))).isExecutable());
+}
+
+TEST_F(FilesViewE2ETest, ACutPastedIntoItsOwnFolderAsksAndReplaceKeepsIt) {
+    const std::pair<QString, int> answers[] = {{QStringLiteral("Replace"), 2}, {QStringLiteral("Escape"), 2}};
+    for (const auto& [answer, count] : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        TDataRecord* letter = Letter();
+        const std::unique_ptr<TFilesView> view = NewView();
+        view->SetRecord(letter);
+        const QModelIndex docs = view->Model->index(0, 0);
+        view->Tree->expand(docs);
+        Select(*view, {QStringLiteral("a")}, docs);
+        view->Cut();
+        TAnswers shown({answer});
+        view->Paste();
+        ASSERT_EQ(shown.Shown.size(), 1);
+        EXPECT_TRUE(shown.Shown[0].startsWith(QStringLiteral("docs/a.txt"))) << shown.Shown[0].toStdString();
+        EXPECT_TRUE(shown.Shown[0].endsWith(QStringLiteral("File already exists!|Replace,Rename,Skip")));
+        EXPECT_EQ(view->Model->rowCount(docs), count);
+        EXPECT_FALSE(view->HasClipBoard()) << "pasted once";
+        EXPECT_EQ(StoredNames(letter).size(), 4);
+        EXPECT_FALSE(letter->IsCheckedOut());
+    }
+}
+
+TEST_F(FilesViewE2ETest, CopiedFilesLeaveTheirSharedFoldersBehindInAnotherLetter) {
+    const struct {
+        const char* name;
+        QStringList copied;
+        QStringList pasted;
+    } rows[] = {
+        {"two files of one folder", {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+        {"one file brings its folder", {QStringLiteral("a")}, {QStringLiteral("docs"), QStringLiteral("docs/a.txt")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TDataRecord* source = Letter();
+        const std::unique_ptr<TFilesView> from = NewView();
+        from->SetRecord(source);
+        const QModelIndex docs = from->Model->index(0, 0);
+        from->Tree->expand(docs);
+        Select(*from, row.copied, docs);
+        from->Copy();
+
+        auto* target = static_cast<TDataRecord*>(Set("LETTER")->Add());
+        target->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Empty"));
+        target->Save();
+        const std::unique_ptr<TFilesView> to = NewView();
+        to->SetRecord(target);
+        to->ClearSelection();
+        to->Paste();
+        EXPECT_EQ(StoredNames(target), row.pasted);
+        EXPECT_FALSE(target->IsCheckedOut());
+        EXPECT_EQ(Names(source->Files()).size(), 4) << "a copy takes nothing from the source";
+    }
+}
+
+TEST_F(FilesViewE2ETest, ALocalFolderBringsItsOwnFilesAndUnsafeNamesAreSkipped) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QString folder = Folder.filePath(QStringLiteral("incoming"));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    for (const char* name : {"incoming/x.txt", "incoming/sub/inner.txt"}) {
+        QFile file(Folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    view->ClearSelection();
+    view->PasteFiles({folder, Folder.filePath(QStringLiteral("."))});
+    EXPECT_EQ(StoredNames(letter), (QStringList{QStringLiteral("docs"), QStringLiteral("docs/a.txt"), QStringLiteral("docs/b.txt"),
+                                                QStringLiteral("incoming"), QStringLiteral("incoming/x.txt"),
+                                                QStringLiteral("top.txt")}));
+    EXPECT_TRUE(Rows(*view).contains(QStringLiteral("incoming")));
+
+    // Another program's names that climb out of the folder are left out, and nothing outside the
+    // cache changes.
+    const QString outside = QFileInfo(letter->Files()->Get(0)->Path()).absolutePath() + QStringLiteral("/../evil.txt");
+    const QString json = QStringLiteral("[{\"ID\":\"X\",\"NAME\":\"../evil.txt\",\"FLAGS\":0,\"PATH\":\"%1\"},"
+                                        "{\"ID\":\"Y\",\"NAME\":\"fine.txt\",\"FLAGS\":0,\"PATH\":\"%1\"}]")
+                             .arg(letter->Files()->GetByName(QStringLiteral("top.txt"))->Path());
+    auto* data = new QMimeData;
+    QByteArray bytes(reinterpret_cast<const char*>(json.utf16()), json.size() * 2);
+    bytes.append(2, '\0');
+    data->setData(QLatin1String(CF_YRDOCUMENTFILE), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    TAnswers answers;
+    view->ClearSelection();
+    view->Paste();
+    EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u';').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    const QStringList stored = StoredNames(letter);
+    EXPECT_EQ(stored.size(), 7) << stored.join(u',').toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("fine.txt"))) << "the safe name of the same paste";
+}
+
+TEST_F(FilesViewE2ETest, ADropOnAFolderPastesIntoItAndTheViewsOwnFilesMoveOrCopyWithCtrl) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QModelIndex docs = view->Model->index(0, 0);
+    const auto drop = [&](const QMimeData& AData, Qt::KeyboardModifiers AShift) {
+        const QPoint at = view->Tree->visualRect(docs).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
+        QApplication::sendEvent(view->Tree->viewport(), &enter);
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
+        QApplication::sendEvent(view->Tree->viewport(), &event);
+        return event.dropAction();
+    };
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(FileOf(QStringLiteral("dropped.txt"), 3))});
+    EXPECT_EQ(drop(local, {}), Qt::CopyAction) << "the source keeps its file";
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("docs/dropped.txt"))) << StoredNames(letter).join(u',').toStdString();
+
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers shift;
+        bool topStays;
+    } rows[] = {{"with Ctrl, a copy", Qt::ControlModifier, true}, {"without, a move", {}, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Select(*view, {QStringLiteral("top")});
+        view->Copy();
+        const QMimeData* own = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(own, nullptr);
+        TAnswers answers({QStringLiteral("Replace")});
+        drop(*own, row.shift);
+        const QStringList stored = StoredNames(letter);
+        EXPECT_TRUE(stored.contains(QStringLiteral("docs/top.txt"))) << stored.join(u',').toStdString();
+        EXPECT_EQ(stored.contains(QStringLiteral("top.txt")), row.topStays) << stored.join(u',').toStdString();
+    }
+}
+
 TEST_F(FilesViewE2ETest, Gallery) {
     TDataRecord* letter = Letter();
     for (const bool dark : {false, true}) {
@@ -267,6 +904,10 @@ TEST_F(FilesViewE2ETest, Gallery) {
         view->Tree->setCurrentIndex(view->Model->index(1, 0, view->Model->index(0, 0)));
         QTest::qWait(50);
         SaveGallery(QStringLiteral("files-view"), dark, *view);
+        ASSERT_TRUE(view->OnContextMenuPopup());
+        view->ContextMenu->ensurePolished();
+        view->ContextMenu->adjustSize();
+        SaveGallery(QStringLiteral("files-view-menu"), dark, *view->ContextMenu);
     }
     UseGalleryStyle(false);
 }

@@ -965,21 +965,6 @@ public:
     int32_t MaxFocusableHitTest() override { return htButtonView; }
 };
 
-class TAttributesMask_ImageView : public TAttributesMask_KindView<vkImage> {
-public:
-    using TAttributesMask_KindView::TAttributesMask_KindView;
-    // The prepared image data that is drawn.
-    const TVariant& ImageData() const { return fImageData; }
-    bool HasDataItems() override { return true; }
-    int32_t HitTestGroup() const override { return 7; }
-    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
-    int32_t MinFocusableHitTest() override;
-    int32_t MaxFocusableHitTest() override { return htImage; }
-
-private:
-    TVariant fImageData;
-};
-
 // What the painter draws a field's value from, and the size the value asks for: the value
 // measured and drawn by its editor definition (text with an end ellipsis, a memo with word wrap,
 // a check mark, local dates and times, currency, the password's echo, a hyperlink, a fitted image,
@@ -1036,6 +1021,50 @@ private:
     std::shared_ptr<QTextDocument> fDocument;
     int32_t fImageIndex = -1;
     TAttributesMaskRect fBounds;
+};
+
+// A row showing an image from bytes, a Base64 text, a file, or a named icon of the client; the
+// image's height unless the view has one of its own, then centred in it.
+class TAttributesMask_ImageView : public TAttributesMask_KindView<vkImage> {
+public:
+    TAttributesMask_ImageView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent, bool AsSubView,
+                              IUIAttribute* ALayout, IUIAttribute* AAttribute);
+    // Read from the layout, then the data attribute, where each is an image attribute.
+    TVariant GetImage();
+    // Base64 without an image attribute.
+    int32_t GetImageKind();
+    bool GetProportional();
+    bool GetStretch();
+    bool GetTransparent();
+    // Written to the layout; the next layout prepares the image again.
+    void SetImage(const TVariant& AValue);
+    // The image data from the source once per change: a text of kind Binary names an icon; a
+    // relative file lies in the app's files cache folder; a URL gives no image here.
+    void PrepareImage();
+    // The prepared image data that is drawn.
+    const TVariant& ImageData() const { return fImageData; }
+    TAttributesMask_ValueViewInfo& ImageViewInfo() { return fImageViewInfo; }
+
+    bool HasDataItems() override { return true; }
+    int32_t HitTestGroup() const override { return 7; }
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void RefreshData(bool AInvalidate) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    bool CanFocus() override;
+    bool CanBeHot() override;
+    int32_t MinFocusableHitTest() override;
+    int32_t MaxFocusableHitTest() override { return htImage; }
+
+private:
+    // The flag of the layout, then of the data attribute, where each is an image attribute.
+    bool ImageFlag(bool (TUIAttributeImage::*AGet)() const);
+
+    bool fPrepared = false;
+    TVariant fPreparedImage;
+    TVariant fImage;
+    TVariant fImageData;
+    TEditProperties fImageProperties;
+    TAttributesMask_ValueViewInfo fImageViewInfo;
 };
 
 // How the value editor is being opened.
@@ -1324,6 +1353,8 @@ public:
     void DrawGridLines(TAttributesMask_BaseView* AView);
     void DrawSpace(TAttributesMask_SpaceView* ASpace);
     void DrawHSplit(TAttributesMask_HorizontalSplitView* ASplit);
+    // The prepared image in the view's background colour; nothing without image data.
+    void DrawImage(TAttributesMask_ImageView* AView);
     void DrawInfoPane();
     void DrawFocusBorder();
     void DrawDropSite();

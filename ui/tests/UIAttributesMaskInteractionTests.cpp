@@ -6,11 +6,15 @@
 
 #include "ui/framework/UI.Launcher.h"
 
+#include "Common/Common.Utils.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -352,6 +356,53 @@ TEST_F(AttributesMaskInteraction, TheMenuHoldsTheHostsItemsThenTheCopyItemAndThe
     EXPECT_EQ(texts(Form->ButtonMenu()),
               (QStringList{QStringLiteral("Host"), QStringLiteral("Copy Layout Code (Developer Mode)")}));
     EXPECT_GT(Form->ButtonMenu()->actions().size(), 20);
+}
+
+// ----- images -----
+
+TEST_F(AttributesMaskInteraction, AnImageRowTakesItsImagesHeightKeepsAHeightOfItsOwnAndCopiesItsBytes) {
+    QImage picture(20, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("red.png"));
+    picture.save(file);
+    const struct {
+        TUIImageKind Kind;
+        TVariant Source;
+        bool Shown;
+    } cases[] = {{TUIImageKind::Base64, TVariant(QString::fromLatin1(png.toBase64())), true},
+                 {TUIImageKind::Binary, TVarUtils::BytesToVariantArray(png), true},
+                 {TUIImageKind::File, TVariant(file), true},
+                 {TUIImageKind::File, TVariant(folder.filePath(QStringLiteral("none.png"))), false},
+                 {TUIImageKind::Binary, TVariant(QStringLiteral("no-such-icon")), false},
+                 {TUIImageKind::Base64, TVariant(QStringLiteral("!!")), false}};
+    for (const auto& c : cases) {
+        const TRef<TUIAttributeImage> image = MakeRef<TUIAttributeImage>(c.Source);
+        image->SetImageKind(int32_t(c.Kind));
+        Show({image.get()});
+        auto* view = Form->Root()->GetView(0)->AsImageView();
+        EXPECT_EQ(VarHasValue(view->ImageData()), c.Shown) << int(c.Kind);
+        EXPECT_EQ(view->Bounds().Height(), c.Shown ? 60 : 25) << int(c.Kind);
+        if (!c.Shown) continue;
+        Form->FocusView(view, htImage, true);
+        QApplication::clipboard()->clear();
+        Form->CopyToClipboard();
+        EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 60));
+        EXPECT_EQ(Hit(view->Bounds().Left + 2, view->Bounds().Top + 2).HitTest, htImage);
+    }
+    const TRef<TUIAttributeImage> fixed = MakeRef<TUIAttributeImage>(TVariant(QString::fromLatin1(png.toBase64())));
+    fixed->SetImageKind(int32_t(TUIImageKind::Base64));
+    fixed->SetHeight(TVariant(100));
+    Show({fixed.get()});
+    EXPECT_EQ(Form->Root()->GetView(0)->Bounds().Height(), 100) << "its own height stays";
+    const QImage grab = Form->viewport()->grab().toImage();
+    const TRect bounds = Form->Root()->GetView(0)->Bounds();
+    EXPECT_EQ(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 50), QColor(Qt::red)) << "centred";
+    EXPECT_NE(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 10), QColor(Qt::red));
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include "Client/script/Client.h"
 
 #include <QCursor>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 
 using TView = TAttributesMask_BaseView;
@@ -38,8 +38,8 @@ void InitMouse(TUIAttributeMouseEvent& AEvent, TAttributesMask* AControl) {
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     const Qt::KeyboardModifiers shift = QGuiApplication::keyboardModifiers();
     AEvent.Init(point.x(), point.y(), buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::MiddleButton),
-                buttons.testFlag(Qt::RightButton), shift.testFlag(Qt::ControlModifier), shift.testFlag(Qt::AltModifier),
-                shift.testFlag(Qt::ShiftModifier));
+                buttons.testFlag(Qt::RightButton), shift.testFlag(Qt::ControlModifier),
+                shift.testFlag(Qt::AltModifier), shift.testFlag(Qt::ShiftModifier));
 }
 
 TVariant ScriptView(TAttributesMask* AControl) {
@@ -48,12 +48,14 @@ TVariant ScriptView(TAttributesMask* AControl) {
 
 // Calls the handler with the target as receiver; whatever its outcome, the event goes with it. A
 // handler that fails at once fails like one that rejects: nothing is reported.
-void CallHandler(const TUIScriptFunction& AHandler, const TVariant& ATarget, std::shared_ptr<TUIAttributeEvent> AEvent) {
+void CallHandler(const TUIScriptFunction& AHandler, const TVariant& ATarget,
+                 std::shared_ptr<TUIAttributeEvent> AEvent) {
     const TVariant object = AEvent->Object();
     auto release = [AEvent]() mutable { AEvent.reset(); };
     try {
-        TUIAttribute::CallClick(AHandler, ATarget, object, [release](const TVariant&) mutable { release(); },
-                                [release](TErrorData*) mutable { release(); });
+        TUIAttribute::CallClick(
+            AHandler, ATarget, object, [release](const TVariant&) mutable { release(); },
+            [release](TErrorData*) mutable { release(); });
     } catch (const Exception&) {
         // The handler's failure is its own.
     }
@@ -116,7 +118,8 @@ void TView::ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifier
 
 void TAttributesMask_ButtonInfo::DoClick() {
     if (!Enabled()) return;
-    TUIScriptFunction handler = fView->Attribute() ? fView->Attribute()->GetButtonClick() : TUIScriptFunction();
+    TUIScriptFunction handler =
+        fView->Attribute() ? fView->Attribute()->GetButtonClick() : TUIScriptFunction();
     if (!handler && fView->Layout()) handler = fView->Layout()->GetButtonClick();
     if (!handler) {
         DoClickInternal();
@@ -165,15 +168,18 @@ void TAttributesMask_ButtonInfo::DoClickInternal() {
     const TRef<IUIAttributeCommand> command = fCommand;
     if (fClick) fClick();
     if (command) {
-        if (record) command->Execute(UIScript::VariantOf(record.get()));
-        else if (attribute) command->Execute(ScriptValue(attribute.get()));
-        else command->Execute(TVariant());
+        if (record)
+            command->Execute(UIScript::VariantOf(record.get()));
+        else if (attribute)
+            command->Execute(ScriptValue(attribute.get()));
+        else
+            command->Execute(TVariant());
     }
     control->DoButtonClick(record.get(), attribute ? attribute.get() : layout.get(), attribute.get(), name);
 }
 
-void TAttributesMask::DoButtonClick(TRecord* ARecord, IUIAttribute* AAttributeOrLayout, IUIAttribute* AAttribute,
-                                    const QString& AName) {
+void TAttributesMask::DoButtonClick(TRecord* ARecord, IUIAttribute* AAttributeOrLayout,
+                                    IUIAttribute* AAttribute, const QString& AName) {
     if (ARecord) {
         if (OnRecordValueButtonClick) OnRecordValueButtonClick(this, ARecord, AAttributeOrLayout, AName);
         return;
@@ -227,10 +233,12 @@ bool TAttributesMask_ButtonView::CanFocus() {
 }
 
 bool TAttributesMask_ButtonView::CanBeHot() {
-    return GetEnabled() && !fControl->IsDesigner() && fControl->EnableHotTrack() && fControl->HotTrack.HitTest == htButtonView;
+    return GetEnabled() && !fControl->IsDesigner() && fControl->EnableHotTrack() &&
+           fControl->HotTrack.HitTest == htButtonView;
 }
 
-void TAttributesMask_ButtonView::ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift) {
+void TAttributesMask_ButtonView::ProcessKeyDown(QObject* ASender, int32_t& AKey,
+                                                Qt::KeyboardModifiers AShift) {
     const QString shortcut = GetShortcut();
     if (!shortcut.isEmpty() && AKey != 0 &&
         TAttributesMask::TextToShortCut(shortcut) == QKeyCombination(AShift, Qt::Key(AKey)).toCombined()) {
@@ -244,8 +252,8 @@ void TAttributesMask_ButtonView::ProcessKeyDown(QObject* ASender, int32_t& AKey,
 // ---------------------------------------------------------------------------------------------
 // The context menu
 
-QAction* TView::NewButtonPopupMenuItem(QMenu* AParent, int32_t AAction, const QString& ACaption, const char* AIcon,
-                                       bool AVisible, const QString& AShortCut) {
+QAction* TView::NewButtonPopupMenuItem(QMenu* AParent, int32_t AAction, const QString& ACaption,
+                                       const char* AIcon, bool AVisible, const QString& AShortCut) {
     QMenu* menu = AParent ? AParent : fControl->ButtonMenu();
     QAction* item = menu->addAction(ACaption);
     if (AIcon && fControl->Icons())
@@ -255,7 +263,8 @@ QAction* TView::NewButtonPopupMenuItem(QMenu* AParent, int32_t AAction, const QS
     if (!AShortCut.isEmpty()) item->setShortcut(QKeySequence(AShortCut));
     item->setVisible(AVisible);
     TAttributesMask* control = fControl;
-    QObject::connect(item, &QAction::triggered, control, [control, AAction] { control->DoButtonPopupMenuClick(AAction); });
+    QObject::connect(item, &QAction::triggered, control,
+                     [control, AAction] { control->DoButtonPopupMenuClick(AAction); });
     return item;
 }
 
@@ -263,8 +272,8 @@ void TView::InitButtonPopupMenu() {
     if (fControl->IsDesigner()) InitButtonPopupMenuElements(nullptr);
     QMenu* menu = fControl->ButtonMenu();
     if (!menu->actions().isEmpty()) menu->addSeparator();
-    NewButtonPopupMenuItem(nullptr, amaCopyLayoutCode, QStringLiteral("Copy Layout Code (Developer Mode)"), "copy", true,
-                           QString());
+    NewButtonPopupMenuItem(nullptr, amaCopyLayoutCode, QStringLiteral("Copy Layout Code (Developer Mode)"),
+                           "copy", true, QString());
 }
 
 void TView::InitButtonPopupMenuElements(QMenu* AParent) {
@@ -275,8 +284,8 @@ void TView::InitButtonPopupMenuElements(QMenu* AParent) {
     const auto separator = [&] {
         if (!sub) menu->addSeparator();
     };
-    const auto item = [&](bool AInSub, int32_t AAction, const char* ACaption, const char* AIcon, bool AVisible,
-                          const QString& AShortCut = QString()) {
+    const auto item = [&](bool AInSub, int32_t AAction, const char* ACaption, const char* AIcon,
+                          bool AVisible, const QString& AShortCut = QString()) {
         if (sub && !AInSub) return;
         NewButtonPopupMenuItem(AParent, AAction, QString::fromLatin1(ACaption), AIcon, AVisible, AShortCut);
     };
@@ -284,7 +293,8 @@ void TView::InitButtonPopupMenuElements(QMenu* AParent) {
     const bool pageItems = editable && focusedSheet && focused->Parent();
     const bool panelItems = editable && ParentPanel() && !ParentPanel()->IsRoot();
     item(true, amaSheetAdd, "Add Sheet", "sheet-add", editable);
-    item(false, amaPageAdd, "Add Sheet Page", "page-add", editable && focused && (focusedSheet || ParentSheet()));
+    item(false, amaPageAdd, "Add Sheet Page", "page-add",
+         editable && focused && (focusedSheet || ParentSheet()));
     item(false, amaPageChangeName, "Change Page Name...", "page-name", pageItems);
     item(false, amaPageChangeCaption, "Change Page Caption...", "page-caption", pageItems);
     item(false, amaPageRemove, "Delete Sheet Page", "delete", pageItems);
@@ -339,8 +349,10 @@ void TAttributesMask::OnButtonMenuPopup() {
 
 void TAttributesMask::DoPopupMenu(bool AAtMouse) {
     QPoint at;
-    if (AAtMouse) at = HotTrack.Mouse + QPoint(2, 1);
-    else if (TView* focused = GetFocusedView()) at = QPoint(focused->Bounds().Left + 5, focused->Bounds().Bottom + 5);
+    if (AAtMouse)
+        at = HotTrack.Mouse + QPoint(2, 1);
+    else if (TView* focused = GetFocusedView())
+        at = QPoint(focused->Bounds().Left + 5, focused->Bounds().Bottom + 5);
     OnButtonMenuPopup();
     fState = TAttributesMaskControlState::fcsSelectingAction;
     struct TRestore {

@@ -18,7 +18,8 @@
 using TView = TAttributesMask_BaseView;
 using TRect = TAttributesMaskRect;
 
-inline constexpr const char* SFocusedKind = "AttributeView.Selected can be Attribute or data class field object!";
+inline constexpr const char* SFocusedKind =
+    "AttributeView.Selected can be Attribute or data class field object!";
 
 namespace {
 
@@ -180,7 +181,8 @@ bool TAttributesMask::ProbeCandidate(const TRect& ALine, const TAttributesMaskHi
     TAttributesMaskHitTestInfo probe;
     fView->GetHitTestInfo({}, ALine, false, probe);
     TView* view = probe.View;
-    if (!view || probe.HitTest == 0 || probe.HitTest == htSplitSizing || probe.HitTest == htSheetStrip) return false;
+    if (!view || probe.HitTest == 0 || probe.HitTest == htSplitSizing || probe.HitTest == htSheetStrip)
+        return false;
     bool accepted;
     if (ASideways)
         accepted = view->CanFocus() &&
@@ -188,7 +190,8 @@ bool TAttributesMask::ProbeCandidate(const TRect& ALine, const TAttributesMaskHi
                     (probe.HitTest != ACurrent.HitTest && probe.HitTest >= view->MinFocusableHitTest() &&
                      probe.HitTest <= view->MaxFocusableHitTest()));
     else
-        accepted = (view->CanFocus() && view != ACurrent.View) || (probe.HitTest != ACurrent.HitTest && probe.CanFocus);
+        accepted = (view->CanFocus() && view != ACurrent.View) ||
+                   (probe.HitTest != ACurrent.HitTest && probe.CanFocus);
     if (accepted) ANext = probe;
     return accepted;
 }
@@ -239,8 +242,8 @@ bool TAttributesMask::GetNextUpFocusable(const TAttributesMaskHitTestInfo& ACurr
     const TRect root = fRoot->ExtBounds();
     const int32_t step = std::max(1, fView->CharHeight());
     for (const bool columns : {true, false}) {
-        TRect line =
-            columns ? HorizontalLine(area.Left, area.Right, area.Top) : HorizontalLine(root.Left, root.Right, area.Top);
+        TRect line = columns ? HorizontalLine(area.Left, area.Right, area.Top)
+                             : HorizontalLine(root.Left, root.Right, area.Top);
         for (; line.Top > root.Top; line.Offset(0, -step))
             if (ProbeCandidate(line, ACurrent, ANext, false)) return true;
     }
@@ -309,7 +312,9 @@ TView* TAttributesMask::GetNextInTabOrderList(TView* AView, bool ABackwards) {
     const std::vector<TView*>& list = TabOrderList();
     const auto at = std::find(list.begin(), list.end(), AView);
     if (at == list.end()) return nullptr;
-    const auto usable = [](TView* AOther) { return AOther->EffectiveVisible() && AOther->EffectiveEnabled(); };
+    const auto usable = [](TView* AOther) {
+        return AOther->EffectiveVisible() && AOther->EffectiveEnabled();
+    };
     if (ABackwards) {
         const auto before = std::find_if(std::make_reverse_iterator(at), list.rend(), usable);
         return before == list.rend() ? nullptr : *before;
@@ -364,8 +369,10 @@ void TAttributesMask::ActivatePage(TAttributesMask_SheetView* ASheet, int32_t AI
     if (!ASheet) return;
     int32_t index = AIndex;
     if (ACycle) {
-        if (index < 0) index = ASheet->PageCount() - 1;
-        else if (index >= ASheet->PageCount()) index = 0;
+        if (index < 0)
+            index = ASheet->PageCount() - 1;
+        else if (index >= ASheet->PageCount())
+            index = 0;
     }
     if (index < 0 || index >= ASheet->PageCount()) return;
     FocusedInfo.PageCount = ASheet->PageCount();
@@ -376,26 +383,30 @@ void TAttributesMask::ActivatePage(TAttributesMask_SheetView* ASheet, int32_t AI
 void TAttributesMask::DoActivatePage() {
     TView* focused = FocusedInfo.View;
     if (!focused || FocusedInfo.ActivePageIndex < 0) return;
-    TAttributesMask_SheetView* sheet = focused->IsSheetView() ? focused->AsSheetView() : focused->ParentSheet();
+    TAttributesMask_SheetView* sheet =
+        focused->IsSheetView() ? focused->AsSheetView() : focused->ParentSheet();
     if (sheet) sheet->SetActivePageIndex(FocusedInfo.ActivePageIndex);
 }
 
 void TAttributesMask::DoExpand() {
-    if (TView* focused = FocusedInfo.View; focused && focused->Expandable()) focused->SetExpanded(!focused->GetExpanded());
+    if (TView* focused = FocusedInfo.View; focused && focused->Expandable())
+        focused->SetExpanded(!focused->GetExpanded());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scrolling and the focused row
 
 void TAttributesMask::SetScrollPosX(int32_t AValue) {
-    const int32_t value = std::max(0, std::min(AValue, fView->MaxViewWidth() - InnerClientBounds().Width() + 1));
+    const int32_t value =
+        std::max(0, std::min(AValue, fView->MaxViewWidth() - InnerClientBounds().Width() + 1));
     if (value == fScrollPosX) return;
     fScrollPosX = value;
     UpdateDisplay();
 }
 
 void TAttributesMask::SetScrollPosY(int32_t AValue) {
-    const int32_t value = std::max(0, std::min(AValue, fRoot->ExtBounds().Height() - InnerClientBounds().Height()));
+    const int32_t value =
+        std::max(0, std::min(AValue, fRoot->ExtBounds().Height() - InnerClientBounds().Height()));
     if (value == fScrollPosY) return;
     fScrollPosY = value;
     {
@@ -452,7 +463,8 @@ void TAttributesMask::EnsureRowVisible() {
             position = std::max(0, position);
         } else {
             const int32_t limit = fRoot->ExtBounds().Height() - inner.Height();
-            for (int32_t bottom = view->Bounds().Bottom; inner.Bottom < bottom && position < limit; bottom -= rowHeight)
+            for (int32_t bottom = view->Bounds().Bottom; inner.Bottom < bottom && position < limit;
+                 bottom -= rowHeight)
                 position += rowHeight;
         }
     }
@@ -487,7 +499,8 @@ bool TAttributesMask::FocusVertically(bool ADown, bool APage) {
     if (fWasError) return false;
     if (APage && (fView->ViewHeight() == 0 || !FocusedInfo.View)) return false;
     TAttributesMaskHitTestInfo found;
-    const bool any = ADown ? GetNextDownFocusable(FocusedInfo, found, APage) : GetNextUpFocusable(FocusedInfo, found, APage);
+    const bool any = ADown ? GetNextDownFocusable(FocusedInfo, found, APage)
+                           : GetNextUpFocusable(FocusedInfo, found, APage);
     if (!any) return false;
     MoveToFound(found);
     return true;
@@ -535,7 +548,8 @@ bool TAttributesMask::FocusNext() {
 bool TAttributesMask::FocusPrev() {
     TView* focused = FocusedInfo.View;
     if (fWasError || !focused) return false;
-    if (FocusedInfo.HitTest == htSheetTab && focused->IsSheetView() && focused->AsSheetView()->ActivePageIndex() > 0) {
+    if (FocusedInfo.HitTest == htSheetTab && focused->IsSheetView() &&
+        focused->AsSheetView()->ActivePageIndex() > 0) {
         ValueEditorHide(true);
         SetSmartFocus();
         FocusPrevPage(false);
@@ -570,7 +584,8 @@ bool TAttributesMask::FocusPrev() {
 void TAttributesMask::FocusSheetPage(bool ANext, bool ACycle) {
     TView* focused = FocusedInfo.View;
     if (!focused) return;
-    TAttributesMask_SheetView* sheet = focused->IsSheetView() ? focused->AsSheetView() : focused->ParentSheet();
+    TAttributesMask_SheetView* sheet =
+        focused->IsSheetView() ? focused->AsSheetView() : focused->ParentSheet();
     if (!sheet) return;
     const int32_t active = sheet->ActivePageIndex();
     int32_t page = sheet->GetNextVisiblePage(active, ANext);

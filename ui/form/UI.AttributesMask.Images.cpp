@@ -23,8 +23,9 @@ TUIAttributeImage* ImageOf(IUIAttribute* AAttribute) {
 
 } // namespace
 
-TAttributesMask_ImageView::TAttributesMask_ImageView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent,
-                                                     bool AsSubView, IUIAttribute* ALayout, IUIAttribute* AAttribute)
+TAttributesMask_ImageView::TAttributesMask_ImageView(TAttributesMask* AControl,
+                                                     TAttributesMask_BaseView* AParent, bool AsSubView,
+                                                     IUIAttribute* ALayout, IUIAttribute* AAttribute)
     : TAttributesMask_KindView(AControl, AParent, AsSubView, ALayout, AAttribute) {
     fImageProperties.Kind = TEditorKind::Image;
     fImageProperties.Center = true;
@@ -93,14 +94,16 @@ void TAttributesMask_ImageView::PrepareImage() {
         case TUIImageKind::File: {
             QString path = V2Str(source);
             if (QFileInfo(path).isRelative() && fControl->UIView())
-                if (TApplication* app = fControl->UIView()->App()) path = QDir(app->FilesCacheDir()).filePath(path);
+                if (TApplication* app = fControl->UIView()->App())
+                    path = QDir(app->FilesCacheDir()).filePath(path);
             if (QFileInfo(path).isFile()) fImageData = TVarUtils::FileToVariant(path);
             return;
         }
         case TUIImageKind::Icon: {
             TYRClient* client = fControl->Client();
             TIcons* icons = client ? client->GetIcons() : nullptr;
-            if (TIcon* icon = icons ? icons->GetByName(V2Str(source)) : nullptr) fImageData = icon->IconData();
+            if (TIcon* icon = icons ? icons->GetByName(V2Str(source)) : nullptr)
+                fImageData = icon->IconData();
             return;
         }
         case TUIImageKind::Url:

@@ -43,7 +43,8 @@ void TAttributesMask::keyPressEvent(QKeyEvent* AEvent) {
     const TRef<TView> keep(fRoot.get());
     const Qt::KeyboardModifiers shift = Modifiers(AEvent->modifiers());
     int32_t key = AEvent->key() == Qt::Key_Backtab ? int32_t(Qt::Key_Tab) : AEvent->key();
-    const Qt::KeyboardModifiers tabShift = AEvent->key() == Qt::Key_Backtab ? shift | Qt::ShiftModifier : shift;
+    const Qt::KeyboardModifiers tabShift =
+        AEvent->key() == Qt::Key_Backtab ? shift | Qt::ShiftModifier : shift;
     try {
         fView->ProcessKeyDown(key, tabShift);
         if (KeyDownInternal(key, tabShift)) {
@@ -115,8 +116,10 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
     case Qt::Key_Right:
         if (!hasFocus()) return false;
         if (HasAlt(AShift)) {
-            if (AKey == Qt::Key_Left) FocusPrevPage(false);
-            else FocusNextPage(false);
+            if (AKey == Qt::Key_Left)
+                FocusPrevPage(false);
+            else
+                FocusNextPage(false);
             return false;
         }
         return AKey == Qt::Key_Left ? FocusPrev() : FocusNext();
@@ -136,8 +139,8 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
         if (AShift == Qt::ControlModifier && focused->IsLookup()) DoEditLookup();
         return false;
     case Qt::Key_F4:
-        if (HasAlt(AShift) || AShift.testFlag(Qt::ControlModifier) || IsDesignMode() || designer || !focused ||
-            !focused->IsFieldView())
+        if (HasAlt(AShift) || AShift.testFlag(Qt::ControlModifier) || IsDesignMode() || designer ||
+            !focused || !focused->IsFieldView())
             return false;
         SetSmartFocus();
         return true;
@@ -306,8 +309,10 @@ void TAttributesMask::MouseDown(QMouseEvent* AEvent, bool ADouble) {
             for (TView* view = FocusedInfo.View; view; view = view->Parent()) {
                 const TRect ext = view->ExtBounds();
                 if (!ext.ToQRect().contains(point)) continue;
-                if (ADouble) view->DoDoubleClick();
-                else view->DoClick();
+                if (ADouble)
+                    view->DoDoubleClick();
+                else
+                    view->DoClick();
                 if (view != fRoot.get() && !fRoot->Exists(view)) break;
             }
         }
@@ -325,11 +330,14 @@ void TAttributesMask::mouseMoveEvent(QMouseEvent* AEvent) {
     const QPoint point = AEvent->position().toPoint();
     HotTrack.Clear();
     try {
-        fView->GetHitTestInfo(Modifiers(AEvent->modifiers()), TRect::At(point.x(), point.y()), true, HotTrack);
+        fView->GetHitTestInfo(Modifiers(AEvent->modifiers()), TRect::At(point.x(), point.y()), true,
+                              HotTrack);
         TView* hot = HotTrack.View;
         Qt::CursorShape cursor = Qt::ArrowCursor;
-        if (hot && HotTrack.HitTest == htSplitSizing) cursor = Qt::SplitHCursor;
-        else if (hot && hot->CanBeHot() && hot->GetIsHotPlace(HotTrack.HitTest)) cursor = Qt::PointingHandCursor;
+        if (hot && HotTrack.HitTest == htSplitSizing)
+            cursor = Qt::SplitHCursor;
+        else if (hot && hot->CanBeHot() && hot->GetIsHotPlace(HotTrack.HitTest))
+            cursor = Qt::PointingHandCursor;
         viewport()->setCursor(cursor);
         if (hot != previous.View || HotTrack.HitTest != previous.HitTest)
             viewport()->setToolTip(hot && hot->Option_Hints() ? HintText(HotTrack) : QString());
@@ -372,7 +380,8 @@ QString TAttributesMask::HintText(const TAttributesMaskHitTestInfo& AInfo) {
     TAttributesMask_FieldView* field = view->AsFieldView();
     if (AInfo.HitTest == htFieldLabel && (fShowFieldNameInHint || fIsDesigner)) {
         QString prefix = field->FieldName();
-        if (const QString js = field->FieldJSName(); !js.isEmpty()) prefix += QStringLiteral(" (") + js + QLatin1Char(')');
+        if (const QString js = field->FieldJSName(); !js.isEmpty())
+            prefix += QStringLiteral(" (") + js + QLatin1Char(')');
         hint = hint.isEmpty() ? prefix : prefix + QStringLiteral(" - ") + hint;
         if (fIsDesigner) hint += QStringLiteral(" (Double-click to select different Field)");
         return hint;
@@ -393,8 +402,10 @@ void TAttributesMask::focusInEvent(QFocusEvent* AEvent) {
     QAbstractScrollArea::focusInEvent(AEvent);
     if (fIsDestroying) return;
     if (fOptions->TabNavigation() && !fDisableActivateOnFocus) {
-        if (AEvent->reason() == Qt::BacktabFocusReason) FocusLastFocusable();
-        else if (AEvent->reason() == Qt::TabFocusReason) FocusFirstFocusable();
+        if (AEvent->reason() == Qt::BacktabFocusReason)
+            FocusLastFocusable();
+        else if (AEvent->reason() == Qt::TabFocusReason)
+            FocusFirstFocusable();
     }
     fView->CalcFocusRect();
     viewport()->update();

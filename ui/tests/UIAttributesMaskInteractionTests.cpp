@@ -51,7 +51,8 @@ struct AttributesMaskInteraction : ::testing::Test, TPlainForm {
         if (view->IsFieldView()) return view->AsFieldView()->FieldName();
         return view->Layout() ? view->Layout()->GetName() : QStringLiteral("?");
     }
-    static TRef<TUIAttribute> Typed(const QString& AName, TDataClassField::DataType AType, const TVariant& AValue) {
+    static TRef<TUIAttribute> Typed(const QString& AName, TDataClassField::DataType AType,
+                                    const TVariant& AValue) {
         TRef<TUIAttribute> field = MakeRef<TUIAttribute>(AName, AValue, AType);
         field->SetLabel(AName);
         return field;
@@ -86,7 +87,8 @@ TEST_F(AttributesMaskInteraction, TabFollowsReadingOrderSkipsHiddenAndDisabledRo
     const TRef<TUIAttribute> disabled = Field(QStringLiteral("DISABLED"));
     disabled->SetEnabled(false);
     // The split's right column comes first in the list yet stands to the right.
-    const TRef<TUIAttributeHorizontalSplit> split = Split({Field(QStringLiteral("LEFT")).get(), Field(QStringLiteral("RIGHT")).get()});
+    const TRef<TUIAttributeHorizontalSplit> split =
+        Split({Field(QStringLiteral("LEFT")).get(), Field(QStringLiteral("RIGHT")).get()});
     Show({Field(QStringLiteral("FIRST")).get(), split.get(), owner.get(), hidden.get(), disabled.get(),
           Field(QStringLiteral("LAST")).get()});
     Form->Root()->Find(QStringLiteral("OWNER"))->SetExpanded(true);
@@ -128,12 +130,13 @@ TEST_F(AttributesMaskInteraction, FocusedTakesAttributesAndNamesRemovesTheFocusO
         TVariant Value;
         const char* Error;
         const char* Focused;
-    } cases[] = {{TVariant(QStringLiteral("NAME")), "none", "NAME"},
-                 {TVariant(QStringLiteral("NOPE")), "none", "NAME"},
-                 {TVariant(42), "AttributeView.Selected can be Attribute or data class field object!", "NAME"},
-                 {TVariant(QString()), "none", "-"},
-                 {UIScript::VariantOf(city.get()), "none", "CITY"},
-                 {TVariant::Null(), "none", "-"}};
+    } cases[] = {
+        {TVariant(QStringLiteral("NAME")), "none", "NAME"},
+        {TVariant(QStringLiteral("NOPE")), "none", "NAME"},
+        {TVariant(42), "AttributeView.Selected can be Attribute or data class field object!", "NAME"},
+        {TVariant(QString()), "none", "-"},
+        {UIScript::VariantOf(city.get()), "none", "CITY"},
+        {TVariant::Null(), "none", "-"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Thrown([&] { Form->SetFocused(c.Value); }), QString::fromLatin1(c.Error)) << c.Focused;
         EXPECT_EQ(FocusedName(), QString::fromLatin1(c.Focused));
@@ -166,7 +169,8 @@ TEST_F(AttributesMaskInteraction, FocusingAFieldOnAHiddenPageBringsEveryEnclosin
 // ----- keys -----
 
 TEST_F(AttributesMaskInteraction, ArrowsHomeAndEndMoveBetweenRowsAndStopAtTheEnds) {
-    Show({Field(QStringLiteral("A")).get(), Field(QStringLiteral("B")).get(), Field(QStringLiteral("C")).get()});
+    Show({Field(QStringLiteral("A")).get(), Field(QStringLiteral("B")).get(),
+          Field(QStringLiteral("C")).get()});
     Activate();
     Form->FocusField(QStringLiteral("A"));
     const struct {
@@ -223,7 +227,9 @@ TEST_F(AttributesMaskInteraction, AButtonViewWithAShortcutClicksOnItAndSwallowsT
     Show({Field(QStringLiteral("A")).get(), save.get()});
     QStringList clicks;
     Form->OnAttributeValueButtonClick = [&](TAttributesMask*, IUIAttributes*, IUIAttribute* AAttribute,
-                                            const QString& AName) { clicks << AAttribute->GetName() + ":" + AName; };
+                                            const QString& AName) {
+        clicks << AAttribute->GetName() + ":" + AName;
+    };
     Activate();
     Form->FocusField(QStringLiteral("A"));
     QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
@@ -258,14 +264,15 @@ TEST_F(AttributesMaskInteraction, AReadOnlyLinkOpensOnlyWebAndMailLinksOnCtrlCli
         EXPECT_TRUE(Launched.isEmpty()) << "a plain click opens nothing";
         QTest::mouseClick(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
         QTest::mouseDClick(Form->viewport(), Qt::LeftButton, {}, at);
-        const QStringList expected = c.Opens ? QStringList{QString::fromLatin1(c.Link), QString::fromLatin1(c.Link)}
-                                             : QStringList();
+        const QStringList expected =
+            c.Opens ? QStringList{QString::fromLatin1(c.Link), QString::fromLatin1(c.Link)} : QStringList();
         EXPECT_EQ(Launched, expected) << c.Link << c.ReadOnly;
     }
 }
 
 TEST_F(AttributesMaskInteraction, TooltipsEchoPasswordsNameLinksAndNameFieldsInTheDesigner) {
-    const TRef<TUIAttribute> web = Typed(QStringLiteral("WEB"), dtHyperLink, QStringLiteral("https://example.org"));
+    const TRef<TUIAttribute> web =
+        Typed(QStringLiteral("WEB"), dtHyperLink, QStringLiteral("https://example.org"));
     web->SetHint(QStringLiteral("Home page"));
     const TRef<TUIAttribute> pin = Typed(QStringLiteral("PIN"), dtPassword, QStringLiteral("1234"));
     pin->SetHint(QStringLiteral("secret"));
@@ -283,7 +290,8 @@ TEST_F(AttributesMaskInteraction, TooltipsEchoPasswordsNameLinksAndNameFieldsInT
     EXPECT_EQ(hover(0, false), QStringLiteral("https://example.org (Ctrl+Click)"));
     EXPECT_EQ(hover(1, false), QStringLiteral("*******"));
     EXPECT_EQ(hover(2, false), QStringLiteral("Where"));
-    EXPECT_EQ(hover(2, true), QStringLiteral("Where")) << "field names only for administrators and the designer";
+    EXPECT_EQ(hover(2, true), QStringLiteral("Where"))
+        << "field names only for administrators and the designer";
     // No script name, no parentheses.
     Form->SetIsDesigner(true);
     Form->UpdateDisplay();
@@ -299,8 +307,8 @@ TEST_F(AttributesMaskInteraction, TheWheelScrollsOnlyWhileTheOwnBarShows) {
     for (const auto& row : rows)
         list->Add(static_cast<IAttribute*>(row.get()));
     const auto wheel = [&] {
-        QWheelEvent event(QPointF(100, 100), Form->viewport()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(100, 100), Form->viewport()->mapToGlobal(QPointF(100, 100)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(Form->viewport(), &event);
     };
     for (const bool bar : {true, false}) {
@@ -341,7 +349,8 @@ TEST_F(AttributesMaskInteraction, TheMenuHoldsTheHostsItemsThenTheCopyItemAndThe
     Form->OnButtonMenuPopup();
     ASSERT_NE(Form->ButtonMenuAddSubView(), nullptr);
     EXPECT_EQ(texts(Form->ButtonMenuAddSubView()),
-              (QStringList{"Add Sheet", "Add Panel", "Add Split", "Add Field", "Add Space", "Add Button", "Add Image"}));
+              (QStringList{"Add Sheet", "Add Panel", "Add Split", "Add Field", "Add Space", "Add Button",
+                           "Add Image"}));
     const QList<QAction*> sub = Form->ButtonMenuAddSubView()->actions();
     EXPECT_EQ(sub.at(3)->shortcut(), QKeySequence(QStringLiteral("Alt+Insert")));
     const QStringList top = texts(Form->ButtonMenu());
@@ -394,14 +403,16 @@ TEST_F(AttributesMaskInteraction, AnImageRowTakesItsImagesHeightKeepsAHeightOfIt
         EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 60));
         EXPECT_EQ(Hit(view->Bounds().Left + 2, view->Bounds().Top + 2).HitTest, htImage);
     }
-    const TRef<TUIAttributeImage> fixed = MakeRef<TUIAttributeImage>(TVariant(QString::fromLatin1(png.toBase64())));
+    const TRef<TUIAttributeImage> fixed =
+        MakeRef<TUIAttributeImage>(TVariant(QString::fromLatin1(png.toBase64())));
     fixed->SetImageKind(int32_t(TUIImageKind::Base64));
     fixed->SetHeight(TVariant(100));
     Show({fixed.get()});
     EXPECT_EQ(Form->Root()->GetView(0)->Bounds().Height(), 100) << "its own height stays";
     const QImage grab = Form->viewport()->grab().toImage();
     const TRect bounds = Form->Root()->GetView(0)->Bounds();
-    EXPECT_EQ(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 50), QColor(Qt::red)) << "centred";
+    EXPECT_EQ(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 50), QColor(Qt::red))
+        << "centred";
     EXPECT_NE(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 10), QColor(Qt::red));
 }
 

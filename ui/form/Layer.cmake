@@ -3,7 +3,9 @@ quorvane_layer(ui.form RANK 23 FOLDER form SOURCES
   UI.AttributesMask.h UI.AttributesMask.cpp UI.AttributesMask.Views.cpp UI.AttributesMask.Properties.cpp
   UI.AttributesMask.Binding.cpp UI.AttributesMask.Field.cpp UI.AttributesMask.Geometry.cpp
   UI.AttributesMask.Containers.cpp UI.AttributesMask.FormView.cpp UI.AttributesMask.Painter.cpp
-  UI.AttributesMask.FieldView.cpp UI.AttributesMask.Values.cpp UI.AttributesMask.ValueViewInfo.cpp)
+  UI.AttributesMask.FieldView.cpp UI.AttributesMask.Values.cpp UI.AttributesMask.ValueViewInfo.cpp
+  UI.AttributesMask.Focus.cpp UI.AttributesMask.Input.cpp UI.AttributesMask.Events.cpp
+  UI.AttributesMask.Images.cpp)
 target_link_libraries(quorvane.layer.ui.form PUBLIC quorvane.layer.ui.documents)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # The form binds to the program-level client, whose script side binds to libnode.

@@ -172,10 +172,8 @@ void TAttributesMask_View::GetHitTestInfo(Qt::KeyboardModifiers AShift, const TA
     if (root->ExtBounds().Intersects(ARect)) root->GetHitTestInfo(ARect, AByMouse, AInfo);
 }
 
-void TAttributesMask_View::ProcessKeyDown(int32_t AKey, Qt::KeyboardModifiers AShift) {
-    // The commands' shortcuts and the script key handlers come with the views' commands.
-    int32_t key = AKey;
-    fControl->Root()->ProcessKeyDown(fControl, key, AShift);
+void TAttributesMask_View::ProcessKeyDown(int32_t& AKey, Qt::KeyboardModifiers AShift) {
+    fControl->Root()->ProcessKeyDown(fControl, AKey, AShift);
     if (!fControl->IsDesigner() || AKey != Qt::Key_Escape) return;
     TAttributesMask_BaseView* focused = fControl->GetFocusedView();
     if (!focused || !focused->Parent() || focused->Parent()->IsRoot()) return;

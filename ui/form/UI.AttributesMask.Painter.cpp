@@ -156,9 +156,11 @@ void TAttributesMaskPainter::DrawView(TAttributesMask_BaseView* AView) {
         DrawHSplit(AView->AsHSplitView());
         break;
     case vkButton:
-    case vkImage:
-        // Their faces come with the button and image views.
+        // The button view's face comes with its own layout.
         DrawChildren(AView);
+        break;
+    case vkImage:
+        DrawImage(AView->AsImageView());
         break;
     default:
         break;

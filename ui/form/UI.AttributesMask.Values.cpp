@@ -224,7 +224,7 @@ bool TAttributesMask_FieldView::CheckMustField() {
             QApplication::beep();
         }
     }
-    if (fControl->CheckMustFieldWithException())
+    if (fControl->MustFieldRaises())
         throw EClientError(QStringLiteral("TAttributesMask_FieldView"), QStringLiteral("CheckMustField"), -1,
                            esWarning, SMustField.arg(FieldLabel(), FieldName()));
     return false;
@@ -531,7 +531,7 @@ void TAttributesMask_FieldView::ProcessKeyDown(QObject* ASender, int32_t& AKey, 
         const int32_t shortCut = QKeyCombination(AShift, Qt::Key(AKey)).toCombined();
         for (const auto& button : fButtons)
             if (button->Visible() && button->Enabled() && button->ShortCut() != 0 && button->ShortCut() == shortCut) {
-                if (button->Click()) button->Click()();
+                button->DoClick();
                 AKey = 0;
                 break;
             }

@@ -594,12 +594,6 @@ void TAttributesMask_BaseView::RefreshData(IUIAttribute* AAttribute, bool AInval
         }
 }
 
-void TAttributesMask_BaseView::ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift) {
-    for (auto* list : {fViews.get(), fSubViews.get()})
-        for (int32_t i = 0; i < list->Count(); ++i)
-            list->GetObject(i)->ProcessKeyDown(ASender, AKey, AShift);
-}
-
 bool TAttributesMask_BaseView::CheckMustField() {
     for (auto* list : {fViews.get(), fSubViews.get()})
         for (int32_t i = 0; i < list->Count(); ++i)

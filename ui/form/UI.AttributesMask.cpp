@@ -24,6 +24,9 @@ TAttributesMask::TAttributesMask(QWidget* AParent) : QAbstractScrollArea(AParent
     // The content does not scroll sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // Hot tracking and tooltips follow the mouse without a button down.
+    viewport()->setMouseTracking(true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int AValue) { SetScrollPosY(AValue); });
     fDefaultFont = MakeRef<TUIFont>(nullptr);
     const QFont controlFont = font();
     TUIFontHelper::Init(fDefaultFont.get(), &controlFont);
@@ -121,7 +124,12 @@ void TAttributesMask::UpdateDisplay() {
 }
 
 void TAttributesMask::DoUpdateDisplay() {
+    if (fIsDestroying || GetLoading() || !HandleAllocated()) return;
     fView->Calc();
+    const bool barShown = VScrollBarVisible();
+    InitScrollBarsParameters();
+    // The bar took or gave back its column.
+    if (VScrollBarVisible() != barShown) fView->Calc();
     viewport()->update();
 }
 
@@ -250,21 +258,6 @@ void TAttributesMask::changeEvent(QEvent* AEvent) {
     }
 }
 
-void TAttributesMask::keyPressEvent(QKeyEvent* AEvent) {
-    fView->ProcessKeyDown(AEvent->key(), AEvent->modifiers());
-    const bool tab = AEvent->key() == Qt::Key_Tab || AEvent->key() == Qt::Key_Backtab;
-    if (tab && fOptions->TabNavigation()) {
-        AEvent->accept();
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(AEvent);
-}
-
-bool TAttributesMask::focusNextPrevChild(bool ANext) {
-    if (fOptions->TabNavigation()) return false;
-    return QAbstractScrollArea::focusNextPrevChild(ANext);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Emptying
 
@@ -321,45 +314,7 @@ void TAttributesMask::RemoveView(TAttributesMask_BaseView* AView) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Focus
-
-void TAttributesMask::FocusView(TAttributesMask_BaseView* AView, int32_t AHitTest, bool AClearPrevious) {
-    TAttributesMask_BaseView* previous = FocusedInfo.View;
-    if (AClearPrevious) {
-        HotTrack.Clear();
-        FocusedInfo.Clear();
-    }
-    FocusedInfo.View = AView;
-    if (AView) FocusedInfo.HitTest = AHitTest;
-    fView->CalcFocusRect();
-    viewport()->update();
-    fFocused = TVariant();
-    if (AView) {
-        IUIAttribute* attribute = AView->Attribute() ? AView->Attribute() : AView->Layout();
-        if (attribute)
-            fFocused = UIScript::VariantOf(dynamic_cast<Tv8Object*>(attribute));
-        else if (AView->IsFieldView())
-            fFocused = TVariant(static_cast<TAttributesMask_FieldView*>(AView)->FieldJSName());
-    }
-    if (AView != previous && fDisableOnFocusView == 0) DoFocusView(AView);
-}
-
-void TAttributesMask::SetFocusedView(TAttributesMask_BaseView* AView) {
-    FocusView(AView, AView ? AView->MinFocusableHitTest() : 0, true);
-}
-
-void TAttributesMask::DoFocusView(TAttributesMask_BaseView* AView) {
-    if (fIsDestroying) return;
-    if (OnFocusView) OnFocusView(this, AView == fRoot.get() ? nullptr : AView);
-    IUIAttribute* attribute = AView ? (AView->Attribute() ? AView->Attribute() : AView->Layout()) : nullptr;
-    auto* field = AView && AView->IsFieldView() ? static_cast<TAttributesMask_FieldView*>(AView) : nullptr;
-    const QString name = field && field->Field() ? field->FieldName() : QString();
-    if (fRecord) {
-        if (OnRecordFocusView) OnRecordFocusView(this, fRecord, attribute, name);
-    } else if (fAttributes) {
-        if (OnAttributeFocusView) OnAttributeFocusView(this, fAttributes.get(), attribute, name);
-    }
-}
+// Value events
 
 void TAttributesMask::DoAttributeValueChange(const TVariant& AValue) {
     if (fIsDestroying) return;

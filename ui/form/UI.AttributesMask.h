@@ -36,6 +36,8 @@
 #include <vector>
 
 class TAttributesMask;
+class QAction;
+class QMenu;
 class QPainter;
 class QTextDocument;
 class TTextEditEx;
@@ -165,6 +167,36 @@ inline constexpr uint16_t vkSpace = 4;
 inline constexpr uint16_t vkHorizontalSplit = 5;
 inline constexpr uint16_t vkButton = 6;
 inline constexpr uint16_t vkImage = 7;
+
+// The design menu's actions, kept in each item's data.
+enum TAttributesMask_ButtonMenuActions : int32_t {
+    amaSheetAdd = 5,
+    amaPageAdd = 6,
+    amaPanelAdd = 7,
+    amaFieldAdd = 8,
+    amaSpaceAdd = 9,
+    amaSplitAdd = 10,
+    amaSplitChangeChildSize = 11,
+    amaSpaceInsert = 12,
+    amaRemoveView = 13,
+    amaPageRemove = 20,
+    amaPageChangeName = 21,
+    amaPageChangeCaption = 22,
+    amaPanelChangeName = 23,
+    amaPanelChangeCaption = 24,
+    amaPanelTogleHeader = 30,
+    amaPanelTogleBorder = 31,
+    amaTogleFiledName = 32,
+    amaResetFieldLabel = 33,
+    amaChangeColor = 34,
+    amaChangeHint = 35,
+    amaChangeFont = 36,
+    amaButtonAdd = 40,
+    amaImageAdd = 43,
+    amaToggleInfoPanel = 51,
+    amaCopyLayoutCode = 52,
+    amaSubViewAdd = 70
+};
 
 // ---------------------------------------------------------------------------------------------
 // Options and fonts
@@ -355,6 +387,12 @@ public:
     // The view's lookup-buttons option allows it (a script function decides per button) and the
     // visible function, when there is one, answers true.
     bool Visible() const;
+    // Nothing while disabled; the script's button-click handler first, whose event may stop the
+    // built-in action by setting "handled"; without one the built-in action at once.
+    void DoClick();
+    // The click procedure, the command with the shown record (else the data attribute), then the
+    // form's button event; the record is the one shown when the click began.
+    void DoClickInternal();
 
 private:
     TAttributesMask* fControl;
@@ -510,8 +548,22 @@ public:
     virtual bool GetIsHotPlace(int32_t AHitTest);
     // The view shows a hot place under the mouse (a link, a button).
     virtual bool CanBeHot() { return false; }
-    // Every view and sub-view hears the key; a view that acts on it sets it to 0.
+    // Every view and sub-view hears the key; a view that acts on it sets it to 0. The focused
+    // view raises its key-down handler first.
     virtual void ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift);
+    // The click and double-click handlers of the attributes, asynchronously; nothing while
+    // disabled or without a handler (the double click then answers false).
+    virtual void DoClick();
+    virtual bool DoDoubleClick();
+    // The design items in the layout designer, then the copy item.
+    virtual void InitButtonPopupMenu();
+    // With a parent item only the items that add a sub-element, into it.
+    void InitButtonPopupMenuElements(QMenu* AParent);
+    QAction* NewButtonPopupMenuItem(QMenu* AParent, int32_t AAction, const QString& ACaption, const char* AIcon,
+                                    bool AVisible, const QString& AShortCut);
+    // What an event's "target" is: the shown record, else the data attribute.
+    TVariant EventTarget();
+    std::weak_ptr<bool> AliveFlag() const { return fAlive; }
     virtual int32_t HitTestGroup() const { return 0; }
     virtual int32_t MinFocusableHitTest() { return 0; }
     virtual int32_t MaxFocusableHitTest() { return 0; }
@@ -663,6 +715,7 @@ protected:
                     R (*AConvert)(const TVariant&), R (TAttributesMask_BaseView::*AParentOption)(),
                     const std::function<R()>& AFormOption);
     void AppendButtons(const TUIAttributeCommands& ACommands);
+    bool RaiseMouseEvent(const TUIScriptFunction& AHandler);
 
     TAttributesMask* fControl;
     uint16_t fKind = vkBase;
@@ -893,21 +946,23 @@ public:
 class TAttributesMask_ButtonView : public TAttributesMask_KindView<vkButton> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
+    // The layout's name, replaced by the data attribute's when not empty.
+    QString Name();
+    // The text shown: the labels whose label switch is on, the data attribute's last.
+    QString Text();
+    // The view's script click handler, then the form's button event with the view's name.
+    void DoClick() override;
+    // The view's shortcut text clicks it and swallows the key.
+    void ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift) override;
+    // The whole row is the button: focusable while enabled, hot under the mouse.
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    bool CanFocus() override;
+    bool CanBeHot() override;
     bool HasDataItems() override { return true; }
     int32_t HitTestGroup() const override { return 6; }
     void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
     int32_t MinFocusableHitTest() override { return htButtonView; }
     int32_t MaxFocusableHitTest() override { return htButtonView; }
-};
-
-class TAttributesMask_ImageView : public TAttributesMask_KindView<vkImage> {
-public:
-    using TAttributesMask_KindView::TAttributesMask_KindView;
-    bool HasDataItems() override { return true; }
-    int32_t HitTestGroup() const override { return 7; }
-    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
-    int32_t MinFocusableHitTest() override;
-    int32_t MaxFocusableHitTest() override { return htImage; }
 };
 
 // What the painter draws a field's value from, and the size the value asks for: the value
@@ -966,6 +1021,50 @@ private:
     std::shared_ptr<QTextDocument> fDocument;
     int32_t fImageIndex = -1;
     TAttributesMaskRect fBounds;
+};
+
+// A row showing an image from bytes, a Base64 text, a file, or a named icon of the client; the
+// image's height unless the view has one of its own, then centred in it.
+class TAttributesMask_ImageView : public TAttributesMask_KindView<vkImage> {
+public:
+    TAttributesMask_ImageView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent, bool AsSubView,
+                              IUIAttribute* ALayout, IUIAttribute* AAttribute);
+    // Read from the layout, then the data attribute, where each is an image attribute.
+    TVariant GetImage();
+    // Base64 without an image attribute.
+    int32_t GetImageKind();
+    bool GetProportional();
+    bool GetStretch();
+    bool GetTransparent();
+    // Written to the layout; the next layout prepares the image again.
+    void SetImage(const TVariant& AValue);
+    // The image data from the source once per change: a text of kind Binary names an icon; a
+    // relative file lies in the app's files cache folder; a URL gives no image here.
+    void PrepareImage();
+    // The prepared image data that is drawn.
+    const TVariant& ImageData() const { return fImageData; }
+    TAttributesMask_ValueViewInfo& ImageViewInfo() { return fImageViewInfo; }
+
+    bool HasDataItems() override { return true; }
+    int32_t HitTestGroup() const override { return 7; }
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void RefreshData(bool AInvalidate) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    bool CanFocus() override;
+    bool CanBeHot() override;
+    int32_t MinFocusableHitTest() override;
+    int32_t MaxFocusableHitTest() override { return htImage; }
+
+private:
+    // The flag of the layout, then of the data attribute, where each is an image attribute.
+    bool ImageFlag(bool (TUIAttributeImage::*AGet)() const);
+
+    bool fPrepared = false;
+    TVariant fPreparedImage;
+    TVariant fImage;
+    TVariant fImageData;
+    TEditProperties fImageProperties;
+    TAttributesMask_ValueViewInfo fImageViewInfo;
 };
 
 // How the value editor is being opened.
@@ -1200,7 +1299,8 @@ public:
     void GetHitTestInfo(Qt::KeyboardModifiers AShift, const TAttributesMaskRect& ARect, bool AByMouse,
                         TAttributesMaskHitTestInfo& AInfo);
     // In the layout designer Escape climbs one container, never onto the root.
-    void ProcessKeyDown(int32_t AKey, Qt::KeyboardModifiers AShift);
+    // A view that acted on the key sets it to 0.
+    void ProcessKeyDown(int32_t& AKey, Qt::KeyboardModifiers AShift);
     // Repaints the view alone unless its size changed.
     void InvalidateView(TAttributesMask_BaseView* AView);
     // The focus rectangle is drawn: not empty, two field views or more and, with tab navigation,
@@ -1253,6 +1353,8 @@ public:
     void DrawGridLines(TAttributesMask_BaseView* AView);
     void DrawSpace(TAttributesMask_SpaceView* ASpace);
     void DrawHSplit(TAttributesMask_HorizontalSplitView* ASplit);
+    // The prepared image in the view's background colour; nothing without image data.
+    void DrawImage(TAttributesMask_ImageView* AView);
     void DrawInfoPane();
     void DrawFocusBorder();
     void DrawDropSite();
@@ -1411,16 +1513,98 @@ public:
     int32_t IconIndex(const QString& AName) const;
     // The key and modifiers of a shortcut text ("Ctrl+K"), 0 for none.
     static int32_t TextToShortCut(const QString& AText);
-    // Rebuilt by the focus order; kept as a hook until then.
-    void ResetTabOrderList() {}
-    void EnsureRowVisible() {}
-    void SetSmartFocus() {}
     void ValueEditorHide(bool ASave) { (void)ASave; }
     // The view a failed mandatory check marked; nothing draws it differently.
     TAttributesMask_BaseView* HighlightedView() const { return fHighlightedView; }
-    void SetHighlightedView(TAttributesMask_BaseView* AView) { fHighlightedView = AView; }
+    // Repaints that view, or the whole form for none.
+    void SetHighlightedView(TAttributesMask_BaseView* AView);
+
+    // ----- focus order and hit processing -----
+    int32_t FocusedHitTest() const { return FocusedInfo.HitTest; }
+    int32_t GetFocusedActivePageIndex() const { return FocusedInfo.ActivePageIndex; }
+    void SetFocusedActivePageIndex(int32_t AValue) { FocusedInfo.ActivePageIndex = AValue; }
+    // The visible field view of that name (without regard to case), depth first.
+    void FocusField(const QString& AName);
+    void FocusFirstFocusable();
+    void FocusLastFocusable();
+    // The script property "focused": an attribute, a data-class field or a name focuses its view
+    // (none found: the focus stays); an empty value removes the focus; anything else raises. The
+    // value is kept in any case.
+    void SetFocused(const TVariant& AValue);
+    // Where the design operations add: the nearest active page, panel or split upwards.
+    TAttributesMask_BaseView* FocusedContainerView() const;
+    TAttributesMask_BaseView* FocusedParentContainerView() const;
+    // The next focusable place in a direction from the current one, found by probing lines.
+    bool GetNextDownFocusable(const TAttributesMaskHitTestInfo& ACurrent, TAttributesMaskHitTestInfo& ANext, bool APage);
+    bool GetNextUpFocusable(const TAttributesMaskHitTestInfo& ACurrent, TAttributesMaskHitTestInfo& ANext, bool APage);
+    bool GetNextLeftFocusable(const TAttributesMaskHitTestInfo& ACurrent, TAttributesMaskHitTestInfo& ANext);
+    bool GetNextRightFocusable(const TAttributesMaskHitTestInfo& ACurrent, TAttributesMaskHitTestInfo& ANext);
+    // Reading order (top, then left) per level, a view before its views, expanded sub-views after
+    // them; built on first use.
+    const std::vector<TAttributesMask_BaseView*>& TabOrderList();
+    // The nearest visible and enabled view after (before) the view; none past either end.
+    TAttributesMask_BaseView* GetNextInTabOrderList(TAttributesMask_BaseView* AView, bool ABackwards);
+    void ResetTabOrderList() { fTabOrderList.reset(); }
+    // Acts on a click or an activation key on the place; answers whether it was consumed.
+    bool ProcessHitTest(TAttributesMaskHitTestInfo& AInfo, bool AByMouse);
+    // A read-only hyperlink value opens on Ctrl+click and on a double click.
+    void ProcessValueClick(Qt::MouseButton AButton, const TAttributesMaskHitTestInfo& AInfo);
+    void ProcessValueDblClick(Qt::MouseButton AButton, const TAttributesMaskHitTestInfo& AInfo);
+    void HavigateHyperlink(const TAttributesMaskHitTestInfo& AInfo);
+    // With the cycle flag an index past either end wraps; else it changes nothing.
+    void ActivatePage(TAttributesMask_SheetView* ASheet, int32_t AIndex, bool ACycle);
+    void DoActivatePage();
+    void DoExpand();
+    void SetScrollPosX(int32_t AValue);
+    void SetScrollPosY(int32_t AValue);
+
+    // ----- focus commands -----
+    // Each answers false while a value failed to save.
+    bool FocusUp();
+    bool FocusDown();
+    bool FocusNext();
+    bool FocusPrev();
+    void FocusPageUp();
+    void FocusPageDown();
+    void FocusNextPage(bool ACycle);
+    void FocusPrevPage(bool ACycle);
+    bool IsFocusedLastFocusable();
+    // Stores the code, scrolls its row into view and repaints the view.
+    void RowNavigate(int32_t AHitTest);
+    void EnsureRowVisible();
+    // The input focus without opening the value editor.
+    void SetSmartFocus();
+    bool WasError() const { return fWasError; }
+    void SetWasError(bool AValue) { fWasError = AValue; }
+    // The mandatory check over every view in tree order, stopping at the first empty field.
+    bool CheckMustField();
+    // The same, raising "Must field '<label>' (<name>) is empty" at it.
+    void CheckMustFieldWithException();
+
+    // ----- input -----
+    // The key map of the form; answers whether the key was consumed.
+    bool KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift);
+    // The next sheet page on Enter; answers whether the page changed.
+    bool FocusNextSheetPageOnEnter(bool AContinue);
+    // The displayed text of the focused view (its image for an image view of bytes).
+    void CopyToClipboard();
+    // The tooltip of a place: the view's hint, with field names for administrators, the echo of a
+    // password, the shortcut of a button.
+    QString HintText(const TAttributesMaskHitTestInfo& AInfo);
+    // The form's button event: the record's with the attribute (the layout without one), else the
+    // collection's with the data attribute.
+    void DoButtonClick(TRecord* ARecord, IUIAttribute* AAttributeOrLayout, IUIAttribute* AAttribute, const QString& AName);
+
+    // ----- the context menu -----
+    // Made on first use, owned by the control; rebuilt each time it opens.
+    QMenu* ButtonMenu();
+    QMenu* ButtonMenuAddSubView() const { return fButtonMenu_AddSubView; }
+    void OnButtonMenuPopup();
+    // At the mouse, else under the focused view; the state says the menu is open meanwhile.
+    void DoPopupMenu(bool AAtMouse);
+    void DoButtonPopupMenuClick(int32_t AAction);
     // The mandatory check raises instead of answering false.
-    bool CheckMustFieldWithException() const { return fCheckMustFieldWithException; }
+    bool MustFieldRaises() const { return fCheckMustFieldWithException; }
     void SetCheckMustFieldWithException(bool AValue) { fCheckMustFieldWithException = AValue; }
     TAttributesMaskControlState State() const { return fState; }
     void SetState(TAttributesMaskControlState AValue) { fState = AValue; }
@@ -1491,6 +1675,12 @@ public:
     TAttributesMaskHitTestInfo HotTrack;
 
     std::function<void(TAttributesMask*)> OnChange;
+    // Enter on the last field: a handler that sets the flag sends the focus to the first field.
+    std::function<void(TAttributesMask*, bool&)> OnLastRowEnter;
+    // The host adds its items to the context menu before the focused view adds its own.
+    std::function<void(TAttributesMask*, QMenu*)> OnContextMenu;
+    std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&)> OnRecordValueButtonClick;
+    std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const QString&)> OnAttributeValueButtonClick;
     std::function<void(TAttributesMask*, TAttributesMask_BaseView*)> OnFocusView;
     std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&)> OnRecordFocusView;
     std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const QString&)> OnAttributeFocusView;
@@ -1504,6 +1694,14 @@ protected:
     bool focusNextPrevChild(bool ANext) override;
     // Tab and Shift+Tab are the form's own while tab navigation is on.
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void leaveEvent(QEvent* AEvent) override;
+    void wheelEvent(QWheelEvent* AEvent) override;
+    void focusInEvent(QFocusEvent* AEvent) override;
+    void focusOutEvent(QFocusEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     // The recalculation and repaint that UpdateDisplay runs under the lock.
@@ -1536,6 +1734,26 @@ private:
     void FocusAfterBinding(const QString& APath);
     void CheckHorizontalSplitLabelsWidth(TAttributesMask_BaseView* ASplit);
     void DoFocusView(TAttributesMask_BaseView* APrevious);
+    // Moves to a place a focus command found.
+    void MoveToFound(const TAttributesMaskHitTestInfo& AFound);
+    bool FocusVertically(bool ADown, bool APage);
+    void FocusSheetPage(bool ANext, bool ACycle);
+    // One step of a directional search: a candidate on the line, or none.
+    bool ProbeCandidate(const TAttributesMaskRect& ALine, const TAttributesMaskHitTestInfo& ACurrent,
+                        TAttributesMaskHitTestInfo& ANext, bool ASideways);
+    void AppendTabOrder(TAttributesMask_BaseView* AParent, bool ASubViews);
+    bool GetNextSidewaysFocusable(const TAttributesMaskHitTestInfo& ACurrent, TAttributesMaskHitTestInfo& ANext,
+                                  bool ARight);
+    // The own vertical bar: shown while the content is taller than the inner client area and the
+    // option allows it.
+    void InitScrollBarsParameters();
+    bool VScrollBarVisible() const;
+    void DoMoveNextOnLastRowEnter();
+    void EnterOnRow(Qt::KeyboardModifiers AShift);
+    // Character input: space activates the place, "+" and "-" expand and collapse.
+    void KeyPress(QChar AChar);
+    // A mouse press or double click on the viewport.
+    void MouseDown(QMouseEvent* AEvent, bool ADouble);
 
     std::unique_ptr<TAttributesMask_View> fView;
     std::unique_ptr<TAttributesMaskOptions> fOptions;
@@ -1587,4 +1805,9 @@ private:
     TVariant fFocused;
     TInterfacedObjectList<TAttributesMask_Field> fDesignFieldInfos;
     QStringList fExpandedViews;
+    std::unique_ptr<std::vector<TAttributesMask_BaseView*>> fTabOrderList;
+    bool fWasError = false;
+    bool fDisableActivateOnFocus = false;
+    QMenu* fButtonMenu = nullptr;
+    QMenu* fButtonMenu_AddSubView = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/framework/UI.Resources.h"
 
+#include "Common/Common.Exception.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
@@ -215,4 +216,13 @@ void TMessageDialog::keyPressEvent(QKeyEvent* AEvent) {
         return;
     }
     TYRForm::keyPressEvent(AEvent);
+}
+
+void ShowException(const std::exception& AError) {
+    if (dynamic_cast<const EAbort*>(&AError)) return;
+    const auto* known = dynamic_cast<const Exception*>(&AError);
+    const QString text = known ? known->Message() : QString::fromUtf8(AError.what());
+    const auto* base = dynamic_cast<const EBaseError*>(&AError);
+    const bool warning = base && base->Severity() == esWarning;
+    ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, warning ? IDI_WARNING : IDI_ERROR, 0, QString());
 }

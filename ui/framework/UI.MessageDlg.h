@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <exception>
+
 #include <cstdint>
 
 class QCheckBox;
@@ -24,6 +26,10 @@ inline constexpr int32_t IDI_INFORMATION = 32516;
 // answer of the setting name is returned without showing anything. AIcon 0 shows none.
 int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
                    int8_t ADefaultButton, const QString& ASettingName);
+
+// The application's display of an error that reached the event loop: its message with OK, a
+// warning's with the warning icon; a silent abort shows nothing.
+void ShowException(const std::exception& AError);
 
 // The average character width and the line height of the font: the extent of "A" to "Z" and "a"
 // to "z" on one line, divided by 52.

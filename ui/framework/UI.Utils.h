@@ -85,6 +85,9 @@ bool FindPrev(QsciScintilla& AEditor, const QString& AText, bool AMatchCase);
 
 // The key name that script keyboard events carry for a virtual-key code; empty for other codes.
 QString KeyCodeToJSKeyName(uint16_t AKey, bool AShift);
+// The virtual-key code scripts know for a Qt key (US layout: a shifted sign gives the code of its
+// key); 0 for keys without one.
+uint16_t QtKeyToVirtualKey(int32_t AKey);
 
 // The window's opacity: 255 opaque, anything less that constant alpha.
 void SetTransparency(QWidget* AControl, uint8_t AAlpha);

@@ -974,10 +974,5 @@ bool TQueryEditor::eventFilter(QObject* AWatched, QEvent* AEvent) {
 // Errors of event handlers
 
 void TQueryEditor::ReportError(const std::exception& AError) {
-    if (dynamic_cast<const EAbort*>(&AError)) return;
-    const auto* known = dynamic_cast<const Exception*>(&AError);
-    const QString text = known ? known->Message() : QString::fromUtf8(AError.what());
-    const auto* base = dynamic_cast<const EBaseError*>(&AError);
-    const bool warning = base && base->Severity() == esWarning;
-    ShowMessage(text, {UIResources::Text(TUIText::OK)}, warning ? IDI_WARNING : IDI_ERROR, 0, QString());
+    ShowException(AError);
 }

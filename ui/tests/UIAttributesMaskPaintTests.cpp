@@ -3,7 +3,9 @@
 // about a shape (rounded panels, tabs, the info pane), and the gallery's record form.
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,39 @@ TEST_P(AttributesMaskPaint, TheGallerysRecordForm) {
     Show({contact.get(), Sheet({orders.get(), notes.get()}, 0).get(), Split({left.get(), right.get()}).get()});
     Form->FocusView(View(0)->GetView(0), htFieldValue, true);
     SaveGallery(QStringLiteral("record-form"), GetParam(), *Form);
+}
+
+// The gallery's image row: a picture drawn by the test shown from its PNG bytes between two field
+// rows, the focus moved onto the second row by the Down key.
+TEST_P(AttributesMaskPaint, TheGallerysImageRow) {
+    QImage picture(160, 90, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 160, 90);
+    gradient.setColorAt(0, QColor(40, 110, 200));
+    gradient.setColorAt(1, QColor(250, 190, 60));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Harbour Town"));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const TRef<TUIAttributeImage> image = MakeRef<TUIAttributeImage>(TVariant(QString::fromLatin1(png.toBase64())));
+    image->SetImageKind(int32_t(TUIImageKind::Base64));
+    const TRef<TUIAttribute> name = MakeRef<TUIAttribute>(QStringLiteral("NAME"), QStringLiteral("Ann Example"), dtVarString);
+    name->SetLabel(QStringLiteral("Name"));
+    const TRef<TUIAttribute> city = MakeRef<TUIAttribute>(QStringLiteral("CITY"), QStringLiteral("Harbour Town"), dtVarString);
+    city->SetLabel(QStringLiteral("City"));
+    Show({name.get(), image.get(), city.get()});
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->setFocus();
+    Form->FocusField(QStringLiteral("NAME"));
+    QTest::keyClick(Form.get(), Qt::Key_Down);
+    ASSERT_EQ(Form->GetFocusedView(), View(2)) << "the image row takes no focus";
+    EXPECT_EQ(View(1)->Bounds().Height(), 90);
+    SaveGallery(QStringLiteral("record-form-image"), GetParam(), *Form);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, AttributesMaskPaint, ::testing::Values(false, true),

@@ -519,9 +519,14 @@ TEST_F(AttributesMask, TabNavigationKeepsTabInTheForm) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Tab stays in the form while a next view follows the focused one.
+    form->SetAttributes(AttributesMaskTests::List({AttributesMaskTests::Field(QStringLiteral("A")).get(),
+                                                   AttributesMaskTests::Field(QStringLiteral("B")).get()})
+                            .get());
     for (bool navigation : {true, false}) {
         form->Options().SetTabNavigation(navigation);
         form->setFocus();
+        form->SetFocusedView(form->Root()->GetView(0));
         QTest::keyClick(form, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget() == form, navigation) << navigation;
     }
@@ -884,6 +889,143 @@ TEST_F(AttributesMask, AnImageRowAlwaysShowsTheImageButtonAndAPossibleValuesGett
     EXPECT_FALSE(Row(0)->Buttons()[3]->Visible());
     EXPECT_TRUE(Row(1)->Buttons()[3]->Visible()) << "refresh on a plain row with a values getter";
     EXPECT_FALSE(Row(1)->Buttons()[4]->Visible());
+    Form->SetAttributes(nullptr);
+}
+
+// ----- interaction over records and the real engine -----
+
+TEST_F(AttributesMask, EnterOnTheLastFieldRunsTheMustCheckBeforeTheLastRowEventFocusesTheFirst) {
+    LogIn(true);
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    Form->SetRecord(record.get());
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->setFocus();
+    int32_t events = 0;
+    Form->OnLastRowEnter = [&](TAttributesMask*, bool& AFocusFirst) {
+        ++events;
+        AFocusFirst = true;
+    };
+    TAttributesMask_BaseView* name = Root()->Find(QStringLiteral("NAME"));
+    TAttributesMask_BaseView* city = Root()->Find(QStringLiteral("CITY"));
+    const struct {
+        const char* Name;
+        TAttributesMask_BaseView* Focused;
+        int32_t Events;
+    } cases[] = {{"", name, 0}, {"Ann", name, 1}};
+    for (const auto& c : cases) {
+        record->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(c.Name));
+        Form->FocusView(city, htFieldValue, true);
+        QTest::keyClick(Form.get(), Qt::Key_Return);
+        EXPECT_EQ(Form->GetFocusedView(), city) << "the last-row handling waits for the key to be handled";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form->GetFocusedView(), c.Focused) << c.Name;
+        EXPECT_EQ(events, c.Events) << c.Name;
+        EXPECT_EQ(Form->HighlightedView(), events == 0 ? name : Form->HighlightedView());
+    }
+    record->SetValueByName(QStringLiteral("NAME"), QString());
+    EXPECT_EQ(Thrown([&] { Form->CheckMustFieldWithException(); }), QStringLiteral("Must field 'Name' (NAME) is empty"));
+    EXPECT_FALSE(Form->MustFieldRaises()) << "reset after the raise";
+    EXPECT_FALSE(Form->CheckMustField());
+    // The handling queued by a form that goes first does nothing.
+    Form->FocusView(city, htFieldValue, true);
+    QTest::keyClick(Form.get(), Qt::Key_Return);
+    Form.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, 1);
+}
+
+TEST_F(AttributesMask, AnAdministratorSeesTheFieldAndScriptNameInTheLabelsTooltip) {
+    for (const bool administrator : {false, true}) {
+        LogIn(administrator);
+        Form->SetClient(Client.get());
+        const TRef<TDataRecord> record = Record(Customer.get(), true);
+        Form->SetRecord(record.get());
+        Form->UpdateDisplay();
+        TAttributesMaskHitTestInfo label;
+        label.View = Root()->Find(QStringLiteral("NAME"));
+        label.HitTest = htFieldLabel;
+        EXPECT_EQ(Form->HintText(label), administrator ? QStringLiteral("NAME (name)") : QString());
+        Form->SetRecord(TVariant());
+    }
+}
+
+TEST_F(AttributesMask, ClickAndKeyDownHandlersGetTheRecordOrTheAttributeAsTargetAndOnlyWhileEnabled) {
+    Eval("globalThis.seen = []; 'ok'");
+    const TUIScriptFunction click(Eval(
+        "(function (t, e) { seen.push(['click', e.target === t, typeof e.x, e.ctrl, String(e.originalTarget)]); })"));
+    const TUIScriptFunction key(Eval("(function (t, e) { seen.push(['key', e.keyCode, e.key, e.shift]); })"));
+    const TRef<TUIAttribute> first = Attribute(QStringLiteral("FIRST"));
+    const TRef<TUIAttribute> second = Attribute(QStringLiteral("SECOND"));
+    for (TUIAttribute* attribute : {first.get(), second.get()}) {
+        attribute->SetClick(click);
+        attribute->SetKeyDown(key);
+    }
+    Form->SetAttributes(List({first.get(), second.get()}).get());
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->SetFocusedView(Row(1));
+    QTest::keyClick(Form.get(), Qt::Key_K, Qt::ShiftModifier);
+    // Shift goes down first: a key of its own.
+    ASSERT_EQ(Eval("JSON.stringify(seen)").AsString(), QStringLiteral(R"([["key",16,"Shift",true],["key",75,"K",true]])"))
+        << "only the focused view raises the key";
+
+    Eval("seen.length = 0; 'ok'");
+    const TAttributesMaskRect value = Row(0)->ValueExtBounds();
+    const QPoint at(value.Left + 5, value.Top + value.Height() / 2);
+    QTest::mouseClick(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    ASSERT_EQ(Eval("JSON.stringify(seen)").AsString(), QStringLiteral(R"([["click",true,"number",true,"undefined"]])"));
+    first->SetEnabled(false);
+    Eval("seen.length = 0; 'ok'");
+    QTest::mouseClick(Form->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(Row(0)->DoDoubleClick()) << "no double-click handler";
+    EXPECT_EQ(Eval("seen.length").AsInteger(), 0) << "a disabled view raises nothing";
+    Form->SetAttributes(nullptr);
+
+    // With a record shown, the record is the target.
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    Form->SetRecord(record.get());
+    Eval("seen.length = 0; 'ok'");
+    Root()->Find(QStringLiteral("NAME"))->Layout()->SetClick(
+        TUIScriptFunction(Eval("(function (t, e) { seen.push([e.target === t, this === t, t.name]); })")));
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
+    Root()->Find(QStringLiteral("NAME"))->DoClick();
+    EXPECT_EQ(Eval("JSON.stringify(seen)").AsString(), QStringLiteral(R"([[true,true,"Ann"]])"));
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, AButtonClickHandlerThatSetsHandledStopsTheBuiltInActionAndTheButtonEvent) {
+    const TRef<TUIAttribute> row = Attribute(QStringLiteral("ROW"));
+    Form->SetAttributes(List({row.get()}).get());
+    int32_t builtIn = 0;
+    QStringList events;
+    Form->OnAttributeValueButtonClick = [&](TAttributesMask*, IUIAttributes*, IUIAttribute*, const QString& AName) {
+        events << AName;
+    };
+    TAttributesMask_FieldView* view = Row(0);
+    view->Buttons().push_back(std::make_unique<TAttributesMask_ButtonInfo>(
+        Form.get(), view, QStringLiteral("go"), QStringLiteral("Go"), TAttributesMaskRect(), nullptr, -1, nullptr,
+        [&] { ++builtIn; }, 0, nullptr));
+    TAttributesMask_ButtonInfo* button = view->Buttons().back().get();
+    const struct {
+        const char* Handler;
+        int32_t BuiltIn;
+    } cases[] = {{nullptr, 1},
+                 {"(function (t, e) { seen.push(e.button); })", 2},
+                 {"(async function (t, e) { await null; e.handled = true; seen.push(e.button); })", 2},
+                 {"(function (t, e) { throw new Error('no'); })", 2},
+                 {"(async function (t, e) { await null; seen.push(e.button); })", 3}};
+    Eval("globalThis.seen = []; 'ok'");
+    for (const auto& c : cases) {
+        row->SetButtonClick(c.Handler ? TUIScriptFunction(Eval(c.Handler)) : TUIScriptFunction());
+        button->DoClick();
+        Eval("new Promise((r) => setTimeout(r, 1))");
+        EXPECT_EQ(builtIn, c.BuiltIn) << (c.Handler ? c.Handler : "none");
+        EXPECT_EQ(events.size(), c.BuiltIn) << "the button event follows the built-in action";
+    }
+    EXPECT_EQ(Eval("JSON.stringify(seen)").AsString(), QStringLiteral(R"(["go","go","go"])"));
     Form->SetAttributes(nullptr);
 }
 

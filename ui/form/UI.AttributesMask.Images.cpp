@@ -1,0 +1,178 @@
+// The record form's image view: where its image comes from, preparing the image data once per
+// change of the source, its layout at the image's height or its own, its hit test and its face.
+#include "ui/form/UI.AttributesMask.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/script/Client.h"
+
+#include "Common/Common.Utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+using TRect = TAttributesMaskRect;
+
+namespace {
+
+TUIAttributeImage* ImageOf(IUIAttribute* AAttribute) {
+    return dynamic_cast<TUIAttributeImage*>(AAttribute);
+}
+
+} // namespace
+
+TAttributesMask_ImageView::TAttributesMask_ImageView(TAttributesMask* AControl,
+                                                     TAttributesMask_BaseView* AParent, bool AsSubView,
+                                                     IUIAttribute* ALayout, IUIAttribute* AAttribute)
+    : TAttributesMask_KindView(AControl, AParent, AsSubView, ALayout, AAttribute) {
+    fImageProperties.Kind = TEditorKind::Image;
+    fImageProperties.Center = true;
+}
+
+TVariant TAttributesMask_ImageView::GetImage() {
+    TVariant image;
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (ImageOf(attribute)) image = attribute->GetValue();
+    return image;
+}
+
+int32_t TAttributesMask_ImageView::GetImageKind() {
+    int32_t kind = int32_t(TUIImageKind::Base64);
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (TUIAttributeImage* image = ImageOf(attribute)) kind = image->GetImageKind();
+    return kind;
+}
+
+bool TAttributesMask_ImageView::ImageFlag(bool (TUIAttributeImage::*AGet)() const) {
+    bool value = false;
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (TUIAttributeImage* image = ImageOf(attribute)) value = (image->*AGet)();
+    return value;
+}
+
+bool TAttributesMask_ImageView::GetProportional() {
+    return ImageFlag(&TUIAttributeImage::GetProportional);
+}
+
+bool TAttributesMask_ImageView::GetStretch() {
+    return ImageFlag(&TUIAttributeImage::GetStretch);
+}
+
+bool TAttributesMask_ImageView::GetTransparent() {
+    return ImageFlag(&TUIAttributeImage::GetTransparent);
+}
+
+void TAttributesMask_ImageView::SetImage(const TVariant& AValue) {
+    if (TVarUtils::IsSame(AValue, fImage)) return;
+    fImage = AValue;
+    if (fLayout) fLayout->SetValue(AValue);
+    fPrepared = false;
+}
+
+void TAttributesMask_ImageView::PrepareImage() {
+    if (fPrepared) return;
+    fPrepared = true;
+    fImageData = TVariant::Null();
+    int32_t kind = GetImageKind();
+    fPreparedImage = GetImage();
+    const TVariant& source = fPreparedImage;
+    if (source.IsEmpty()) return;
+    if (source.IsString() && kind == int32_t(TUIImageKind::Binary)) kind = int32_t(TUIImageKind::Icon);
+    try {
+        switch (TUIImageKind(kind)) {
+        case TUIImageKind::Binary:
+            fImageData = source;
+            return;
+        case TUIImageKind::Base64: {
+            if (!source.IsString()) return;
+            const QByteArray bytes = QByteArray::fromBase64(source.AsString().toLatin1());
+            if (!bytes.isEmpty()) fImageData = TVarUtils::BytesToVariantArray(bytes);
+            return;
+        }
+        case TUIImageKind::File: {
+            QString path = V2Str(source);
+            if (QFileInfo(path).isRelative() && fControl->UIView())
+                if (TApplication* app = fControl->UIView()->App())
+                    path = QDir(app->FilesCacheDir()).filePath(path);
+            if (QFileInfo(path).isFile()) fImageData = TVarUtils::FileToVariant(path);
+            return;
+        }
+        case TUIImageKind::Icon: {
+            TYRClient* client = fControl->Client();
+            TIcons* icons = client ? client->GetIcons() : nullptr;
+            if (TIcon* icon = icons ? icons->GetByName(V2Str(source)) : nullptr)
+                fImageData = icon->IconData();
+            return;
+        }
+        case TUIImageKind::Url:
+        default:
+            return;
+        }
+    } catch (const Exception&) {
+        // The designer shows a view whose image fails as one without image.
+        fImageData = TVariant::Null();
+        if (!fControl->IsDesigner()) throw;
+    }
+}
+
+void TAttributesMask_ImageView::Calc(const TAttributesMaskRect& ARect) {
+    TFontHelper::Init(fControl->View()->Canvas().Font, EffectiveFont());
+    const int32_t rowHeight = CalcBaseRow(ARect);
+    PrepareImage();
+    const int32_t kind = GetImageKind();
+    if (kind >= 0 && kind <= int32_t(TUIImageKind::Icon)) {
+        // A height of the view's own keeps the image centred in it.
+        const bool fixed = fBounds.Height() != rowHeight;
+        fImageProperties.Stretch = GetStretch();
+        fImageProperties.Center = true;
+        fImageViewInfo.Enabled = GetEnabled();
+        fImageViewInfo.EditValueToDrawValue(fImageProperties, fImageData);
+        if (!fixed) {
+            const int32_t height = fImageViewInfo.GetEditSize(fControl->viewport(), fBounds.Width()).height();
+            fBounds.Bottom = std::max(fBounds.Bottom, fBounds.Top + fMarginTop + height);
+        }
+        fExtBounds.Bottom = fBounds.Bottom + fMarginBottom;
+        fImageViewInfo.Calculate(fBounds);
+    }
+    TRect below = fBounds;
+    below.Offset(0, fBounds.Height());
+    CalcSubViewsBelow(below);
+}
+
+void TAttributesMask_ImageView::RefreshData(bool AInvalidate) {
+    if (!TVarUtils::IsSame(fPreparedImage, fImage)) fPrepared = false;
+    TAttributesMask_BaseView::RefreshData(AInvalidate);
+}
+
+void TAttributesMask_ImageView::GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse,
+                                               TAttributesMaskHitTestInfo& AInfo) {
+    if (!GetVisible()) return;
+    if (ARect.Intersects(fBounds)) {
+        AInfo.View = this;
+        AInfo.HitTest = htImage;
+        AInfo.HitArea = fBounds;
+        AInfo.CanFocus = fControl->IsDesigner();
+        return;
+    }
+    TAttributesMask_BaseView::GetHitTestInfo(ARect, AByMouse, AInfo);
+}
+
+bool TAttributesMask_ImageView::CanFocus() {
+    if (fControl->IsDesigner()) return true;
+    return GetVisible() && Expandable();
+}
+
+bool TAttributesMask_ImageView::CanBeHot() {
+    return bool(GetClick()) && GetEnabled();
+}
+
+void TAttributesMaskPainter::DrawImage(TAttributesMask_ImageView* AView) {
+    DrawChildren(AView);
+    const int32_t kind = AView->GetImageKind();
+    if (kind < 0 || kind > int32_t(TUIImageKind::Icon) || VarIsNullOrEmptyOrClear(AView->ImageData())) return;
+    TAttributesMask_ValueViewInfo& info = AView->ImageViewInfo();
+    info.BackgroundColor = TStyleColors::ToQColor(AView->EffectiveBgColor());
+    info.Paint(*Canvas().Painter, fControl->viewport());
+}

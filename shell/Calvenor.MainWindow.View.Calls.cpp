@@ -408,13 +408,23 @@ void RadioGroupCalls(TGroupBuilder<TRadioGroupView>& AGroup) {
                     [](TCall& ACall, T& AGroup) { AGroup.SetColumns(ACall.Int(0)); });
 }
 
-void ComboBoxCalls(TGroupBuilder<TComboBox>& AGroup) {
-    using T = TComboBox;
+// The index and the list of both combo boxes.
+template <class T> void ChoiceCalls(TGroupBuilder<T>& AGroup) {
     AGroup.Property("getIndex", "setIndex", [](T& ACombo) { return int32_t(ACombo.currentIndex()); },
                     [](TCall& ACall, T& ACombo) {
                         const int32_t index = ACall.Int(0);
                         if (index >= -1 && index < ACombo.count()) ACombo.setCurrentIndex(index);
                     });
+    AGroup.Property("getDropDownCount", "setDropDownCount", [](T& ACombo) { return int32_t(ACombo.maxVisibleItems()); },
+                    [](TCall& ACall, T& ACombo) {
+                        if (ACall.Int(0) >= 0) ACombo.setMaxVisibleItems(ACall.Int(0));
+                    });
+    AGroup.On("getDroppedDown", [](TCall& ACall, T& ACombo) { ACall.Result = TVariant(ACombo.view()->isVisible()); });
+}
+
+void ComboBoxCalls(TGroupBuilder<TComboBox>& AGroup) {
+    using T = TComboBox;
+    ChoiceCalls(AGroup);
     AGroup.Property("getText", "setText", [](T& ACombo) { return ACombo.currentText(); },
                     [](TCall& ACall, T& ACombo) {
                         const QString text = ACall.Str(0);
@@ -432,11 +442,48 @@ void ComboBoxCalls(TGroupBuilder<TComboBox>& AGroup) {
                     [](TCall& ACall, T& ACombo) { ACombo.SetSorted(ACall.Bool(0)); });
     AGroup.Property("getFixed", "setFixed", [](T& ACombo) { return !ACombo.isEditable(); },
                     [](TCall& ACall, T& ACombo) { ACombo.setEditable(!ACall.Bool(0)); });
-    AGroup.Property("getDropDownCount", "setDropDownCount", [](T& ACombo) { return int32_t(ACombo.maxVisibleItems()); },
-                    [](TCall& ACall, T& ACombo) {
-                        if (ACall.Int(0) >= 0) ACombo.setMaxVisibleItems(ACall.Int(0));
-                    });
-    AGroup.On("getDroppedDown", [](TCall& ACall, T& ACombo) { ACall.Result = TVariant(ACombo.view()->isVisible()); });
+}
+
+// Arrays are equal by their bytes, other values as variants.
+bool SameChoice(const TVariant& AItem, const TVariant& AWanted) {
+    if (AItem.IsArray() || AWanted.IsArray())
+        return AItem.IsArray() && AWanted.IsArray() &&
+               TVarUtils::VariantToAnsiString(AItem, QString()) == TVarUtils::VariantToAnsiString(AWanted, QString());
+    return AItem.SameValue(AWanted);
+}
+
+void ComboBoxExCalls(TGroupBuilder<CalvenorView::TComboBoxEx>& AGroup) {
+    using T = CalvenorView::TComboBoxEx;
+    ChoiceCalls(AGroup);
+    AGroup.On("getValue", [](TCall& ACall, T& ACombo) {
+        if (IUIAttributeValue* value = ACombo.GetValue()) ACall.Result = value->GetValue();
+    });
+    AGroup.On("setValue", [](TCall& ACall, T& ACombo) {
+        const TVariant wanted = ACall.Arg(0);
+        IUIAttributeValue* given = nullptr;
+        if (TUIView::VariantIsInterface(wanted, given)) {
+            ACombo.SetValue(given);
+            return;
+        }
+        IUIAttributeValues* list = ACombo.ValuesList();
+        if (!list) return;
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            const TRef<IUIAttributeValue> value = list->Get(i);
+            if (value && SameChoice(value->GetValue(), wanted)) {
+                ACombo.SetValue(value.get());
+                return;
+            }
+        }
+        ACombo.setCurrentIndex(-1);
+    });
+    AGroup.On("getValues", [](TCall& ACall, T& ACombo) {
+        if (IUIAttributeValues* list = ACombo.ValuesList()) ACall.Result = TUIView::InterfaceAsVariant(list);
+    });
+    AGroup.On("setValues", [](TCall& ACall, T& ACombo) {
+        TRef<IUIAttributeValues> list;
+        if (!ACall.Host.Client() || !ACall.Host.Client()->IsAttributeValuesObject(ACall.Arg(0), list)) list = nullptr;
+        ACombo.SetValuesList(list.get());
+    });
 }
 
 void DateTimeCalls(TGroupBuilder<TDateTimePicker>& AGroup) {
@@ -583,7 +630,7 @@ const std::vector<TCallGroup>& CallGroups() {
         }));
         list.push_back(Group<TRadioGroupView>(RadioGroupCalls));
         list.push_back(Group<TComboBox>(ComboBoxCalls));
-        list.push_back(Group<CalvenorView::TComboBoxEx>(nullptr));
+        list.push_back(Group<CalvenorView::TComboBoxEx>(ComboBoxExCalls));
         list.push_back(Group<TDateTimePicker>(DateTimeCalls));
         list.push_back(Group<TContainerView>(ContainerCalls<TContainerView>));
         list.push_back(Group<TScrollableContainerView>(ContainerCalls<TScrollableContainerView>));

@@ -347,6 +347,14 @@ void TComboBoxEx::SetValues(const QList<TRef<IUIAttributeValue>>& AValues) {
     setIconSize(named && fImages ? fImages->Size() : QSize(0, 0));
 }
 
+void TComboBoxEx::SetValuesList(IUIAttributeValues* AList) {
+    fList = AList;
+    QList<TRef<IUIAttributeValue>> values;
+    for (int32_t i = 0; AList && i < AList->Count(); ++i)
+        values << AList->Get(i);
+    SetValues(values);
+}
+
 IUIAttributeValue* TComboBoxEx::GetValue() const {
     const int index = currentIndex();
     if (fValues.isEmpty() || index < 0) return nullptr;

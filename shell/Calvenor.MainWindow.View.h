@@ -275,6 +275,9 @@ public:
     ~TComboBoxEx() override;
     void SetImages(TIconsImageList* AValue) { fImages = AValue; }
     void SetValues(const QList<TRef<IUIAttributeValue>>& AValues);
+    // The list the values came from (none: no list, no items).
+    IUIAttributeValues* ValuesList() const { return fList.get(); }
+    void SetValuesList(IUIAttributeValues* AList);
     // None without a list or a selection.
     IUIAttributeValue* GetValue() const;
     void SetValue(IUIAttributeValue* AValue);
@@ -283,6 +286,7 @@ public:
 
 private:
     TIconsImageList* fImages = nullptr;
+    TRef<IUIAttributeValues> fList;
     QList<TRef<IUIAttributeValue>> fValues;
     bool fItemImages = false;
 };

@@ -1221,6 +1221,12 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
                          "const shown = [v.call('getIndex'), v.call('getText')]; v.call('setText', 'Gamma');"
                          "return shown.concat([v.call('getIndex'), v.call('getText')])",
          QStringLiteral("[1,\"BETA\",-1,\"Gamma\"]")},
+        {"ComboBoxExView", "v.call('setValues', ['a', 'b']); v.call('setValue', 'b'); const found = [v.call('getIndex'),"
+                           "v.call('getValue')]; v.call('setValue', 'zz'); return found.concat([v.call('getIndex'),"
+                           "v.call('getValue'), v.call('getValues').length])",
+         QStringLiteral("[1,\"b\",-1,null,2]")},
+        {"ComboBoxExView", "v.call('setValue', 'a'); v.call('setIndex', 3); return [v.call('getIndex'), v.call('getValues')]",
+         QStringLiteral("[-1,null]")},
         {"ProgressView", "v.call('setMax', 10); v.call('setStep', 4); v.call('stepIt'); v.call('stepIt');"
                          "return [v.call('getPos'), v.call('getStep')]",
          QStringLiteral("[8,4]")},
@@ -1279,7 +1285,7 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
 
 TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {
     for (const char* name : {"TextView", "LinkView", "TextEditView", "MemoView", "CheckBoxView", "RadioButtonView",
-                             "RadioGroupView", "ComboBoxView", "DateTimeView", "CalendarView", "ToggleSwitchView",
+                             "RadioGroupView", "ComboBoxView", "ComboBoxExView", "DateTimeView", "CalendarView", "ToggleSwitchView",
                              "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView"}) {
         // Every property of the class's own prototypes is read and written back through a
         // recording call.

@@ -708,6 +708,15 @@ void GlobalCall(TMainViewHost& AHost, TCall& ACall, const QString& AMethod) {
         toast->Image = ACall.Str(3);
         toast->FireDate = NowUTC();
         center.PresentNotification(*toast);
+    } else if (AMethod == u"printers") {
+        ACall.Result = TextsVariant(TMainViewHost::Printers().Names());
+    } else if (AMethod == u"selectPrinter") {
+        if (const std::optional<QString> chosen = TMainViewHost::Printers().Select(AHost.window()))
+            ACall.Result = TVariant(*chosen);
+    } else if (AMethod == u"getDefaultPrinter") {
+        ACall.Result = TVariant(TMainViewHost::Printers().DefaultName());
+    } else if (AMethod == u"setDefaultPrinter") {
+        TMainViewHost::Printers().SetDefault(ACall.Str(0));
     }
 }
 

@@ -73,6 +73,21 @@ public:
 
 class TMainViewHost;
 
+// The printers the global calls list, choose and make the default; the system's through Qt's
+// printer list and print dialog unless a test installs its own.
+class IViewHostPrinters {
+public:
+    virtual ~IViewHostPrinters() = default;
+    virtual QStringList Names() = 0;
+    // The empty text without a default printer.
+    virtual QString DefaultName() = 0;
+    // A failure is not reported.
+    virtual void SetDefault(const QString& AName) = 0;
+    // The modal print dialog over the parent; the chosen printer, none when cancelled or when no
+    // printer is chosen.
+    virtual std::optional<QString> Select(QWidget* AParent) = 0;
+};
+
 // The event sets a native's row wires to the host's relays.
 enum TViewEvent : uint32_t {
     veClick = 1,          // C: click, double click
@@ -507,6 +522,9 @@ public:
     static QStringList CallNames(TObject* ANative);
     // A new name for a notification of "toastNotify".
     static QString NextNotificationName();
+    // The printers of the printer calls; none: the system's again.
+    static void SetPrinters(IViewHostPrinters* APrinters);
+    static IViewHostPrinters& Printers();
     uint64_t OnGetHWND(TUIView* AView) override;
     TPoint OnClientToParent(TUIView* AView, TUIView* AParent, TPoint APoint) override;
     TVariant OnScreenshot(TUIView* AView) override;

@@ -1364,6 +1364,30 @@ TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
     });
     EXPECT_EQ(Eval(QStringLiteral("JSON.stringify(UI.prompt('Name', 'ann'))")).AsString(), QStringLiteral("\"\""));
 
+    // The printer calls through the printer layer.
+    struct TPrinters : IViewHostPrinters {
+        QStringList Names() override { return {QStringLiteral("Front"), QStringLiteral("Back")}; }
+        QString DefaultName() override { return Default; }
+        void SetDefault(const QString& AName) override { Default = AName; }
+        std::optional<QString> Select(QWidget* AParent) override {
+            EXPECT_EQ(AParent, Parent);
+            return Choice;
+        }
+        QString Default;
+        std::optional<QString> Choice;
+        QWidget* Parent = nullptr;
+    } printers;
+    printers.Parent = fWindow;
+    TMainViewHost::SetPrinters(&printers);
+    EXPECT_EQ(Eval(QStringLiteral("JSON.stringify([OS.printers, OS.defaultPrinter, OS.selectPrinter()])")).AsString(),
+              QStringLiteral("[[\"Front\",\"Back\"],\"\",\"\"]"));
+    EXPECT_TRUE(fHost->OnCall(nullptr, QStringLiteral("selectPrinter"), {}).IsEmpty()) << "cancelled: unassigned";
+    printers.Choice = QStringLiteral("Back");
+    EXPECT_EQ(Eval(QStringLiteral("OS.defaultPrinter = 'Front'; OS.selectPrinter() + '/' + OS.defaultPrinter"))
+                  .AsString(),
+              QStringLiteral("Back/Front"));
+    TMainViewHost::SetPrinters(nullptr);
+
     // Two names of one tick differ.
     const QString first = TMainViewHost::NextNotificationName(), second = TMainViewHost::NextNotificationName();
     EXPECT_TRUE(first.startsWith(QStringLiteral("QuorvaneNotification")));

@@ -12,6 +12,7 @@
 #include "ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UIObject.h"
 #include "Client/script/Client.h"
 
 #include "Common/Common.MainThread.h"
@@ -708,6 +709,8 @@ void GlobalCall(TMainViewHost& AHost, TCall& ACall, const QString& AMethod) {
         toast->Image = ACall.Str(3);
         toast->FireDate = NowUTC();
         center.PresentNotification(*toast);
+    } else if (AMethod == u"browse") {
+        ACall.Result = TBrowseDialog::Call(&AHost, dynamic_cast<TBrowseOptions*>(UIScript::ObjectOf(ACall.Arg(0))));
     } else if (AMethod == u"printers") {
         ACall.Result = TextsVariant(TMainViewHost::Printers().Names());
     } else if (AMethod == u"selectPrinter") {

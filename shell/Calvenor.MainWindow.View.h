@@ -72,6 +72,18 @@ public:
 };
 
 class TMainViewHost;
+class QFileDialog;
+class TBrowseOptions;
+
+// The scripts' file and folder picker: a save dialog when asked for and no folders are picked,
+// otherwise an open dialog; file types from "name|mask" entries.
+class TBrowseDialog {
+public:
+    // The chosen full paths as an array of texts; unassigned when cancelled.
+    static TVariant Call(QWidget* AOwner, TBrowseOptions* AOptions);
+    // The dialog set up from the options, not yet run.
+    static void Prepare(QFileDialog& ADialog, const TBrowseOptions& AOptions);
+};
 
 // The printers the global calls list, choose and make the default; the system's through Qt's
 // printer list and print dialog unless a test installs its own.

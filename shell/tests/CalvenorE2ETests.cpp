@@ -1265,6 +1265,17 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
     EXPECT_TRUE(HasRow(
         QStringLiteral("Specifying RadioGroupView.text property before initializing RadioGroupView.texts has no effect!")));
 
+    // The toggle switch's thumb colour warns in the dark style only, and is set in both.
+    const QString darkWarning = QStringLiteral("Changing ToggleSwitch color has no effect in Dark mode!");
+    EXPECT_EQ(Run(QStringLiteral("ToggleSwitchView"), QStringLiteral("v.call('setThumbColor', '#102030'); return v.call('getThumbColor')")),
+              QStringLiteral("\"%1\"").arg(sharp));
+    EXPECT_FALSE(HasRow(darkWarning));
+    TStyleUtils::IsThemeLight = false;
+    EXPECT_EQ(Run(QStringLiteral("ToggleSwitchView"), QStringLiteral("v.call('setThumbColor', '#102030'); return v.call('getThumbColor')")),
+              QStringLiteral("\"%1\"").arg(sharp));
+    TStyleUtils::IsThemeLight = true;
+    EXPECT_TRUE(HasRow(darkWarning));
+
     // Dates: a time without value is the no-date value.
     Eval(QStringLiteral("globalThis.when = new DateTimeView(page)"));
     TUIView* when = View(QStringLiteral("when"));

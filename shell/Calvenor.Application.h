@@ -53,6 +53,8 @@ public:
     // with the name as asked; an argument list, no shell, not waited for.
     void LaunchNewInstance(bool ADebug);
     void RemoveMainWindow(TMainWindow* AWindow) override;
+    // The program's notification centre; none before the first main window.
+    TNotificationCenter* NotificationCenter() const { return _NotificationCenter.get(); }
 
     // A main window's toast handler (matched by its owner when removed); pending activations go to
     // the first one that registers, once.

@@ -2,7 +2,7 @@
 // standard controls of this unit, and the specialised views of the layers below (record form,
 // query editor, notes, rich text, code, apps). Each row makes its control and gives it its own
 // set-up and events; the host links, wires and parents it.
-#include "shell/Calvenor.MainWindow.View.h"
+#include "shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "ui/documents/UI.CodeView.h"
 #include "ui/documents/UI.FileView.h"
@@ -28,85 +28,6 @@
 #include <QTextCharFormat>
 
 namespace CalvenorView {
-
-class TMaskEdit : public TNative<TStandardMaskEdit, false, false> {
-public:
-    using TNative::TNative;
-};
-class TMemoView : public TNative<QPlainTextEdit, false, false> {
-public:
-    using TNative::TNative;
-};
-class TCheckBox : public TNative<QCheckBox, false, false> {
-public:
-    using TNative::TNative;
-};
-class TRadioButton : public TNative<QRadioButton, false, false> {
-public:
-    using TNative::TNative;
-};
-class TComboBox : public TNative<QComboBox, false, false> {
-public:
-    using TNative::TNative;
-};
-class TDateTimePicker : public TNative<QDateTimeEdit, false, false> {
-public:
-    using TNative::TNative;
-};
-// Its client rectangle is its own rectangle, with or without a window.
-class TCalendarView : public TNative<QCalendarWidget, false, false> {
-public:
-    using TNative::TNative;
-};
-class TProgressBar : public TNative<QProgressBar, false, false> {
-public:
-    using TNative::TNative;
-};
-class TSlider : public TNative<QSlider, false, false> {
-public:
-    using TNative::TNative;
-};
-class TAppsView : public TNative<::TAppsView, false, false> {
-public:
-    using TNative::TNative;
-};
-class TAttributesMask : public TNative<::TAttributesMask, false, true> {
-public:
-    using TNative::TNative;
-};
-class TQueryEditor : public TNative<::TQueryEditor, false, true> {
-public:
-    using TNative::TNative;
-    // The editor reaches the host's icon list through a source this native keeps.
-    void SetIconList(TIconsImageList* AList) {
-        fIconSource = AList ? std::make_unique<TIconsImageListSource>(AList) : nullptr;
-        SetIcons(fIconSource.get());
-    }
-
-private:
-    std::unique_ptr<TIconsImageListSource> fIconSource;
-};
-class TFilesView : public TNative<::TFilesView, false, true> {
-public:
-    using TNative::TNative;
-};
-class TFileView : public TNative<::TFileView, false, true> {
-public:
-    using TNative::TNative;
-};
-class TRemarksView : public TNative<::TRemarksView, false, true> {
-public:
-    using TNative::TNative;
-};
-class TCodeView : public TNative<::TCodeView, false, true> {
-public:
-    using TNative::TNative;
-};
-// No meta-object of its own: its layout is the rich text editor's, registered under that name.
-class TRichTextEditor : public TNative<::TRichTextEditor, false, true> {
-public:
-    using TNative::TNative;
-};
 
 namespace {
 

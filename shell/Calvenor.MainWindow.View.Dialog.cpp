@@ -29,6 +29,14 @@ void TDialogView::SetAppWindow(bool AValue) {
     if (shown) show();
 }
 
+void TDialogView::SetBorderStyle(int32_t AValue) {
+    if (AValue < 0 || AValue > 5 || AValue == fBorderStyle) return;
+    fBorderStyle = AValue;
+    const bool shown = isVisible();
+    ApplyWindowKind();
+    if (shown) show();
+}
+
 void TDialogView::SetPopupParent(QWidget* AWindow) {
     fPopupParent = AWindow;
     ApplyWindowKind();
@@ -37,9 +45,11 @@ void TDialogView::SetPopupParent(QWidget* AWindow) {
 void TDialogView::ApplyWindowKind() {
     // An app window stands alone with a task-bar entry of its own; otherwise a tool window that
     // stays above its pop-up parent. Neither has a Qt parent: the dialog's references own it.
-    setWindowFlags(fAppWindow ? Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                    Qt::WindowCloseButtonHint
-                              : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Without a border style the window has no frame.
+    setWindowFlags((fAppWindow ? Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowCloseButtonHint
+                               : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) |
+                   (fBorderStyle == 0 ? Qt::FramelessWindowHint : Qt::WindowFlags()));
     create();
     QWindow* owner = !fAppWindow && fPopupParent ? fPopupParent->windowHandle() : nullptr;
     if (QWindow* own = windowHandle()) own->setTransientParent(owner);

@@ -1,11 +1,18 @@
 // The native view classes that add behaviour of their own: the design-mode frames of the
 // containers, the splitter's outline, the tab view's active tab, the label's and the link view's
-// automatic size, the link parsing, the combo box over attribute values and the toggle switch.
-#include "shell/Calvenor.MainWindow.View.h"
+// automatic size, the link parsing, the combo box over attribute values, the toggle switch, the
+// radio group and what the standard controls keep for their calls.
+#include "shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "ui/framework/UI.IconsImageList.h"
 
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -64,6 +71,50 @@ TScrollableContainerView::TScrollableContainerView(QWidget* AParent) : TNative(A
 void TScrollableContainerView::paintEvent(QPaintEvent* AEvent) {
     TNative::paintEvent(AEvent);
     if (IsDesignMode()) PaintDesignFrame(viewport(), viewport()->rect());
+}
+
+namespace {
+
+// The container's size around its children's bounds, its frame included.
+void FitToChildren(QWidget& AContainer, QWidget& AArea) {
+    const QRect children = AArea.childrenRect();
+    if (children.isEmpty()) return;
+    const QSize frame = AContainer.size() - AArea.size();
+    AContainer.resize(children.right() + 1 + frame.width(), children.bottom() + 1 + frame.height());
+}
+
+bool ChildrenChange(const QEvent* AEvent) {
+    return AEvent->type() == QEvent::ChildAdded || AEvent->type() == QEvent::ChildRemoved ||
+           AEvent->type() == QEvent::LayoutRequest;
+}
+
+} // namespace
+
+void TContainerView::SetAutoSize(bool AValue) {
+    fAutoSize = AValue;
+    if (fAutoSize) FitToChildren(*this, *this);
+}
+
+bool TContainerView::event(QEvent* AEvent) {
+    const bool done = TNative::event(AEvent);
+    if (fAutoSize && ChildrenChange(AEvent)) FitToChildren(*this, *this);
+    return done;
+}
+
+void TScrollableContainerView::SetAutoSize(bool AValue) {
+    fAutoSize = AValue;
+    if (fAutoSize && widget()) FitToChildren(*this, *widget());
+}
+
+void TScrollableContainerView::SetBorderWidth(int AValue) {
+    fBorderWidth = std::max(0, AValue);
+    setViewportMargins(fBorderWidth, fBorderWidth, fBorderWidth, fBorderWidth);
+}
+
+bool TScrollableContainerView::event(QEvent* AEvent) {
+    const bool done = TNative::event(AEvent);
+    if (fAutoSize && widget() && ChildrenChange(AEvent)) FitToChildren(*this, *widget());
+    return done;
 }
 
 TTabContainerView::TTabContainerView() : TNative(nullptr) {
@@ -296,6 +347,14 @@ void TComboBoxEx::SetValues(const QList<TRef<IUIAttributeValue>>& AValues) {
     setIconSize(named && fImages ? fImages->Size() : QSize(0, 0));
 }
 
+void TComboBoxEx::SetValuesList(IUIAttributeValues* AList) {
+    fList = AList;
+    QList<TRef<IUIAttributeValue>> values;
+    for (int32_t i = 0; AList && i < AList->Count(); ++i)
+        values << AList->Get(i);
+    SetValues(values);
+}
+
 IUIAttributeValue* TComboBoxEx::GetValue() const {
     const int index = currentIndex();
     if (fValues.isEmpty() || index < 0) return nullptr;
@@ -320,6 +379,26 @@ void TComboBoxEx::SetValue(IUIAttributeValue* AValue) {
 TToggleSwitchView::TToggleSwitchView(QWidget* AParent) : TNative(AParent) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::toggled, this, [this] { ShowState(); });
+    ShowState();
+}
+
+void TToggleSwitchView::SetOnText(const QString& AValue) {
+    fOnText = AValue;
+    ShowState();
+}
+
+void TToggleSwitchView::SetOffText(const QString& AValue) {
+    fOffText = AValue;
+    ShowState();
+}
+
+void TToggleSwitchView::ShowState() {
+    setText(isChecked() ? fOnText : fOffText);
+}
+
+void TToggleSwitchView::nextCheckState() {
+    if (!ReadOnly) QAbstractButton::nextCheckState();
 }
 
 QSize TToggleSwitchView::sizeHint() const {
@@ -345,12 +424,181 @@ void TToggleSwitchView::paintEvent(QPaintEvent*) {
     const qreal thumb = h - 6;
     const qreal x = isChecked() ? track.right() - 3 - thumb : track.left() + 3;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? colors.color(QPalette::HighlightedText) : colors.color(QPalette::Dark));
+    const QColor thumbColor = ThumbColor ? TStyleColors::ToQColor(*ThumbColor)
+                              : isChecked() ? colors.color(QPalette::HighlightedText)
+                                            : colors.color(QPalette::Dark);
+    painter.setBrush(thumbColor);
     painter.drawEllipse(QRectF(x, track.top() + 3, thumb, thumb));
     if (text().isEmpty()) return;
     painter.setPen(colors.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(QRect(int(track.right()) + h / 2, 0, width(), height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The radio group
+
+TRadioGroupView::TRadioGroupView(QWidget* AParent) : TNative(AParent), fGroup(new QButtonGroup(this)) {
+    new QGridLayout(this);
+}
+
+QStringList TRadioGroupView::Items() const {
+    QStringList items;
+    for (const QRadioButton* item : fItems)
+        items << item->text();
+    return items;
+}
+
+void TRadioGroupView::SetItems(const QStringList& AItems) {
+    qDeleteAll(std::exchange(fItems, {}));
+    for (const QString& text : AItems) {
+        auto* item = new QRadioButton(text, this);
+        fGroup->addButton(item);
+        fItems << item;
+    }
+    LayOutItems();
+}
+
+int TRadioGroupView::ItemIndex() const {
+    for (qsizetype i = 0; i < fItems.size(); ++i)
+        if (fItems[i]->isChecked()) return int(i);
+    return -1;
+}
+
+void TRadioGroupView::SetItemIndex(int AIndex) {
+    // An exclusive group keeps one checked button; none is selected with the group open.
+    fGroup->setExclusive(false);
+    for (qsizetype i = 0; i < fItems.size(); ++i)
+        fItems[i]->setChecked(i == AIndex);
+    fGroup->setExclusive(true);
+}
+
+void TRadioGroupView::SetColumns(int AValue) {
+    fColumns = std::max(1, AValue);
+    LayOutItems();
+}
+
+void TRadioGroupView::LayOutItems() {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    for (QRadioButton* item : fItems)
+        grid->removeWidget(item);
+    // Column by column, as many rows as the items need.
+    const int rows = int((fItems.size() + fColumns - 1) / fColumns);
+    for (qsizetype i = 0; i < fItems.size(); ++i) {
+        grid->addWidget(fItems[i], rows ? int(i) % rows : 0, rows ? int(i) / rows : 0);
+        fItems[i]->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the standard controls keep
+
+void TMaskEdit::SetPasswordChar(const QString& AValue) {
+    fPasswordChar = AValue.left(1);
+    setEchoMode(fPasswordChar.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+TMemoView::TMemoView(QWidget* AParent) : TNative(AParent) {
+    SetScrollBars(sbNone);
+}
+
+void TMemoView::SetScrollBars(TScrollBars AValue) {
+    fScrollBars = AValue;
+    const auto policy = [](bool AOn) { return AOn ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    setHorizontalScrollBarPolicy(policy(AValue == sbHorizontal || AValue == sbBoth));
+    setVerticalScrollBarPolicy(policy(AValue == sbVertical || AValue == sbBoth));
+}
+
+void TMemoView::SetScroll(bool AVertical, bool AOn) {
+    const bool vertical = fScrollBars == sbVertical || fScrollBars == sbBoth;
+    const bool horizontal = fScrollBars == sbHorizontal || fScrollBars == sbBoth;
+    const bool v = AVertical ? AOn : vertical;
+    const bool h = AVertical ? horizontal : AOn;
+    SetScrollBars(v && h ? sbBoth : v ? sbVertical : h ? sbHorizontal : sbNone);
+}
+
+QStringList TMemoView::Lines() const {
+    QString text = toPlainText();
+    if (text.isEmpty()) return {};
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text.split(u'\n');
+}
+
+void TMemoView::SetLines(const QStringList& ALines) {
+    setPlainText(ALines.isEmpty() ? QString() : ALines.join(u'\n') + u'\n');
+}
+
+void TMemoView::keyPressEvent(QKeyEvent* AEvent) {
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (enter && !fWantReturns && !(AEvent->modifiers() & Qt::ControlModifier)) {
+        AEvent->ignore();
+        return;
+    }
+    TNative::keyPressEvent(AEvent);
+}
+
+void TComboBox::SetSorted(bool AValue) {
+    fSorted = AValue;
+    if (fSorted) model()->sort(0);
+}
+
+void TComboBox::SetItems(const QStringList& AItems) {
+    const QString text = currentText();
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(AItems);
+    if (fSorted) model()->sort(0);
+    setCurrentIndex(-1);
+    if (isEditable()) setEditText(text);
+}
+
+TDateTimePicker::TDateTimePicker(QWidget* AParent) : TNative(AParent) {
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fBeyond.reset(); });
+    ApplyFormat();
+}
+
+TDateTime TDateTimePicker::Value() const {
+    return fBeyond ? *fBeyond : QDateTimeToDateTime(dateTime());
+}
+
+void TDateTimePicker::SetValue(TDateTime AValue) {
+    const QDateTime shown = DateTimeToQDateTime(AValue, Qt::LocalTime);
+    setDateTime(shown);
+    if (!shown.isValid() || shown < minimumDateTime() || shown > maximumDateTime()) fBeyond = AValue;
+}
+
+void TDateTimePicker::SetKind(int32_t AValue) {
+    if (AValue < 0 || AValue > 2) return;
+    fKind = AValue;
+    ApplyFormat();
+}
+
+void TDateTimePicker::SetFormat(const QString& AValue) {
+    fFormat = AValue;
+    ApplyFormat();
+}
+
+void TDateTimePicker::SetShortDate(bool AValue) {
+    fShortDate = AValue;
+    ApplyFormat();
+}
+
+void TDateTimePicker::ApplyFormat() {
+    if (!fFormat.isEmpty()) {
+        setDisplayFormat(fFormat);
+        return;
+    }
+    const QLocale locale;
+    const QString date = locale.dateFormat(fShortDate ? QLocale::ShortFormat : QLocale::LongFormat);
+    const QString time = locale.timeFormat(QLocale::ShortFormat);
+    setDisplayFormat(fKind == 0 ? date : fKind == 1 ? time : date + u' ' + time);
+}
+
+void TCalendarView::SetHeaderForeground(TColor AValue) {
+    fHeaderForeground = AValue;
+    QTextCharFormat format = headerTextFormat();
+    format.setForeground(TStyleColors::ToQColor(AValue));
+    setHeaderTextFormat(format);
 }
 
 } // namespace CalvenorView

@@ -38,7 +38,9 @@
 #include <optional>
 #include <type_traits>
 
+class QButtonGroup;
 class QMenu;
+class QRadioButton;
 class IQueryParameter;
 class IQueryParameters;
 class TApplication;
@@ -70,6 +72,33 @@ public:
 };
 
 class TMainViewHost;
+class QFileDialog;
+class TBrowseOptions;
+
+// The scripts' file and folder picker: a save dialog when asked for and no folders are picked,
+// otherwise an open dialog; file types from "name|mask" entries.
+class TBrowseDialog {
+public:
+    // The chosen full paths as an array of texts; unassigned when cancelled.
+    static TVariant Call(QWidget* AOwner, TBrowseOptions* AOptions);
+    // The dialog set up from the options, not yet run.
+    static void Prepare(QFileDialog& ADialog, const TBrowseOptions& AOptions);
+};
+
+// The printers the global calls list, choose and make the default; the system's through Qt's
+// printer list and print dialog unless a test installs its own.
+class IViewHostPrinters {
+public:
+    virtual ~IViewHostPrinters() = default;
+    virtual QStringList Names() = 0;
+    // The empty text without a default printer.
+    virtual QString DefaultName() = 0;
+    // A failure is not reported.
+    virtual void SetDefault(const QString& AName) = 0;
+    // The modal print dialog over the parent; the chosen printer, none when cancelled or when no
+    // printer is chosen.
+    virtual std::optional<QString> Select(QWidget* AParent) = 0;
+};
 
 // The event sets a native's row wires to the host's relays.
 enum TViewEvent : uint32_t {
@@ -143,20 +172,36 @@ QWidget* WidgetOf(TObject* ANative);
 // nothing is parented to them.
 bool IsWindowed(const QWidget* AControl);
 
+// With auto-size on, a container takes the size of its children's bounds as children come, go and
+// lay out.
 class TContainerView : public TNative<TVisualPanel, true, true> {
 public:
     explicit TContainerView(QWidget* AParent = nullptr);
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool AValue);
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+
+private:
+    bool fAutoSize = false;
 };
 
 class TScrollableContainerView : public TNative<TScrollableVisualPanel, true, true> {
 public:
     explicit TScrollableContainerView(QWidget* AParent = nullptr);
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool AValue);
+    // The frame's width around the scrolled area.
+    void SetBorderWidth(int AValue);
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+
+private:
+    bool fAutoSize = false;
 };
 
 class TTabContainerView : public TNative<TTabSheetEx, true, true> {
@@ -257,6 +302,9 @@ public:
     ~TComboBoxEx() override;
     void SetImages(TIconsImageList* AValue) { fImages = AValue; }
     void SetValues(const QList<TRef<IUIAttributeValue>>& AValues);
+    // The list the values came from (none: no list, no items).
+    IUIAttributeValues* ValuesList() const { return fList.get(); }
+    void SetValuesList(IUIAttributeValues* AList);
     // None without a list or a selection.
     IUIAttributeValue* GetValue() const;
     void SetValue(IUIAttributeValue* AValue);
@@ -265,24 +313,55 @@ public:
 
 private:
     TIconsImageList* fImages = nullptr;
+    TRef<IUIAttributeValues> fList;
     QList<TRef<IUIAttributeValue>> fValues;
     bool fItemImages = false;
 };
 
-// The toggle switch: a checkable button painted as a track with a thumb.
+// The toggle switch: a checkable button painted as a track with a thumb, its caption the on or the
+// off text. Read-only, a click does not switch it.
 class TToggleSwitchView : public TNative<QAbstractButton, false, false> {
 public:
     explicit TToggleSwitchView(QWidget* AParent = nullptr);
     QSize sizeHint() const override;
+    QString OnText() const { return fOnText; }
+    void SetOnText(const QString& AValue);
+    QString OffText() const { return fOffText; }
+    void SetOffText(const QString& AValue);
+    bool ReadOnly = false;
+    // Unset: the style's colour.
+    std::optional<TColor> ThumbColor;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
     bool hitButton(const QPoint& APos) const override;
+    void nextCheckState() override;
+
+private:
+    void ShowState();
+    QString fOnText = QStringLiteral("On");
+    QString fOffText = QStringLiteral("Off");
 };
 
+// A captioned group of radio items laid out in columns; one item or none is selected.
 class TRadioGroupView : public TNative<QGroupBox, false, false> {
 public:
-    using TNative::TNative;
+    explicit TRadioGroupView(QWidget* AParent = nullptr);
+    QStringList Items() const;
+    void SetItems(const QStringList& AItems);
+    // -1: none.
+    int ItemIndex() const;
+    void SetItemIndex(int AIndex);
+    int Columns() const { return fColumns; }
+    void SetColumns(int AValue);
+    // Kept for the scripts; the items draw their caption on one line.
+    bool WordWrap = false;
+
+private:
+    void LayOutItems();
+    QList<QRadioButton*> fItems;
+    QButtonGroup* fGroup;
+    int fColumns = 1;
 };
 
 // The native window of a script dialog: the dialog form with up to five captioned buttons, a
@@ -303,6 +382,10 @@ public:
     int ShowModal();
     // Ends the dialog with that result; a close query cannot refuse it.
     void Close(const TVariant& AResult);
+    // 0 none, 1 single, 2 sizeable, 3 dialog, 4 tool window, 5 sizeable tool window; the window
+    // is made again when it changes.
+    int32_t BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(int32_t AValue);
     const TVariant& Result() const { return fResult; }
     void SetResult(const TVariant& AValue) { fResult = AValue; }
     // A text: the first button with that caption; else an index 0 to 4 (a number, truncated, or a
@@ -327,6 +410,7 @@ private:
     std::array<QPushButton*, 5> fButtons;
     TVariant fResult;
     bool fAppWindow = false;
+    int32_t fBorderStyle = 2;
     QPointer<QWidget> fPopupParent;
 };
 
@@ -443,7 +527,16 @@ public:
     void OnHide(TUIView* AView) override;
     void OnClose(TUIView* AView, const TVariant& AResult, bool& ADestroy, TViewCloseCallback ACallback) override;
     void OnFocus(TUIView*) override {}
-    TVariant OnCall(TUIView*, const QString&, const TVariantArray&) override { return {}; }
+    // A view's call goes to the group of its native control, a call without a view to the global
+    // calls; a view whose control is gone raises "Cannot call %s on closed %s".
+    TVariant OnCall(TUIView* AView, const QString& AMethod, const TVariantArray& AArgs) override;
+    // The names of the control's call group; none without a group.
+    static QStringList CallNames(TObject* ANative);
+    // A new name for a notification of "toastNotify".
+    static QString NextNotificationName();
+    // The printers of the printer calls; none: the system's again.
+    static void SetPrinters(IViewHostPrinters* APrinters);
+    static IViewHostPrinters& Printers();
     uint64_t OnGetHWND(TUIView* AView) override;
     TPoint OnClientToParent(TUIView* AView, TUIView* AParent, TPoint APoint) override;
     TVariant OnScreenshot(TUIView* AView) override;

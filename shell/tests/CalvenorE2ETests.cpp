@@ -44,7 +44,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -1216,6 +1218,270 @@ TEST_F(ViewHostE2ETest, PagesAndDialogsShowAndCloseModalDialogsEndTheirLoopBehin
     EXPECT_EQ(closed[0].AsInteger(), 7);
     EXPECT_TRUE(Disposed(QStringLiteral("dlg")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+}
+
+} // namespace
+
+namespace {
+
+using namespace CalvenorView;
+
+// Calls by name on the views of a developer's page; each row's script runs on a fresh view v.
+class ViewCallsE2ETest : public ViewHostE2ETest {
+protected:
+    void SetUp() override {
+        ViewHostE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        fHost = OpenAs(true);
+        ASSERT_NE(fHost, nullptr);
+        Eval(QStringLiteral("globalThis.page = new PageView(deskApp)"));
+    }
+    // The script's value as JSON.
+    QString Run(const QString& AClass, const QString& AScript) {
+        return Eval(QStringLiteral("globalThis.v = new %1(page); JSON.stringify((() => { %2 })())")
+                        .arg(AClass, AScript))
+            .AsString();
+    }
+    // Waits for a modal dialog and hands it to the action once.
+    void OnModal(std::function<void(QWidget*)> AAction) {
+        auto* timer = new QTimer(fWindow);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                AAction(modal);
+            }
+        });
+        timer->start();
+    }
+
+    TMainViewHost* fHost = nullptr;
+};
+
+TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
+    const QString sharp = ColorToString(RGBToColor(0x102030));
+    const struct {
+        const char* Class;
+        const char* Script;
+        QString Expected;
+    } rows[] = {
+        // Exact names only; a global name or another group's name on a view does nothing.
+        {"CheckBoxView", "v.call('setText', 'Pay'); return [v.call('getText'), v.call('gettext'), v.call('alert', 'x'),"
+                         "v.call('getLineCount')]",
+         QStringLiteral("[\"Pay\",null,null,null]")},
+        {"CheckBoxView", "v.call('setCheckAlignment', 1); v.call('setCheckAlignment', 5); v.call('setChecked', 'T');"
+                         "return [v.call('getCheckAlignment'), v.call('getChecked')]",
+         QStringLiteral("[1,true]")},
+        {"RadioButtonView", "v.call('setRadioAlignment', 1); return [v.call('getRadioAlignment'), v.call('getCheckAlignment')]",
+         QStringLiteral("[1,null]")},
+        {"TextView", "v.call('setTextAlignment', 2); v.call('setTextVerticalAlignment', 2);"
+                     "return [v.call('getTextAlignment'), v.call('getTextVerticalAlignment')]",
+         QStringLiteral("[2,2]")},
+        {"LinkView", "v.call('setTextAlignment', 1); v.call('setTextAlignment', 2); return v.call('getTextAlignment')",
+         QStringLiteral("1")},
+        {"TextEditView", "v.call('setPasswordChar', '*x'); const hidden = v.call('getPasswordChar');"
+                         "v.call('setPasswordChar', ''); return [hidden, v.call('getPasswordChar')]",
+         QStringLiteral("[\"*\",\"\"]")},
+        {"MemoView", "v.call('setText', 'a\\nb'); v.call('setLine', 5, 'x');"
+                     "return [v.call('getLineCount'), v.call('getLine', 2), v.call('getLine', 5), v.call('getLine', 1)]",
+         QStringLiteral("[7,\"\",\"x\",\"b\"]")},
+        {"MemoView", "v.call('setText', 'a'); try { v.call('deleteLine', 3); return 'deleted' } catch (e) { return e.message }",
+         QStringLiteral("\"List index out of bounds (3)\"")},
+        {"MemoView", "v.call('setHorizontalScroll', true); v.call('setVerticalScroll', true);"
+                     "const both = [v.call('getVerticalScroll'), v.call('getHorizontalScroll')];"
+                     "v.call('setVerticalScroll', false); v.call('setVerticalScroll', false);"
+                     "return both.concat([v.call('getVerticalScroll'), v.call('getHorizontalScroll')])",
+         QStringLiteral("[true,true,false,true]")},
+        {"RadioGroupView", "v.call('setTexts', ['One', 'Two']); v.call('setText', 'two'); const chosen = v.call('getText');"
+                           "v.call('setText', ''); return [chosen, v.call('getText'), v.call('getTexts')]",
+         QStringLiteral("[\"Two\",null,[\"One\",\"Two\"]]")},
+        {"ComboBoxView", "v.call('setTexts', 'Alpha\\nBeta'); v.call('setText', 'BETA');"
+                         "const shown = [v.call('getIndex'), v.call('getText')]; v.call('setText', 'Gamma');"
+                         "return shown.concat([v.call('getIndex'), v.call('getText')])",
+         QStringLiteral("[1,\"BETA\",-1,\"Gamma\"]")},
+        {"ComboBoxExView", "v.call('setValues', ['a', 'b']); v.call('setValue', 'b'); const found = [v.call('getIndex'),"
+                           "v.call('getValue')]; v.call('setValue', 'zz'); return found.concat([v.call('getIndex'),"
+                           "v.call('getValue'), v.call('getValues').length])",
+         QStringLiteral("[1,\"b\",-1,null,2]")},
+        {"ComboBoxExView", "v.call('setValue', 'a'); v.call('setIndex', 3); return [v.call('getIndex'), v.call('getValues')]",
+         QStringLiteral("[-1,null]")},
+        {"ProgressView", "v.call('setMax', 10); v.call('setStep', 4); v.call('stepIt'); v.call('stepIt');"
+                         "return [v.call('getPos'), v.call('getStep')]",
+         QStringLiteral("[8,4]")},
+        {"ToggleSwitchView", "v.call('setOnText', 'Paid'); v.call('setReadOnly', true); v.call('setOn', true);"
+                             "return [v.call('getOn'), v.call('getOnText'), v.call('getOffText'), v.call('getReadOnly')]",
+         QStringLiteral("[true,\"Paid\",\"Off\",true]")},
+        {"PanelView", "v.call('setBorderColor', '#102030'); const set = v.call('getBorderColor');"
+                      "v.call('setBorderColor', 'no colour'); return [set, v.call('getBorderColor')]",
+         QStringLiteral("[\"%1\",\"%1\"]").arg(sharp)},
+        {"ScrollableView", "v.call('setBorderColor', '#102030'); v.call('setBorderWidth', 3); v.call('setWantArrows', true);"
+                           "return [v.call('getBorderColor'), v.call('getBorderWidth'), v.call('getWantArrows')]",
+         QStringLiteral("[\"%1\",3,true]").arg(sharp)},
+        {"TabView", "new PanelView(v); new ScrollableView(v); v.call('setActiveTabIndex', 1); v.call('setActiveTabIndex', 2);"
+                    "v.call('setActiveTabIndex', 9); return v.call('getActiveTabIndex')",
+         QStringLiteral("1")},
+        {"TabView", "const tab = new ScrollableView(v); return [tab.call('getAutoSize'), tab.call('setAutoSize', true)]",
+         QStringLiteral("[false,null]")},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Run(QLatin1String(row.Class), QLatin1String(row.Script)), row.Expected) << row.Script;
+
+    // The warnings of the rows: the link's centre, the tab page's auto-size (developer mode).
+    EXPECT_TRUE(HasRow(QStringLiteral("LinkView.textAlignment property does not support `Alignment.Center`. Only "
+                                      "`Alignment.Left` and `Alignment.Right` are supported.")));
+    EXPECT_TRUE(HasRow(QStringLiteral("Cannot change autoSize property on a TabView child control!")))
+        << Rows().join(u'\n').toStdString();
+
+    // A radio group: a missing text clears and warns, a text before the items warns.
+    EXPECT_EQ(Run(QStringLiteral("RadioGroupView"),
+                  QStringLiteral("v.call('setTexts', ['One']); v.call('setText', 'One'); v.call('setText', 'Three');"
+                                 "return [v.call('getText')]")),
+              QStringLiteral("[null]"));
+    EXPECT_TRUE(HasRow(QStringLiteral("Specified text \"Three\" does not exist in RadioGroupView.texts")));
+    EXPECT_EQ(Run(QStringLiteral("RadioGroupView"), QStringLiteral("v.call('setText', 'One'); return [v.call('getText')]")),
+              QStringLiteral("[null]"));
+    EXPECT_TRUE(HasRow(
+        QStringLiteral("Specifying RadioGroupView.text property before initializing RadioGroupView.texts has no effect!")));
+
+    // The toggle switch's thumb colour warns in the dark style only, and is set in both.
+    const QString darkWarning = QStringLiteral("Changing ToggleSwitch color has no effect in Dark mode!");
+    EXPECT_EQ(Run(QStringLiteral("ToggleSwitchView"), QStringLiteral("v.call('setThumbColor', '#102030'); return v.call('getThumbColor')")),
+              QStringLiteral("\"%1\"").arg(sharp));
+    EXPECT_FALSE(HasRow(darkWarning));
+    TStyleUtils::IsThemeLight = false;
+    EXPECT_EQ(Run(QStringLiteral("ToggleSwitchView"), QStringLiteral("v.call('setThumbColor', '#102030'); return v.call('getThumbColor')")),
+              QStringLiteral("\"%1\"").arg(sharp));
+    TStyleUtils::IsThemeLight = true;
+    EXPECT_TRUE(HasRow(darkWarning));
+
+    // Dates: a time without value is the no-date value.
+    Eval(QStringLiteral("globalThis.when = new DateTimeView(page)"));
+    TUIView* when = View(QStringLiteral("when"));
+    fHost->OnCall(when, QStringLiteral("setTime"), {TVariant()});
+    EXPECT_DOUBLE_EQ(fHost->OnCall(when, QStringLiteral("getTime"), {}).AsDateTime(), -700000.0);
+    fHost->OnCall(when, QStringLiteral("setTime"), {TVariant::FromDate(45000.75)});
+    EXPECT_DOUBLE_EQ(fHost->OnCall(when, QStringLiteral("getDate"), {}).AsDateTime(), 45000.0);
+    EXPECT_NEAR(fHost->OnCall(when, QStringLiteral("getTime"), {}).AsDateTime(), 45000.75, 1e-6);
+
+    // The slider's thumb in 96-DPI units: 20 at 144 DPI is 30 pixels.
+    fHost->SetScaleFactor(1.5);
+    EXPECT_EQ(Run(QStringLiteral("SliderView"), QStringLiteral("v.call('setThumbSize', 20); return v.call('getThumbSize')")),
+              QStringLiteral("20"));
+    fHost->SetScaleFactor(1);
+    EXPECT_EQ(Eval(QStringLiteral("v.call('getThumbSize')")).AsInteger(), 30) << "30 device pixels";
+    fHost->SetScaleFactor(0);
+}
+
+TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {
+    for (const char* name : {"TextView", "LinkView", "TextEditView", "MemoView", "CheckBoxView", "RadioButtonView",
+                             "RadioGroupView", "ComboBoxView", "ComboBoxExView", "DateTimeView", "CalendarView", "ToggleSwitchView",
+                             "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView"}) {
+        // Every property of the class's own prototypes is read and written back through a
+        // recording call.
+        const QString names =
+            Eval(QStringLiteral("(() => { globalThis.v = new %1(page); const names = []; const own = v.call;"
+                                "v.call = function (name, ...args) { names.push(name); return own.call(this, name, ...args); };"
+                                "for (let p = Object.getPrototypeOf(v); p && p !== View.prototype; p = Object.getPrototypeOf(p))"
+                                "  for (const [key, d] of Object.entries(Object.getOwnPropertyDescriptors(p)))"
+                                "    if (d.get) { const x = v[key]; if (d.set) v[key] = x; }"
+                                "return JSON.stringify(names); })()")
+                     .arg(QLatin1String(name)))
+                .AsString();
+        const QJsonArray called = QJsonDocument::fromJson(names.toUtf8()).array();
+        EXPECT_FALSE(called.isEmpty()) << name;
+        const QStringList known = TMainViewHost::CallNames(Native(QStringLiteral("v")));
+        for (const QJsonValue& call : called)
+            EXPECT_TRUE(known.contains(call.toString())) << name << " " << call.toString().toStdString();
+    }
+}
+
+TEST_F(ViewCallsE2ETest, ClosedViewsRaiseAndClosesWaitForTheScriptStep) {
+    // A view whose control is gone raises; a host view without control and a global name do not.
+    Eval(QStringLiteral("globalThis.gone = new TextView(page); globalThis.plugin = new View('plugin.so', '', page)"));
+    ASSERT_TRUE(Disposed(QStringLiteral("gone")));
+    EXPECT_EQ(Eval(QStringLiteral("try { gone.call('getText'); 'called' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("Cannot call getText on closed TextView"));
+    EXPECT_EQ(Eval(QStringLiteral("String(plugin.call('getText'))")).AsString(), QStringLiteral("undefined"));
+
+    // A dialog's close stores its result at once, closes behind the step; the second close's
+    // result is the one kept.
+    Eval(QStringLiteral("globalThis.dlg = new DialogView(deskApp);"
+                        "dlg.call('close', 1); dlg.call('close', 2); globalThis.kept = dlg.call('getResult')"));
+    EXPECT_EQ(Eval(QStringLiteral("kept")).AsInteger(), 2);
+    TUIView* dialog = View(QStringLiteral("dlg"));
+    EXPECT_NE(dialog->Implementation(), nullptr) << "not closed inside the step";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Implementation() == nullptr; }, 5000));
+
+    // A page's close likewise.
+    Eval(QStringLiteral("globalThis.other = new PageView(deskApp); other.call('close')"));
+    TUIView* other = View(QStringLiteral("other"));
+    EXPECT_NE(other->Implementation(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other->Implementation() == nullptr; }, 5000));
+
+    // The dialog's buttons by caption or index; a button that is none answers false or "".
+    Eval(QStringLiteral("globalThis.box = new DialogView(deskApp); box.show('Yes', 'No')"));
+    EXPECT_EQ(Eval(QStringLiteral("box.call('setButtonText', 'No', 'Never'); box.call('setButtonEnabled', 0, false);"
+                                  "JSON.stringify([box.call('getButtonsCount'), box.call('getButtonText', 1),"
+                                  "box.call('getButtonEnabled', 'Yes'), box.call('getButtonText', 'Maybe'),"
+                                  "box.call('getButtonVisible', 7)])"))
+                  .AsString(),
+              QStringLiteral("[2,\"Never\",false,\"\",false]"));
+}
+
+TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
+    // "confirm" closed is false, Yes true.
+    OnModal([](QWidget* AModal) { AModal->close(); });
+    EXPECT_FALSE(Eval(QStringLiteral("UI.confirm('Sure?')")).AsBoolean());
+    OnModal([](QWidget* AModal) {
+        QTest::mouseClick(static_cast<TMessageDialog*>(AModal)->Buttons()[0], Qt::LeftButton);
+    });
+    EXPECT_TRUE(Eval(QStringLiteral("UI.confirm('Sure?')")).AsBoolean());
+
+    // "prompt": cancelled null, an empty line "", its title the active page's caption.
+    Eval(QStringLiteral("page.caption = 'Orders'"));
+    QString title;
+    OnModal([&](QWidget* AModal) {
+        title = AModal->windowTitle();
+        static_cast<QInputDialog*>(AModal)->reject();
+    });
+    EXPECT_TRUE(fHost->OnCall(nullptr, QStringLiteral("prompt"), {TVariant(QStringLiteral("Name"))}).IsNull());
+    EXPECT_EQ(title, QStringLiteral("Orders"));
+    OnModal([](QWidget* AModal) {
+        auto* dialog = static_cast<QInputDialog*>(AModal);
+        dialog->setTextValue(QString());
+        dialog->accept();
+    });
+    EXPECT_EQ(Eval(QStringLiteral("JSON.stringify(UI.prompt('Name', 'ann'))")).AsString(), QStringLiteral("\"\""));
+
+    // The printer calls through the printer layer.
+    struct TPrinters : IViewHostPrinters {
+        QStringList Names() override { return {QStringLiteral("Front"), QStringLiteral("Back")}; }
+        QString DefaultName() override { return Default; }
+        void SetDefault(const QString& AName) override { Default = AName; }
+        std::optional<QString> Select(QWidget* AParent) override {
+            EXPECT_EQ(AParent, Parent);
+            return Choice;
+        }
+        QString Default;
+        std::optional<QString> Choice;
+        QWidget* Parent = nullptr;
+    } printers;
+    printers.Parent = fWindow;
+    TMainViewHost::SetPrinters(&printers);
+    EXPECT_EQ(Eval(QStringLiteral("JSON.stringify([OS.printers, OS.defaultPrinter, OS.selectPrinter()])")).AsString(),
+              QStringLiteral("[[\"Front\",\"Back\"],\"\",\"\"]"));
+    EXPECT_TRUE(fHost->OnCall(nullptr, QStringLiteral("selectPrinter"), {}).IsEmpty()) << "cancelled: unassigned";
+    printers.Choice = QStringLiteral("Back");
+    EXPECT_EQ(Eval(QStringLiteral("OS.defaultPrinter = 'Front'; OS.selectPrinter() + '/' + OS.defaultPrinter"))
+                  .AsString(),
+              QStringLiteral("Back/Front"));
+    TMainViewHost::SetPrinters(nullptr);
+
+    // Two names of one tick differ.
+    const QString first = TMainViewHost::NextNotificationName(), second = TMainViewHost::NextNotificationName();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("QuorvaneNotification")));
+    EXPECT_NE(first, second);
 }
 
 } // namespace

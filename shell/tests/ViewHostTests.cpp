@@ -8,10 +8,12 @@
 
 #include "Client/model/Client.Attributes.h"
 
+#include "Common/Common.Classes.h"
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
@@ -415,6 +417,41 @@ TEST(ViewHostCapture, AControlsCaptureIsA32BitBitmapOfItsSize) {
     const QImage image = QImageReader(&buffer, "bmp").read();
     EXPECT_EQ(image.size(), QSize(300, 200));
     EXPECT_EQ(image.pixelColor(150, 100), control->palette().color(QPalette::Window));
+}
+
+TEST(ViewHostBrowse, TheOptionsChooseTheDialogsKindTypesAndPreselection) {
+    TBrowseOptions options;
+    options.Filter = {QStringLiteral("Texts|*.txt"), QStringLiteral("no mask"), QStringLiteral("Documents|*.PDF"),
+                      QStringLiteral("Images|*.png")};
+    const struct {
+        const char* Select;
+        const char* Expected;
+    } rows[] = {
+        {"pdf", "Documents (*.PDF)"},
+        {"..pdf", "Documents (*.PDF)"},
+        {"images|*.PNG", "Images (*.png)"},
+        {"", "Texts (*.txt)"},
+    };
+    for (const auto& row : rows) {
+        QFileDialog dialog;
+        options.SelectFilter = QLatin1String(row.Select);
+        TBrowseDialog::Prepare(dialog, options);
+        EXPECT_EQ(dialog.nameFilters().size(), 3) << "the entry without a mask is skipped";
+        EXPECT_EQ(dialog.selectedNameFilter(), QLatin1String(row.Expected)) << row.Select;
+    }
+    // Folders are always opened.
+    QFileDialog folders;
+    options.IsSave = true;
+    options.PickFolders = true;
+    TBrowseDialog::Prepare(folders, options);
+    EXPECT_EQ(folders.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(folders.fileMode(), QFileDialog::Directory);
+    QFileDialog save;
+    options.PickFolders = false;
+    options.PromptOverwrite = true;
+    TBrowseDialog::Prepare(save, options);
+    EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(save.testOption(QFileDialog::DontConfirmOverwrite));
 }
 
 } // namespace

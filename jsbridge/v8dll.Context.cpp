@@ -184,19 +184,6 @@ void v8_context_free(V8Isolate handle, V8Context box) {
             node::EmitProcessBeforeExit(data->environment);
             node::EmitProcessExit(data->environment);
         }
-        // The context's twins that their hosts still hold strongly go weak: nothing can reach them
-        // once it ends, and each host hears of its twin's end instead of keeping a handle into it.
-        if (TIsolateState* state = StateOf(isolate))
-            for (ObjectWrapper* wrapper : state->fWrappers) {
-                v8::Global<v8::Data>& held = wrapper->fBox.fHandle;
-                if (held.IsEmpty() || held.IsWeak()) continue;
-                v8::Local<v8::Context> home;
-                v8::Local<v8::Data> twin = held.Get(isolate);
-                if (!twin->IsValue() || !twin.As<v8::Value>().As<v8::Object>()->GetCreationContext().ToLocal(&home) ||
-                    home != context)
-                    continue;
-                held.SetWeak(wrapper, &WrapperWeakCallback, v8::WeakCallbackType::kParameter);
-            }
         // What scripts no longer reach goes while the context is whole.
         isolate->LowMemoryNotification();
         v8_pump::Pump(isolate, 10);

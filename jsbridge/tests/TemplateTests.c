@@ -298,21 +298,19 @@ TEST_CASE(templates, lifetime_of_wrapped_objects) {
     fixture_free_context(context);
 }
 
-/* What a context's globals and closures still hold, and the twins its host holds strongly, go with
- * the context: the host hears each free. */
+/* What a context's globals and closures still hold goes with the context: the host hears each free. */
 TEST_CASE(templates, a_freed_context_frees_what_its_scripts_held) {
     V8Context context = context_with(classes());
     CHECK_STR(run(context, "gc(); gc(); 'clean'"), "clean");
     const int count = v8_object_count(NULL, NULL);
     const int frees = seen.frees;
     CHECK_STR(run(context, "globalThis.keep = [new B(), new B()]; const held = new B();"
-                           " globalThis.later = () => held; globalThis.strong = new Strong(); 'made'"),
+                           " globalThis.later = () => held; 'made'"),
               "made");
-    CHECK_INT(v8_object_count(NULL, NULL), count + 4);
-    /* A twin its host holds strongly goes too: nothing reaches it once the context ends. */
+    CHECK_INT(v8_object_count(NULL, NULL), count + 3);
     fixture_free_context(context);
     CHECK_INT(v8_object_count(NULL, NULL), count);
-    CHECK_INT(seen.frees, frees + 4);
+    CHECK_INT(seen.frees, frees + 3);
 }
 
 TEST_CASE(templates, receivers_of_other_classes) {

@@ -114,7 +114,7 @@ QByteArray Frame(uint32_t AID, const QString& AText) {
 
 QString TAppInstances::Folder() {
     // Qt makes the runtime folder 0700 when it has to make it, and refuses one of another user.
-    const QString folder =
+    QString folder =
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorvane");
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)

@@ -647,7 +647,7 @@ TVariant TMainViewHost::OnShow(TUIView* AView, const QStringList& AButtons, TVie
             ~TRelease() { View->ReleaseUI(); }
         } release{AView};
         dialog->ShowModal();
-        const TVariant result = dialog->Result();
+        TVariant result = dialog->Result();
         ACallback(result);
         return result;
     }
@@ -704,7 +704,7 @@ TVariant TMainViewHost::_CaptureWindow(QWidget* AWindow) {
     const uint32_t width = uint32_t(image.width()), height = uint32_t(image.height());
     const uint32_t pixels = width * height * 4, offset = 14 + 40;
     QByteArray bytes;
-    bytes.reserve(qsizetype(offset + pixels));
+    bytes.reserve(qsizetype(offset) + qsizetype(pixels));
     const auto put = [&bytes](uint32_t AValue, int ASize) {
         for (int i = 0; i < ASize; ++i)
             bytes.append(char((AValue >> (8 * i)) & 0xFF));
@@ -727,6 +727,6 @@ TVariant TMainViewHost::_CaptureWindow(QWidget* AWindow) {
     put(0, 4);
     // Format_RGB32 rows are 0xFFRRGGBB words, little-endian: blue, green, red, then the pad byte.
     for (int y = int(height) - 1; y >= 0; --y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(width * 4));
+        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(width) * 4);
     return TVarUtils::BytesToVariantArray(bytes);
 }

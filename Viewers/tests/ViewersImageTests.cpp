@@ -224,7 +224,7 @@ TEST_F(ImageViewerTest, TheToolbarIsMadeOnceCentredAndHidden) {
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Fit Width"), QStringLiteral("Fit Height"),
                                   QStringLiteral("Fit Page"), QStringLiteral("Zoom In"),
                                   QStringLiteral("Zoom Out"), QStringLiteral("Print")}));
-    EXPECT_NEAR(buttons.center().x(), Panel(Host)->width() / 2, 1);
+    EXPECT_NEAR(buttons.center().x(), Panel(Host)->width() / 2.0, 1);
     EXPECT_EQ(ScrollBoxOf(Host)->y(), ToolBarOf(Host)->height());
     Call(QStringLiteral("setToolbar"), {TVariant(false)});
     EXPECT_FALSE(V2Bool(Call(QStringLiteral("getToolbar"))));

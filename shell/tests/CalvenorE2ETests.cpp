@@ -164,7 +164,7 @@ protected:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
     // The launcher token file of the editor that is this test process.
     QString LauncherFile() {
-        const QString file = fDesk + QStringLiteral("/launcher.token");
+        QString file = fDesk + QStringLiteral("/launcher.token");
         if (QFile::exists(file)) return file;
         WriteLauncherTokenData(file, QStringLiteral("VSCodePIDs"), QStringLiteral("1;%1").arg(getpid()));
         WriteLauncherTokenData(file, QStringLiteral("VSCodeModules"),
@@ -228,7 +228,7 @@ protected:
     }
     // The server setting's value; empty when there is none.
     QString Setting(const char* AName) const {
-        for (const QJsonValue& record : Records(Http(RootCredentials())->Post("/settings/read")))
+        for (const auto& record : Records(Http(RootCredentials())->Post("/settings/read")))
             if (record[QStringLiteral("NAME")].toString() == QLatin1String(AName))
                 return record[QStringLiteral("VAL")].toString();
         return {};
@@ -532,7 +532,7 @@ TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesThe
     EXPECT_EQ(Setting("desk.notification"), QStringLiteral("open=1"));
 
     // Root has no lock period: hours without a click never lock.
-    fNow += 125 * 60000;
+    fNow += int64_t(125) * 60000;
     fWindow->SessionTimer_Timer();
     EXPECT_EQ(fWindow->StatusBarEx()->Panel(2)->text(),
               QStringLiteral("(No SSL/TLS) root@127.0.0.1: 02:05     "));
@@ -594,7 +594,7 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     EXPECT_FALSE(fWindow->Action_Dev->isVisible());
 
     // Five idle minutes are not more than the period; a key press starts them again.
-    fNow += 5 * 60000;
+    fNow += int64_t(5) * 60000;
     fWindow->SessionTimer_Timer();
     QTest::qWait(20);
     EXPECT_FALSE(fWindow->VerifyingUser());
@@ -1243,7 +1243,7 @@ protected:
             .AsString();
     }
     // Waits for a modal dialog and hands it to the action once.
-    void OnModal(std::function<void(QWidget*)> AAction) {
+    void OnModal(const std::function<void(QWidget*)>& AAction) {
         auto* timer = new QTimer(fWindow);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
@@ -1391,7 +1391,7 @@ TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {
         const QJsonArray called = QJsonDocument::fromJson(names.toUtf8()).array();
         EXPECT_FALSE(called.isEmpty()) << name;
         const QStringList known = TMainViewHost::CallNames(Native(QStringLiteral("v")));
-        for (const QJsonValue& call : called)
+        for (const auto& call : called)
             EXPECT_TRUE(known.contains(call.toString())) << name << " " << call.toString().toStdString();
     }
 }

@@ -113,7 +113,7 @@ void TCodeView::SetTabStops(int32_t AFirst, int32_t ACount) {
     for (int line = AFirst; line < last; ++line) {
         fEditor->SendScintilla(QsciScintillaBase::SCI_CLEARTABSTOPS, line);
         for (const int column : STabStops)
-            fEditor->SendScintilla(QsciScintillaBase::SCI_ADDTABSTOP, line, column * width);
+            fEditor->SendScintilla(QsciScintillaBase::SCI_ADDTABSTOP, line, long(column) * width);
     }
 }
 

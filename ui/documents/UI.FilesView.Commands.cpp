@@ -591,7 +591,7 @@ void TFilesView::MarkAsChanged() {
 // Handing files to other programs
 
 QString TFilesView::HandablePath(TDocumentFile* AFile) {
-    const QString path = AFile->Path();
+    QString path = AFile->Path();
     const QFileInfo info(path);
     // A program among a document's files is never started from the view.
     if ((info.isFile() && info.isExecutable()) || path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))

@@ -278,7 +278,7 @@ void TAttributesMask::BuildForRecord(bool ASameClass) {
 }
 
 TRef<IUIAttributes> TAttributesMask::FieldsAttributes(const TVariant& AFields) {
-    const TRef<IUIAttributes> list = NewAttributes();
+    TRef<IUIAttributes> list = NewAttributes();
     TRef<IUIAttribute> current;
     for (int32_t i = AFields.ArrayLowBound(); i <= AFields.ArrayHighBound(); ++i) {
         const TVariant element = AFields.GetElement(i);

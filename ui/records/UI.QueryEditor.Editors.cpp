@@ -291,7 +291,7 @@ std::unique_ptr<TEditProperties> TQueryEditor_ConditionItemViewInfo::CreateEdito
     TRef<IUIAttributeValues> parameterValues;
     if (GetIsReference()) {
         result = CreateEditorForReference();
-    } else if (IsTextOperator(AOperator)) {
+    } else if (IsTextOperator(AOperator)) { // NOLINT(bugprone-branch-clone): a text operator wins over the lookups below
         result = CreateEditorFieldInternal(AOperator);
     } else if (fQueryParameter && !IsQueryEditorValueEmpty(fQueryParameter->Values())) {
         parameterValues = QueryParameterPossibleValues();

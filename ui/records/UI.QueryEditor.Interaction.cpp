@@ -284,7 +284,7 @@ void TQueryEditor::SetFocusedRow(TQueryEditor_CustomRowViewInfo* ARow) {
 void TQueryEditor::FocusDown() {
     const int32_t index = FocusedRowIndex();
     if (fFocusedInfo.Row && index < GetRowCount() - 1)
-        SetFocusedRow(fAllRows[size_t(index + 1)]);
+        SetFocusedRow(fAllRows[size_t(index) + 1]);
     else if (fOptions->ShowDesigner())
         RowNavigate(fhtAddCondition);
 }

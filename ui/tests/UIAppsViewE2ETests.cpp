@@ -107,7 +107,7 @@ protected:
     // its list.
     TAppsView_TreeView* EditorInTheIDE(bool ALink, bool AFinalized = false) {
         const auto source = [&](const QString& AName) {
-            const QString path = fSources.filePath(AName);
+            QString path = fSources.filePath(AName);
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("export {};\n");

@@ -101,11 +101,15 @@ TEST_F(AttributesMaskE2ETest, ARecordsViewHandsOverAStoredRecordWhoseRowsAreLaid
     fForm->View()->GetHitTestInfo(
         {}, TAttributesMaskRect::At(nameRow->ValueBounds().Left + 3, nameRow->ValueBounds().Top + 3), true, hit);
     EXPECT_EQ(hit.HitTest, htFieldValue);
+    // The root covers the visible area and reaches as far as its rows, wherever the form has
+    // scrolled it.
+    const TAttributesMaskRect extent = root->ExtBounds();
+    EXPECT_EQ(extent.Left, 0);
+    EXPECT_LE(extent.Top, 0);
+    EXPECT_EQ(extent.Right, fForm->InnerClientBounds().Right);
+    EXPECT_EQ(extent.Bottom - extent.Top, std::max(top, fForm->InnerClientBounds().Bottom));
     fForm->FocusView(name, htFieldValue, true);
     EXPECT_FALSE(fForm->View()->FocusRect().IsEmpty());
-    // The root covers the visible area and reaches as far as its rows.
-    EXPECT_EQ(root->ExtBounds(), TAttributesMaskRect(0, 0, fForm->InnerClientBounds().Right,
-                                                     std::max(top, fForm->InnerClientBounds().Bottom)));
 
     // The next record of the class keeps the rows and shows its own value.
     grid.Focus(fRecords->Get<TRecord>(1));

@@ -301,6 +301,7 @@ TEST_F(AttributesMaskInteraction, TooltipsEchoPasswordsNameLinksAndNameFieldsInT
 
 TEST_F(AttributesMaskInteraction, TheWheelScrollsOnlyWhileTheOwnBarShows) {
     std::vector<TRef<TUIAttribute>> rows;
+    rows.reserve(30);
     for (int i = 0; i < 30; ++i)
         rows.push_back(Field(QStringLiteral("F%1").arg(i)));
     TRef<TUIAttributes> list = MakeRef<TUIAttributes>();

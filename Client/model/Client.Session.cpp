@@ -1,7 +1,6 @@
 #include "Client/model/Client.Session.h"
 
 #include "Client/model/Client.Events.h"
-#include "Client/model/Client.UIManager.h"
 
 #include "Common/Common.Cache.h"
 
@@ -59,7 +58,7 @@ TRef<TSession::TLoginFlag> TSession::LoginFlag() {
 
 void TSession::Clear() {
     // The navigation's nodes hold script handlers of the context: they go while it still exists.
-    if (fUI) fUI->Clear();
+    ClearUI();
     // The script context and engine hold records, classes and lists of everything below.
     if (fScripts) fScripts->Release();
     if (fLoginFlag) {

@@ -409,6 +409,8 @@ public:
     TUIManager* UIIfCreated() const { return fUI; }
     // Logout: the view, session and navigation hosts are removed, the manager cleared and released.
     void ReleaseUI();
+    // Lets go of the navigation, whose nodes hold script handlers; the UI object stays.
+    void ClearUI();
 
 private:
     TRef<IBaseInterface> fUIRef;

@@ -187,6 +187,10 @@ TUIManager* TSession::GetUI() {
     return fUI;
 }
 
+void TSession::ClearUI() {
+    if (fUI) fUI->Clear();
+}
+
 void TSession::ReleaseUI() {
     if (!fUI) return;
     fUI->Sync(static_cast<IUIViewEvents*>(nullptr));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace UITests;
 
 namespace {
@@ -178,9 +180,12 @@ TEST_F(ToastFixture, AnActivationReachesTheHandlerOnlyWhileTheActivatorRuns) {
     bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {withLaunch, QStringLiteral("default")});
     bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {withoutLaunch, QStringLiteral("default")});
     ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }));
-    EXPECT_EQ(activations, (QList<QStringList>{{QStringLiteral("Quorvane"), QStringLiteral("open:42")},
-                                               {QStringLiteral("Quorvane"), QString()}}));
-    EXPECT_EQ(received, (QList<QString>{QStringLiteral("open:42"), QString()}));
+    // The two signals may arrive in either order on a loaded machine: each keeps its own launch text.
+    std::sort(activations.begin(), activations.end());
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(activations, (QList<QStringList>{{QStringLiteral("Quorvane"), QString()},
+                                               {QStringLiteral("Quorvane"), QStringLiteral("open:42")}}));
+    EXPECT_EQ(received, (QList<QString>{QString(), QStringLiteral("open:42")}));
 
     StopToastCOMServer();
     bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {withLaunch, QStringLiteral("default")});

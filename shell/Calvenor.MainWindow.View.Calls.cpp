@@ -279,6 +279,28 @@ void LinkCalls(TGroupBuilder<TLinkView>& AGroup) {
 }
 
 // The hint and the read-only flag of the one-line and the multi-line edit.
+void ImageCalls(TGroupBuilder<TImage>& AGroup) {
+    using T = TImage;
+    AGroup.Property("getSource", "setSource", [](T& AImage) { return AImage.Source(); },
+                    [](TCall& ACall, T& AImage) { AImage.SetSource(ACall.Arg(0)); });
+    AGroup.Property("getImageKind", "setImageKind", [](T& AImage) { return AImage.ImageKind(); },
+                    [](TCall& ACall, T& AImage) { AImage.SetImageKind(ACall.Int(0)); });
+    AGroup.On("getPictureWidth", [](TCall& ACall, T& AImage) { ACall.Result = TVariant(int32_t(AImage.Picture().width())); });
+    AGroup.On("getPictureHeight",
+              [](TCall& ACall, T& AImage) { ACall.Result = TVariant(int32_t(AImage.Picture().height())); });
+    const auto flag = [&AGroup](const char* AGet, const char* ASet, bool T::*AFlag) {
+        AGroup.Property(AGet, ASet, [AFlag](T& AImage) { return AImage.*AFlag; },
+                        [AFlag](TCall& ACall, T& AImage) {
+                            AImage.*AFlag = ACall.Bool(0);
+                            AImage.update();
+                        });
+    };
+    flag("getProportional", "setProportional", &T::Proportional);
+    flag("getStretch", "setStretch", &T::Stretch);
+    flag("getTransparent", "setTransparent", &T::Transparent);
+    flag("getCenter", "setCenter", &T::Center);
+}
+
 template <class T> void HintAndReadOnlyCalls(TGroupBuilder<T>& AGroup) {
     AGroup.Property("getTextHint", "setTextHint", [](T& AEdit) { return AEdit.placeholderText(); },
                     [](TCall& ACall, T& AEdit) { AEdit.setPlaceholderText(ACall.Str(0)); });
@@ -621,6 +643,7 @@ const std::vector<TCallGroup>& CallGroups() {
         list.push_back(Group<TDialogView>(DialogCalls));
         list.push_back(Group<TLabel>(LabelCalls));
         list.push_back(Group<TLinkView>(LinkCalls));
+        list.push_back(Group<TImage>(ImageCalls));
         list.push_back(Group<TMaskEdit>(MaskEditCalls));
         list.push_back(Group<TMemoView>(MemoCalls));
         list.push_back(Group<TCheckBox>([](TGroupBuilder<TCheckBox>& G) {

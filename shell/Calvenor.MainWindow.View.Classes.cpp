@@ -302,6 +302,11 @@ void RegisterBuiltinNativeClasses() {
             new TPopupRelay(APicker.calendarWidget()->window(), sender, host);
         }));
 
+    add("ImageView", Row<TImage>(C | R | M, [](TNativeBuild& ABuild, TImage& AImage) {
+            AImage.Transparent = false;
+            AImage.SetImages(ABuild.Host.Owner() ? ABuild.Host.Owner()->Icons() : nullptr);
+        }));
+
     add("RichTextView", [] {
         TNativeClass row = Row<TRichTextEditor>(R | F, [](TNativeBuild& ABuild, TRichTextEditor& AEditor) {
             AEditor.SetTag(ABuild.View);

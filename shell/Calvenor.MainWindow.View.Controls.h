@@ -12,11 +12,14 @@
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.IconSource.h"
+#include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MaskEdit.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/records/UI.QueryEditor.h"
 
 #include <QCalendarWidget>
+#include <QImage>
+#include <QPointer>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
@@ -171,6 +174,42 @@ public:
 class TRichTextEditor : public TNative<::TRichTextEditor, false, true> {
 public:
     using TNative::TNative;
+};
+
+// The picture of an image view, read from its source by the image kind: bytes, Base64 text, a file
+// (relative to the app's files cache), an address fetched while the caller waits, or an icon. The
+// kind applies from the next source on. In design mode it paints a placeholder and no source fails.
+class TImage : public TNative<QWidget, false, false> {
+public:
+    enum TKind { ikBinary, ikBase64, ikFile, ikUrl, ikIcon };
+    explicit TImage(QWidget* AParent = nullptr);
+    const TVariant& Source() const { return fSource; }
+    void SetSource(const TVariant& AValue);
+    int32_t ImageKind() const { return fImageKind; }
+    void SetImageKind(int32_t AValue) { fImageKind = AValue; }
+    void SetImages(TIconsImageList* AImages) { fImages = AImages; }
+    // Without a picture 0.
+    const QImage& Picture() const { return fPicture; }
+    bool Proportional = false;
+    bool Stretch = false;
+    bool Transparent = false;
+    bool Center = true;
+    // Where the picture is drawn in a client area of that size.
+    QRect PictureRect(const QSize& AClient) const;
+    static inline const QString SIconSourceError = QStringLiteral(
+        "Image.Source property with Kind = Icon accepts either icon name or Icon object. Icon object is "
+        "obtained via \"await Icon.where().selectAsync()\" query, or created using \"new Icon()\".");
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    void Load(const TVariant& AValue);
+    void LoadBytes(const QByteArray& ABytes);
+    TVariant fSource;
+    QImage fPicture;
+    QPointer<TIconsImageList> fImages;
+    int32_t fImageKind = ikFile;
 };
 
 } // namespace CalvenorView

@@ -1376,7 +1376,7 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
 TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {
     for (const char* name : {"TextView", "LinkView", "TextEditView", "MemoView", "CheckBoxView", "RadioButtonView",
                              "RadioGroupView", "ComboBoxView", "ComboBoxExView", "DateTimeView", "CalendarView", "ToggleSwitchView",
-                             "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView"}) {
+                             "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView", "ImageView"}) {
         // Every property of the class's own prototypes is read and written back through a
         // recording call.
         const QString names =
@@ -1482,6 +1482,37 @@ TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
     const QString first = TMainViewHost::NextNotificationName(), second = TMainViewHost::NextNotificationName();
     EXPECT_TRUE(first.startsWith(QStringLiteral("QuorvaneNotification")));
     EXPECT_NE(first, second);
+}
+
+TEST_F(ViewCallsE2ETest, AnImageViewLoadsByItsKindFromTheScriptsAndARelativeFileFromItsAppsCache) {
+    Eval(QStringLiteral("globalThis.img = new ImageView(page)"));
+    TUIView* view = View(QStringLiteral("img"));
+    ASSERT_NE(view->App(), nullptr);
+    const QString cache = view->App()->FilesCacheDir();
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QDir(cache).filePath(QStringLiteral("logo.png"))));
+
+    // A file by default, relative to the app's cache; the kind applies from the next source on.
+    EXPECT_EQ(Eval(QStringLiteral("JSON.stringify([img.pictureWidth, img.imageKind])")).AsString(), QStringLiteral("[0,2]"));
+    EXPECT_EQ(Eval(QStringLiteral("img.source = 'logo.png'; img.imageKind = ImageKind.Icon;"
+                                  "JSON.stringify([img.pictureWidth, img.pictureHeight, img.source])"))
+                  .AsString(),
+              QStringLiteral("[6,4,\"logo.png\"]"));
+    EXPECT_TRUE(Eval(QStringLiteral("try { img.source = 7; 'set' } catch (e) { e.message }"))
+                    .AsString()
+                    .startsWith(QStringLiteral("Image.Source property with Kind = Icon accepts either icon name")));
+    EXPECT_EQ(Eval(QStringLiteral("img.pictureWidth")).AsInteger(), 6) << "a failed load keeps the picture";
+    // An icon name of the main window's icons; an unknown one keeps the picture.
+    const QString icon = Eval(QStringLiteral("img.source = 'file.png'; const w = img.pictureWidth;"
+                                             "img.source = 'no such icon'; JSON.stringify([w > 6, img.pictureWidth === w])"))
+                             .AsString();
+    EXPECT_EQ(icon, QStringLiteral("[true,true]"));
+    EXPECT_EQ(Eval(QStringLiteral("img.stretch = true; img.proportional = true;"
+                                  "JSON.stringify([img.stretch, img.proportional, img.transparent])"))
+                  .AsString(),
+              QStringLiteral("[true,true,false]"));
 }
 
 } // namespace

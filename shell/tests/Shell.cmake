@@ -23,6 +23,8 @@ endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp LIBRARIES quorvane.shell)
+  # The image view, its addresses fetched from an HTTPS server of the test.
+  target_sources(quorvane.shell.tests PRIVATE tests/ViewImageTests.cpp)
 endif()
 
 # The program under xvfb-run against the real server program (labels ui and e2e), each case on a

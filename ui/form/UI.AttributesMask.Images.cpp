@@ -1,6 +1,7 @@
 // The record form's image view: where its image comes from, preparing the image data once per
 // change of the source, its layout at the image's height or its own, its hit test and its face.
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.UrlFetch.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Icons.h"
@@ -106,7 +107,13 @@ void TAttributesMask_ImageView::PrepareImage() {
                 fImageData = icon->IconData();
             return;
         }
-        case TUIImageKind::Url:
+        case TUIImageKind::Url: {
+            const bool refetch = fRefetch;
+            fRefetch = false;
+            const QString url = V2Str(source);
+            if (!url.isEmpty()) fImageData = fControl->UrlImage(url, refetch);
+            return;
+        }
         default:
             return;
         }
@@ -115,6 +122,10 @@ void TAttributesMask_ImageView::PrepareImage() {
         fImageData = TVariant::Null();
         if (!fControl->IsDesigner()) throw;
     }
+}
+
+void TAttributesMask_ImageView::UrlArrived(const QString& AUrl) {
+    if (fPrepared && GetImageKind() == int32_t(TUIImageKind::Url) && V2Str(fPreparedImage) == AUrl) fPrepared = false;
 }
 
 void TAttributesMask_ImageView::Calc(const TAttributesMaskRect& ARect) {
@@ -142,7 +153,10 @@ void TAttributesMask_ImageView::Calc(const TAttributesMaskRect& ARect) {
 }
 
 void TAttributesMask_ImageView::RefreshData(bool AInvalidate) {
-    if (!TVarUtils::IsSame(fPreparedImage, fImage)) fPrepared = false;
+    if (!TVarUtils::IsSame(fPreparedImage, fImage)) {
+        fPrepared = false;
+        fRefetch = true;
+    }
     TAttributesMask_BaseView::RefreshData(AInvalidate);
 }
 
@@ -175,4 +189,46 @@ void TAttributesMaskPainter::DrawImage(TAttributesMask_ImageView* AView) {
     TAttributesMask_ValueViewInfo& info = AView->ImageViewInfo();
     info.BackgroundColor = TStyleColors::ToQColor(AView->EffectiveBgColor());
     info.Paint(*Canvas().Painter, fControl->viewport());
+}
+
+// ----- image addresses -----
+
+namespace {
+
+// What a record form fetches for an image.
+TUrlFetchLimits FormImageLimits() {
+    TUrlFetchLimits limits;
+    limits.MaxRedirects = 10;
+    limits.TimeoutMs = 30000;
+    limits.MaxBytes = qint64(16) << 20;
+    return limits;
+}
+
+} // namespace
+
+TVariant TAttributesMask::UrlImage(const QString& AUrl, bool ARefetch) {
+    TUrlImage& entry = fUrlImages[AUrl];
+    if ((ARefetch || entry.Data.IsEmpty()) && !entry.Pending && !fIsDestroying) {
+        if (!fUrlFetcher) fUrlFetcher = std::make_unique<TUrlFetcher>();
+        entry.Pending = true;
+        fUrlFetcher->Fetch(AUrl, FormImageLimits(), [this, AUrl](const QByteArray& ABody, const QString&) {
+            TUrlImage& arrived = fUrlImages[AUrl];
+            arrived.Pending = false;
+            // A failed or empty answer is kept as null: no image, and no new fetch before a refresh.
+            arrived.Data = ABody.isEmpty() ? TVariant::Null() : TVarUtils::BytesToVariantArray(ABody);
+            if (fRoot)
+                fRoot->ForEachView(
+                    [&AUrl](TAttributesMask_BaseView* AView) {
+                        if (auto* image = dynamic_cast<TAttributesMask_ImageView*>(AView)) image->UrlArrived(AUrl);
+                    },
+                    true);
+            UpdateDisplayQuietly();
+            viewport()->update();
+        });
+    }
+    return entry.Data.IsEmpty() ? TVariant::Null() : entry.Data;
+}
+
+int TAttributesMask::PendingUrlImages() const {
+    return fUrlFetcher ? fUrlFetcher->Pending() : 0;
 }

@@ -2,6 +2,7 @@
 // view and its events, its client areas and scale, and what the control takes from Qt (size,
 // enabled state, font, locale, keys, painting).
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.UrlFetch.h"
 
 #include "ui/framework/UI.IconsImageList.h"
 
@@ -38,6 +39,8 @@ TAttributesMask::TAttributesMask(QWidget* AParent) : QAbstractScrollArea(AParent
 
 TAttributesMask::~TAttributesMask() {
     fIsDestroying = true;
+    // No image address answers while the views go.
+    fUrlFetcher.reset();
     Clear();
     // The views reach the control while they go.
     fRoot = nullptr;

@@ -24,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -47,6 +48,7 @@ class TAttributesMask_RootView;
 class TClassField;
 class TClassFieldJS;
 class TIconsImageList;
+class TUrlFetcher;
 class TClassFieldLookupDefinition;
 class TClassFieldStaticLookupDefinition;
 class TDataRecord;
@@ -1039,8 +1041,11 @@ public:
     // Written to the layout; the next layout prepares the image again.
     void SetImage(const TVariant& AValue);
     // The image data from the source once per change: a text of kind Binary names an icon; a
-    // relative file lies in the app's files cache folder; a URL gives no image here.
+    // relative file lies in the app's files cache folder; an address gives the form's kept answer
+    // (none until it has come), fetched again when a refresh prepares the image again.
     void PrepareImage();
+    // The answer of that address has come: the next layout prepares the image again.
+    void UrlArrived(const QString& AUrl);
     // The prepared image data that is drawn.
     const TVariant& ImageData() const { return fImageData; }
     TAttributesMask_ValueViewInfo& ImageViewInfo() { return fImageViewInfo; }
@@ -1060,6 +1065,7 @@ private:
     bool ImageFlag(bool (TUIAttributeImage::*AGet)() const);
 
     bool fPrepared = false;
+    bool fRefetch = false;
     TVariant fPreparedImage;
     TVariant fImage;
     TVariant fImageData;
@@ -1511,6 +1517,12 @@ public:
     void SetIcons(TIconsImageList* AValue);
     // -1 without an icon list or for a name it lacks.
     int32_t IconIndex(const QString& AName) const;
+    // The kept answer of an image address: null until it has come (the old one while a new fetch
+    // runs). Without an answer, or with ARefetch, it is fetched; its arrival lays the form out
+    // again. A failed fetch is an answer without image.
+    TVariant UrlImage(const QString& AUrl, bool ARefetch);
+    // Image addresses being fetched.
+    int PendingUrlImages() const;
     // The key and modifiers of a shortcut text ("Ctrl+K"), 0 for none.
     static int32_t TextToShortCut(const QString& AText);
     void ValueEditorHide(bool ASave) { (void)ASave; }
@@ -1788,6 +1800,12 @@ private:
     TYRClient* fClient = nullptr;
     TUIView* fUIView = nullptr;
     TIconsImageList* fIcons = nullptr;
+    struct TUrlImage {
+        TVariant Data;
+        bool Pending = false;
+    };
+    QHash<QString, TUrlImage> fUrlImages;
+    std::unique_ptr<TUrlFetcher> fUrlFetcher;
     bool fShowFieldNameInHint = false;
     bool fDesignMode = false;
     bool fIsDesigner = false;

@@ -1,12 +1,15 @@
 // The record form's interaction over forms of plain attributes, driven through QTest: the tab
 // order and the window's next control, "focused", pages brought to front, the directional keys,
 // expansion, hyperlinks reaching the launcher, tooltips, the wheel, the clipboard, the context menu
-// and the button view's shortcut.
+// and the button view's shortcut; image addresses fetched from an HTTPS server of the test.
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "ui/framework/UI.Launcher.h"
+#include "ui/framework/UI.UrlFetch.h"
 
 #include "Common/Common.Utils.h"
+#include "Common/tests/TestCertificates.h"
+#include "Communication/tests/TestHttpServer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -415,6 +418,65 @@ TEST_F(AttributesMaskInteraction, AnImageRowTakesItsImagesHeightKeepsAHeightOfIt
     EXPECT_EQ(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 50), QColor(Qt::red))
         << "centred";
     EXPECT_NE(grab.pixelColor(bounds.Left + bounds.Width() / 2, bounds.Top + 10), QColor(Qt::red));
+}
+
+TEST_F(AttributesMaskInteraction, AnImageAddressLoadsOverTheTrustedCAAndARefreshFetchesItAgainKeepingTheOldImage) {
+    const auto png = [](int AHeight) {
+        QImage picture(20, AHeight, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    const TestCertificates::TTestCertificates& certificates = TestCertificates::TTestCertificates::Get();
+    TUrlFetch::SetCAFile(certificates.CA);
+    TestHttp::TTestHttpServer server(certificates.Leaf, certificates.LeafKey);
+    TestHttp::TTestHttpServer untrusted(certificates.SelfSigned, certificates.SelfSignedKey);
+    server.Route("/red.png", TestHttp::TAnswer{200, png(60), {}});
+    server.Route("/moved", TestHttp::Redirect(server.Url(QStringLiteral("/red.png")).toStdString()));
+    server.Route("/to-file", TestHttp::Redirect("file:///etc/passwd"));
+    server.Route("/big", TestHttp::TAnswer{200, std::string((16 << 20) + 1, 'x'), {}});
+    const struct {
+        QString Url;
+        bool Shown;
+    } cases[] = {{server.Url(QStringLiteral("/moved")), true},
+                 {untrusted.Url(QStringLiteral("/red.png")), false},
+                 {server.Url(QStringLiteral("/to-file")), false},
+                 {server.Url(QStringLiteral("/big")), false}};
+    for (const auto& c : cases) {
+        const TRef<TUIAttributeImage> image = MakeRef<TUIAttributeImage>(TVariant(c.Url));
+        image->SetImageKind(int32_t(TUIImageKind::Url));
+        Show({image.get()});
+        auto* view = Form->Root()->GetView(0)->AsImageView();
+        EXPECT_FALSE(VarHasValue(view->ImageData())) << "nothing before the answer";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->PendingUrlImages() == 0; }, 20000));
+        QApplication::processEvents();
+        view = Form->Root()->GetView(0)->AsImageView();
+        EXPECT_EQ(VarHasValue(view->ImageData()), c.Shown) << c.Url.toStdString();
+        EXPECT_EQ(view->Bounds().Height(), c.Shown ? 60 : 25) << "laid out again on arrival";
+    }
+    EXPECT_EQ(untrusted.Hits("/red.png"), 0);
+
+    // A refresh fetches again; the old image stays until the new one has come.
+    const TRef<TUIAttributeImage> image = MakeRef<TUIAttributeImage>(TVariant(server.Url(QStringLiteral("/red.png"))));
+    image->SetImageKind(int32_t(TUIImageKind::Url));
+    Show({image.get()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->PendingUrlImages() == 0; }, 20000));
+    QApplication::processEvents();
+    ASSERT_EQ(Form->Root()->GetView(0)->Bounds().Height(), 60);
+    server.Route("/red.png", TestHttp::TAnswer{200, png(30), {}});
+    const int hits = server.Hits("/red.png");
+    Form->RefreshData(true);
+    Form->UpdateDisplay();
+    auto* view = Form->Root()->GetView(0)->AsImageView();
+    EXPECT_EQ(view->Bounds().Height(), 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->PendingUrlImages() == 0; }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(Form->Root()->GetView(0)->Bounds().Height(), 30);
+    EXPECT_EQ(server.Hits("/red.png"), hits + 1);
+    TUrlFetch::SetCAFile({});
 }
 
 } // namespace

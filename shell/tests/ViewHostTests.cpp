@@ -15,8 +15,10 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -452,6 +454,56 @@ TEST(ViewHostBrowse, TheOptionsChooseTheDialogsKindTypesAndPreselection) {
     TBrowseDialog::Prepare(save, options);
     EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(save.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST(ViewHostBrowse, ARunAnswersTheChosenFilesAsAnArrayAndACancelAsUnassigned) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Answers the next modal file dialog: chooses the names (none cancels), in its own loop.
+    const auto answer = [](const QStringList& ANames) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, ANames] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer->stop();
+            timer->deleteLater();
+            if (ANames.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            QStringList quoted;
+            for (const QString& name : ANames)
+                quoted << u'"' + name + u'"';
+            // Typed as a user types them: the dialog's own selection waits for its folder's listing.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(ANames.size() == 1 ? ANames.first() : quoted.join(u' '));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start();
+    };
+    TBrowseOptions options;
+    options.Directory = dir.path();
+    options.FileMustExist = true;
+    options.Filter = {QStringLiteral("Texts|*.txt")};
+
+    answer({QStringLiteral("a.txt")});
+    const TVariant one = TBrowseDialog::Call(nullptr, &options);
+    ASSERT_TRUE(one.IsArray());
+    ASSERT_EQ(one.ArrayCount(), 1);
+    EXPECT_EQ(V2Str(one.GetElement(0)), dir.filePath(QStringLiteral("a.txt")));
+
+    options.IsMultiselect = true;
+    answer({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    const TVariant two = TBrowseDialog::Call(nullptr, &options);
+    ASSERT_EQ(two.ArrayCount(), 2);
+
+    answer({});
+    EXPECT_TRUE(TBrowseDialog::Call(nullptr, &options).IsEmpty()) << "cancelled";
 }
 
 } // namespace

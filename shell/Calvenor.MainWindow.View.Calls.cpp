@@ -279,6 +279,21 @@ void LinkCalls(TGroupBuilder<TLinkView>& AGroup) {
 }
 
 // The hint and the read-only flag of the one-line and the multi-line edit.
+void QueryEditorCalls(TGroupBuilder<CalvenorView::TQueryEditor>& AGroup) {
+    using T = CalvenorView::TQueryEditor;
+    AGroup.Property("getSource", "setSource", [](T& AEditor) { return AEditor.Source(); },
+                    [](TCall& ACall, T& AEditor) { AEditor.SetSource(ACall.Arg(0)); });
+    // One script object per parameter, in the list's order; unassigned without a list.
+    AGroup.On("getParameters", [](TCall& ACall, T& AEditor) {
+        IQueryParameters* parameters = AEditor.QueryParameters();
+        if (!parameters) return;
+        const int32_t count = parameters->Count();
+        ACall.Result = VarCreateVector(varVariant, count);
+        for (int32_t i = 0; i < count; ++i)
+            ACall.Result.PutElement(i, TVariant(parameters->ByIndex(i)));
+    });
+}
+
 void ImageCalls(TGroupBuilder<TImage>& AGroup) {
     using T = TImage;
     AGroup.Property("getSource", "setSource", [](T& AImage) { return AImage.Source(); },
@@ -639,7 +654,7 @@ const std::vector<TCallGroup>& CallGroups() {
         list.push_back(Group<CalvenorView::TFileView>(nullptr));
         list.push_back(Group<CalvenorView::TCodeView>(nullptr));
         list.push_back(Group<CalvenorView::TRemarksView>(nullptr));
-        list.push_back(Group<CalvenorView::TQueryEditor>(nullptr));
+        list.push_back(Group<CalvenorView::TQueryEditor>(QueryEditorCalls));
         list.push_back(Group<TDialogView>(DialogCalls));
         list.push_back(Group<TLabel>(LabelCalls));
         list.push_back(Group<TLinkView>(LinkCalls));

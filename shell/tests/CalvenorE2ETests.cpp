@@ -1323,6 +1323,14 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
          QStringLiteral("1")},
         {"TabView", "const tab = new ScrollableView(v); return [tab.call('getAutoSize'), tab.call('setAutoSize', true)]",
          QStringLiteral("[false,null]")},
+        // Parameters: none without a list, the list's objects in order, an empty list empty.
+        {"QueryParametersView", "const none = v.call('getParameters'); v.call('setSource', [new QueryParameter('A', 1),"
+                                "new QueryParameter('B', 'x')]); const p = v.call('getParameters'); let refused;"
+                                "try { v.call('setSource', 5) } catch (e) { refused = e.message }"
+                                "v.call('setSource', []); return [none === undefined, p.length, p[0].name, p[1].value,"
+                                "v.call('getSource').length, v.call('getParameters'), refused]",
+         QStringLiteral("[true,2,\"A\",\"x\",0,[],\"QueryParametersView.Source accepts only Query object or "
+                        "QueryParameter array!\"]")},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Run(QLatin1String(row.Class), QLatin1String(row.Script)), row.Expected) << row.Script;
@@ -1376,7 +1384,8 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
 TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {
     for (const char* name : {"TextView", "LinkView", "TextEditView", "MemoView", "CheckBoxView", "RadioButtonView",
                              "RadioGroupView", "ComboBoxView", "ComboBoxExView", "DateTimeView", "CalendarView", "ToggleSwitchView",
-                             "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView", "ImageView"}) {
+                             "ProgressView", "SliderView", "PanelView", "ScrollableView", "TabView", "ImageView",
+                             "QueryParametersView"}) {
         // Every property of the class's own prototypes is read and written back through a
         // recording call.
         const QString names =

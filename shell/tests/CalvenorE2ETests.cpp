@@ -24,6 +24,7 @@
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.Utils.h"
+#include "ui/records/UI.QueryEditor.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.ServerMessage.h"
@@ -1522,6 +1523,35 @@ TEST_F(ViewCallsE2ETest, AnImageViewLoadsByItsKindFromTheScriptsAndARelativeFile
                                   "JSON.stringify([img.stretch, img.proportional, img.transparent])"))
                   .AsString(),
               QStringLiteral("[true,true,false]"));
+}
+
+TEST_F(ViewCallsE2ETest, AQueryParametersValuesFunctionIsAskedWithItsParameterAtEveryRebuild) {
+    Eval(QStringLiteral("globalThis.asked = [];"
+                        "globalThis.q = new QueryParametersView(page);"
+                        "q.source = [new QueryParameter('KIND', 'b', (p) => { asked.push(p.name);"
+                        "  return new AttributeValues([new AttributeValue('a', 'Alpha'), new AttributeValue('b', 'Beta')]); })]"));
+    auto* editor = dynamic_cast<::TQueryEditor*>(Native(QStringLiteral("q")));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Root()->GetRowCount(), 1);
+    TQueryEditor_ConditionItemViewInfo* row = editor->Root()->GetRow(0)->AsConditionItemViewInfo();
+    ASSERT_NE(row, nullptr);
+    const int before = Eval(QStringLiteral("asked.length")).AsInteger();
+    for (int i = 0; i < 2; ++i) {
+        const TRef<IUIAttributeValues> values = row->QueryParameterPossibleValues();
+        ASSERT_TRUE(values);
+        ASSERT_EQ(values->Count(), 2);
+        EXPECT_EQ(values->Get(1)->GetLabel(), QStringLiteral("Beta"));
+    }
+    EXPECT_EQ(Eval(QStringLiteral("asked.length")).AsInteger(), before + 2) << "asked again at every rebuild";
+    EXPECT_EQ(Eval(QStringLiteral("asked[asked.length - 1]")).AsString(), QStringLiteral("KIND"));
+
+    // A getter that answers a promise is refused with its text; one that answers nothing gives no list.
+    Eval(QStringLiteral("q.source = [new QueryParameter('KIND', 'b', () => Promise.resolve([]))]"));
+    row = editor->Root()->GetRow(0)->AsConditionItemViewInfo();
+    EXPECT_THROW(row->QueryParameterPossibleValues(), Exception);
+    Eval(QStringLiteral("q.source = [new QueryParameter('KIND', 'b', () => 5)]"));
+    row = editor->Root()->GetRow(0)->AsConditionItemViewInfo();
+    EXPECT_FALSE(row->QueryParameterPossibleValues());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // with a splitter dragged, the dialog view's buttons, loop and references, and the bitmap capture.
 #include "ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.h"
+#include "shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "Client/model/Client.Attributes.h"
 
@@ -118,7 +118,7 @@ TEST(ViewHostNatives, ATabViewSelectsItsPageByANumberAndHasNoActiveTabWithoutPag
 }
 
 TEST(ViewHostNatives, AttributeValuesWithoutIconsTakeNoImageSpaceAndAnUnmatchedValueSelectsNothing) {
-    TComboBoxEx combo;
+    CalvenorView::TComboBoxEx combo;
     QList<TRef<IUIAttributeValue>> values;
     for (const auto& [value, label] : {std::pair{1, "one"}, {2, "two"}, {3, "three"}})
         values << TRef<IUIAttributeValue>(
@@ -203,7 +203,7 @@ TEST(ViewHostGallery, TheNatives) {
         toggle->setText(QStringLiteral("Paid"));
         toggle->setChecked(true);
         toggle->setGeometry(12, 70, 120, 22);
-        auto* combo = new TComboBoxEx(page);
+        auto* combo = new CalvenorView::TComboBoxEx(page);
         combo->setGeometry(12, 100, 180, 24);
         QList<TRef<IUIAttributeValue>> values;
         values << TRef<IUIAttributeValue>(new TUIAttributeValue(TVariant(1), QStringLiteral("Open"), QString()));
@@ -215,6 +215,22 @@ TEST(ViewHostGallery, TheNatives) {
         auto* box = new TContainerView(page);
         box->setGeometry(230, 8, 170, 120);
         box->SetDesignMode(true);
+        // An image view with its picture, and one in design mode.
+        QImage gradient(64, 40, QImage::Format_RGB32);
+        for (int y = 0; y < gradient.height(); ++y)
+            for (int x = 0; x < gradient.width(); ++x)
+                gradient.setPixel(x, y, qRgb(40 + x * 3, 90 + y * 3, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        gradient.save(&buffer, "PNG");
+        auto* picture = new TImage(box);
+        picture->setGeometry(8, 60, 70, 50);
+        picture->SetImageKind(TImage::ikBinary);
+        picture->SetSource(TVarUtils::BytesToVariantArray(png));
+        auto* placeholder = new TImage(box);
+        placeholder->setGeometry(88, 60, 74, 50);
+        placeholder->SetDesignMode(true);
         tabs.show();
         QTest::qWait(20);
         SaveGallery(QStringLiteral("view-host-natives"), dark, tabs);

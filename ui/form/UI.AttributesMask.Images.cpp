@@ -1,6 +1,9 @@
 // The record form's image view: where its image comes from, preparing the image data once per
-// change of the source, its layout at the image's height or its own, its hit test and its face.
+// change of the source, its layout at the image's height or its own, its hit test and its face;
+// the button view's layout and face.
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.UrlFetch.h"
 
 #include "Client/model/Client.Applications.h"
@@ -189,6 +192,76 @@ void TAttributesMaskPainter::DrawImage(TAttributesMask_ImageView* AView) {
     TAttributesMask_ValueViewInfo& info = AView->ImageViewInfo();
     info.BackgroundColor = TStyleColors::ToQColor(AView->EffectiveBgColor());
     info.Paint(*Canvas().Painter, fControl->viewport());
+}
+
+// ----- the button view -----
+
+void TAttributesMask_ButtonView::TakeIcon(const QString& AName) {
+    if (AName == fIcon) return;
+    fIcon = AName;
+    fIconIndex = fControl->IconIndex(AName);
+}
+
+QString TAttributesMask_ButtonView::GetIcon() {
+    QString icon;
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (auto* button = dynamic_cast<TUIAttributeButton*>(attribute); button && !button->GetIcon().isEmpty())
+            icon = button->GetIcon();
+    TakeIcon(icon);
+    return fIcon;
+}
+
+void TAttributesMask_ButtonView::SetIcon(const QString& AName) {
+    if (AName == fIcon) return;
+    TakeIcon(AName);
+    if (auto* button = dynamic_cast<TUIAttributeButton*>(fLayout.get())) button->SetIcon(AName);
+}
+
+void TAttributesMask_ButtonView::Calc(const TAttributesMaskRect& ARect) {
+    CalcBaseRow(ARect);
+    fButtonBounds = fBounds;
+    GetIcon();
+    fIconBounds = TRect();
+    if (fIconIndex >= 0 && fControl->Icons()) {
+        fIconBounds = fBounds;
+        fIconBounds.Left += fControl->S(2);
+        fIconBounds.Right = fIconBounds.Left + fControl->Icons()->Size().width() + fControl->S(4);
+        if (Text().isEmpty()) {
+            const int32_t width = fIconBounds.Width();
+            fIconBounds.Left = fBounds.Left + (fBounds.Width() - width) / 2;
+            fIconBounds.Right = fIconBounds.Left + width;
+        }
+    }
+    TRect below = fBounds;
+    below.Offset(0, fBounds.Height());
+    CalcSubViewsBelow(below);
+}
+
+void TAttributesMaskPainter::DrawButtonView(TAttributesMask_ButtonView* AView) {
+    DrawChildren(AView);
+    TcxButtonState state = cxbsDefault;
+    if (AView->CanBeHot() && fControl->HotTrack.View == AView && fControl->HotTrack.HitTest == htButtonView)
+        state = cxbsHot;
+    const bool enabled = fControl->isEnabled() && AView->GetEnabled();
+    if (!enabled) state = cxbsDisabled;
+    SetViewFont(AView);
+    DrawButton(AView->ButtonBounds(), state);
+    QPainter& painter = *Canvas().Painter;
+    TRect text = AView->ButtonBounds();
+    TIconsImageList* icons = fControl->Icons();
+    if (icons && AView->IconIndex() >= 0) {
+        const TRect& bounds = AView->IconBounds();
+        text.Left += bounds.Width();
+        const QPixmap image = icons->Pixmap(AView->IconIndex());
+        // Both offsets are measured against the icon bounds' height: they are as high as the
+        // button and the image's width plus four wide.
+        painter.drawPixmap(bounds.Left + (bounds.Height() - image.width()) / 2,
+                           bounds.Top + (bounds.Height() - image.height()) / 2, image);
+    }
+    const QString caption = AView->Text();
+    if (caption.isEmpty()) return;
+    painter.setPen(enabled ? TStyleColors::ToQColor(AView->EffectiveFgColor()) : fControl->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(text.ToQRect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 // ----- image addresses -----

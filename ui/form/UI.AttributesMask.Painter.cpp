@@ -156,8 +156,7 @@ void TAttributesMaskPainter::DrawView(TAttributesMask_BaseView* AView) {
         DrawHSplit(AView->AsHSplitView());
         break;
     case vkButton:
-        // The button view's face comes with its own layout.
-        DrawChildren(AView);
+        DrawButtonView(AView->AsButtonView());
         break;
     case vkImage:
         DrawImage(AView->AsImageView());

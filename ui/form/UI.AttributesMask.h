@@ -944,7 +944,8 @@ public:
     int32_t MaxHitTest() override { return 0; }
 };
 
-// Until their own layout lands, button and image views lay out as plain rows of the row height.
+// A row that is one button: the row height, the icon of the form's list at its left (centred
+// without text), sub-views below.
 class TAttributesMask_ButtonView : public TAttributesMask_KindView<vkButton> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
@@ -962,9 +963,24 @@ public:
     bool CanBeHot() override;
     bool HasDataItems() override { return true; }
     int32_t HitTestGroup() const override { return 6; }
-    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
+    void Calc(const TAttributesMaskRect& ARect) override;
     int32_t MinFocusableHitTest() override { return htButtonView; }
     int32_t MaxFocusableHitTest() override { return htButtonView; }
+    // The layout button's icon name, replaced by the data attribute's when not empty; its index in
+    // the form's icon list follows it (-1 when missing).
+    QString GetIcon();
+    // Written to the layout's button.
+    void SetIcon(const QString& AName);
+    int32_t IconIndex() const { return fIconIndex; }
+    const TAttributesMaskRect& ButtonBounds() const { return fButtonBounds; }
+    const TAttributesMaskRect& IconBounds() const { return fIconBounds; }
+
+private:
+    void TakeIcon(const QString& AName);
+    QString fIcon;
+    int32_t fIconIndex = -1;
+    TAttributesMaskRect fButtonBounds;
+    TAttributesMaskRect fIconBounds;
 };
 
 // What the painter draws a field's value from, and the size the value asks for: the value
@@ -1361,6 +1377,8 @@ public:
     void DrawHSplit(TAttributesMask_HorizontalSplitView* ASplit);
     // The prepared image in the view's background colour; nothing without image data.
     void DrawImage(TAttributesMask_ImageView* AView);
+    // The button's face, its icon and its text.
+    void DrawButtonView(TAttributesMask_ButtonView* AView);
     void DrawInfoPane();
     void DrawFocusBorder();
     void DrawDropSite();

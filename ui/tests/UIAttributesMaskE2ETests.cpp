@@ -8,6 +8,8 @@
 
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
+#include "ui/framework/UI.IconsImageList.h"
+
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Session.h"
@@ -120,6 +122,62 @@ TEST_F(AttributesMaskE2ETest, ARecordsViewHandsOverAStoredRecordWhoseRowsAreLaid
     grid.Focus(nullptr);
     EXPECT_EQ(fForm->Record(), nullptr);
     view->Implementation(nullptr);
+}
+
+TEST_F(AttributesMaskE2ETest, AButtonViewShowsItsIconLeftOfItsTextOrCentredWithoutText) {
+    TIconsImageList icons(nullptr, QSize(16, 16));
+    icons.InitForClient(fClient.get());
+    fForm = std::make_unique<TAttributesMask>();
+    fForm->SetClient(fClient.get());
+    fForm->SetIcons(&icons);
+    fForm->resize(400, 300);
+    fForm->show();
+    const auto button = [](const QString& AIcon, const QString& ALabel) {
+        TRef<TUIAttributeButton> made = MakeRef<TUIAttributeButton>(AIcon);
+        made->SetLabel(ALabel);
+        made->SetShowLabel(!ALabel.isEmpty());
+        return made;
+    };
+    const TRef<TUIAttributeButton> save = button(QStringLiteral("file.png"), QStringLiteral("Save"));
+    const TRef<TUIAttributeButton> bare = button(QStringLiteral("file.png"), QString());
+    const TRef<TUIAttributeButton> plain = button(QStringLiteral("no such icon"), QStringLiteral("Plain"));
+    fForm->SetAttributes(AttributesMaskTests::List({save.get(), bare.get(), plain.get()}).get());
+    fForm->UpdateDisplay();
+    ASSERT_EQ(fForm->Root()->ViewCount(), 3);
+    const int32_t iconWidth = 16 + fForm->S(4);
+
+    auto* first = fForm->Root()->GetView(0)->AsButtonView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_GE(first->IconIndex(), 0);
+    EXPECT_EQ(first->ButtonBounds(), first->Bounds());
+    EXPECT_EQ(first->IconBounds().Left, first->Bounds().Left + fForm->S(2));
+    EXPECT_EQ(first->IconBounds().Width(), iconWidth);
+    EXPECT_EQ(first->IconBounds().Height(), first->Bounds().Height());
+
+    auto* second = fForm->Root()->GetView(1)->AsButtonView();
+    EXPECT_EQ(second->IconBounds().Left, second->Bounds().Left + (second->Bounds().Width() - iconWidth) / 2)
+        << "centred without text";
+
+    auto* third = fForm->Root()->GetView(2)->AsButtonView();
+    EXPECT_EQ(third->IconIndex(), -1);
+    EXPECT_TRUE(third->IconBounds().IsEmpty());
+
+    // The face: the icon's pixels where the icon bounds are, the text right of them.
+    const QImage grab = fForm->viewport()->grab().toImage();
+    const QRect face = first->ButtonBounds().ToQRect();
+    const QColor faceColor = grab.pixelColor(face.right() - 3, face.center().y());
+    bool icon = false;
+    const QRect iconArea = first->IconBounds().ToQRect();
+    for (int x = iconArea.left(); x <= iconArea.right() && !icon; ++x)
+        icon = grab.pixelColor(x, iconArea.center().y()) != faceColor;
+    EXPECT_TRUE(icon);
+    bool text = false;
+    for (int x = iconArea.right() + 1; x < face.right() - 3 && !text; ++x)
+        for (int y = face.top() + 3; y < face.bottom() - 3 && !text; ++y)
+            text = grab.pixelColor(x, y) != faceColor;
+    EXPECT_TRUE(text) << "\"Save\" is written right of the icon";
+    fForm.reset();
+    icons.InitForClient(nullptr);
 }
 
 } // namespace

@@ -41,3 +41,9 @@ endif()
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp)
 endif()
+
+# The view host's relays, context menus, keys and page activation on the real engine (labels ui and
+# e2e), over the fixtures the desktop's end-to-end tests share.
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp)
+endif()

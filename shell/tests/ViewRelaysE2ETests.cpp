@@ -461,6 +461,28 @@ TEST_F(ViewRelaysE2ETest, PagesActivateTheirViewsAndTheActiveAppClosesWithTheDra
     EXPECT_TRUE(HasRow(QStringLiteral("no closing")));
     EXPECT_NE(fHost->ActiveApplication(), nullptr);
 
+    // An invalidated control repaints at once; a control that cannot take the focus refuses it to
+    // the script.
+    Eval(QStringLiteral("globalThis.shown = new ScrollableView(page); globalThis.hiddenEdit = new TextEditView(page);"
+                        "hiddenEdit.visible = false; 0"));
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    QWidget* shown = Widget(QStringLiteral("shown"));
+    shown->resize(50, 50);
+    QCoreApplication::processEvents();
+    shown->installEventFilter(&paints);
+    fHost->OnInvalidate(View(QStringLiteral("shown")));
+    EXPECT_EQ(paints.Count, 1);
+    shown->removeEventFilter(&paints);
+    EXPECT_FALSE(Eval(QStringLiteral("try { hiddenEdit.focus(); 'focused' } catch (e) { e.message }")).AsString().isEmpty());
+    EXPECT_NE(Eval(QStringLiteral("try { hiddenEdit.focus(); 'focused' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("focused"));
+
     // Drawing locks nest; a repaint comes at once.
     TUIView* view = View(QStringLiteral("page"));
     QWidget* control = Widget(QStringLiteral("page"));

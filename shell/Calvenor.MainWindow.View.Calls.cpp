@@ -5,6 +5,8 @@
 // the call takes a UI reference on the view and queues the close behind the current script step.
 #include "shell/Calvenor.MainWindow.View.Controls.h"
 
+#include "shell/Calvenor.MainWindow.View.Button.h"
+
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.Messages.h"
 
@@ -636,6 +638,18 @@ void SliderCalls(TGroupBuilder<TSlider>& AGroup) {
     });
 }
 
+// The push button: its icon (a name or an icon object, raising for anything else), the icon's side
+// and the drop-down part.
+void ButtonCalls(TGroupBuilder<TButton>& AGroup) {
+    AGroup.Property("getIcon", "setIcon", [](TButton& AButton) { return AButton.GetIcon(); },
+                    [](TCall& ACall, TButton& AButton) { AButton.SetIcon(ACall.Arg(0)); });
+    AGroup.Property("getIconAlignment", "setIconAlignment", [](TButton& AButton) { return AButton.IconAlignment(); },
+                    [](TCall& ACall, TButton& AButton) { AButton.SetIconAlignment(ACall.Int(0)); });
+    AGroup.Property("getWordWrap", "setWordWrap", [](TButton& AButton) { return AButton.WordWrap; },
+                    [](TCall& ACall, TButton& AButton) { AButton.WordWrap = ACall.Bool(0); });
+    AGroup.On("setEnableDropDownMenu", [](TCall& ACall, TButton& AButton) { AButton.SetEnableDropDown(ACall.Bool(0)); });
+}
+
 template <class T> TCallGroup Group(void (*AFill)(TGroupBuilder<T>&)) {
     TCallGroup group;
     TGroupBuilder<T> builder(group);
@@ -659,6 +673,7 @@ const std::vector<TCallGroup>& CallGroups() {
         list.push_back(Group<TLabel>(LabelCalls));
         list.push_back(Group<TLinkView>(LinkCalls));
         list.push_back(Group<TImage>(ImageCalls));
+        list.push_back(Group<TButton>(ButtonCalls));
         list.push_back(Group<TMaskEdit>(MaskEditCalls));
         list.push_back(Group<TMemoView>(MemoCalls));
         list.push_back(Group<TCheckBox>([](TGroupBuilder<TCheckBox>& G) {

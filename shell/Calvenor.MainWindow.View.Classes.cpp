@@ -4,6 +4,9 @@
 // set-up and events; the host links, wires and parents it.
 #include "shell/Calvenor.MainWindow.View.Controls.h"
 
+#include "shell/Calvenor.MainWindow.View.Button.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
+
 #include "ui/documents/UI.CodeView.h"
 #include "ui/documents/UI.FileView.h"
 #include "ui/documents/UI.FilesView.h"
@@ -192,6 +195,29 @@ void RegisterBuiltinNativeClasses() {
                                                 IUIAttribute* AAttribute, const QString& AName) {
                 host->OnAttributesMask_AttributeFocusView(ASender, AAttributes, AAttribute, AName);
             };
+            AForm.OnLastRowEnter = [host](::TAttributesMask* ASender, bool& AFocusFirst) {
+                host->OnAttributesMask_LastRowEnter(ASender, AFocusFirst);
+            };
+            AForm.OnContextMenu = [host](::TAttributesMask* ASender, QMenu* AMenu) {
+                host->OnAttributesMask_ContextMenu(ASender, AMenu);
+            };
+            AForm.OnRecordValueChange = [host](::TAttributesMask* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                               const QString& AName, const TVariant& AValue) {
+                host->OnAttributesMask_RecordValueChange(ASender, ARecord, AAttribute, AName, AValue);
+            };
+            AForm.OnAttributeValueChange = [host](::TAttributesMask* ASender, IUIAttributes* AAttributes,
+                                                  IUIAttribute* AAttribute, const TVariant& AValue) {
+                host->OnAttributesMask_AttributeValueChange(ASender, AAttributes, AAttribute, AValue);
+            };
+            AForm.OnRecordValueButtonClick = [host](::TAttributesMask* ASender, TRecord* ARecord,
+                                                    IUIAttribute* AAttribute, const QString& AButton) {
+                host->OnAttributesMask_ValueButtonClick(ASender, ARecord, AAttribute, AButton);
+            };
+            AForm.OnAttributeValueButtonClick = [host](::TAttributesMask* ASender, IUIAttributes* AAttributes,
+                                                       IUIAttribute* AAttribute, const QString& AButton) {
+                host->OnAttributesMask_ValueButtonClick(
+                    ASender, AAttributes ? dynamic_cast<Tv8Object*>(AAttributes->_obj()) : nullptr, AAttribute, AButton);
+            };
         }));
 
     add("FilesView",
@@ -271,6 +297,21 @@ void RegisterBuiltinNativeClasses() {
     });
     link.AfterParent = [](TNativeBuild&, QWidget* AControl) { AControl->setAutoFillBackground(false); };
     add("LinkView", std::move(link));
+
+    // The push button: its drop-down part asks the script for the commands of its menu.
+    TNativeClass button = Row<TButton>(C | R | M | F, [](TNativeBuild& ABuild, TButton& AButton) {
+        AButton.SetImages(IconsSmall(ABuild));
+        TMainViewHost* host = &ABuild.Host;
+        AButton.Scale = [host](int32_t AValue) { return host->ScaleValue(AValue); };
+        AButton.OnDropDownMenu = [host](TButton* ASender, const TRef<IAsyncHandler<TCommandArray>>& AHandler) {
+            host->OnButtonView_DropDown(ASender, AHandler);
+        };
+        AButton.OnError = [host](const QString& AText) {
+            if (host->Owner() && host->Owner()->Messages()) host->Owner()->Messages()->AddError(AText);
+        };
+    });
+    button.AfterParent = [](TNativeBuild&, QWidget* AControl) { static_cast<TButton*>(AControl)->InstallDropDownFilter(); };
+    add("Button", std::move(button));
 
     add("TextEditView", Row<TMaskEdit>(C | R | K | M | F, [](TNativeBuild& ABuild, TMaskEdit& AEdit) {
             WireChange(ABuild, AEdit);

@@ -3,11 +3,14 @@
 #include "shell/Calvenor.MainWindow.Messages.h"
 
 #include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/script/Client.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -66,20 +69,30 @@ protected:
         const auto on = [this](TViewEventSet ASet) { return (fEvents & ASet) != 0; };
         switch (AEvent->type()) {
         case QEvent::MouseButtonPress:
-            if (on(veMouse)) fHost->OnView_MouseDown(AWatched);
+            if (on(veMouse)) fHost->OnView_MouseDown(AWatched, *static_cast<QMouseEvent*>(AEvent));
             break;
         case QEvent::MouseButtonRelease:
-            if (on(veMouse)) fHost->OnView_MouseUp(AWatched);
-            if (on(veClick)) fHost->OnView_Click(AWatched);
+            if (on(veMouse)) fHost->OnView_MouseUp(AWatched, *static_cast<QMouseEvent*>(AEvent));
+            // A click is a release over the control after a press in it.
+            if (on(veClick) && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton &&
+                static_cast<QWidget*>(AWatched)->rect().contains(static_cast<QMouseEvent*>(AEvent)->position().toPoint()))
+                fHost->OnView_Click(AWatched);
             break;
         case QEvent::MouseButtonDblClick:
             if (on(veClick)) fHost->OnView_DoubleClick(AWatched);
             break;
         case QEvent::MouseMove:
-            if (on(veMouse)) fHost->OnView_MouseMove(AWatched);
+            if (on(veMouse)) fHost->OnView_MouseMove(AWatched, *static_cast<QMouseEvent*>(AEvent));
             break;
         case QEvent::KeyPress:
-            if (on(veKey)) fHost->OnView_KeyDown(AWatched);
+            if (on(veKey)) {
+                // A consumed key is filtered: neither it nor its text reaches the control.
+                auto* key = static_cast<QKeyEvent*>(AEvent);
+                uint16_t code = QtKeyToVirtualKey(key->key(), key->modifiers());
+                if (!code) break;
+                fHost->OnView_KeyDown(AWatched, code, key->modifiers());
+                if (!code) return true;
+            }
             break;
         case QEvent::FocusIn:
             if (on(veFocus)) fHost->OnView_Enter(AWatched);
@@ -91,7 +104,11 @@ protected:
             if (on(veResize)) fHost->OnView_Resize(AWatched);
             break;
         case QEvent::ContextMenu:
-            if (on(veContextPopup)) fHost->OnView_ContextMenu(AWatched);
+            if (on(veContextPopup)) {
+                bool handled = false;
+                fHost->OnView_ContextMenu(AWatched, static_cast<QContextMenuEvent*>(AEvent)->pos(), handled);
+                if (handled) return true;
+            }
             break;
         case QEvent::Show:
         case QEvent::Hide:
@@ -128,6 +145,7 @@ TMainViewHost::TMainViewHost(QWidget* AParent, IMainViewHostOwner* AOwner)
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(fPageControl);
     fContextMenu = new QMenu(this);
+    UpdateKeyPreview();
 }
 
 TMainViewHost::~TMainViewHost() {

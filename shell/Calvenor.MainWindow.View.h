@@ -12,6 +12,7 @@
 
 #include "ui/framework/UI.AlignLayout.h"
 #include "ui/framework/UI.PageControl.h"
+#include "ui/framework/UI.Utils.h"
 #include "ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Attributes.h"
@@ -39,10 +40,13 @@
 #include <type_traits>
 
 class QButtonGroup;
+class QAction;
 class QMenu;
+class QMouseEvent;
 class QRadioButton;
 class IQueryParameter;
 class IQueryParameters;
+class IApplication;
 class TApplication;
 class TDataRecord;
 class TDocumentFile;
@@ -69,6 +73,12 @@ public:
     virtual bool StartedForApp() const = 0;
     // Closes the window after the current event.
     virtual void QueueClose() = 0;
+    // The window's nestable drawing lock.
+    virtual void UILock() = 0;
+    virtual void UIUnlock() = 0;
+    virtual bool UILocked() const = 0;
+    // The app the window was started with; none before it runs.
+    virtual IApplication* StartApplication() const = 0;
 };
 
 class TMainViewHost;
@@ -519,14 +529,15 @@ public:
     int32_t OnGetCharWidth(TUIView* AView) override;
     int32_t OnGetCharHeight(TUIView* AView) override;
     TSize OnGetTextExtent(TUIView* AView, const QString& AText, TUIFont* AFont) override;
-    // Invalidation, the UI lock, focus and the calls come with the call table.
-    void OnInvalidate(TUIView*) override {}
-    void OnUILock(TUIView*) override {}
-    void OnUIUnLock(TUIView*) override {}
+    // A record form rebuilds its display; another control repaints at once.
+    void OnInvalidate(TUIView* AView) override;
+    // The control's nestable drawing lock.
+    void OnUILock(TUIView* AView) override;
+    void OnUIUnLock(TUIView* AView) override;
     TVariant OnShow(TUIView* AView, const QStringList& AButtons, TViewCloseCallback ACallback) override;
     void OnHide(TUIView* AView) override;
     void OnClose(TUIView* AView, const TVariant& AResult, bool& ADestroy, TViewCloseCallback ACallback) override;
-    void OnFocus(TUIView*) override {}
+    void OnFocus(TUIView* AView) override;
     // A view's call goes to the group of its native control, a call without a view to the global
     // calls; a view whose control is gone raises "Cannot call %s on closed %s".
     TVariant OnCall(TUIView* AView, const QString& AMethod, const TVariantArray& AArgs) override;
@@ -561,37 +572,77 @@ public:
     // A window's pixels as the bytes of a 32-bit bitmap file.
     static TVariant _CaptureWindow(QWidget* AWindow);
 
-    // The relays of native events; the event relays fill them.
-    void OnView_Click(QObject*) {}
-    void OnView_DoubleClick(QObject*) {}
-    void OnView_MouseDown(QObject*) {}
-    void OnView_MouseUp(QObject*) {}
-    void OnView_MouseMove(QObject*) {}
-    void OnView_KeyDown(QObject*) {}
-    void OnView_Enter(QObject*) {}
-    void OnView_Exit(QObject*) {}
-    void OnView_Resize(QObject*) {}
-    void OnView_ContextMenu(QObject*) {}
+    // ----- the relays of native events (Calvenor.MainWindow.View.Relays.cpp, .Menus.cpp, .Keys.cpp) -----
+    // Each takes the view from the sender's tag and does nothing for a sender without one. The
+    // handlers run at once; an ordinary exception becomes an error row of the messages panel.
+    void OnView_Click(QObject* ASender);
+    void OnView_DoubleClick(QObject* ASender);
+    // The position and button the native event carries.
+    void OnView_MouseDown(QObject* ASender, const QMouseEvent& AEvent);
+    void OnView_MouseUp(QObject* ASender, const QMouseEvent& AEvent);
+    void OnView_MouseMove(QObject* ASender, const QMouseEvent& AEvent);
+    // AKey is a virtual-key code; 0 after it: the key was consumed.
+    void OnView_KeyDown(QObject* ASender, uint16_t& AKey, Qt::KeyboardModifiers AShift);
+    void OnView_Enter(QObject* ASender);
+    void OnView_Exit(QObject* ASender);
+    void OnView_Resize(QObject* ASender);
+    // A control's own request at that point (its client coordinates); AHandled set: the host's menu
+    // shows the commands and the control shows none of its own.
+    void OnView_ContextMenu(QObject* ASender, QPoint AMousePos, bool& AHandled);
+    // The view's commands appended to a menu the control built and shows itself.
+    void OnView_ContextMenu(TUIView* AView, QMenu* AMenu);
+    void OnView_ContextMenuClick(QAction* ASender);
     void OnView_VisibleChange(QObject*) {}
-    void OnView_Change(QObject*) {}
-    void OnView_Select(QObject*) {}
-    void OnView_DropDown(QObject*) {}
-    void OnView_CloseUp(QObject*) {}
-    void OnView_LinkClick(QObject*, const QString&) {}
-    void OnView_SliderChange(QObject*) {}
-    void OnTabView_Changing(QObject*, QWidget*, bool&) {}
-    void OnTabView_Change(QObject*) {}
-    void OnAppsView_Select(QObject*, TUINavigationNode*) {}
-    void OnAttributesMask_RecordFocusView(QObject*, TRecord*, IUIAttribute*, const QString&) {}
-    void OnAttributesMask_AttributeFocusView(QObject*, IUIAttributes*, IUIAttribute*, const QString&) {}
-    void OnQueryEditor_ValueChanged(QObject*, IQueryParameters*, IQueryParameter*) {}
-    void OnFilesMask_OnActivate(QObject*, TDataRecord*, TDocumentFile*, bool&) {}
-    void OnFilesMask_ContextMenu(QObject*, QMenu*) {}
-    void OnFilesMask_OnSelect(QObject*, TDataRecord*, TDocumentFile*) {}
-    void OnCodeView_CaretChange(QObject*, int32_t, int32_t) {}
-    void OnRichText_Save(QObject*, bool&) {}
-    void OnDialogView_CloseQuery(QObject*, bool&) {}
-    void OnPageControl_Change(QObject*) {}
+    void OnView_Change(QObject* ASender);
+    void OnView_Select(QObject* ASender);
+    void OnView_DropDown(QObject* ASender);
+    void OnView_CloseUp(QObject* ASender);
+    void OnView_LinkClick(QObject* ASender, const QString& ALink);
+    void OnView_SliderChange(QObject* ASender);
+    // Files as an array of full paths; the answer: whether the script handled the drop.
+    void OnView_OnDrop(QObject* ASender, const TVariant& AFiles, bool ACtrl, const TRef<IAsyncHandler<bool>>& AHandler);
+    void OnTabView_Changing(QObject* ASender, QWidget* ANext, bool& AAllow);
+    void OnTabView_Change(QObject* ASender);
+    void OnAppsView_Select(QObject* ASender, TUINavigationNode* ANode);
+    void OnAttributesMask_RecordFocusView(QObject* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                          const QString& AName);
+    void OnAttributesMask_AttributeFocusView(QObject* ASender, IUIAttributes* AAttributes, IUIAttribute* AAttribute,
+                                             const QString& AName);
+    void OnAttributesMask_RecordValueChange(QObject* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                            const QString& AName, const TVariant& AValue);
+    void OnAttributesMask_AttributeValueChange(QObject* ASender, IUIAttributes* AAttributes, IUIAttribute* AAttribute,
+                                               const TVariant& AValue);
+    // An editor button of a field (ARecord the record) or of an attribute (the attribute set).
+    void OnAttributesMask_ValueButtonClick(QObject* ASender, Tv8Object* ARecord, IUIAttribute* AAttribute,
+                                           const QString& AButton);
+    void OnAttributesMask_LastRowEnter(QObject* ASender, bool& AFocusFirst);
+    void OnAttributesMask_ContextMenu(QObject* ASender, QMenu* AMenu);
+    void OnQueryEditor_ValueChanged(QObject* ASender, IQueryParameters* AParameters, IQueryParameter* AParameter);
+    void OnFilesMask_OnActivate(QObject* ASender, TDataRecord* ADocument, TDocumentFile* AFile, bool& AHandeled);
+    void OnFilesMask_ContextMenu(QObject* ASender, QMenu* AMenu);
+    void OnFilesMask_OnSelect(QObject* ASender, TDataRecord* ADocument, TDocumentFile* AFile);
+    void OnCodeView_CaretChange(QObject* ASender, int32_t AX, int32_t AY);
+    void OnRichText_Save(QObject* ASender, bool& ACanClose);
+    void OnButtonView_DropDown(QObject* ASender, const TRef<IAsyncHandler<TCommandArray>>& AHandler);
+    // The window never closes by itself: the script view closes it.
+    void OnDialogView_CloseQuery(QObject* ASender, bool& ACanClose);
+    void OnPageControl_Change(QObject* ASender);
+    // Keys of the main window while a start app runs: the start app's, then the active app's
+    // "keyDown"; Ctrl+Tab and Ctrl+Shift+Tab switch pages. AKey 0 after it: consumed.
+    void ProccessAppKeyDown(QObject* ASender, uint16_t& AKey, Qt::KeyboardModifiers AShift);
+    // "activate" for the view, passed on to its parents and app.
+    void OnActivate(TUIView* AView);
+    // Closes the active app with the window's drawing locked until it has closed or refused.
+    void CloseActive();
+    // The host's own menu and the commands of its last build.
+    QMenu* ContextMenu() const { return fContextMenu; }
+    const TCommandArray& ContextMenuCommands() const { return fContextMenuCommands; }
+    // A menu item for the command under AParent (a separator for none); AClick on enabled items
+    // without sub-commands.
+    static QAction* AddCommandMenuItem(QMenu* APopup, QMenu* AParent, ICommand* ACommand, TIconsImageList* AIcons,
+                                       const std::function<void(QAction*)>& AClick);
+    // The command an item was made from while the list still holds it; none otherwise.
+    static ICommand* CommandOf(const QAction* AItem, const TCommandArray& AHeld);
 
 private:
     void CreateNative(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ABorder);
@@ -600,6 +651,13 @@ private:
     void AddErrorLine(const QString& AText);
     void AddWarningLine(const QString& AText);
     void WireEvents(QWidget* AControl, TViewEventSet AEvents);
+    // The relays' shared steps (Calvenor.MainWindow.View.Relays.cpp).
+    friend struct TViewRelays;
+    // An ordinary exception of a relay: its message as an error row.
+    void RelayError(const std::exception& AError);
+    // Installs the key preview of the main window (it previews only while a start app runs).
+    void UpdateKeyPreview();
+    QObject* fKeyPreview = nullptr;
 
     IMainViewHostOwner* fOwner;
     TYRClient* fClient = nullptr;

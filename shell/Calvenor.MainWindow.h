@@ -153,7 +153,7 @@ public:
     // Brings the window to the front: restored when minimised, raised and activated.
     void SwitchTo();
 
-    void UILock();
+    void UILock() override;
     void UIUnlock() override;
     bool UILocked() const override { return fUILockCounter > 0; }
     int32_t UILockCounter() const { return fUILockCounter; }

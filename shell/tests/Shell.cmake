@@ -22,7 +22,8 @@ endif()
 # like the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp LIBRARIES quorvane.shell)
+  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp
+    tests/ViewRelaysTests.cpp LIBRARIES quorvane.shell)
   # The image view, its addresses fetched from an HTTPS server of the test.
   target_sources(quorvane.shell.tests PRIVATE tests/ViewImageTests.cpp)
 endif()
@@ -42,4 +43,10 @@ endif()
 # The splash's download in this process against the real server program (labels ui and e2e).
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp)
+endif()
+
+# The view host's relays, context menus, keys and page activation on the real engine (labels ui and
+# e2e), over the fixtures the desktop's end-to-end tests share.
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp)
 endif()

@@ -364,7 +364,10 @@ void TPageControlEx::mousePressEvent(QMouseEvent* AEvent) {
 }
 
 void TPageControlEx::keyPressEvent(QKeyEvent* AEvent) {
-    const bool ctrl = AEvent->modifiers() & Qt::ControlModifier;
+    // Ctrl+Tab and Ctrl+Shift+Tab switch pages; with Alt or Meta held they do not.
+    const Qt::KeyboardModifiers held =
+        AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool ctrl = held == Qt::ControlModifier;
     const bool shift = AEvent->modifiers() & Qt::ShiftModifier;
     if (ctrl && (AEvent->key() == Qt::Key_Tab || AEvent->key() == Qt::Key_Backtab)) {
         SelectNextPage(!shift && AEvent->key() == Qt::Key_Tab, true);

@@ -362,6 +362,18 @@ uint16_t QtKeyToVirtualKey(int32_t AKey) {
     return 0;
 }
 
+uint16_t QtKeyToVirtualKey(int32_t AKey, Qt::KeyboardModifiers AModifiers) {
+    if (AModifiers & Qt::KeypadModifier) {
+        if (AKey >= Qt::Key_0 && AKey <= Qt::Key_9) return uint16_t(96 + (AKey - Qt::Key_0));
+        static constexpr std::pair<int32_t, uint16_t> keypad[] = {
+            {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107}, {Qt::Key_Minus, 109},
+            {Qt::Key_Period, 110},   {Qt::Key_Comma, 110}, {Qt::Key_Slash, 111}};
+        for (const auto& [key, code] : keypad)
+            if (key == AKey) return code;
+    }
+    return QtKeyToVirtualKey(AKey);
+}
+
 QString KeyCodeToJSKeyName(uint16_t AKey, bool AShift) {
     static const std::array<const char*, 10> shiftedDigits = {")", "!", "@", "#", "$",
                                                               "%", "^", "&", "*", "("};

@@ -88,6 +88,9 @@ QString KeyCodeToJSKeyName(uint16_t AKey, bool AShift);
 // The virtual-key code scripts know for a Qt key (US layout: a shifted sign gives the code of its
 // key); 0 for keys without one.
 uint16_t QtKeyToVirtualKey(int32_t AKey);
+// The same for a key of a key event: with the keypad modifier the digits, signs and decimal point
+// of the keypad have codes of their own (96 to 111).
+uint16_t QtKeyToVirtualKey(int32_t AKey, Qt::KeyboardModifiers AModifiers);
 
 // The window's opacity: 255 opaque, anything less that constant alpha.
 void SetTransparency(QWidget* AControl, uint8_t AAlpha);

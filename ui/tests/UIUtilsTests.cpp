@@ -132,6 +132,30 @@ TEST(KeyNames, AsScriptsReceiveThem) {
             << row.Key << " " << row.Shift;
 }
 
+// Qt's keys as the codes scripts know, with and without the keypad: the name the code gives back
+// is the key's own.
+TEST(KeyNames, QtKeysGiveTheCodesScriptsKnow) {
+    struct TRow {
+        int32_t Key;
+        bool Keypad;
+        uint16_t Code;
+        const char* Name;
+    };
+    const TRow rows[] = {
+        {Qt::Key_A, false, 65, "a"},          {Qt::Key_F5, false, 116, "F5"},     {Qt::Key_F12, false, 123, "F12"},
+        {Qt::Key_Tab, false, 9, "Tab"},       {Qt::Key_Backtab, false, 9, "Tab"}, {Qt::Key_Down, false, 40, "ArrowDown"},
+        {Qt::Key_7, false, 55, "7"},          {Qt::Key_7, true, 103, "7"},        {Qt::Key_Plus, true, 107, "+"},
+        {Qt::Key_Plus, false, 187, "="},      {Qt::Key_Slash, true, 111, "/"},    {Qt::Key_Period, true, 110, "."},
+        {Qt::Key_Enter, true, 13, "Enter"},   {Qt::Key_Left, true, 37, "ArrowLeft"}, {Qt::Key_Exclam, false, 49, "1"},
+        {Qt::Key_unknown, false, 0, ""}};
+    for (const TRow& row : rows) {
+        const uint16_t code =
+            QtKeyToVirtualKey(row.Key, row.Keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(code, row.Code) << row.Key << " " << row.Keypad;
+        EXPECT_EQ(KeyCodeToJSKeyName(code, false), QString::fromLatin1(row.Name)) << row.Key;
+    }
+}
+
 TEST(AsyncHandler, FinalizesOnlyAfterInitialize) {
     QStringList calls;
     {

@@ -1,0 +1,499 @@
+// The view host's event relays on the real engine: handlers of views the start app's scripts make in
+// an offscreen main window logged in to the real server. Native events come from QTest where a
+// control of the host raises them, and straight from the relay where a later control will (drops,
+// the record form's last row).
+#include "shell/tests/CalvenorE2ESupport.h"
+
+#include "shell/Calvenor.MainWindow.View.Button.h"
+#include "shell/Calvenor.MainWindow.View.Controls.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+
+using namespace CalvenorE2E;
+
+namespace {
+
+// A developer's page of the start app with a log the handlers write to.
+class ViewRelaysE2ETest : public ViewHostE2ETest {
+protected:
+    void SetUp() override {
+        ViewHostE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        fHost = OpenAs(true);
+        ASSERT_NE(fHost, nullptr);
+        Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.log = []"));
+    }
+    QStringList Log() {
+        const QString joined = Eval(QStringLiteral("log.join('|')")).AsString();
+        return joined.isEmpty() ? QStringList() : joined.split(u'|');
+    }
+    void ClearLog() { Eval(QStringLiteral("log.length = 0")); }
+    qsizetype RowCount(const QString& AText) const { return Rows().filter(AText).size(); }
+    // A click where the cursor is, as a user's.
+    static void ClickAt(QWidget* AControl, QPoint AAt) {
+        QCursor::setPos(AControl->mapToGlobal(AAt));
+        QTest::mouseClick(AControl, Qt::LeftButton, {}, AAt);
+    }
+
+    // Hands the next modal dialog to the action once.
+    void OnModal(const std::function<void(QWidget*)>& AAction) {
+        auto* timer = new QTimer(fWindow);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                AAction(modal);
+            }
+        });
+        timer->start();
+    }
+
+    TMainViewHost* fHost = nullptr;
+};
+
+TEST_F(ViewRelaysE2ETest, EventsReachTheirViewScaledOnceTheHandlerExistsAndNotInDesignMode) {
+    fHost->SetScaleFactor(1.5f);
+    Eval(QStringLiteral("globalThis.box = new ScrollableView(page); box.width = 300; box.height = 100;"
+                        "box.click(e => { log.push('click ' + e.x + ',' + e.y); });"
+                        "box.resize(e => { log.push('resize'); });"
+                        "box.contextMenu(e => { log.push('menu ' + e.x); return []; }); 0"));
+    QWidget* box = Widget(QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+
+    // Controls the host did not make raise nothing and do not fail.
+    TContainerView unlinked;
+    QWidget plain;
+    fHost->OnView_Click(&unlinked);
+    fHost->OnView_Change(&plain);
+    fHost->OnView_Resize(&unlinked);
+    bool handled = false;
+    fHost->OnView_ContextMenu(&plain, QPoint(), handled);
+    EXPECT_FALSE(handled);
+
+    // A click 150 pixels in at 150 % is at 100 units.
+    ClearLog();
+    ClickAt(box, QPoint(150, 30));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("click 100,20")});
+
+    // In design mode neither mouse nor resize reach the script; the context menu still does.
+    DesignerOf(Native(QStringLiteral("box")))->SetDesignMode(true);
+    ClearLog();
+    ClickAt(box, QPoint(150, 30));
+    box->resize(box->width() + 30, box->height());
+    handled = false;
+    fHost->OnView_ContextMenu(box, QPoint(30, 3), handled);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("menu 20")});
+    EXPECT_TRUE(handled);
+    DesignerOf(Native(QStringLiteral("box")))->SetDesignMode(false);
+    ClearLog();
+    box->resize(box->width() + 30, box->height());
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("resize")});
+
+    // A link's handler gets the link text itself.
+    Eval(QStringLiteral("globalThis.link = new LinkView(page);"
+                        "link.event('link', t => { log.push(typeof t + ' ' + t); }); 0"));
+    ClearLog();
+    fHost->OnView_LinkClick(Widget(QStringLiteral("link")), QStringLiteral("https://example.org/a"));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("string https://example.org/a")});
+
+    // A slider's change carries its position; without a client the event object cannot be made.
+    Eval(QStringLiteral("globalThis.slider = new SliderView(page);"
+                        "slider.event('change', e => { log.push('pos ' + e.position + ' ' + (e.target === slider)); }); 0"));
+    ClearLog();
+    static_cast<QSlider*>(Widget(QStringLiteral("slider")))->setValue(7);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("pos 7 true")});
+    fHost->Initialize(nullptr);
+    static_cast<QSlider*>(Widget(QStringLiteral("slider")))->setValue(8);
+    fHost->Initialize(fWindow->yrClient());
+    EXPECT_TRUE(Rows().filter(QStringLiteral("Cannot create V8Event without JSContext!")).size() == 1)
+        << Rows().join(u'\n').toStdString();
+}
+
+TEST_F(ViewRelaysE2ETest, ErrorsAreWrittenByTheRoadsTheirEventReports) {
+    Eval(QStringLiteral("globalThis.edit = new TextEditView(page); globalThis.box = new ScrollableView(page);"
+                        "globalThis.later = (text) => new Promise((_, reject) => setTimeout(() => reject(new Error(text)), 30));"
+                        "edit.event('change', e => { throw new Error('change now'); });"
+                        "box.click(e => { throw new Error('click now'); }); 0"));
+    // Thrown before returning: "change" writes it once (its guard), "click" twice (its failure
+    // callback and its guard).
+    fHost->OnView_Change(Widget(QStringLiteral("edit")));
+    fHost->OnView_Click(Widget(QStringLiteral("box")));
+    EXPECT_EQ(RowCount(QStringLiteral("change now")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("click now")), 2);
+
+    // Rejected later: "change" writes nothing, "click" once.
+    Eval(QStringLiteral("edit.event('change', e => later('change later'));"
+                        "box.click(e => later('click later')); 0"));
+    fHost->OnView_Change(Widget(QStringLiteral("edit")));
+    fHost->OnView_Click(Widget(QStringLiteral("box")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowCount(QStringLiteral("click later")) == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(RowCount(QStringLiteral("click later")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("change later")), 0) << Rows().join(u'\n').toStdString();
+
+    // A tab view's "changing" cannot stop the switch; its event names the next page.
+    Eval(QStringLiteral("globalThis.tabs = new TabView(page); globalThis.t1 = new ScrollableView(tabs);"
+                        "globalThis.t2 = new ScrollableView(tabs);"
+                        "tabs.event('changing', e => { log.push('changing ' + (e.next === t2)); e.cancel = true; return false; });"
+                        "tabs.event('change', e => { log.push('change'); }); 0"));
+    auto* tabs = static_cast<TTabView*>(Widget(QStringLiteral("tabs")));
+    tabs->SetActivePageIndex(0);
+    ClearLog();
+    tabs->SetActivePageIndex(1);
+    EXPECT_EQ(tabs->ActivePage(), Widget(QStringLiteral("t2")));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("changing true"), QStringLiteral("change")}));
+}
+
+TEST_F(ViewRelaysE2ETest, ContextMenusShowTheCommandsOfTheViewAsItemsAndRunThem) {
+    Eval(QStringLiteral("globalThis.box = new ScrollableView(page); box.width = 200; box.height = 100; 0"));
+    QWidget* box = Widget(QStringLiteral("box"));
+    QMenu* menu = fHost->ContextMenu();
+
+    // No handler, no parent's and no app's commands: no menu, and the control's own stays away.
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    int own = 0;
+    QObject::connect(box, &QWidget::customContextMenuRequested, box, [&] { ++own; });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), box->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(box, &request);
+    EXPECT_EQ(own, 0);
+    EXPECT_TRUE(menu->actions().isEmpty());
+    EXPECT_FALSE(menu->isVisible());
+
+    Eval(QStringLiteral(
+        "box.contextMenu(e => [\n"
+        "  { label: 'Parent', commands: [{ label: 'Child', command() { log.push('child ' + (this === box)); } }] },\n"
+        "  null,\n"
+        "  { label: 'Off', enabled: false, commands: [{ label: 'Inner', command() {} }] },\n"
+        "  { label: 'Hidden', visible: false, command() {} },\n"
+        "  { label: 'New', shortcut: 'Ctrl+Shift+N', checked: true, command() { log.push('new'); } },\n"
+        "  { label: 'Odd', shortcut: 'no such keys', command() {} },\n"
+        "]); 0"));
+    bool handled = false;
+    fHost->OnView_ContextMenu(box, QPoint(10, 10), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList captions;
+    for (QAction* item : menu->actions())
+        captions << item->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Parent"), QStringLiteral("-"), QStringLiteral("Off"),
+                                     QStringLiteral("Hidden"), QStringLiteral("New"), QStringLiteral("Odd")}));
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[1]->isSeparator());
+    ASSERT_NE(items[0]->menu(), nullptr) << "a sub-menu";
+    EXPECT_EQ(items[0]->menu()->actions().value(0)->text(), QStringLiteral("Child"));
+    EXPECT_FALSE(items[2]->isEnabled());
+    ASSERT_NE(items[2]->menu(), nullptr) << "built under a disabled item too";
+    EXPECT_EQ(items[2]->menu()->actions().value(0)->text(), QStringLiteral("Inner"));
+    EXPECT_EQ(items[4]->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+N"));
+    EXPECT_TRUE(items[4]->isChecked());
+    EXPECT_TRUE(items[5]->shortcut().isEmpty());
+    EXPECT_EQ(fHost->ContextMenuCommands().size(), 6u);
+
+    // A click runs the command with its view as this; the parent item runs nothing.
+    ClearLog();
+    items[0]->trigger();
+    items[0]->menu()->actions().value(0)->trigger();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("child true")});
+    EXPECT_TRUE(fHost->ContextMenuCommands().empty()) << "cleared when the command completed";
+    menu->hide();
+
+    // A command that fails as it starts: a box with its message and OK.
+    Eval(QStringLiteral("box.contextMenu(e => [{ label: 'Bad', command() { throw new Error('cannot start'); } }]); 0"));
+    fHost->OnView_ContextMenu(box, QPoint(10, 10), handled);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QString shown, button;
+    OnModal([&](QWidget* AModal) {
+        auto* box = qobject_cast<TMessageDialog*>(AModal);
+        if (!box) return;
+        shown = box->MessageLabel()->text();
+        button = box->Buttons().value(0)->text();
+        box->Buttons().value(0)->click();
+    });
+    menu->actions().value(0)->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cannot start"))) << shown.toStdString();
+    EXPECT_EQ(button, QStringLiteral("OK"));
+    menu->hide();
+
+    // A promise or a result that is no array: its message is a row and no menu shows.
+    Eval(QStringLiteral("box.contextMenu(e => ({ then(resolve) { resolve([]); } })); 0"));
+    fHost->OnView_ContextMenu(box, QPoint(10, 10), handled);
+    EXPECT_TRUE(HasRow(QStringLiteral("contextMenu handler cannot return a promise.")));
+    EXPECT_FALSE(menu->isVisible());
+    Eval(QStringLiteral("box.contextMenu(e => 42); 0"));
+    fHost->OnView_ContextMenu(box, QPoint(10, 10), handled);
+    EXPECT_TRUE(HasRow(QStringLiteral("commans handler must return array of { Label: <text>, Icon: <icon>, Command: "
+                                      "<function> } objects.")));
+    EXPECT_FALSE(menu->isVisible());
+
+    // A control's own menu: the script's commands follow its items.
+    Eval(QStringLiteral("box.contextMenu(e => [{ label: 'Script', command() { log.push('script'); } }]); 0"));
+    QMenu ownMenu;
+    ownMenu.addAction(QStringLiteral("Own"));
+    fHost->OnFilesMask_ContextMenu(box, &ownMenu);
+    ASSERT_EQ(ownMenu.actions().size(), 2);
+    EXPECT_EQ(ownMenu.actions()[0]->text(), QStringLiteral("Own"));
+    EXPECT_EQ(ownMenu.actions()[1]->text(), QStringLiteral("Script"));
+    ClearLog();
+    ownMenu.actions()[1]->trigger();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("script")});
+}
+
+TEST_F(ViewRelaysE2ETest, AButtonsDropDownPartAsksForItsCommandsAndOpensTheirMenu) {
+    Eval(QStringLiteral("globalThis.button = new Button(page); button.width = 120; button.height = 30;"
+                        "globalThis.answer = [{ label: 'One', command() { log.push('one'); } }];"
+                        "button.click(e => { log.push('click'); });"
+                        "button.dropDownMenu(e => { log.push('asked'); return answer; }); 0"));
+    auto* button = dynamic_cast<TButton*>(Native(QStringLiteral("button")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->EnableDropDown());
+    const QRect part = button->GetDropDownRect();
+    EXPECT_EQ(part.width(), fHost->ScaleValue(24));
+
+    // A click in the part opens the menu and is no click; elsewhere it is.
+    ClearLog();
+    ClickAt(button, part.center());
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("asked")});
+    ASSERT_NE(button->DropDownMenu(), nullptr);
+    EXPECT_TRUE(button->DropDownMenu()->isVisible());
+    button->DropDownMenu()->actions().value(0)->trigger();
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("asked"), QStringLiteral("one")}));
+    button->DropDownMenu()->hide();
+    ClearLog();
+    ClickAt(button, QPoint(10, 15));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("click")});
+
+    // An empty answer opens nothing; Ctrl+Down asks too; an answer that is no array is none.
+    Eval(QStringLiteral("answer = []; 0"));
+    ClearLog();
+    ClickAt(button, part.center());
+    EXPECT_FALSE(button->DropDownMenu()->isVisible());
+    QTest::keyClick(button, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("asked"), QStringLiteral("asked")}));
+    int answered = 0;
+    fHost->OnButtonView_DropDown(button, TAsyncHandler<TCommandArray>::New([&](const TCommandArray&) { ++answered; }));
+    EXPECT_EQ(answered, 1) << "an empty array is an answer";
+    Eval(QStringLiteral("answer = 'no'; 0"));
+    fHost->OnButtonView_DropDown(button, TAsyncHandler<TCommandArray>::New([&](const TCommandArray&) { ++answered; }));
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(HasRow(QStringLiteral("commans handler must return array")));
+
+    // Off, the part is an ordinary part of the button.
+    Eval(QStringLiteral("button.dropDownMenu(null); 0"));
+    EXPECT_FALSE(button->EnableDropDown());
+    ClearLog();
+    ClickAt(button, part.center());
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("click")});
+}
+
+TEST_F(ViewRelaysE2ETest, KeysGoToTheAppsFirstAndAHandledKeyNeverReachesTheControl) {
+    Eval(QStringLiteral(
+        "globalThis.edit = new TextEditView(page);"
+        "edit.keyDown(e => { log.push('view ' + e.key); });"
+        "deskApp.keyDown(e => {\n"
+        "  log.push('app ' + e.keyCode + ' ' + e.key);\n"
+        "  if (e.keyCode === 116 || e.key === 'q') e.handled = true;\n"
+        "  if (e.key === 'w') return new Promise(r => setTimeout(r, 30)).then(() => { e.handled = true; });\n"
+        "}); 0"));
+    auto* edit = static_cast<QLineEdit*>(Widget(QStringLiteral("edit")));
+    fWindow->activateWindow();
+    edit->setFocus();
+
+    // Handled at once: neither the key nor its character reaches the control or its view.
+    ClearLog();
+    QTest::keyClick(edit, Qt::Key_F5);
+    QTest::keyClick(edit, Qt::Key_Q);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("app 116 F5"), QStringLiteral("app 81 q")}));
+    EXPECT_EQ(edit->text(), QString());
+
+    // Handled only after a timer: the key arrives.
+    ClearLog();
+    QTest::keyClick(edit, Qt::Key_W);
+    EXPECT_EQ(edit->text(), QStringLiteral("w"));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("app 87 w"), QStringLiteral("view w")}));
+
+    // In design mode the view is not asked, the app still is.
+    DesignerOf(Native(QStringLiteral("edit")))->SetDesignMode(true);
+    ClearLog();
+    QTest::keyClick(edit, Qt::Key_E);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("app 69 e")});
+    DesignerOf(Native(QStringLiteral("edit")))->SetDesignMode(false);
+
+    // Page switching: one page switches nothing; of three, Ctrl+Tab wraps to the first and
+    // Ctrl+Shift+Tab back to the last; Ctrl+Alt+Tab and a consumed Tab switch nothing.
+    TPageControlEx* pages = fHost->PageControl();
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePage(), Widget(QStringLiteral("page")));
+    Eval(QStringLiteral("globalThis.second = new PageView(deskApp); globalThis.third = new PageView(deskApp);"
+                        "globalThis.onThird = new TextEditView(third); 0"));
+    ASSERT_EQ(pages->PageCount(), 3);
+    ASSERT_EQ(pages->ActivePageIndex(), 2);
+    QWidget* onThird = Widget(QStringLiteral("onThird"));
+    QTest::keyClick(onThird, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+    QTest::keyClick(edit, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pages->ActivePageIndex(), 2);
+    QTest::keyClick(onThird, Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(pages->ActivePageIndex(), 2);
+    Eval(QStringLiteral("deskApp.keyDown(e => { if (e.keyCode === 9) e.handled = true; }); 0"));
+    QTest::keyClick(onThird, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePageIndex(), 2);
+}
+
+TEST_F(ViewRelaysE2ETest, ControlsGetTheScriptsAnswers) {
+    Eval(QStringLiteral("globalThis.box = new ScrollableView(page);"
+                        "globalThis.form = new AttributesView(page); 0"));
+    QWidget* box = Widget(QStringLiteral("box"));
+    struct TAnswer {
+        int Started = 0;
+        QList<bool> Answers;
+        TRef<IAsyncHandler<bool>> Handler() {
+            return TAsyncHandler<bool>::New([this](const bool& AValue) { Answers << AValue; },
+                                            [this] { ++Started; });
+        }
+    };
+    TVariant files = VarCreateVector(varVariant, 2);
+    files.PutElement(0, TVariant(QStringLiteral("/tmp/a.txt")));
+    files.PutElement(1, TVariant(QStringLiteral("/tmp/b.txt")));
+
+    // Without a handler the answer is false; with one what it left in handled.
+    TAnswer none;
+    fHost->OnView_OnDrop(box, files, true, none.Handler());
+    EXPECT_EQ(none.Started, 1);
+    EXPECT_EQ(none.Answers, QList<bool>{false});
+    Eval(QStringLiteral("box.event('drop', e => { log.push(e.files.join() + ' ' + e.ctrl); e.handled = true; }); 0"));
+    TAnswer dropped;
+    fHost->OnView_OnDrop(box, files, true, dropped.Handler());
+    EXPECT_EQ(dropped.Answers, QList<bool>{true});
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("/tmp/a.txt,/tmp/b.txt true")});
+
+    // In design mode the answer is never started and the handler never runs.
+    DesignerOf(Native(QStringLiteral("box")))->SetDesignMode(true);
+    TAnswer design;
+    ClearLog();
+    fHost->OnView_OnDrop(box, files, false, design.Handler());
+    EXPECT_EQ(design.Started, 0);
+    EXPECT_TRUE(design.Answers.isEmpty());
+    EXPECT_TRUE(Log().isEmpty());
+    DesignerOf(Native(QStringLiteral("box")))->SetDesignMode(false);
+
+    // The record form's last row: the flag as the handler left it, a promise waited for.
+    bool focusFirst = false;
+    fHost->OnAttributesMask_LastRowEnter(Widget(QStringLiteral("form")), focusFirst);
+    EXPECT_FALSE(focusFirst);
+    Eval(QStringLiteral("form.event('lastRowEnter', async e => { await null; e.focusFirst = true; }); 0"));
+    fHost->OnAttributesMask_LastRowEnter(Widget(QStringLiteral("form")), focusFirst);
+    EXPECT_TRUE(focusFirst);
+
+    // The record form's value changes and editor buttons.
+    Eval(QStringLiteral("form.event('change', e => { log.push(e.name + '=' + e.value + ' ' + (e.record == null)); });"
+                        "form.event('buttonClick', e => { log.push(e.button + ' ' + typeof e.x + ' ' + (e.target === form)); }); 0"));
+    ClearLog();
+    fHost->OnAttributesMask_RecordValueChange(Widget(QStringLiteral("form")), nullptr, nullptr, QStringLiteral("Amount"),
+                                              TVariant(5));
+    fHost->OnAttributesMask_ValueButtonClick(Widget(QStringLiteral("form")), nullptr, nullptr, QStringLiteral("pick"));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("Amount=5 true"), QStringLiteral("pick number true")}));
+
+    // A dialog closed by its title bar asks its script view; a cancel keeps it open and clears
+    // its stored result.
+    Eval(QStringLiteral("globalThis.dlg = new DialogView(deskApp);"
+                        "dlg.close(e => { log.push('close'); e.cancel = true; }); dlg.show('Ok'); 0"));
+    auto* dialog = dynamic_cast<TDialogView*>(Native(QStringLiteral("dlg")));
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetResult(TVariant(QStringLiteral("Ok")));
+    ClearLog();
+    EXPECT_FALSE(dialog->close());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Result().IsEmpty());
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("close")});
+    // Without a cancel the script view closes it.
+    Eval(QStringLiteral("dlg.close(e => { log.push('closing'); }); 0"));
+    dialog->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+}
+
+TEST_F(ViewRelaysE2ETest, PagesActivateTheirViewsAndTheActiveAppClosesWithTheDrawingLocked) {
+    Eval(QStringLiteral("globalThis.second = new PageView(deskApp);"
+                        "page.activate(e => { log.push('page'); }); second.activate(e => { log.push('second'); });"
+                        "deskApp.activate(e => { log.push('app'); }); 0"));
+    // The new page's activation follows the event that made its view.
+    QCoreApplication::processEvents();
+    TPageControlEx* pages = fHost->PageControl();
+    ASSERT_EQ(pages->ActivePageIndex(), 1);
+
+    // A switch activates only the new page's view, then its app.
+    ClearLog();
+    pages->SetActivePageIndex(0);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("page"), QStringLiteral("app")}));
+    ClearLog();
+    pages->SetActivePageIndex(1);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("second"), QStringLiteral("app")}));
+
+    // Pages but none visible and none active: the first becomes active and its view is activated.
+    static_cast<TTabSheetEx*>(Widget(QStringLiteral("page")))->SetTabVisible(false);
+    static_cast<TTabSheetEx*>(Widget(QStringLiteral("second")))->SetTabVisible(false);
+    pages->SetActivePage(nullptr);
+    ClearLog();
+    fHost->OnPageControl_Change(pages);
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("page"), QStringLiteral("app")}));
+
+    // Closing the active app: the drawing stays locked until its handler has answered, a second
+    // close meanwhile does nothing, and a cancel or a failure leaves the app open and unlocked.
+    Eval(QStringLiteral("deskApp.close(e => { log.push('asked'); return new Promise(r => {"
+                        " globalThis.answer = (cancel) => { e.cancel = cancel; r(); }; }); }); 0"));
+    ClearLog();
+    const int32_t before = fWindow->UILockCounter();
+    fHost->CloseActive();
+    EXPECT_EQ(fWindow->UILockCounter(), before + 1);
+    fHost->CloseActive();
+    EXPECT_EQ(fWindow->UILockCounter(), before + 1);
+    Eval(QStringLiteral("answer(true); 0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow->UILockCounter() == before; }, 5000));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("asked")});
+    EXPECT_EQ(fHost->ActiveApplication(), View(QStringLiteral("page"))->App());
+    Eval(QStringLiteral("deskApp.close(e => { throw new Error('no closing'); }); 0"));
+    fHost->CloseActive();
+    EXPECT_EQ(fWindow->UILockCounter(), before);
+    EXPECT_TRUE(HasRow(QStringLiteral("no closing")));
+    EXPECT_NE(fHost->ActiveApplication(), nullptr);
+
+    // An invalidated control repaints at once; a control that cannot take the focus refuses it to
+    // the script.
+    Eval(QStringLiteral("globalThis.shown = new ScrollableView(page); globalThis.hiddenEdit = new TextEditView(page);"
+                        "hiddenEdit.visible = false; 0"));
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    QWidget* shown = Widget(QStringLiteral("shown"));
+    shown->resize(50, 50);
+    QCoreApplication::processEvents();
+    shown->installEventFilter(&paints);
+    fHost->OnInvalidate(View(QStringLiteral("shown")));
+    EXPECT_EQ(paints.Count, 1);
+    shown->removeEventFilter(&paints);
+    EXPECT_FALSE(Eval(QStringLiteral("try { hiddenEdit.focus(); 'focused' } catch (e) { e.message }")).AsString().isEmpty());
+    EXPECT_NE(Eval(QStringLiteral("try { hiddenEdit.focus(); 'focused' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("focused"));
+
+    // Drawing locks nest; a repaint comes at once.
+    TUIView* view = View(QStringLiteral("page"));
+    QWidget* control = Widget(QStringLiteral("page"));
+    fHost->OnUILock(view);
+    fHost->OnUILock(view);
+    fHost->OnUIUnLock(view);
+    EXPECT_FALSE(control->updatesEnabled());
+    fHost->OnUIUnLock(view);
+    EXPECT_TRUE(control->updatesEnabled());
+    fHost->OnUIUnLock(view);
+    EXPECT_TRUE(control->updatesEnabled());
+}
+
+} // namespace

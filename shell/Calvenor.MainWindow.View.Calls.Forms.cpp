@@ -1,11 +1,12 @@
-// The call tables of the record form, the document views, the class designer, the package
-// manager, the script IDE and the apps view. All but the apps view reach their control through its
-// interface (Calvenor.MainWindow.View.Forms.h).
+// The call tables of the record form, the document views, the Markdown view, the class designer,
+// the package manager, the script IDE and the apps view; the natives' sides of the interfaces
+// (Calvenor.MainWindow.View.Forms.h) the tables of the later controls reach them through.
 #include "shell/Calvenor.MainWindow.View.Calls.h"
 #include "shell/Calvenor.MainWindow.View.Controls.h"
 #include "shell/Calvenor.MainWindow.View.Forms.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Remarks.h"
 #include "Client/model/Client.UIObject.h"
 
 namespace CalvenorView {
@@ -76,17 +77,8 @@ void RecordFormCalls(TGroupBuilder<IRecordFormCalls>& G) {
     FlagCalls(G, "getReadOnly", "setReadOnly", F::ReadOnly);
     FlagCalls(G, "getStatus", "setStatus", F::Status);
     FlagCalls(G, "getLabels", "setLabels", F::Labels, true);
-    G.On("getLabelsWidth", [](TCall& ACall, T& AForm) {
-        const std::optional<int32_t> width = AForm.LabelMaxWidth();
-        ACall.Result = width ? TVariant(*width) : TVariant(QStringLiteral("Auto"));
-    });
-    G.On("setLabelsWidth", [](TCall& ACall, T& AForm) {
-        const TVariant width = ACall.Arg(0);
-        if (width.IsString() && width.AsString().compare(QStringLiteral("Auto"), Qt::CaseInsensitive) == 0)
-            AForm.SetLabelMaxWidth(std::nullopt);
-        else
-            AForm.SetLabelMaxWidth(ACall.Int(0));
-    });
+    G.Property("getLabelsWidth", "setLabelsWidth", [](T& AForm) { return AForm.LabelMaxWidth(); },
+               [](TCall& ACall, T& AForm) { AForm.SetLabelMaxWidth(ACall.Arg(0)); });
     FlagCalls(G, "getLabelsStyled", "setLabelsStyled", F::LabelsStyled);
     number("getLabelsAlignment", "setLabelsAlignment", TRecordFormNumber::LabelsAlignment);
     text("getLabelsSuffix", "setLabelsSuffix", TRecordFormText::LabelsSuffix);
@@ -343,6 +335,216 @@ void AppsViewCalls(TGroupBuilder<TAppsView>& G) {
 
 } // namespace
 
+// ----- the natives' sides -----
+
+TVariant TAttributesMask::Value(TRecordFormValue AValue) {
+    switch (AValue) {
+    case TRecordFormValue::Source:
+        return ::TAttributesMask::Source();
+    case TRecordFormValue::Fields:
+        return FieldsSource();
+    case TRecordFormValue::Layout:
+        return LayoutSource();
+    case TRecordFormValue::Focused:
+        return Focused();
+    case TRecordFormValue::LookupButtons:
+        return Options().ShowLookupButtons();
+    }
+    return {};
+}
+
+void TAttributesMask::SetValue(TRecordFormValue AValue, const TVariant& AData) {
+    switch (AValue) {
+    case TRecordFormValue::Source:
+        SetSource(AData);
+        break;
+    case TRecordFormValue::Fields:
+        SetFields(AData);
+        break;
+    case TRecordFormValue::Layout:
+        SetLayout(AData);
+        break;
+    case TRecordFormValue::Focused:
+        SetFocused(AData);
+        break;
+    case TRecordFormValue::LookupButtons:
+        Options().SetShowLookupButtons(AData);
+        break;
+    }
+}
+
+bool TAttributesMask::Flag(TRecordFormFlag AFlag) {
+    TAttributesMaskOptions& options = Options();
+    switch (AFlag) {
+    case TRecordFormFlag::ReadOnly:
+        return GetReadOnly();
+    case TRecordFormFlag::Status:
+        return options.Status();
+    case TRecordFormFlag::Labels:
+        return options.ShowLabels();
+    case TRecordFormFlag::LabelsStyled:
+        return options.StyledLabels();
+    case TRecordFormFlag::GridLines:
+        return options.GridLines();
+    case TRecordFormFlag::EditorsUnderlined:
+        return options.EditorUnderlined();
+    case TRecordFormFlag::InfoPanel:
+        return options.InfoPane();
+    case TRecordFormFlag::Hints:
+        return options.fHints;
+    case TRecordFormFlag::ChangeOnTyping:
+        return options.fChangeOnTyping;
+    case TRecordFormFlag::ButtonsAlwaysVisible:
+        return options.ButtonsAlwaysVisible();
+    case TRecordFormFlag::FocusNextRowOnEnter:
+        return options.FocusNextRowOnEnter();
+    case TRecordFormFlag::VerticalScroll:
+        return options.VerticalScroll();
+    case TRecordFormFlag::TabNavigation:
+        return options.TabNavigation();
+    }
+    return false;
+}
+
+void TAttributesMask::SetFlag(TRecordFormFlag AFlag, bool AValue) {
+    TAttributesMaskOptions& options = Options();
+    switch (AFlag) {
+    case TRecordFormFlag::ReadOnly:
+        SetReadOnly(AValue);
+        break;
+    case TRecordFormFlag::Status:
+        options.SetStatus(AValue);
+        break;
+    case TRecordFormFlag::Labels:
+        options.SetShowLabels(AValue);
+        break;
+    case TRecordFormFlag::LabelsStyled:
+        options.SetStyledLabels(AValue);
+        break;
+    case TRecordFormFlag::GridLines:
+        options.SetGridLines(AValue);
+        break;
+    case TRecordFormFlag::EditorsUnderlined:
+        options.SetEditorUnderlined(AValue);
+        break;
+    case TRecordFormFlag::InfoPanel:
+        options.SetInfoPane(AValue);
+        break;
+    case TRecordFormFlag::Hints:
+        options.fHints = AValue;
+        break;
+    case TRecordFormFlag::ChangeOnTyping:
+        options.fChangeOnTyping = AValue;
+        break;
+    case TRecordFormFlag::ButtonsAlwaysVisible:
+        options.SetButtonsAlwaysVisible(AValue);
+        break;
+    case TRecordFormFlag::FocusNextRowOnEnter:
+        options.SetFocusNextRowOnEnter(AValue);
+        break;
+    case TRecordFormFlag::VerticalScroll:
+        options.SetVerticalScroll(AValue);
+        break;
+    case TRecordFormFlag::TabNavigation:
+        options.SetTabNavigation(AValue);
+        break;
+    }
+}
+
+QString TAttributesMask::Text(TRecordFormText AText) {
+    TAttributesMaskOptions& options = Options();
+    switch (AText) {
+    case TRecordFormText::LabelsSuffix:
+        return options.LabelSuffix();
+    case TRecordFormText::LabelsRequiredText:
+        return options.LabelRequiredText();
+    case TRecordFormText::LabelsOptionalText:
+        return options.LabelOptionalText();
+    case TRecordFormText::UndefinedText:
+        return options.NullString();
+    }
+    return {};
+}
+
+void TAttributesMask::SetText(TRecordFormText AText, const QString& AValue) {
+    TAttributesMaskOptions& options = Options();
+    switch (AText) {
+    case TRecordFormText::LabelsSuffix:
+        options.SetLabelSuffix(AValue);
+        break;
+    case TRecordFormText::LabelsRequiredText:
+        options.SetLabelRequiredText(AValue);
+        break;
+    case TRecordFormText::LabelsOptionalText:
+        options.SetLabelOptionalText(AValue);
+        break;
+    case TRecordFormText::UndefinedText:
+        options.SetNullString(AValue);
+        break;
+    }
+}
+
+int32_t TAttributesMask::Number(TRecordFormNumber ANumber) {
+    return ANumber == TRecordFormNumber::LabelsAlignment ? Options().LabelAlignment() : Options().ValueAlignment();
+}
+
+void TAttributesMask::SetNumber(TRecordFormNumber ANumber, int32_t AValue) {
+    if (ANumber == TRecordFormNumber::LabelsAlignment)
+        Options().SetLabelAlignment(AValue);
+    else
+        Options().SetValueAlignment(AValue);
+}
+
+void TAttributesMask::ExpandAll(bool AExpand) {
+    if (TAttributesMask_RootView* root = Root()) root->Expand(AExpand, true);
+}
+
+TVariant TRemarksView::Selected() {
+    const std::vector<TRemark*> remarks = GetSelected();
+    TVariant result = VarCreateVector(varVariant, int32_t(remarks.size()));
+    for (size_t i = 0; i < remarks.size(); ++i)
+        result.PutElement(int32_t(i), UIScript::VariantOf(remarks[i]));
+    return result;
+}
+
+QStringList TCodeView::Lines() {
+    QStringList lines;
+    for (int32_t i = 0; i < LineCount(); ++i)
+        lines << GetLines(i);
+    return lines;
+}
+
+bool TRichTextEditor::Flag(TRichTextFlag AFlag) {
+    switch (AFlag) {
+    case TRichTextFlag::Modified:
+        return Modified();
+    case TRichTextFlag::ReadOnly:
+        return ReadOnly();
+    case TRichTextFlag::ShowToolbar:
+        return ShowToolbar();
+    case TRichTextFlag::ShowStatus:
+        return ShowStatus();
+    }
+    return false;
+}
+
+void TRichTextEditor::SetFlag(TRichTextFlag AFlag, bool AValue) {
+    switch (AFlag) {
+    case TRichTextFlag::Modified:
+        SetModified(AValue);
+        break;
+    case TRichTextFlag::ReadOnly:
+        SetReadOnly(AValue);
+        break;
+    case TRichTextFlag::ShowToolbar:
+        SetShowToolbar(AValue);
+        break;
+    case TRichTextFlag::ShowStatus:
+        SetShowStatus(AValue);
+        break;
+    }
+}
+
 TCallGroup RecordFormCallGroup() {
     return Group<IRecordFormCalls>(RecordFormCalls);
 }
@@ -358,6 +560,38 @@ TCallGroup CodeViewCallGroup() {
 TCallGroup RemarksViewCallGroup() {
     return Group<IRemarksViewCalls>(RemarksViewCalls);
 }
+TCallGroup MarkdownViewCallGroup() {
+    return Group<TMarkdownView>([](TGroupBuilder<TMarkdownView>& G) {
+        using T = TMarkdownView;
+        G.Property("getText", "setText", [](T& AView) { return AView.GetText(); },
+                   [](TCall& ACall, T& AView) { AView.SetText(ACall.Str(0)); });
+        G.On("append", [](TCall& ACall, T& AView) { AView.AppendMarkdown(ACall.Str(0)); });
+        G.Property("getTextHint", "setTextHint", [](T& AView) { return AView.toolTip(); },
+                   [](TCall& ACall, T& AView) { AView.setToolTip(ACall.Str(0)); });
+        G.Property("getAutoScroll", "setAutoScroll", [](T& AView) { return AView.GetAutoScroll(); },
+                   [](TCall& ACall, T& AView) { AView.SetAutoScroll(ACall.Bool(0)); });
+        G.On("getScrollOffset", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetScrollOffset()); });
+        G.On("setScrollOffset", [](TCall& ACall, T& AView) { AView.SetScrollPosition(V2Float(ACall.Arg(0))); });
+        G.On("getContentHeight", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetContentHeight()); });
+        G.Property("getZoom", "setZoom", [](T& AView) { return AView.GetZoom(); },
+                   [](TCall& ACall, T& AView) { AView.SetZoom(ACall.Int(0)); });
+        G.On("find", [](TCall& ACall, T& AView) {
+            const TMarkdownFindOptions options = TMarkdownFindOptions::Create(ACall.Bool(1), ACall.Bool(2));
+            ACall.Result = TVariant(ACall.Bool(3) ? AView.FindPrevious(ACall.Str(0), options)
+                                                  : AView.FindText(ACall.Str(0), options));
+        });
+        G.On("highlightMatches", [](TCall& ACall, T& AView) { AView.HighlightMatches(ACall.Str(0)); });
+        G.On("clearHighlights", [](TCall&, T& AView) { AView.ClearHighlights(); });
+        G.On("copySelectionToClipboard", [](TCall&, T& AView) { AView.CopySelectionToClipboard(); });
+        G.On("copySelectionAsMarkdown", [](TCall&, T& AView) { AView.CopySelectionAsMarkdown(); });
+        G.On("scrollToAnchor", [](TCall& ACall, T& AView) { AView.ScrollToAnchor(ACall.Str(0)); });
+        G.On("selectAll", [](TCall&, T& AView) { AView.SelectAll(); });
+        G.On("clearSelection", [](TCall&, T& AView) { AView.ClearSelection(); });
+        G.On("scrollToTop", [](TCall&, T& AView) { AView.SetScrollPosition(0); });
+        G.On("scrollToBottom", [](TCall&, T& AView) { AView.SetScrollPosition(AView.GetContentHeight()); });
+    });
+}
+
 TCallGroup ClassDesignerCallGroup() {
     return Group<IClassDesignerCalls>(ClassDesignerCalls);
 }

@@ -9,8 +9,6 @@
 
 #include "ui/UI.PluginInterface.h"
 
-#include <optional>
-
 class TIconsImageList;
 
 namespace CalvenorView {
@@ -71,9 +69,9 @@ public:
     virtual void SetText(TRecordFormText AText, const QString& AValue) = 0;
     virtual int32_t Number(TRecordFormNumber ANumber) = 0;
     virtual void SetNumber(TRecordFormNumber ANumber, int32_t AValue) = 0;
-    // None: the width follows the labels ("Auto").
-    virtual std::optional<int32_t> LabelMaxWidth() = 0;
-    virtual void SetLabelMaxWidth(std::optional<int32_t> AValue) = 0;
+    // A number of pixels, or "Auto" (any case) while the width follows the labels.
+    virtual TVariant LabelMaxWidth() = 0;
+    virtual void SetLabelMaxWidth(const TVariant& AValue) = 0;
     virtual bool HasInputError() = 0;
     virtual void FocusPrev() = 0;
     virtual void FocusNext() = 0;

@@ -1,12 +1,10 @@
-// The Markdown view's native, its class-table row and its calls.
-#include "shell/Calvenor.MainWindow.View.Calls.h"
+// The Markdown view's native and its class-table row.
 #include "shell/Calvenor.MainWindow.View.Forms.h"
 
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.Style.h"
 
 #include <QPainter>
-#include <QScrollBar>
 
 namespace CalvenorView {
 
@@ -65,38 +63,6 @@ void RegisterMarkdownViewClass() {
     };
     row.Events = veClick | veResize | veKey | veMouse | veFocus;
     TMainViewHost::RegisterNativeClass(QStringLiteral("MarkdownView"), std::move(row));
-}
-
-TCallGroup MarkdownViewCallGroup() {
-    return Group<TMarkdownView>([](TGroupBuilder<TMarkdownView>& G) {
-        using T = TMarkdownView;
-        G.Property("getText", "setText", [](T& AView) { return AView.GetText(); },
-                   [](TCall& ACall, T& AView) { AView.SetText(ACall.Str(0)); });
-        G.On("append", [](TCall& ACall, T& AView) { AView.AppendMarkdown(ACall.Str(0)); });
-        G.Property("getTextHint", "setTextHint", [](T& AView) { return AView.toolTip(); },
-                   [](TCall& ACall, T& AView) { AView.setToolTip(ACall.Str(0)); });
-        G.Property("getAutoScroll", "setAutoScroll", [](T& AView) { return AView.GetAutoScroll(); },
-                   [](TCall& ACall, T& AView) { AView.SetAutoScroll(ACall.Bool(0)); });
-        G.On("getScrollOffset", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetScrollOffset()); });
-        G.On("setScrollOffset", [](TCall& ACall, T& AView) { AView.SetScrollPosition(V2Float(ACall.Arg(0))); });
-        G.On("getContentHeight", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetContentHeight()); });
-        G.Property("getZoom", "setZoom", [](T& AView) { return AView.GetZoom(); },
-                   [](TCall& ACall, T& AView) { AView.SetZoom(ACall.Int(0)); });
-        G.On("find", [](TCall& ACall, T& AView) {
-            const TMarkdownFindOptions options = TMarkdownFindOptions::Create(ACall.Bool(1), ACall.Bool(2));
-            ACall.Result = TVariant(ACall.Bool(3) ? AView.FindPrevious(ACall.Str(0), options)
-                                                  : AView.FindText(ACall.Str(0), options));
-        });
-        G.On("highlightMatches", [](TCall& ACall, T& AView) { AView.HighlightMatches(ACall.Str(0)); });
-        G.On("clearHighlights", [](TCall&, T& AView) { AView.ClearHighlights(); });
-        G.On("copySelectionToClipboard", [](TCall&, T& AView) { AView.CopySelectionToClipboard(); });
-        G.On("copySelectionAsMarkdown", [](TCall&, T& AView) { AView.CopySelectionAsMarkdown(); });
-        G.On("scrollToAnchor", [](TCall& ACall, T& AView) { AView.ScrollToAnchor(ACall.Str(0)); });
-        G.On("selectAll", [](TCall&, T& AView) { AView.SelectAll(); });
-        G.On("clearSelection", [](TCall&, T& AView) { AView.ClearSelection(); });
-        G.On("scrollToTop", [](TCall&, T& AView) { AView.SetScrollPosition(0); });
-        G.On("scrollToBottom", [](TCall&, T& AView) { AView.SetScrollPosition(AView.GetContentHeight()); });
-    });
 }
 
 } // namespace CalvenorView

@@ -874,6 +874,7 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
         {"NotesView", false, veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
         {"CodeView", false, veResize | veVisibleChange | veFocus},
         {"RichTextView", false, veResize | veFocus},
+        {"MarkdownView", false, veClick | veResize | veKey | veMouse | veFocus},
     };
     for (const auto& row : classes) {
         const QString name = QString::fromLatin1(row.Class);
@@ -1574,6 +1575,39 @@ TEST_F(ViewCallsE2ETest, TheAppsViewFocusesAppsByNameAndFiltersThemThroughAScrip
     Eval(QStringLiteral("apps.call('setFilter', null)"));
     EXPECT_EQ(view->Tree()->Model()->rowCount(), shown);
     EXPECT_TRUE(Disposed(QStringLiteral("page")));
+}
+
+TEST_F(ViewCallsE2ETest, TheRecordFormDocumentAndMarkdownViewsAnswerTheirTablesOnTheirRealControls) {
+    const struct {
+        const char* Class;
+        const char* Script;
+        const char* Expected;
+    } rows[] = {
+        {"AttributesView", "const auto = v.call('getLabelsWidth'); v.call('setLabelsWidth', 120);"
+                           "return [auto, v.call('getLabelsWidth')]",
+         "[\"Auto\",120]"},
+        {"AttributesView", "v.call('setEditorsUnderlined', true); v.call('setGridLines', true);"
+                           "return [v.call('getGridLines'), v.call('getEditorsUnderlined')]",
+         "[true,false]"},
+        {"AttributesView", "v.call('setStatus', true); v.call('setStatus', 'maybe');"
+                           "try { v.call('setLabels', 'maybe'); return 'set' } catch (e) { return [e.message, v.call('getStatus')] }",
+         "[\"Could not convert variant of type (String) into type (Boolean)\",false]"},
+        {"AttributesView", "v.call('setFields', ['NAME']); return String(v.call('getLayout'))", "\"undefined\""},
+        {"CodeView", "v.call('setCode', 'one\\ntwo'); return [v.call('getLines', 1), v.call('getLines', -1), v.call('getLines', 2),"
+                     "v.call('getModified')]",
+         "[\"two\",\"\",\"\",false]"},
+        {"FileView", "v.call('setZoomMode', 'fit-to-height'); v.call('setZoomMode', 'fit-to-page');"
+                     "return [v.call('getZoomMode'), String(v.call('print'))]",
+         "[\"fit-to-height\",\"undefined\"]"},
+        {"NotesView", "return v.call('getSelected')", "[]"},
+        {"RichTextView", "v.call('setText', 'plain words'); v.call('setModified', true);"
+                         "return [v.call('getModified'), v.call('getText').includes('plain words')]",
+         "[true,true]"},
+        {"MarkdownView", "v.text = '# Title\\n\\nAlpha beta'; return [v.find('ALPHA'), v.find('gamma'), v.call('getText')]",
+         "[true,false,\"# Title\\n\\nAlpha beta\"]"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Run(QLatin1String(row.Class), QLatin1String(row.Script)), QLatin1String(row.Expected)) << row.Script;
 }
 
 } // namespace

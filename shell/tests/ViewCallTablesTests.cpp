@@ -59,8 +59,12 @@ public:
     void SetText(TRecordFormText AText, const QString& AValue) override { Texts[AText] = AValue; }
     int32_t Number(TRecordFormNumber ANumber) override { return Numbers[ANumber]; }
     void SetNumber(TRecordFormNumber ANumber, int32_t AValue) override { Numbers[ANumber] = AValue; }
-    std::optional<int32_t> LabelMaxWidth() override { return Width; }
-    void SetLabelMaxWidth(std::optional<int32_t> AValue) override { Width = AValue; }
+    TVariant LabelMaxWidth() override { return Width.IsEmpty() ? TVariant(QStringLiteral("Auto")) : Width; }
+    void SetLabelMaxWidth(const TVariant& AValue) override {
+        Width = AValue.IsString() && AValue.AsString().compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
+                    ? TVariant()
+                    : AValue;
+    }
     bool HasInputError() override { return InputError; }
     void FocusPrev() override { Moves << QStringLiteral("prev"); }
     void FocusNext() override { Moves << QStringLiteral("next"); }
@@ -72,7 +76,7 @@ public:
     std::map<TRecordFormFlag, bool> Flags;
     std::map<TRecordFormText, QString> Texts;
     std::map<TRecordFormNumber, int32_t> Numbers;
-    std::optional<int32_t> Width;
+    TVariant Width;
     bool InputError = false;
     QStringList Moves;
 };

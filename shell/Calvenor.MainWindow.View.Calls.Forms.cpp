@@ -35,8 +35,8 @@ bool StrictBool(const TVariant& AValue) {
         } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the conversion error follows
         }
     }
-    throw Exception(
-        QStringLiteral("Could not convert variant of type (%1) into type (Boolean)").arg(VariantTypeName(AValue)));
+    throw Exception(QStringLiteral("Could not convert variant of type (%1) into type (Boolean)")
+                        .arg(VariantTypeName(AValue)));
 }
 
 // A getter and setter pair of one flag of an interface.
@@ -50,8 +50,9 @@ void FlagCalls(TGroupBuilder<T>& AGroup, const char* AGet, const char* ASet, E A
 }
 
 template <class T> void SourceCalls(TGroupBuilder<T>& AGroup) {
-    AGroup.Property("getSource", "setSource", [](T& AControl) { return AControl.Source(); },
-                    [](TCall& ACall, T& AControl) { AControl.SetSource(ACall.Arg(0)); });
+    AGroup.Property(
+        "getSource", "setSource", [](T& AControl) { return AControl.Source(); },
+        [](TCall& ACall, T& AControl) { AControl.SetSource(ACall.Arg(0)); });
 }
 
 void RecordFormCalls(TGroupBuilder<IRecordFormCalls>& G) {
@@ -59,16 +60,19 @@ void RecordFormCalls(TGroupBuilder<IRecordFormCalls>& G) {
     using V = TRecordFormValue;
     using F = TRecordFormFlag;
     const auto value = [&G](const char* AGet, const char* ASet, V AValue) {
-        G.Property(AGet, ASet, [AValue](T& AForm) { return AForm.Value(AValue); },
-                   [AValue](TCall& ACall, T& AForm) { AForm.SetValue(AValue, ACall.Arg(0)); });
+        G.Property(
+            AGet, ASet, [AValue](T& AForm) { return AForm.Value(AValue); },
+            [AValue](TCall& ACall, T& AForm) { AForm.SetValue(AValue, ACall.Arg(0)); });
     };
     const auto text = [&G](const char* AGet, const char* ASet, TRecordFormText AText) {
-        G.Property(AGet, ASet, [AText](T& AForm) { return AForm.Text(AText); },
-                   [AText](TCall& ACall, T& AForm) { AForm.SetText(AText, ACall.Str(0)); });
+        G.Property(
+            AGet, ASet, [AText](T& AForm) { return AForm.Text(AText); },
+            [AText](TCall& ACall, T& AForm) { AForm.SetText(AText, ACall.Str(0)); });
     };
     const auto number = [&G](const char* AGet, const char* ASet, TRecordFormNumber ANumber) {
-        G.Property(AGet, ASet, [ANumber](T& AForm) { return AForm.Number(ANumber); },
-                   [ANumber](TCall& ACall, T& AForm) { AForm.SetNumber(ANumber, ACall.Int(0)); });
+        G.Property(
+            AGet, ASet, [ANumber](T& AForm) { return AForm.Number(ANumber); },
+            [ANumber](TCall& ACall, T& AForm) { AForm.SetNumber(ANumber, ACall.Int(0)); });
     };
     value("getSource", "setSource", V::Source);
     value("getFields", "setFields", V::Fields);
@@ -77,8 +81,9 @@ void RecordFormCalls(TGroupBuilder<IRecordFormCalls>& G) {
     FlagCalls(G, "getReadOnly", "setReadOnly", F::ReadOnly);
     FlagCalls(G, "getStatus", "setStatus", F::Status);
     FlagCalls(G, "getLabels", "setLabels", F::Labels, true);
-    G.Property("getLabelsWidth", "setLabelsWidth", [](T& AForm) { return AForm.LabelMaxWidth(); },
-               [](TCall& ACall, T& AForm) { AForm.SetLabelMaxWidth(ACall.Arg(0)); });
+    G.Property(
+        "getLabelsWidth", "setLabelsWidth", [](T& AForm) { return AForm.LabelMaxWidth(); },
+        [](TCall& ACall, T& AForm) { AForm.SetLabelMaxWidth(ACall.Arg(0)); });
     FlagCalls(G, "getLabelsStyled", "setLabelsStyled", F::LabelsStyled);
     number("getLabelsAlignment", "setLabelsAlignment", TRecordFormNumber::LabelsAlignment);
     text("getLabelsSuffix", "setLabelsSuffix", TRecordFormText::LabelsSuffix);
@@ -138,8 +143,9 @@ constexpr TZoomModeName SZoomModes[] = {
 void FileViewCalls(TGroupBuilder<IFileViewCalls>& G) {
     using T = IFileViewCalls;
     SourceCalls(G);
-    G.Property("getKind", "setKind", [](T& AView) { return AView.Kind(); },
-               [](TCall& ACall, T& AView) { AView.SetKind(ACall.Str(0)); });
+    G.Property(
+        "getKind", "setKind", [](T& AView) { return AView.Kind(); },
+        [](TCall& ACall, T& AView) { AView.SetKind(ACall.Str(0)); });
     G.On("zoomIn", [](TCall&, T& AView) {
         if (const TRef<IFileViewerControl> control = AView.Control()) control->ZoomIn();
     });
@@ -154,8 +160,9 @@ void FileViewCalls(TGroupBuilder<IFileViewCalls>& G) {
         for (const TZoomModeName& mode : SZoomModes)
             if (ACall.Str(0) == QLatin1String(mode.Name)) AView.SetZoomMode(mode.Mode);
     });
-    G.Property("getToolbar", "setToolbar", [](T& AView) { return AView.ShowToolbar(); },
-               [](TCall& ACall, T& AView) { AView.SetShowToolbar(ACall.Bool(0)); });
+    G.Property(
+        "getToolbar", "setToolbar", [](T& AView) { return AView.ShowToolbar(); },
+        [](TCall& ACall, T& AView) { AView.SetShowToolbar(ACall.Bool(0)); });
 }
 
 void RemarksViewCalls(TGroupBuilder<IRemarksViewCalls>& G) {
@@ -168,22 +175,28 @@ void RemarksViewCalls(TGroupBuilder<IRemarksViewCalls>& G) {
 
 void CodeViewCalls(TGroupBuilder<ICodeViewCalls>& G) {
     using T = ICodeViewCalls;
-    G.Property("getCode", "setCode", [](T& AView) { return AView.Code(); },
-               [](TCall& ACall, T& AView) { AView.SetCode(ACall.Str(0)); });
-    G.Property("getFile", "setFile", [](T& AView) { return AView.File(); },
-               [](TCall& ACall, T& AView) { AView.SetFile(ACall.Str(0)); });
-    G.Property("getModified", "setModified", [](T& AView) { return AView.Modified(); },
-               [](TCall& ACall, T& AView) { AView.SetModified(ACall.Bool(0)); });
-    G.Property("getReadOnly", "setReadOnly", [](T& AView) { return AView.ReadOnly(); },
-               [](TCall& ACall, T& AView) { AView.SetReadOnly(ACall.Bool(0)); });
-    G.Property("getCaretX", "setCaretX", [](T& AView) { return AView.CaretX(); },
-               [](TCall& ACall, T& AView) {
-                   if (ACall.Int(0) != AView.CaretX()) AView.SetCaretX(ACall.Int(0));
-               });
-    G.Property("getCaretY", "setCaretY", [](T& AView) { return AView.CaretY(); },
-               [](TCall& ACall, T& AView) {
-                   if (ACall.Int(0) != AView.CaretY()) AView.SetCaretY(ACall.Int(0));
-               });
+    G.Property(
+        "getCode", "setCode", [](T& AView) { return AView.Code(); },
+        [](TCall& ACall, T& AView) { AView.SetCode(ACall.Str(0)); });
+    G.Property(
+        "getFile", "setFile", [](T& AView) { return AView.File(); },
+        [](TCall& ACall, T& AView) { AView.SetFile(ACall.Str(0)); });
+    G.Property(
+        "getModified", "setModified", [](T& AView) { return AView.Modified(); },
+        [](TCall& ACall, T& AView) { AView.SetModified(ACall.Bool(0)); });
+    G.Property(
+        "getReadOnly", "setReadOnly", [](T& AView) { return AView.ReadOnly(); },
+        [](TCall& ACall, T& AView) { AView.SetReadOnly(ACall.Bool(0)); });
+    G.Property(
+        "getCaretX", "setCaretX", [](T& AView) { return AView.CaretX(); },
+        [](TCall& ACall, T& AView) {
+            if (ACall.Int(0) != AView.CaretX()) AView.SetCaretX(ACall.Int(0));
+        });
+    G.Property(
+        "getCaretY", "setCaretY", [](T& AView) { return AView.CaretY(); },
+        [](TCall& ACall, T& AView) {
+            if (ACall.Int(0) != AView.CaretY()) AView.SetCaretY(ACall.Int(0));
+        });
     G.On("getLines", [](TCall& ACall, T& AView) {
         const QStringList lines = AView.Lines();
         const int32_t index = ACall.Int(0);
@@ -194,17 +207,21 @@ void CodeViewCalls(TGroupBuilder<ICodeViewCalls>& G) {
 void RichTextCalls(TGroupBuilder<IRichTextCalls>& G) {
     using T = IRichTextCalls;
     using F = TRichTextFlag;
-    G.Property("getText", "setText", [](T& AEditor) { return AEditor.Text(); },
-               [](TCall& ACall, T& AEditor) { AEditor.SetText(ACall.Str(0)); });
-    G.Property("getPath", "setPath", [](T& AEditor) { return AEditor.Path(); },
-               [](TCall& ACall, T& AEditor) {
-                   if (ACall.Str(0) != AEditor.Path()) AEditor.SetPath(ACall.Str(0));
-               });
+    G.Property(
+        "getText", "setText", [](T& AEditor) { return AEditor.Text(); },
+        [](TCall& ACall, T& AEditor) { AEditor.SetText(ACall.Str(0)); });
+    G.Property(
+        "getPath", "setPath", [](T& AEditor) { return AEditor.Path(); },
+        [](TCall& ACall, T& AEditor) {
+            if (ACall.Str(0) != AEditor.Path()) AEditor.SetPath(ACall.Str(0));
+        });
     FlagCalls(G, "getModified", "setModified", F::Modified);
-    G.Property("getCaretX", "setCaretX", [](T& AEditor) { return AEditor.CaretX(); },
-               [](TCall& ACall, T& AEditor) { AEditor.SetCaretX(ACall.Int(0)); });
-    G.Property("getCaretY", "setCaretY", [](T& AEditor) { return AEditor.CaretY(); },
-               [](TCall& ACall, T& AEditor) { AEditor.SetCaretY(ACall.Int(0)); });
+    G.Property(
+        "getCaretX", "setCaretX", [](T& AEditor) { return AEditor.CaretX(); },
+        [](TCall& ACall, T& AEditor) { AEditor.SetCaretX(ACall.Int(0)); });
+    G.Property(
+        "getCaretY", "setCaretY", [](T& AEditor) { return AEditor.CaretY(); },
+        [](TCall& ACall, T& AEditor) { AEditor.SetCaretY(ACall.Int(0)); });
     G.On("makeNewDocument", [](TCall&, T& AEditor) { AEditor.MakeNewDocument(); });
     G.On("save", [](TCall&, T& AEditor) { AEditor.SaveFile(false, false); });
     FlagCalls(G, "getReadOnly", "setReadOnly", F::ReadOnly);
@@ -236,16 +253,20 @@ TClassDesignerField FieldOf(const TCall& ACall) {
 
 void ClassDesignerCalls(TGroupBuilder<IClassDesignerCalls>& G) {
     SourceCalls(G);
-    G.On("save", [](TCall& ACall, IClassDesignerCalls& ADesigner) { ACall.Result = TVariant(ADesigner.Save()); });
-    G.On("addField", [](TCall& ACall, IClassDesignerCalls& ADesigner) { ADesigner.AddField(FieldOf(ACall)); });
+    G.On("save",
+         [](TCall& ACall, IClassDesignerCalls& ADesigner) { ACall.Result = TVariant(ADesigner.Save()); });
+    G.On("addField",
+         [](TCall& ACall, IClassDesignerCalls& ADesigner) { ADesigner.AddField(FieldOf(ACall)); });
 }
 
 void PackageManagerCalls(TGroupBuilder<IPackageManagerCalls>& G) {
     using T = IPackageManagerCalls;
-    G.Property("getSource", "setSource", [](T& AManager) { return AManager.Source(); },
-               [](TCall& ACall, T& AManager) { AManager.SetRecord(ACall.Arg(0)); });
-    G.Property("getMode", "setMode", [](T& AManager) { return AManager.Mode(); },
-               [](TCall& ACall, T& AManager) { AManager.SetMode(ACall.Int(0)); });
+    G.Property(
+        "getSource", "setSource", [](T& AManager) { return AManager.Source(); },
+        [](TCall& ACall, T& AManager) { AManager.SetRecord(ACall.Arg(0)); });
+    G.Property(
+        "getMode", "setMode", [](T& AManager) { return AManager.Mode(); },
+        [](TCall& ACall, T& AManager) { AManager.SetMode(ACall.Int(0)); });
     G.On("getModified", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.IsModified()); });
     G.On("getInstalling", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Installing()); });
     G.On("save", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Save()); });
@@ -280,9 +301,11 @@ void IDEWindowCalls(TGroupBuilder<IIDEWindowCalls>& G) {
     });
     command("toggleBreakpoint", C::ToggleBreakpoint);
     G.On("getActive", [](TCall& ACall, T& AIDE) { ACall.Result = TVariant(AIDE.State(TIDEState::Active)); });
-    G.On("setActive", [](TCall& ACall, T& AIDE) { AIDE.Command(ACall.Bool(0) ? C::DebugStart : C::DebugDetach); });
+    G.On("setActive",
+         [](TCall& ACall, T& AIDE) { AIDE.Command(ACall.Bool(0) ? C::DebugStart : C::DebugDetach); });
     G.On("getBusy", [](TCall& ACall, T& AIDE) { ACall.Result = TVariant(AIDE.State(TIDEState::Busy)); });
-    G.On("getModified", [](TCall& ACall, T& AIDE) { ACall.Result = TVariant(AIDE.State(TIDEState::Modified)); });
+    G.On("getModified",
+         [](TCall& ACall, T& AIDE) { ACall.Result = TVariant(AIDE.State(TIDEState::Modified)); });
     G.On("getPaused", [](TCall& ACall, T& AIDE) { ACall.Result = TVariant(AIDE.State(TIDEState::Paused)); });
     G.On("getActiveApp", [](TCall& ACall, T& AIDE) { ACall.Result = AIDE.ActiveApp(); });
 }
@@ -312,10 +335,12 @@ void AppsViewCalls(TGroupBuilder<TAppsView>& G) {
     G.On("getFocused", focused);
     G.On("setSelected", focus);
     G.On("setFocused", focus);
-    G.Property("getSearchBox", "setSearchBox", [](T& AView) { return AView.ShowSearchBox(); },
-               [](TCall& ACall, T& AView) { AView.ShowSearchBox(ACall.Bool(0)); });
-    G.Property("getBuiltinContextMenu", "setBuiltinContextMenu", [](T& AView) { return AView.EnableContextMenu(); },
-               [](TCall& ACall, T& AView) { AView.SetEnableContextMenu(ACall.Bool(0)); });
+    G.Property(
+        "getSearchBox", "setSearchBox", [](T& AView) { return AView.ShowSearchBox(); },
+        [](TCall& ACall, T& AView) { AView.ShowSearchBox(ACall.Bool(0)); });
+    G.Property(
+        "getBuiltinContextMenu", "setBuiltinContextMenu", [](T& AView) { return AView.EnableContextMenu(); },
+        [](TCall& ACall, T& AView) { AView.SetEnableContextMenu(ACall.Bool(0)); });
     G.On("setFilter", [](TCall& ACall, T& AView) {
         const TVariant value = ACall.Arg(0);
         if (value.IsEmpty() || value.IsNull()) {
@@ -485,7 +510,8 @@ void TAttributesMask::SetText(TRecordFormText AText, const QString& AValue) {
 }
 
 int32_t TAttributesMask::Number(TRecordFormNumber ANumber) {
-    return ANumber == TRecordFormNumber::LabelsAlignment ? Options().LabelAlignment() : Options().ValueAlignment();
+    return ANumber == TRecordFormNumber::LabelsAlignment ? Options().LabelAlignment()
+                                                         : Options().ValueAlignment();
 }
 
 void TAttributesMask::SetNumber(TRecordFormNumber ANumber, int32_t AValue) {
@@ -563,18 +589,25 @@ TCallGroup RemarksViewCallGroup() {
 TCallGroup MarkdownViewCallGroup() {
     return Group<TMarkdownView>([](TGroupBuilder<TMarkdownView>& G) {
         using T = TMarkdownView;
-        G.Property("getText", "setText", [](T& AView) { return AView.GetText(); },
-                   [](TCall& ACall, T& AView) { AView.SetText(ACall.Str(0)); });
+        G.Property(
+            "getText", "setText", [](T& AView) { return AView.GetText(); },
+            [](TCall& ACall, T& AView) { AView.SetText(ACall.Str(0)); });
         G.On("append", [](TCall& ACall, T& AView) { AView.AppendMarkdown(ACall.Str(0)); });
-        G.Property("getTextHint", "setTextHint", [](T& AView) { return AView.toolTip(); },
-                   [](TCall& ACall, T& AView) { AView.setToolTip(ACall.Str(0)); });
-        G.Property("getAutoScroll", "setAutoScroll", [](T& AView) { return AView.GetAutoScroll(); },
-                   [](TCall& ACall, T& AView) { AView.SetAutoScroll(ACall.Bool(0)); });
-        G.On("getScrollOffset", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetScrollOffset()); });
-        G.On("setScrollOffset", [](TCall& ACall, T& AView) { AView.SetScrollPosition(V2Float(ACall.Arg(0))); });
-        G.On("getContentHeight", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetContentHeight()); });
-        G.Property("getZoom", "setZoom", [](T& AView) { return AView.GetZoom(); },
-                   [](TCall& ACall, T& AView) { AView.SetZoom(ACall.Int(0)); });
+        G.Property(
+            "getTextHint", "setTextHint", [](T& AView) { return AView.toolTip(); },
+            [](TCall& ACall, T& AView) { AView.setToolTip(ACall.Str(0)); });
+        G.Property(
+            "getAutoScroll", "setAutoScroll", [](T& AView) { return AView.GetAutoScroll(); },
+            [](TCall& ACall, T& AView) { AView.SetAutoScroll(ACall.Bool(0)); });
+        G.On("getScrollOffset",
+             [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetScrollOffset()); });
+        G.On("setScrollOffset",
+             [](TCall& ACall, T& AView) { AView.SetScrollPosition(V2Float(ACall.Arg(0))); });
+        G.On("getContentHeight",
+             [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.GetContentHeight()); });
+        G.Property(
+            "getZoom", "setZoom", [](T& AView) { return AView.GetZoom(); },
+            [](TCall& ACall, T& AView) { AView.SetZoom(ACall.Int(0)); });
         G.On("find", [](TCall& ACall, T& AView) {
             const TMarkdownFindOptions options = TMarkdownFindOptions::Create(ACall.Bool(1), ACall.Bool(2));
             ACall.Result = TVariant(ACall.Bool(3) ? AView.FindPrevious(ACall.Str(0), options)
@@ -608,7 +641,8 @@ TCallGroup AppsViewCallGroup() {
     return Group<TAppsView>(AppsViewCalls);
 }
 
-bool ForwardUnknownCall(TObject* ANative, const QString& AMethod, const TVariantArray& AArgs, TVariant& AResult) {
+bool ForwardUnknownCall(TObject* ANative, const QString& AMethod, const TVariantArray& AArgs,
+                        TVariant& AResult) {
     auto* file = dynamic_cast<IFileViewCalls*>(ANative);
     if (!file) return false;
     AResult = file->Call(AMethod, AArgs);

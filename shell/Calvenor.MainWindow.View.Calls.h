@@ -80,7 +80,8 @@ public:
         return *this;
     }
     // A getter and a setter of one value.
-    template <class G, class S> TGroupBuilder& Property(const char* AGet, const char* ASet, G AGetter, S ASetter) {
+    template <class G, class S>
+    TGroupBuilder& Property(const char* AGet, const char* ASet, G AGetter, S ASetter) {
         On(AGet, [AGetter](TCall& ACall, T& AControl) { ACall.Result = TVariant(AGetter(AControl)); });
         return On(ASet, ASetter);
     }
@@ -110,6 +111,7 @@ TCallGroup IDEWindowCallGroup();
 TCallGroup RichTextCallGroup();
 TCallGroup AppsViewCallGroup();
 // A name the group of a file view does not have goes to its viewer: true with the viewer's answer.
-bool ForwardUnknownCall(TObject* ANative, const QString& AMethod, const TVariantArray& AArgs, TVariant& AResult);
+bool ForwardUnknownCall(TObject* ANative, const QString& AMethod, const TVariantArray& AArgs,
+                        TVariant& AResult);
 
 } // namespace CalvenorView

@@ -81,7 +81,13 @@ public:
     virtual void ExpandAll(bool AExpand) = 0;
 };
 
-enum class TFilesViewFlag { Versions, Header, BuiltinContextMenu, BuiltinContextMenuWithJustCommands, ReadOnly };
+enum class TFilesViewFlag {
+    Versions,
+    Header,
+    BuiltinContextMenu,
+    BuiltinContextMenuWithJustCommands,
+    ReadOnly
+};
 
 class IFilesViewCalls {
 public:
@@ -89,7 +95,8 @@ public:
     virtual TVariant Source() = 0;
     virtual void SetSource(const TVariant& AValue) = 0;
     // The selected files as an array of file objects.
-    virtual TVariant SelectedDocumentFiles(bool ALatestOnly, bool ARecursive, bool AFolders, bool ASorted) = 0;
+    virtual TVariant SelectedDocumentFiles(bool ALatestOnly, bool ARecursive, bool AFolders,
+                                           bool ASorted) = 0;
     // The focused file object, else the focused document record, else unassigned.
     virtual TVariant FocusedFileOrDocument() = 0;
     virtual void Sign() = 0;

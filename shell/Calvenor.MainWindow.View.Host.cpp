@@ -24,13 +24,15 @@ std::set<const void*>& LiveHostViews() {
 // The library of that bare name in the program folder, under the first of its four names that
 // loads; null for a name with a folder in it.
 void* OpenLibrary(const QString& AName) {
-    if (AName.isEmpty() || AName == u"." || AName == u".." || AName.contains(u'/') || AName.contains(QChar(0)))
+    if (AName.isEmpty() || AName == u"." || AName == u".." || AName.contains(u'/') ||
+        AName.contains(QChar(0)))
         return nullptr;
     const QString folder = QCoreApplication::applicationDirPath() + u'/';
     for (const char* suffix : {"", ".so", ".x64.so", ".Win64.so"}) {
         const QString path = folder + AName + QLatin1String(suffix);
         if (!QFile::exists(path)) continue;
-        if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+            return handle;
     }
     return nullptr;
 }
@@ -48,12 +50,13 @@ void THostView::TLibraryClose::operator()(void* AHandle) const {
 THostView::THostView(const QString& ALibrary, const QString& AName, QWidget* AParent)
     : TNative(AParent), fLib(OpenLibrary(ALibrary)) {
     SetShowBorder(false);
-    if (!fLib)
-        throw Exception(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(ALibrary));
+    if (!fLib) throw Exception(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(ALibrary));
     const auto require = [this, &ALibrary](auto& AProc, const char* AExport, const char* AText) {
         using F = std::remove_reference_t<decltype(AProc)>;
         AProc = Bind<F>(fLib.get(), AExport);
-        if (!AProc) throw Exception(QStringLiteral("Library %1 does not have %2 method!").arg(ALibrary, QLatin1String(AText)));
+        if (!AProc)
+            throw Exception(
+                QStringLiteral("Library %1 does not have %2 method!").arg(ALibrary, QLatin1String(AText)));
     };
     require(fCreateHostProc, "HostViewCreate", "HostViewCreate(name)");
     require(fDestroyProc, "HostViewDestroy", "HostViewDestroy(handle)");
@@ -112,7 +115,8 @@ TVariant THostView::CheckArgType(const TVariant& AValue) {
         return array;
     }
     if (VarTypeIsScript(AValue.VType())) return TVariant(AValue.RawInterface());
-    if (AValue.VType() == varUString || AValue.VType() == varString) return TVariant::FromOleStr(AValue.AsString());
+    if (AValue.VType() == varUString || AValue.VType() == varString)
+        return TVariant::FromOleStr(AValue.AsString());
     return AValue;
 }
 
@@ -137,8 +141,9 @@ void THostView::HostEvent(const QString& AEventName) {
 bool THostView::EventCallback(TVariant& AResult, uint64_t, const QString& AEventName, void* AData,
                               const TVariant* AArguments, int32_t ACount, QString& AError) noexcept {
     if (!LiveHostViews().contains(AData)) {
-        AError = QStringLiteral("When fireing event callback from your library, please pass `event_callback_data` "
-                                "parameter value you received in HostViewEvent() method.");
+        AError =
+            QStringLiteral("When fireing event callback from your library, please pass `event_callback_data` "
+                           "parameter value you received in HostViewEvent() method.");
         return false;
     }
     try {
@@ -172,7 +177,8 @@ TVariant THostView::Screenshot() {
 // Only host views subscribe their library to events; every other event is fired by the relays.
 void TMainViewHost::OnEvent(TUIView* AView, const QString& AEvent, Tv8Object*) {
     using CalvenorView::THostView;
-    if (auto* host = dynamic_cast<THostView*>(AView ? AView->Implementation() : nullptr)) host->HostEvent(AEvent);
+    if (auto* host = dynamic_cast<THostView*>(AView ? AView->Implementation() : nullptr))
+        host->HostEvent(AEvent);
 }
 
 namespace CalvenorView {

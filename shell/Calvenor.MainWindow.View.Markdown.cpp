@@ -33,7 +33,8 @@ void TMarkdownView::paintEvent(QPaintEvent* AEvent) {
     TMarkdownViewer::paintEvent(AEvent);
     if (!fShowBorder && !fDesignMode) return;
     QPainter painter(viewport());
-    painter.setPen(TStyleUtils::IsThemeLight ? TStyleColors::ToQColor(TStyleColors::BtnShadow) : QColor(90, 90, 90));
+    painter.setPen(TStyleUtils::IsThemeLight ? TStyleColors::ToQColor(TStyleColors::BtnShadow)
+                                             : QColor(90, 90, 90));
     painter.setBrush(Qt::NoBrush);
     QRect frame = viewport()->rect();
     for (int i = 0; i < fBorderWidth; ++i) {
@@ -59,7 +60,9 @@ void RegisterMarkdownViewClass() {
         view->SetIcons(ABuild.Host.Owner() ? ABuild.Host.Owner()->Icons() : nullptr);
         TMainViewHost* host = &ABuild.Host;
         QObject* sender = view;
-        view->OnLinkClick = [host, sender](const QString& AHref) { host->OnMarkdownView_LinkClick(sender, AHref); };
+        view->OnLinkClick = [host, sender](const QString& AHref) {
+            host->OnMarkdownView_LinkClick(sender, AHref);
+        };
     };
     row.Events = veClick | veResize | veKey | veMouse | veFocus;
     TMainViewHost::RegisterNativeClass(QStringLiteral("MarkdownView"), std::move(row));

@@ -99,15 +99,15 @@ bool TryParseColor(const QString& AText, uint32_t& AColor) {
         return true;
     }
     static const QHash<QString, uint32_t> names{
-        {QStringLiteral("lightblue"), 0xFFADD8E6},   {QStringLiteral("lightskyblue"), 0xFF87CEFA},
-        {QStringLiteral("skyblue"), 0xFF87CEEB},     {QStringLiteral("aliceblue"), 0xFFF0F8FF},
-        {QStringLiteral("lightcyan"), 0xFFE0FFFF},   {QStringLiteral("lightgray"), 0xFFD3D3D3},
-        {QStringLiteral("lightgrey"), 0xFFD3D3D3},   {QStringLiteral("silver"), 0xFFC0C0C0},
-        {QStringLiteral("white"), 0xFFFFFFFF},       {QStringLiteral("black"), 0xFF000000},
-        {QStringLiteral("red"), 0xFFFF0000},         {QStringLiteral("green"), 0xFF008000},
-        {QStringLiteral("blue"), 0xFF0000FF},        {QStringLiteral("navy"), 0xFF000080},
-        {QStringLiteral("yellow"), 0xFFFFFF00},      {QStringLiteral("orange"), 0xFFFFA500},
-        {QStringLiteral("purple"), 0xFF800080},      {QStringLiteral("transparent"), 0x00000000},
+        {QStringLiteral("lightblue"), 0xFFADD8E6}, {QStringLiteral("lightskyblue"), 0xFF87CEFA},
+        {QStringLiteral("skyblue"), 0xFF87CEEB},   {QStringLiteral("aliceblue"), 0xFFF0F8FF},
+        {QStringLiteral("lightcyan"), 0xFFE0FFFF}, {QStringLiteral("lightgray"), 0xFFD3D3D3},
+        {QStringLiteral("lightgrey"), 0xFFD3D3D3}, {QStringLiteral("silver"), 0xFFC0C0C0},
+        {QStringLiteral("white"), 0xFFFFFFFF},     {QStringLiteral("black"), 0xFF000000},
+        {QStringLiteral("red"), 0xFFFF0000},       {QStringLiteral("green"), 0xFF008000},
+        {QStringLiteral("blue"), 0xFF0000FF},      {QStringLiteral("navy"), 0xFF000080},
+        {QStringLiteral("yellow"), 0xFFFFFF00},    {QStringLiteral("orange"), 0xFFFFA500},
+        {QStringLiteral("purple"), 0xFF800080},    {QStringLiteral("transparent"), 0x00000000},
     };
     const auto found = names.constFind(text);
     if (found == names.cend()) return false;
@@ -118,14 +118,16 @@ bool TryParseColor(const QString& AText, uint32_t& AColor) {
 bool TryParseFloat(const QString& AText, float& AValue) {
     bool ok = false;
     const double value = AText.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > double(std::numeric_limits<float>::max())) return false;
+    if (!ok || !std::isfinite(value) || std::abs(value) > double(std::numeric_limits<float>::max()))
+        return false;
     AValue = float(value);
     return true;
 }
 
 bool IsPanelInfo(const QString& AInfo) {
     const QString info = AInfo.trimmed();
-    if (info.size() < 5 || info.left(5).compare(QStringLiteral("panel"), Qt::CaseInsensitive) != 0) return false;
+    if (info.size() < 5 || info.left(5).compare(QStringLiteral("panel"), Qt::CaseInsensitive) != 0)
+        return false;
     return info.size() == 5 || IsBlank(info[5]);
 }
 
@@ -196,7 +198,8 @@ int TMarkdownPanelOverride::ObjectType() {
 }
 
 int TMarkdownPanelOverride::TagProperty() {
-    static const int property = Registered(QStringLiteral("quorvane.markdown.panel.tag"), QTextFormat::UserProperty + 1);
+    static const int property =
+        Registered(QStringLiteral("quorvane.markdown.panel.tag"), QTextFormat::UserProperty + 1);
     return property;
 }
 
@@ -228,7 +231,9 @@ TPanelGeometry TMarkdownPanelOverride::LayoutBlock(const TMarkdownPanelTag& ATag
     const float height = ANestedHeight(geometry.NestedWidth) + 10;
     geometry.PanelHeight = height;
     const float r = std::min({ATag.Radius, height / 2, width / 2});
-    const QPointF centres[4] = {{right - r, top + r}, {right - r, top + height - r}, {left + r, top + height - r},
+    const QPointF centres[4] = {{right - r, top + r},
+                                {right - r, top + height - r},
+                                {left + r, top + height - r},
                                 {left + r, top + r}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 5; ++j) {
@@ -266,7 +271,8 @@ QTextDocument& TMarkdownPanelOverride::Nested(QTextDocument* AParent, const QStr
     return *nested;
 }
 
-QSizeF TMarkdownPanelOverride::intrinsicSize(QTextDocument* ADocument, int APosition, const QTextFormat& AFormat) {
+QSizeF TMarkdownPanelOverride::intrinsicSize(QTextDocument* ADocument, int APosition,
+                                             const QTextFormat& AFormat) {
     TMarkdownPanelTag tag;
     if (!Handles(AFormat, &tag)) return {};
     const float width = AvailableWidth(ADocument, APosition);
@@ -312,18 +318,17 @@ QString Attribute(const MD_ATTRIBUTE& AAttribute) {
 }
 
 QString Entity(const QString& AEntity) {
-    static const QHash<QString, QString> named{{QStringLiteral("&amp;"), QStringLiteral("&")},
-                                               {QStringLiteral("&lt;"), QStringLiteral("<")},
-                                               {QStringLiteral("&gt;"), QStringLiteral(">")},
-                                               {QStringLiteral("&quot;"), QStringLiteral("\"")},
-                                               {QStringLiteral("&apos;"), QStringLiteral("'")},
-                                               {QStringLiteral("&nbsp;"), QString(QChar(0xA0))}};
+    static const QHash<QString, QString> named{
+        {QStringLiteral("&amp;"), QStringLiteral("&")},  {QStringLiteral("&lt;"), QStringLiteral("<")},
+        {QStringLiteral("&gt;"), QStringLiteral(">")},   {QStringLiteral("&quot;"), QStringLiteral("\"")},
+        {QStringLiteral("&apos;"), QStringLiteral("'")}, {QStringLiteral("&nbsp;"), QString(QChar(0xA0))}};
     if (const auto found = named.constFind(AEntity); found != named.cend()) return *found;
     if (AEntity.startsWith(QStringLiteral("&#"))) {
         bool ok = false;
         const bool hex = AEntity.size() > 2 && (AEntity[2] == u'x' || AEntity[2] == u'X');
         const uint code = AEntity.mid(hex ? 3 : 2, AEntity.size() - (hex ? 4 : 3)).toUInt(&ok, hex ? 16 : 10);
-        if (ok && code > 0 && code <= 0x10FFFF) return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        if (ok && code > 0 && code <= 0x10FFFF)
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
     }
     return AEntity;
 }
@@ -372,7 +377,8 @@ public:
         case MD_BLOCK_HR: {
             NewBlock();
             QTextBlockFormat format = fCursor.blockFormat();
-            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                               QTextLength(QTextLength::PercentageLength, 100));
             fCursor.setBlockFormat(format);
             fFresh = false;
             break;
@@ -388,7 +394,8 @@ public:
             QTextCharFormat format = fFormats.back();
             format.setFontWeight(QFont::Bold);
             static const qreal scale[] = {2.0, 1.5, 1.25, 1.0, 0.875, 0.85};
-            const qreal base = fDocument.defaultFont().pointSizeF() > 0 ? fDocument.defaultFont().pointSizeF() : 9;
+            const qreal base =
+                fDocument.defaultFont().pointSizeF() > 0 ? fDocument.defaultFont().pointSizeF() : 9;
             format.setFontPointSize(base * scale[std::clamp(level, 1, 6) - 1]);
             fFormats.push_back(format);
             fHeading = fCursor.block().position();
@@ -407,12 +414,14 @@ public:
             NewBlock();
             QTextBlockFormat block = fCursor.blockFormat();
             block.setNonBreakableLines(true);
-            block.setProperty(QTextFormat::BlockCodeFence, QString(QChar(code->fence_char ? code->fence_char : '`')));
+            block.setProperty(QTextFormat::BlockCodeFence,
+                              QString(QChar(code->fence_char ? code->fence_char : '`')));
             block.setProperty(QTextFormat::BlockCodeLanguage, Attribute(code->lang));
             block.setBackground(QColor(0x80, 0x80, 0x80, 0x20));
             fCursor.setBlockFormat(block);
             QTextCharFormat format = fFormats.back();
-            format.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), QTextCharFormat::FontPropertiesSpecifiedOnly);
+            format.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                           QTextCharFormat::FontPropertiesSpecifiedOnly);
             format.setFontFixedPitch(true);
             fFormats.push_back(format);
             fCode = true;
@@ -448,7 +457,7 @@ public:
                 fFresh = true;
                 const auto align = static_cast<MD_BLOCK_TD_DETAIL*>(ADetail)->align;
                 QTextBlockFormat block = fCursor.blockFormat();
-                block.setAlignment(align == MD_ALIGN_CENTER ? Qt::AlignHCenter
+                block.setAlignment(align == MD_ALIGN_CENTER  ? Qt::AlignHCenter
                                    : align == MD_ALIGN_RIGHT ? Qt::AlignRight
                                                              : Qt::AlignLeft);
                 fCursor.setBlockFormat(block);
@@ -535,7 +544,8 @@ public:
             format.setFontStrikeOut(true);
             break;
         case MD_SPAN_CODE:
-            format.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), QTextCharFormat::FontPropertiesSpecifiedOnly);
+            format.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                           QTextCharFormat::FontPropertiesSpecifiedOnly);
             format.setFontFixedPitch(true);
             break;
         case MD_SPAN_A:
@@ -634,7 +644,8 @@ private:
         NewBlock();
         QTextCharFormat format;
         format.setObjectType(TMarkdownPanelOverride::ObjectType());
-        format.setProperty(TMarkdownPanelOverride::TagProperty(), QVariant::fromValue(ParsePanelAttributes(fPanelInfo)));
+        format.setProperty(TMarkdownPanelOverride::TagProperty(),
+                           QVariant::fromValue(ParsePanelAttributes(fPanelInfo)));
         QString content = fPanelText;
         if (content.endsWith(u'\n')) content.chop(1);
         format.setProperty(TMarkdownPanelOverride::ContentProperty(), content);
@@ -791,7 +802,8 @@ bool TMarkdownViewer::FindPrevious(const QString& AText, const TMarkdownFindOpti
 void TMarkdownViewer::HighlightMatches(const QString& AText) {
     QList<QTextEdit::ExtraSelection> selections;
     if (!AText.isEmpty())
-        for (QTextCursor found = document()->find(AText); !found.isNull(); found = document()->find(AText, found)) {
+        for (QTextCursor found = document()->find(AText); !found.isNull();
+             found = document()->find(AText, found)) {
             QTextEdit::ExtraSelection selection;
             selection.cursor = found;
             selection.format.setBackground(QColor(0xFF, 0xE0, 0x66));
@@ -809,7 +821,8 @@ void TMarkdownViewer::CopySelectionToClipboard() {
 }
 
 void TMarkdownViewer::CopySelectionAsMarkdown() {
-    QApplication::clipboard()->setText(textCursor().selection().toMarkdown(QTextDocument::MarkdownDialectGitHub));
+    QApplication::clipboard()->setText(
+        textCursor().selection().toMarkdown(QTextDocument::MarkdownDialectGitHub));
 }
 
 bool TMarkdownViewer::ScrollToAnchor(const QString& AAnchor) {
@@ -835,10 +848,11 @@ void TMarkdownViewer::ClearSelection() {
 QVariant TMarkdownViewer::loadResource(int AType, const QUrl& AName) {
     const QString name = AName.toString();
     static const QString icons = QStringLiteral("quorvane://icons/");
-    if (AType == QTextDocument::ImageResource && name.startsWith(icons)) {
-        const QImage image = ResolveIcon ? ResolveIcon(name.mid(icons.size())) : QImage();
-        return image.isNull() ? QVariant() : QVariant(image);
-    }
-    // Nothing is read from files or the network.
-    return {};
+    QImage image;
+    if (AType == QTextDocument::ImageResource && name.startsWith(icons) && ResolveIcon)
+        image = ResolveIcon(name.mid(icons.size()));
+    // Nothing is read from files or the network: an empty answer that is not null keeps the
+    // document from reading a local file itself.
+    if (AType == QTextDocument::ImageResource) return QVariant(image);
+    return QVariant(QByteArray());
 }

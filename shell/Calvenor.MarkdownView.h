@@ -102,7 +102,8 @@ public:
 private:
     explicit TMarkdownPanelOverride(QObject* AParent) : QObject(AParent) {}
     float AvailableWidth(QTextDocument* ADocument, int APosition) const;
-    QTextDocument& Nested(QTextDocument* AParent, const QString& AContent, float AWidth, const TMarkdownPanelTag& ATag);
+    QTextDocument& Nested(QTextDocument* AParent, const QString& AContent, float AWidth,
+                          const TMarkdownPanelTag& ATag);
 
     QHash<QString, std::shared_ptr<QTextDocument>> fNested;
 };

@@ -51,10 +51,10 @@ QString Failure(const QString& ALibrary) {
 
 TEST(HostView, OnlyBareNamesLoadFromTheProgramFolderUnderFourNamesAndAMissingExportReleasesTheLibrary) {
     const QString notFound = QStringLiteral("Library %1.so or %1.x64.so) does not exists!");
-    for (const QString& name : {QStringLiteral("hostview.missing"), QString(), QStringLiteral("."),
-                                QStringLiteral(".."), QStringLiteral("./hostview.recorder"),
-                                Folder() + QStringLiteral("hostview.recorder"),
-                                QStringLiteral("../shell/hostview.recorder")})
+    for (const QString& name :
+         {QStringLiteral("hostview.missing"), QString(), QStringLiteral("."), QStringLiteral(".."),
+          QStringLiteral("./hostview.recorder"), Folder() + QStringLiteral("hostview.recorder"),
+          QStringLiteral("../shell/hostview.recorder")})
         EXPECT_EQ(Failure(name), notFound.arg(name)) << name.toStdString();
 
     // As given, with ".so", and the fourth name.
@@ -64,7 +64,8 @@ TEST(HostView, OnlyBareNamesLoadFromTheProgramFolderUnderFourNamesAndAMissingExp
     ASSERT_FALSE(QFile::exists(Folder() + QStringLiteral("hostview.win64.so")));
 
     EXPECT_EQ(Failure(QStringLiteral("hostview.noevent")),
-              QStringLiteral("Library hostview.noevent does not have HostViewEvent(handle, method, ...args) method!"));
+              QStringLiteral(
+                  "Library hostview.noevent does not have HostViewEvent(handle, method, ...args) method!"));
     EXPECT_EQ(Loaded(QStringLiteral("hostview.noevent.so")), nullptr) << "released";
     EXPECT_EQ(Failure(QStringLiteral("hostview.notheme")), QString());
     EXPECT_EQ(Loaded(QStringLiteral("hostview.recorder.so")), nullptr) << "released with its view";
@@ -119,9 +120,9 @@ TEST(HostView, CallsPassTheirArgumentsConvertedAndAnswerOrRaiseWhatTheLibrarySay
     TVariant texts = TVariant::CreateArray(varVariant, 1, 2);
     texts.PutElement(1, TVariant(QStringLiteral("a")));
     texts.PutElement(2, TVariant(QStringLiteral("b")));
-    host->HostCall(QStringLiteral("set"), {TVariant(QStringLiteral("x")), texts,
-                                          TVariant(static_cast<IUnknown*>(function.get()), varV8Function),
-                                          TVariant(1.5)});
+    host->HostCall(QStringLiteral("set"),
+                   {TVariant(QStringLiteral("x")), texts,
+                    TVariant(static_cast<IUnknown*>(function.get()), varV8Function), TVariant(1.5)});
     ASSERT_EQ(record.Count, 4);
     EXPECT_FALSE(record.ArgumentsNull);
     EXPECT_EQ(record.Arguments[0].VType(), varOleStr);
@@ -191,14 +192,16 @@ TEST(HostView, EventsComeBackOnlyWithTheHostsDataAndIgnoredClicksReachThePanel) 
 
     // Without a script view the host's data fires nothing and answers unassigned; other data is
     // refused with its text, which reaches the caller.
-    EXPECT_TRUE(host->HostCall(QStringLiteral("raise"), {TVariant(QStringLiteral("select")), TVariant(3)}).IsEmpty());
+    EXPECT_TRUE(
+        host->HostCall(QStringLiteral("raise"), {TVariant(QStringLiteral("select")), TVariant(3)}).IsEmpty());
     try {
         host->HostCall(QStringLiteral("raiseForeign"), {TVariant(QStringLiteral("select"))});
         ADD_FAILURE() << "foreign data taken";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("When fireing event callback from your library, please pass "
-                                              "`event_callback_data` parameter value you received in HostViewEvent() "
-                                              "method."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("When fireing event callback from your library, please pass "
+                                 "`event_callback_data` parameter value you received in HostViewEvent() "
+                                 "method."));
     }
 
     // Left clicks the widget ignores go on to the panel; those it takes stay with it.

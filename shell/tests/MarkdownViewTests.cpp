@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -24,11 +25,21 @@ TEST(MarkdownPanel, ColoursAreReadFromTheirFourFormsAndOthersAreRefused) {
         bool Parsed;
         uint32_t Color;
     } cases[] = {
-        {"#102030", true, 0xFF102030},     {"  #A0B0C0 ", true, 0xFFA0B0C0}, {"#80ff0000", true, 0x80FF0000},
-        {"rgb(300,-5,20)", true, 0xFFFF0014}, {"RGB( 1, 2 , 3 )", true, 0xFF010203}, {"rgb(1,2)", false, 0},
-        {"rgb(1,2,3,4)", false, 0},        {"rgb(1,x,3)", false, 0},         {"RED", true, 0xFFFF0000},
-        {"lightgrey", true, 0xFFD3D3D3},   {"transparent", true, 0},         {"#fff", false, 0},
-        {"#12345g", false, 0},             {"magenta", false, 0},            {"", false, 0},
+        {"#102030", true, 0xFF102030},
+        {"  #A0B0C0 ", true, 0xFFA0B0C0},
+        {"#80ff0000", true, 0x80FF0000},
+        {"rgb(300,-5,20)", true, 0xFFFF0014},
+        {"RGB( 1, 2 , 3 )", true, 0xFF010203},
+        {"rgb(1,2)", false, 0},
+        {"rgb(1,2,3,4)", false, 0},
+        {"rgb(1,x,3)", false, 0},
+        {"RED", true, 0xFFFF0000},
+        {"lightgrey", true, 0xFFD3D3D3},
+        {"transparent", true, 0},
+        {"#fff", false, 0},
+        {"#12345g", false, 0},
+        {"magenta", false, 0},
+        {"", false, 0},
     };
     for (const auto& row : cases) {
         uint32_t color = 0xDEADBEEF;
@@ -51,11 +62,14 @@ TEST(MarkdownPanel, TheInfoStringsAttributesFollowTheirKeysAndKeepDefaultsOtherw
     } cases[] = {
         {"panel",
          [](const TMarkdownPanelTag& T) {
-             return T.BackgroundColor == 0xFFE8F2FF && T.Margins == TPanelMargins() && T.Radius == 25 && !T.HasForeground;
+             return T.BackgroundColor == 0xFFE8F2FF && T.Margins == TPanelMargins() && T.Radius == 25 &&
+                    !T.HasForeground;
          }},
         {"PANEL Background=RED", [](const TMarkdownPanelTag& T) { return T.BackgroundColor == 0xFFFF0000; }},
         {"panel background=rgb(300, -5, 20) border=navy",
-         [](const TMarkdownPanelTag& T) { return T.BackgroundColor == 0xFFFF0014 && T.BorderColor == 0xFF000080; }},
+         [](const TMarkdownPanelTag& T) {
+             return T.BackgroundColor == 0xFFFF0014 && T.BorderColor == 0xFF000080;
+         }},
         {"panel margin=(0, 6,0 , 6.5)",
          [](const TMarkdownPanelTag& T) { return T.Margins == TPanelMargins::Create(0, 6, 0, 6.5F); }},
         {"panel margin=(1, -2, 3, 4)",
@@ -70,10 +84,13 @@ TEST(MarkdownPanel, TheInfoStringsAttributesFollowTheirKeysAndKeepDefaultsOtherw
          [](const TMarkdownPanelTag& T) { return T.HasForeground && T.ForegroundColor == 0x80FF0000; }},
         {"panel foreground=#fff background=#fff",
          [](const TMarkdownPanelTag& T) { return !T.HasForeground && T.BackgroundColor == 0xFFE8F2FF; }},
-        {"panel background = orange", [](const TMarkdownPanelTag& T) { return T.BackgroundColor == 0xFFFFA500; }},
+        {"panel background = orange",
+         [](const TMarkdownPanelTag& T) { return T.BackgroundColor == 0xFFFFA500; }},
         // A key without "=" takes the next word with it.
         {"panel note background=red border=blue",
-         [](const TMarkdownPanelTag& T) { return T.BackgroundColor == 0xFFE8F2FF && T.BorderColor == 0xFF0000FF; }},
+         [](const TMarkdownPanelTag& T) {
+             return T.BackgroundColor == 0xFFE8F2FF && T.BorderColor == 0xFF0000FF;
+         }},
         {"panel radius=", [](const TMarkdownPanelTag& T) { return T.Radius == 25; }},
         {"panel margin=(1, 2, 3, 4", [](const TMarkdownPanelTag& T) { return T.Margins == TPanelMargins(); }},
     };
@@ -100,7 +117,9 @@ TEST(MarkdownPanel, TheLayoutPlacesTwentyPointsTheNestedDocumentAndTheMargins) {
     EXPECT_EQ(geometry.Height, 50) << "4 + 40 + 6";
     EXPECT_EQ(geometry.NestedOrigin, QPointF(15, 59));
     ASSERT_EQ(geometry.Points.size(), 20);
-    const auto near = [](QPointF A, QPointF B) { return std::abs(A.x() - B.x()) < 1e-3 && std::abs(A.y() - B.y()) < 1e-3; };
+    const auto near = [](QPointF A, QPointF B) {
+        return std::abs(A.x() - B.x()) < 1e-3 && std::abs(A.y() - B.y()) < 1e-3;
+    };
     // Clockwise from the top of the top-right corner: right, bottom, left, top.
     EXPECT_TRUE(near(geometry.Points[0], QPointF(272, 54)));
     EXPECT_TRUE(near(geometry.Points[4], QPointF(280, 62)));
@@ -109,14 +128,17 @@ TEST(MarkdownPanel, TheLayoutPlacesTwentyPointsTheNestedDocumentAndTheMargins) {
     EXPECT_TRUE(near(geometry.Points[10], QPointF(18, 94)));
     EXPECT_TRUE(near(geometry.Points[15], QPointF(10, 62)));
     EXPECT_TRUE(near(geometry.Points[19], QPointF(18, 54)));
-    EXPECT_TRUE(near(geometry.Points[2], QPointF(272 + 8 * std::cos(-M_PI / 4), 62 + 8 * std::sin(-M_PI / 4))));
+    EXPECT_TRUE(
+        near(geometry.Points[2], QPointF(272 + 8 * std::cos(-M_PI / 4), 62 + 8 * std::sin(-M_PI / 4))));
 
     // The radius as the size allows; too narrow nothing.
     tag.Radius = 25;
-    const TPanelGeometry small = TMarkdownPanelOverride::LayoutBlock(tag, 0, 300, [](float) { return 10.0F; });
+    const TPanelGeometry small =
+        TMarkdownPanelOverride::LayoutBlock(tag, 0, 300, [](float) { return 10.0F; });
     EXPECT_TRUE(near(small.Points[0], QPointF(270, 4))) << "radius 10, half of 20";
     EXPECT_TRUE(near(small.Points[4], QPointF(280, 14)));
-    const TPanelGeometry narrow = TMarkdownPanelOverride::LayoutBlock(tag, 0, 40, [](float) { return 10.0F; });
+    const TPanelGeometry narrow =
+        TMarkdownPanelOverride::LayoutBlock(tag, 0, 40, [](float) { return 10.0F; });
     EXPECT_EQ(narrow.Height, 0);
     EXPECT_TRUE(narrow.Points.isEmpty());
 }
@@ -170,7 +192,8 @@ QRectF PanelRect(TMarkdownView& AView) {
             if (TMarkdownPanelOverride::Handles(it.fragment().charFormat())) {
                 const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
                 const QTextLine line = block.layout()->lineAt(0);
-                return QRectF(bounds.left() + line.x(), bounds.top() + line.y(), line.naturalTextWidth(), line.height());
+                return QRectF(bounds.left() + line.x(), bounds.top() + line.y(), line.naturalTextWidth(),
+                              line.height());
             }
     return {};
 }
@@ -184,8 +207,9 @@ TEST(MarkdownPanel, APanelIsDrawnAsItsRulesDrawItAndTooNarrowTakesNoHeight) {
     const QImage grab = view->viewport()->grab().toImage();
 
     // The reference: the outline from the rules, on the viewer's background.
-    TMarkdownPanelTag tag = ParsePanelAttributes(QStringLiteral("panel background=#ffcc00 border=red radius=6 "
-                                                                "margin=(4, 2, 8, 2)"));
+    TMarkdownPanelTag tag =
+        ParsePanelAttributes(QStringLiteral("panel background=#ffcc00 border=red radius=6 "
+                                            "margin=(4, 2, 8, 2)"));
     const TPanelGeometry geometry = TMarkdownPanelOverride::LayoutBlock(
         tag, float(rect.top()), float(rect.width()), [&](float) { return float(rect.height()) - 14; });
     ASSERT_EQ(geometry.Height, float(rect.height()));
@@ -252,17 +276,21 @@ TEST_F(MarkdownCalls, FindSearchesForwardIgnoringCaseUnlessAskedAndBackwardOnReq
     EXPECT_EQ(SelectionStart(), 17) << "not limited to words";
     EXPECT_FALSE(Call("find", {TVariant(QStringLiteral("gamma"))}).AsBoolean());
     // Backward without the whole-word option, then whole words and case.
-    EXPECT_TRUE(Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(false), TVariant(true)})
-                    .AsBoolean());
+    EXPECT_TRUE(
+        Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(false), TVariant(true)})
+            .AsBoolean());
     EXPECT_EQ(SelectionStart(), 11);
     Call("clearSelection");
     fView.moveCursor(QTextCursor::Start);
     EXPECT_TRUE(Call("find", {TVariant(QStringLiteral("ALPHA")), TVariant(true)}).AsBoolean());
     EXPECT_EQ(SelectionStart(), 11);
     fView.moveCursor(QTextCursor::Start);
-    EXPECT_TRUE(Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean());
-    EXPECT_TRUE(Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean());
-    EXPECT_FALSE(Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean())
+    EXPECT_TRUE(
+        Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean());
+    EXPECT_TRUE(
+        Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean());
+    EXPECT_FALSE(
+        Call("find", {TVariant(QStringLiteral("alpha")), TVariant(false), TVariant(true)}).AsBoolean())
         << "alphabet is no whole word";
 
     Call("highlightMatches", {TVariant(QStringLiteral("alpha"))});
@@ -300,6 +328,38 @@ TEST_F(MarkdownCalls, AppendedTextComesIntoViewAtTheBottomAndANonNumberOffsetGoe
     Call("setAutoScroll", {TVariant(true)});
     Call("append", {TVariant(QStringLiteral("\n\nOne more\n"))});
     EXPECT_EQ(fView.verticalScrollBar()->value(), fView.verticalScrollBar()->maximum());
+}
+
+TEST(MarkdownView, ImagesComeOnlyFromTheIconsAndNothingIsReadFromFiles) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(file));
+    TMarkdownView view;
+    QStringList asked;
+    view.ResolveIcon = [&](const QString& AName) {
+        asked << AName;
+        QImage icon(16, 16, QImage::Format_RGB32);
+        icon.fill(Qt::red);
+        return AName == u"ok" ? icon : QImage();
+    };
+    view.SetText(QStringLiteral("![a](quorvane://icons/ok) ![b](quorvane://icons/none) ![c](%1)")
+                     .arg(QUrl::fromLocalFile(file).toString()));
+    QTextDocument* document = view.document();
+    const QVariant icon =
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("quorvane://icons/ok")));
+    ASSERT_TRUE(icon.canConvert<QImage>());
+    EXPECT_EQ(icon.value<QImage>().size(), QSize(16, 16));
+    // A picture, or the bytes of a file read for one.
+    const auto shown = [&](const QUrl& AUrl) {
+        const QVariant resource = document->resource(QTextDocument::ImageResource, AUrl);
+        if (resource.typeId() == QMetaType::QByteArray) return !resource.toByteArray().isEmpty();
+        return !resource.value<QImage>().isNull();
+    };
+    EXPECT_FALSE(shown(QUrl(QStringLiteral("quorvane://icons/none"))));
+    EXPECT_FALSE(shown(QUrl::fromLocalFile(file))) << "no file is read";
+    EXPECT_TRUE(asked.contains(QStringLiteral("ok")));
 }
 
 TEST(MarkdownGallery, AMarkdownViewWithAPanel) {

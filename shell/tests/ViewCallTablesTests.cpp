@@ -21,7 +21,8 @@ using namespace CalvenorView;
 // the viewer.
 class CallTables : public ::testing::Test {
 protected:
-    TVariant Call(const TCallGroup& AGroup, TObject* ANative, const char* AName, const TVariantArray& AArgs = {}) {
+    TVariant Call(const TCallGroup& AGroup, TObject* ANative, const char* AName,
+                  const TVariantArray& AArgs = {}) {
         TCall call{fHost, nullptr, AArgs, TVariant()};
         void* control = AGroup.Match(ANative);
         EXPECT_NE(control, nullptr) << AName;
@@ -49,8 +50,9 @@ public:
     TVariant Value(TRecordFormValue AValue) override { return Values[AValue]; }
     void SetValue(TRecordFormValue AValue, const TVariant& AData) override {
         if (AValue == TRecordFormValue::Layout && !Values[TRecordFormValue::Source].IsEmpty())
-            throw Exception(QStringLiteral("AttributeView.layout property cannot be set after AttributeView.source "
-                                           "property is set. Please, set AttributeView.source to undefined first.!"));
+            throw Exception(
+                QStringLiteral("AttributeView.layout property cannot be set after AttributeView.source "
+                               "property is set. Please, set AttributeView.source to undefined first.!"));
         Values[AValue] = AData;
     }
     bool Flag(TRecordFormFlag AFlag) override { return Flags[AFlag]; }
@@ -61,16 +63,19 @@ public:
     void SetNumber(TRecordFormNumber ANumber, int32_t AValue) override { Numbers[ANumber] = AValue; }
     TVariant LabelMaxWidth() override { return Width.IsEmpty() ? TVariant(QStringLiteral("Auto")) : Width; }
     void SetLabelMaxWidth(const TVariant& AValue) override {
-        Width = AValue.IsString() && AValue.AsString().compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
-                    ? TVariant()
-                    : AValue;
+        Width =
+            AValue.IsString() && AValue.AsString().compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
+                ? TVariant()
+                : AValue;
     }
     bool HasInputError() override { return InputError; }
     void FocusPrev() override { Moves << QStringLiteral("prev"); }
     void FocusNext() override { Moves << QStringLiteral("next"); }
     void FocusUp() override { Moves << QStringLiteral("up"); }
     void FocusDown() override { Moves << QStringLiteral("down"); }
-    void ExpandAll(bool AExpand) override { Moves << (AExpand ? QStringLiteral("expand") : QStringLiteral("collapse")); }
+    void ExpandAll(bool AExpand) override {
+        Moves << (AExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
+    }
 
     std::map<TRecordFormValue, TVariant> Values;
     std::map<TRecordFormFlag, bool> Flags;
@@ -86,9 +91,11 @@ TEST_F(CallTables, TheRecordFormReadsTwoBooleansStrictlyAndTheRestLeniently) {
     EXPECT_EQ(group.Names.size(), 56);
     TTestRecordForm form;
     EXPECT_EQ(TMainViewHost::CallNames(&form), group.Names);
-    const QString conversion = QStringLiteral("Could not convert variant of type (String) into type (Boolean)");
+    const QString conversion =
+        QStringLiteral("Could not convert variant of type (String) into type (Boolean)");
     for (const char* name : {"setLabels", "setVerticalScroll"}) {
-        EXPECT_EQ(Raised([&] { Call(group, &form, name, {TVariant(QStringLiteral("maybe"))}); }), conversion) << name;
+        EXPECT_EQ(Raised([&] { Call(group, &form, name, {TVariant(QStringLiteral("maybe"))}); }), conversion)
+            << name;
         Call(group, &form, name, {TVariant(QStringLiteral("TRUE"))});
     }
     EXPECT_TRUE(form.Flags[TRecordFormFlag::Labels] && form.Flags[TRecordFormFlag::VerticalScroll]);
@@ -104,7 +111,9 @@ TEST_F(CallTables, TheRecordFormReadsTwoBooleansStrictlyAndTheRestLeniently) {
 
     // The form's own refusal reaches the caller.
     Call(group, &form, "setSource", {TVariant(1)});
-    EXPECT_TRUE(Raised([&] { Call(group, &form, "setLayout", {TVariant(2)}); }).startsWith(QStringLiteral("AttributeView.layout")));
+    EXPECT_TRUE(Raised([&] {
+                    Call(group, &form, "setLayout", {TVariant(2)});
+                }).startsWith(QStringLiteral("AttributeView.layout")));
 
     // Focus moves wait while the form holds an input error; they answer nothing.
     form.InputError = true;
@@ -113,7 +122,8 @@ TEST_F(CallTables, TheRecordFormReadsTwoBooleansStrictlyAndTheRestLeniently) {
     EXPECT_TRUE(Call(group, &form, "focusLeft").IsEmpty());
     Call(group, &form, "focusUp");
     Call(group, &form, "collapse");
-    EXPECT_EQ(form.Moves, (QStringList{QStringLiteral("prev"), QStringLiteral("up"), QStringLiteral("collapse")}));
+    EXPECT_EQ(form.Moves,
+              (QStringList{QStringLiteral("prev"), QStringLiteral("up"), QStringLiteral("collapse")}));
     EXPECT_TRUE(Call(group, &form, "getfocused").IsEmpty()) << "names are exact";
 }
 
@@ -159,7 +169,8 @@ TEST_F(CallTables, AFileViewKnowsThreeZoomModesAndHandsOtherNamesToItsViewer) {
     Call(group, &view, "zoomIn");
     EXPECT_TRUE(view.Calls.isEmpty()) << "no viewer control: nothing";
 
-    EXPECT_EQ(Call(group, &view, "print", {TVariant(2), TVariant(QStringLiteral("A4"))}).AsString(), QStringLiteral("printed"));
+    EXPECT_EQ(Call(group, &view, "print", {TVariant(2), TVariant(QStringLiteral("A4"))}).AsString(),
+              QStringLiteral("printed"));
     EXPECT_EQ(view.Calls, QStringList{QStringLiteral("print")});
     ASSERT_EQ(view.Arguments.size(), 2);
     EXPECT_EQ(view.Arguments[1].AsString(), QStringLiteral("A4"));
@@ -199,7 +210,11 @@ TEST_F(CallTables, ACodeViewsLinesOutsideItAreEmptyAndAnUnchangedCaretStays) {
     const struct {
         TVariant Index;
         const char* Line;
-    } cases[] = {{TVariant(0), "one"}, {TVariant(1), "two"}, {TVariant(2), ""}, {TVariant(-1), ""}, {TVariant(), "one"}};
+    } cases[] = {{TVariant(0), "one"},
+                 {TVariant(1), "two"},
+                 {TVariant(2), ""},
+                 {TVariant(-1), ""},
+                 {TVariant(), "one"}};
     for (const auto& row : cases)
         EXPECT_EQ(Call(group, &code, "getLines", {row.Index}).AsString(), QLatin1String(row.Line));
     Call(group, &code, "setCaretX", {TVariant(3)});
@@ -222,16 +237,17 @@ TEST_F(CallTables, AFieldWithoutTypeSizeScaleOrMandatoryIsAVariableTextOfSizeNou
     EXPECT_EQ(group.Names.size(), 4);
     TTestDesigner designer;
     Call(group, &designer, "addField",
-         {TVariant(QStringLiteral("NAME")), TVariant(QStringLiteral("name")), TVariant(QStringLiteral("Name")),
-          TVariant(), TVariant(), TVariant(), TVariant(), TVariant()});
+         {TVariant(QStringLiteral("NAME")), TVariant(QStringLiteral("name")),
+          TVariant(QStringLiteral("Name")), TVariant(), TVariant(), TVariant(), TVariant(), TVariant()});
     TVariant values = VarCreateVector(varVariant, 2);
     values.PutElement(0, TVariant(QStringLiteral("a")));
     values.PutElement(1, TVariant(QStringLiteral("b")));
     Call(group, &designer, "addField",
-         {TVariant(QStringLiteral("KIND")), TVariant(), TVariant(), TVariant(), TVariant(3), TVariant(4), TVariant(2),
-          TVariant(true), values, TVariant(QStringLiteral("lookup"))});
-    Call(group, &designer, "addField", {TVariant(QStringLiteral("ONE")), TVariant(), TVariant(), TVariant(), TVariant(),
-                                        TVariant(), TVariant(), TVariant(), TVariant(QStringLiteral("x"))});
+         {TVariant(QStringLiteral("KIND")), TVariant(), TVariant(), TVariant(), TVariant(3), TVariant(4),
+          TVariant(2), TVariant(true), values, TVariant(QStringLiteral("lookup"))});
+    Call(group, &designer, "addField",
+         {TVariant(QStringLiteral("ONE")), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(),
+          TVariant(), TVariant(), TVariant(QStringLiteral("x"))});
     ASSERT_EQ(designer.Fields.size(), 3U);
     const TClassDesignerField& plain = designer.Fields[0];
     EXPECT_EQ(plain.Name, QStringLiteral("NAME"));

@@ -108,8 +108,8 @@ QV_EXPORT void HostViewResize(uint64_t AView, int32_t AWidth, int32_t AHeight) n
     }
 }
 
-QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
-                            int32_t ACount, QString& AError) noexcept {
+QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod,
+                            const TVariant* AArguments, int32_t ACount, QString& AError) noexcept {
     if (!ViewOf(AView)) return true;
     THostViewTestRecord& record = Record();
     record.Method = AMethod;
@@ -126,8 +126,8 @@ QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AM
         }
         int foreign = 0;
         void* data = AMethod == u"raise" ? record.Data : &foreign;
-        return record.Callback(AResult, AView, AArguments[0].AsString(), data, ACount > 1 ? AArguments + 1 : nullptr,
-                               ACount - 1, AError);
+        return record.Callback(AResult, AView, AArguments[0].AsString(), data,
+                               ACount > 1 ? AArguments + 1 : nullptr, ACount - 1, AError);
     }
     if (!record.Refusal.isEmpty()) {
         AError = record.Refusal;

@@ -3,7 +3,9 @@
 // variant conversions, which never raise; a missing position reads as unassigned. A name a group
 // does not have does nothing; a call never falls through to another group. Closes are deferred:
 // the call takes a UI reference on the view and queues the close behind the current script step.
+#include "shell/Calvenor.MainWindow.View.Calls.h"
 #include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "shell/Calvenor.MainWindow.View.Host.h"
 
 #include "shell/Calvenor.MainWindow.View.Button.h"
 
@@ -38,77 +40,6 @@
 using namespace CalvenorView;
 
 namespace {
-
-// What the deferred actions of one call read after it has returned: the view (held by the UI
-// reference the call took) and the stored result.
-struct TCallRecord {
-    TUIView* View = nullptr;
-    TVariant Result;
-};
-
-struct TCall {
-    TMainViewHost& Host;
-    TUIView* View;
-    const TVariantArray& Args;
-    TVariant Result;
-
-    TVariant Arg(int AIndex) const { return AIndex < Args.size() ? Args[AIndex] : TVariant(); }
-    QString Str(int AIndex) const { return V2Str(Arg(AIndex)); }
-    int32_t Int(int AIndex) const { return V2Int(Arg(AIndex)); }
-    bool Bool(int AIndex) const { return V2Bool(Arg(AIndex)); }
-    TDateTime Date(int AIndex) const { return V2DateTime(Arg(AIndex)); }
-    // The colour the text names; the current one when it names none.
-    TColor Color(int AIndex, TColor ACurrent) const { return StringToColor(Str(AIndex), ACurrent); }
-    void Warn(const QString& AText) const {
-        if (Host.Owner() && Host.Owner()->Messages()) Host.Owner()->Messages()->AddWarning(AText);
-    }
-
-    // Closes the view behind the current script step with the record's result, then drops the UI
-    // reference taken here.
-    void QueueClose(const TVariant& AResult) const {
-        auto record = std::make_shared<TCallRecord>(TCallRecord{View, AResult});
-        View->AddRefUI();
-        TMainThread::Queue([record] {
-            const struct TRelease {
-                TUIView* View;
-                ~TRelease() { View->ReleaseUI(); }
-            } release{record->View};
-            record->View->Close(record->Result, {}, {});
-        });
-    }
-};
-
-using TMethod = std::function<void(TCall&, QObject&)>;
-
-// One control group: its class test and its names.
-struct TCallGroup {
-    std::function<QObject*(TObject*)> Match;
-    QHash<QString, TMethod> Methods;
-    QStringList Names;
-};
-
-template <class T> class TGroupBuilder {
-public:
-    explicit TGroupBuilder(TCallGroup& AGroup) : fGroup(AGroup) {
-        fGroup.Match = [](TObject* ANative) -> QObject* { return dynamic_cast<T*>(ANative); };
-    }
-    TGroupBuilder& On(const char* AName, std::function<void(TCall&, T&)> AMethod) {
-        const QString name = QLatin1String(AName);
-        fGroup.Names << name;
-        fGroup.Methods.insert(name, [AMethod = std::move(AMethod)](TCall& ACall, QObject& AControl) {
-            AMethod(ACall, static_cast<T&>(AControl));
-        });
-        return *this;
-    }
-    // A getter and a setter of one value.
-    template <class G, class S> TGroupBuilder& Property(const char* AGet, const char* ASet, G AGetter, S ASetter) {
-        On(AGet, [AGetter](TCall& ACall, T& AControl) { ACall.Result = TVariant(AGetter(AControl)); });
-        return On(ASet, ASetter);
-    }
-
-private:
-    TCallGroup& fGroup;
-};
 
 // ----- conventions of several groups -----
 
@@ -650,24 +581,16 @@ void ButtonCalls(TGroupBuilder<TButton>& AGroup) {
     AGroup.On("setEnableDropDownMenu", [](TCall& ACall, TButton& AButton) { AButton.SetEnableDropDown(ACall.Bool(0)); });
 }
 
-template <class T> TCallGroup Group(void (*AFill)(TGroupBuilder<T>&)) {
-    TCallGroup group;
-    TGroupBuilder<T> builder(group);
-    if (AFill) AFill(builder);
-    return group;
-}
-
-// The groups in the order controls are tested against them. The groups of the specialised views
-// (records, record form, documents, markdown, designers, apps) take their names with their own
-// tables; until then their calls do nothing.
+// The groups in the order controls are tested against them. The records view takes its names with
+// its own table; until then its calls do nothing.
 const std::vector<TCallGroup>& CallGroups() {
     static const std::vector<TCallGroup> groups = [] {
         std::vector<TCallGroup> list;
-        list.push_back(Group<CalvenorView::TAttributesMask>(nullptr));
-        list.push_back(Group<CalvenorView::TFilesView>(nullptr));
-        list.push_back(Group<CalvenorView::TFileView>(nullptr));
-        list.push_back(Group<CalvenorView::TCodeView>(nullptr));
-        list.push_back(Group<CalvenorView::TRemarksView>(nullptr));
+        list.push_back(RecordFormCallGroup());
+        list.push_back(FilesViewCallGroup());
+        list.push_back(FileViewCallGroup());
+        list.push_back(CodeViewCallGroup());
+        list.push_back(RemarksViewCallGroup());
         list.push_back(Group<CalvenorView::TQueryEditor>(QueryEditorCalls));
         list.push_back(Group<TDialogView>(DialogCalls));
         list.push_back(Group<TLabel>(LabelCalls));
@@ -703,18 +626,22 @@ const std::vector<TCallGroup>& CallGroups() {
                            if (index >= -1 && index < ATabs.PageCount()) ATabs.SetActivePageIndex(index);
                        });
         }));
+        list.push_back(MarkdownViewCallGroup());
         list.push_back(Group<TCalendarView>(CalendarCalls));
         list.push_back(Group<TToggleSwitchView>(ToggleCalls));
-        list.push_back(Group<CalvenorView::TAppsView>(nullptr));
+        list.push_back(ClassDesignerCallGroup());
+        list.push_back(PackageManagerCallGroup());
+        list.push_back(IDEWindowCallGroup());
         list.push_back(Group<TProgressBar>(ProgressCalls));
         list.push_back(Group<TSlider>(SliderCalls));
-        list.push_back(Group<CalvenorView::TRichTextEditor>(nullptr));
+        list.push_back(RichTextCallGroup());
+        list.push_back(AppsViewCallGroup());
         return list;
     }();
     return groups;
 }
 
-const TCallGroup* GroupOf(TObject* ANative, QObject*& AControl) {
+const TCallGroup* GroupOf(TObject* ANative, void*& AControl) {
     for (const TCallGroup& group : CallGroups())
         if ((AControl = group.Match(ANative))) return &group;
     return nullptr;
@@ -783,7 +710,7 @@ QString TMainViewHost::NextNotificationName() {
 }
 
 QStringList TMainViewHost::CallNames(TObject* ANative) {
-    QObject* control = nullptr;
+    void* control = nullptr;
     const TCallGroup* group = ANative ? GroupOf(ANative, control) : nullptr;
     return group ? group->Names : QStringList();
 }
@@ -800,10 +727,17 @@ TVariant TMainViewHost::OnCall(TUIView* AView, const QString& AMethod, const TVa
             throw Exception(QStringLiteral("Cannot call %1 on closed %2").arg(AMethod, AView->ImplementationClass()));
         return call.Result;
     }
-    QObject* control = nullptr;
+    void* control = nullptr;
     if (const TCallGroup* group = GroupOf(native, control)) {
         const auto found = group->Methods.constFind(AMethod);
-        if (found != group->Methods.cend()) (*found)(call, *control);
+        if (found != group->Methods.cend())
+            (*found)(call, control);
+        else
+            ForwardUnknownCall(native, AMethod, AArgs, call.Result);
+        return call.Result;
     }
+    // A host view's calls all go to its library.
+    if (auto* host = dynamic_cast<THostView*>(native); host && !AView->ImplementationLibrary().isEmpty())
+        return host->HostCall(AMethod, AArgs);
     return call.Result;
 }

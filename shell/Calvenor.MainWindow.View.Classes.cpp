@@ -3,6 +3,8 @@
 // query editor, notes, rich text, code, apps). Each row makes its control and gives it its own
 // set-up and events; the host links, wires and parents it.
 #include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "shell/Calvenor.MainWindow.View.Forms.h"
+#include "shell/Calvenor.MainWindow.View.Host.h"
 
 #include "shell/Calvenor.MainWindow.View.Button.h"
 #include "shell/Calvenor.MainWindow.Messages.h"
@@ -416,8 +418,10 @@ void RegisterBuiltinNativeClasses() {
             };
         }));
 
-    // Any other non-empty name, a host-view library's class among them until the host view comes.
+    // Any other non-empty name.
     add("", ContainerRow<TContainerView>(K | M | C | F | P | R));
+    RegisterHostViewClasses();
+    RegisterMarkdownViewClass();
 }
 
 } // namespace CalvenorView

@@ -2,6 +2,7 @@
 // the class table and the call tables.
 #pragma once
 
+#include "shell/Calvenor.MainWindow.View.Forms.h"
 #include "shell/Calvenor.MainWindow.View.h"
 
 #include "ui/documents/UI.CodeView.h"
@@ -138,9 +139,26 @@ class TAppsView : public TNative<::TAppsView, false, false> {
 public:
     using TNative::TNative;
 };
-class TAttributesMask : public TNative<::TAttributesMask, false, true> {
+class TAttributesMask : public TNative<::TAttributesMask, false, true>, public IRecordFormCalls {
 public:
     using TNative::TNative;
+    TVariant Value(TRecordFormValue AValue) override;
+    void SetValue(TRecordFormValue AValue, const TVariant& AData) override;
+    bool Flag(TRecordFormFlag AFlag) override;
+    void SetFlag(TRecordFormFlag AFlag, bool AValue) override;
+    QString Text(TRecordFormText AText) override;
+    void SetText(TRecordFormText AText, const QString& AValue) override;
+    int32_t Number(TRecordFormNumber ANumber) override;
+    void SetNumber(TRecordFormNumber ANumber, int32_t AValue) override;
+    TVariant LabelMaxWidth() override { return Options().GetLabelMaxWidth(); }
+    void SetLabelMaxWidth(const TVariant& AValue) override { Options().SetLabelMaxWidth(AValue); }
+    // The form's focus commands refuse themselves while a value failed to save.
+    bool HasInputError() override { return false; }
+    void FocusPrev() override { ::TAttributesMask::FocusPrev(); }
+    void FocusNext() override { ::TAttributesMask::FocusNext(); }
+    void FocusUp() override { ::TAttributesMask::FocusUp(); }
+    void FocusDown() override { ::TAttributesMask::FocusDown(); }
+    void ExpandAll(bool AExpand) override;
 };
 class TQueryEditor : public TNative<::TQueryEditor, false, true> {
 public:
@@ -158,22 +176,62 @@ class TFilesView : public TNative<::TFilesView, false, true> {
 public:
     using TNative::TNative;
 };
-class TFileView : public TNative<::TFileView, false, true> {
+class TFileView : public TNative<::TFileView, false, true>, public IFileViewCalls {
 public:
     using TNative::TNative;
+    TVariant Source() override { return ::TFileView::Source(); }
+    void SetSource(const TVariant& AValue) override { ::TFileView::SetSource(AValue); }
+    QString Kind() override { return ::TFileView::Kind(); }
+    void SetKind(const QString& AValue) override { ::TFileView::SetKind(AValue); }
+    TRef<IFileViewerControl> Control() override { return GetControl(); }
+    uint8_t ZoomMode() override { return ::TFileView::ZoomMode(); }
+    void SetZoomMode(uint8_t AMode) override { ::TFileView::SetZoomMode(AMode); }
+    bool ShowToolbar() override { return ::TFileView::ShowToolbar(); }
+    void SetShowToolbar(bool AValue) override { ::TFileView::SetShowToolbar(AValue); }
+    TVariant Call(const QString& AMethod, const TVariantArray& AArgs) override {
+        return ::TFileView::Call(AMethod, std::vector<TVariant>(AArgs.begin(), AArgs.end()));
+    }
 };
-class TRemarksView : public TNative<::TRemarksView, false, true> {
+class TRemarksView : public TNative<::TRemarksView, false, true>, public IRemarksViewCalls {
 public:
     using TNative::TNative;
+    TVariant Source() override { return ::TRemarksView::Source(); }
+    void SetSource(const TVariant& AValue) override { ::TRemarksView::SetSource(AValue); }
+    TVariant Selected() override;
 };
-class TCodeView : public TNative<::TCodeView, false, true> {
+class TCodeView : public TNative<::TCodeView, false, true>, public ICodeViewCalls {
 public:
     using TNative::TNative;
+    QString Code() override { return GetCode(); }
+    void SetCode(const QString& AValue) override { ::TCodeView::SetCode(AValue); }
+    QString File() override { return ::TCodeView::File(); }
+    void SetFile(const QString& AValue) override { ::TCodeView::SetFile(AValue); }
+    bool Modified() override { return ::TCodeView::Modified(); }
+    void SetModified(bool AValue) override { ::TCodeView::Modified(AValue); }
+    bool ReadOnly() override { return ::TCodeView::ReadOnly(); }
+    void SetReadOnly(bool AValue) override { ::TCodeView::ReadOnly(AValue); }
+    int32_t CaretX() override { return GetCaretX(); }
+    void SetCaretX(int32_t AValue) override { ::TCodeView::SetCaretX(AValue); }
+    int32_t CaretY() override { return GetCaretY(); }
+    void SetCaretY(int32_t AValue) override { ::TCodeView::SetCaretY(AValue); }
+    QStringList Lines() override;
 };
 // No meta-object of its own: its layout is the rich text editor's, registered under that name.
-class TRichTextEditor : public TNative<::TRichTextEditor, false, true> {
+class TRichTextEditor : public TNative<::TRichTextEditor, false, true>, public IRichTextCalls {
 public:
     using TNative::TNative;
+    QString Text() override { return ::TRichTextEditor::Text(); }
+    void SetText(const QString& AValue) override { ::TRichTextEditor::SetText(AValue); }
+    QString Path() override { return ::TRichTextEditor::Path(); }
+    void SetPath(const QString& AValue) override { ::TRichTextEditor::SetPath(AValue); }
+    bool Flag(TRichTextFlag AFlag) override;
+    void SetFlag(TRichTextFlag AFlag, bool AValue) override;
+    int32_t CaretX() override { return EditorCol(); }
+    void SetCaretX(int32_t AValue) override { SetEditorCol(AValue); }
+    int32_t CaretY() override { return EditorLine(); }
+    void SetCaretY(int32_t AValue) override { SetEditorLine(AValue); }
+    void MakeNewDocument() override { ::TRichTextEditor::MakeNewDocument(); }
+    void SaveFile(bool ASaveAs, bool APlainText) override { ::TRichTextEditor::SaveFile(ASaveAs, APlainText); }
 };
 
 // The picture of an image view, read from its source by the image kind: bytes, Base64 text, a file

@@ -3,6 +3,7 @@
 // order, visibility, hints and borders; showing, hiding and closing pages and dialogs; handles and
 // screenshots.
 #include "shell/Calvenor.MainWindow.View.h"
+#include "shell/Calvenor.MainWindow.View.Host.h"
 
 #include "shell/Calvenor.MainWindow.Messages.h"
 
@@ -692,6 +693,7 @@ uint64_t TMainViewHost::OnGetHWND(TUIView* AView) {
 }
 
 TVariant TMainViewHost::OnScreenshot(TUIView* AView) {
+    if (auto* host = dynamic_cast<THostView*>(AView ? AView->Implementation() : nullptr)) return host->Screenshot();
     QWidget* control = ControlOf(AView);
     if (!IsWindowed(control)) return {};
     return _CaptureWindow(control);

@@ -211,10 +211,11 @@ void TMainViewHost::CreateNative(TUIView* AView, TObject*& AControl, bool& AVisi
     TObject* parentNative = parentView ? parentView->Implementation() : nullptr;
     IPageDesignerControl* parentDesigner = DesignerOf(parentNative);
 
-    // An empty name makes nothing; a host-view library's class and any other name not in the
-    // table take the fallback row (a container) until the host view comes.
+    // An empty name makes nothing; a host-view library's class not in the table makes a host
+    // view, any other name not in the table the fallback row (a container).
     if (name.isEmpty()) return;
     const TNativeClass* row = NativeClass(name);
+    if (!row && !AView->ImplementationLibrary().isEmpty()) row = NativeClass(SHostViewRow);
     if (!row) row = NativeClass(QString());
     if (!row || !row->Create) return;
 
@@ -304,8 +305,4 @@ void TMainViewHost::OnSetParent(TUIView* AView, TUIView* AParent) {
                                        "parent TabView in the constructor."));
     SetNativeParent(control, parent);
     control->updateGeometry();
-}
-
-void TMainViewHost::OnEvent(TUIView*, const QString&, Tv8Object*) {
-    // Only host views subscribe their plug-in to events; every other event is fired by the relays.
 }

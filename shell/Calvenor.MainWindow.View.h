@@ -482,6 +482,8 @@ public:
     // The class table, keyed by the exact script class name; a later row replaces an earlier one.
     static void RegisterNativeClass(const QString& AClassName, TNativeClass AClass);
     static const TNativeClass* NativeClass(const QString& AClassName);
+    // The row of a view that names a host-view library and a class the table does not have.
+    static inline const QString SHostViewRow = QStringLiteral("<host view>");
     // The common event sets a control was wired with.
     static TViewEventSet WiredEvents(const QWidget* AControl);
 
@@ -643,6 +645,7 @@ public:
                                        const std::function<void(QAction*)>& AClick);
     // The command an item was made from while the list still holds it; none otherwise.
     static ICommand* CommandOf(const QAction* AItem, const TCommandArray& AHeld);
+    void OnMarkdownView_LinkClick(QObject*, const QString&) {}
 
 private:
     void CreateNative(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ABorder);

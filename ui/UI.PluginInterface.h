@@ -1,6 +1,5 @@
 // The one header of the desktop's plug-ins: the interfaces between the desktop and the libraries
-// it loads with dlopen (file viewers now; the host-view plug-ins join it), shared by the host and
-// every plug-in.
+// it loads with dlopen (file viewers and host views), shared by the hosts and every plug-in.
 //
 // Plug-ins are libraries of this tree, built by the same compiler against the same Qt and
 // quorvane.common, so C++ interfaces cross: counted (IUnknown's intrusive count, TRef on the host),
@@ -130,3 +129,45 @@ public:
     // "Light" or "Dark".
     virtual void SetTheme(const QString& AName) noexcept = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Host views: a library that fills an area of an app's view with a widget of its own. It exports
+// the HostView* functions below (extern "C", these names), of which HostViewTheme is optional.
+// A view handle is the library's; 0 and all bits set mean no view, for which every export does
+// nothing (HostViewHWND answers null, HostViewCall leaves the result empty). Everything runs on the
+// GUI thread, events included.
+
+inline constexpr uint64_t HostViewNone = ~uint64_t(0);
+
+// True for a handle that names a view.
+inline bool HostViewExists(uint64_t AView) noexcept {
+    return AView != 0 && AView != HostViewNone;
+}
+
+// The host's side of an event: AData is exactly what HostViewEvent received. The handlers' result
+// goes into AResult; false with the error text when the host refuses or a handler fails.
+using THostViewEventCallback = bool (*)(TVariant& AResult, uint64_t AView, const QString& AEventName, void* AData,
+                                        const TVariant* AArguments, int32_t ACount, QString& AError) noexcept;
+
+// The view of that name as a child widget of AParent; a name the library does not serve gives
+// HostViewNone (or 0).
+using THostViewCreate = uint64_t (*)(const QString& AName, QWidget* AParent) noexcept;
+// Frees the view and its widget; called once.
+using THostViewDestroy = void (*)(uint64_t AView) noexcept;
+// The view's widget, the same for the view's life; null for no view.
+using THostViewHWND = QWidget* (*)(uint64_t AView) noexcept;
+// Moves the view's widget into another parent.
+using THostViewParent = void (*)(uint64_t AView, QWidget* AParent) noexcept;
+// The host panel's size in pixels.
+using THostViewResize = void (*)(uint64_t AView, int32_t AWidth, int32_t AHeight) noexcept;
+// Runs the method of that name with ACount arguments from AArguments (null for none). Texts arrive
+// as OLE strings, script objects as interface values, arrays element by element. False with the
+// error text when the view refuses. "screenshot" without arguments may answer a picture's bytes;
+// an empty or null answer makes the host grab the widget itself.
+using THostViewCall = bool (*)(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
+                               int32_t ACount, QString& AError) noexcept;
+// Subscribes the view's event: when it occurs the library calls ACallback with AData.
+using THostViewEvent = void (*)(uint64_t AView, const QString& AEventName, THostViewEventCallback ACallback,
+                                void* AData) noexcept;
+// Optional: called once after loading, with "Light" or "Dark".
+using THostViewTheme = void (*)(const QString& ATheme) noexcept;

@@ -6,6 +6,12 @@
 #include "shell/tests/CalvenorE2ESupport.h"
 
 #include "ui/records/UI.QueryEditor.h"
+// The host views and the apps view's calls.
+#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "ui/framework/UI.AppsView.h"
+#include "shell/tests/hostviews/HostViewTest.h"
+
+#include <dlfcn.h>
 
 using namespace CalvenorE2E;
 
@@ -563,6 +569,7 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
         {"NotesView", false, veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
         {"CodeView", false, veResize | veVisibleChange | veFocus},
         {"RichTextView", false, veResize | veFocus},
+        {"MarkdownView", false, veClick | veResize | veKey | veMouse | veFocus},
     };
     for (const auto& row : classes) {
         const QString name = QString::fromLatin1(row.Class);
@@ -595,8 +602,8 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
     EXPECT_EQ(static_cast<TRichTextEditor*>(Widget(QStringLiteral("v_RichTextView")))->Tag(),
               View(QStringLiteral("v_RichTextView")));
 
-    // Inside a tab view containers are its tabs; a host-view library's class is a container until
-    // the host view comes; the page designer's class and an empty name make none.
+    // Inside a tab view containers are its tabs; a host-view library that is not there makes no
+    // native and says so; the page designer's class and an empty name make none.
     Eval(QStringLiteral("globalThis.tabs = v_TabView;"
                         "globalThis.tab1 = new ScrollableView(tabs); globalThis.tab2 = new View(undefined, 'Other', tabs);"
                         "globalThis.plugin = new View('plugin.so', 'PluginView', page);"
@@ -610,7 +617,8 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
     ASSERT_NE(tab2, nullptr);
     EXPECT_EQ(tabs->PageCount(), 2);
     EXPECT_TRUE(tab1->IsCompoundView() && tab2->IsCompoundView());
-    EXPECT_NE(dynamic_cast<TContainerView*>(Native(QStringLiteral("plugin"))), nullptr);
+    EXPECT_EQ(Native(QStringLiteral("plugin")), nullptr);
+    EXPECT_TRUE(HasRow(QStringLiteral("Library plugin.so.so or plugin.so.x64.so) does not exists!")));
     EXPECT_EQ(Native(QStringLiteral("designed")), nullptr);
     EXPECT_EQ(Native(QStringLiteral("nameless")), nullptr);
 
@@ -1246,6 +1254,124 @@ TEST_F(ViewCallsE2ETest, AQueryParametersValuesFunctionIsAskedWithItsParameterAt
     Eval(QStringLiteral("q.source = [new QueryParameter('KIND', 'b', () => 5)]"));
     row = editor->Root()->GetRow(0)->AsConditionItemViewInfo();
     EXPECT_FALSE(row->QueryParameterPossibleValues());
+}
+
+} // namespace
+
+namespace {
+
+// The record of the recording host-view library of the tests, loaded from the program folder.
+THostViewTestRecord& HostViewRecord() {
+    const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/hostview.recorder.so"));
+    void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr);
+    auto record = reinterpret_cast<THostViewTestRecordFunction>(::dlsym(handle, "HostViewTestRecord"));
+    ::dlclose(handle);
+    return *record();
+}
+
+TEST_F(ViewCallsE2ETest, AHostViewForwardsItsCallsAndFiresItsLibrarysEventsOnTheScriptView) {
+    Eval(QStringLiteral("globalThis.chart = new View('hostview.recorder', 'TestView', page);"
+                        "chart.event('select', (a, b) => 'picked ' + a + b)"));
+    auto* host = dynamic_cast<THostView*>(Native(QStringLiteral("chart")));
+    ASSERT_NE(host, nullptr);
+    THostViewTestRecord& record = HostViewRecord();
+    EXPECT_EQ(record.CreateParent, host) << "made with the script view";
+    EXPECT_EQ(record.Events, QStringList{QStringLiteral("select")});
+    EXPECT_EQ(TMainViewHost::WiredEvents(host), veResize | veClick | veVisibleChange | veFocus | veContextPopup);
+
+    // The handler runs on the script view and its result goes back to the library.
+    EXPECT_EQ(Eval(QStringLiteral("chart.call('raise', 'select', 1, 'x')")).AsString(), QStringLiteral("picked 1x"));
+
+    // A script function as an interface value, two texts as an array of two.
+    Eval(QStringLiteral("chart.call('take', function () {}, ['a', 'b'])"));
+    EXPECT_EQ(record.Method, QStringLiteral("take"));
+    ASSERT_EQ(record.Count, 2);
+    EXPECT_EQ(record.Arguments[0].VType(), varUnknown);
+    ASSERT_TRUE(record.Arguments[1].IsArray());
+    EXPECT_EQ(record.Arguments[1].ArrayCount(), 2);
+    EXPECT_EQ(record.Arguments[1].GetElement(record.Arguments[1].ArrayLowBound()).VType(), varOleStr);
+    record.Arguments.clear();
+
+    // A refusal reaches the script with its text; the answer comes back unchanged.
+    record.Refusal = QStringLiteral("Unknown method: chart.take");
+    EXPECT_EQ(Eval(QStringLiteral("try { chart.call('take'); 'taken' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("Unknown method: chart.take"));
+    record.Refusal.clear();
+    record.Answer = TVariant(int32_t(7));
+    EXPECT_EQ(Eval(QStringLiteral("chart.call('getCount')")).AsInteger(), 7);
+
+    // The screenshot asks the library first.
+    record.Answer = TVariant::FromAnsi("shot");
+    EXPECT_EQ(fHost->OnScreenshot(View(QStringLiteral("chart"))).AsAnsiString(), QByteArray("shot"));
+
+    // A library without the view name: a host view whose calls answer nothing.
+    Eval(QStringLiteral("globalThis.other = new View('hostview.recorder', 'ReportView', page)"));
+    EXPECT_EQ(Eval(QStringLiteral("String(other.call('getCount'))")).AsString(), QStringLiteral("undefined"));
+    EXPECT_TRUE(Disposed(QStringLiteral("chart")));
+}
+
+TEST_F(ViewCallsE2ETest, TheAppsViewFocusesAppsByNameAndFiltersThemThroughAScriptFunction) {
+    // The navigation's root is the start app; shown as in the IDE, the tree holds it.
+    Eval(QStringLiteral("globalThis.apps = new View(undefined, 'AppsView', page)"));
+    auto* view = dynamic_cast<::TAppsView*>(Native(QStringLiteral("apps")));
+    ASSERT_NE(view, nullptr);
+    view->SetIsIDE(true);
+    view->Initialize(fWindow->yrClient());
+    ASSERT_GT(view->Tree()->Model()->rowCount(), 0);
+    const int shown = view->Tree()->Model()->rowCount();
+
+    Eval(QStringLiteral("apps.call('setFocused', 'Desk.Start')"));
+    ASSERT_NE(view->FocusedApplication(), nullptr);
+    EXPECT_EQ(view->FocusedApplication()->GetName(), QStringLiteral("Desk.Start"));
+    EXPECT_TRUE(Eval(QStringLiteral("apps.call('getSelected') !== undefined")).AsBoolean());
+    Eval(QStringLiteral("apps.call('setFocused', 'No.Such.App')"));
+    ASSERT_NE(view->FocusedApplication(), nullptr) << "an unknown app keeps the focus";
+    EXPECT_EQ(view->FocusedApplication()->GetName(), QStringLiteral("Desk.Start"));
+
+    // A function false for all empties the tree; this is the view; null restores it.
+    Eval(QStringLiteral("globalThis.asked = []; apps.call('setFilter', function (app) {"
+                        " asked.push(this === apps); return false; })"));
+    EXPECT_EQ(view->Tree()->Model()->rowCount(), 0);
+    EXPECT_TRUE(Eval(QStringLiteral("asked.length > 0 && asked.every(x => x)")).AsBoolean());
+    Eval(QStringLiteral("apps.call('setFilter', 'not a function')"));
+    EXPECT_EQ(view->Tree()->Model()->rowCount(), 0) << "anything else changes nothing";
+    Eval(QStringLiteral("apps.call('setFilter', null)"));
+    EXPECT_EQ(view->Tree()->Model()->rowCount(), shown);
+    EXPECT_TRUE(Disposed(QStringLiteral("page")));
+}
+
+TEST_F(ViewCallsE2ETest, TheRecordFormDocumentAndMarkdownViewsAnswerTheirTablesOnTheirRealControls) {
+    const struct {
+        const char* Class;
+        const char* Script;
+        const char* Expected;
+    } rows[] = {
+        {"AttributesView", "const auto = v.call('getLabelsWidth'); v.call('setLabelsWidth', 120);"
+                           "return [auto, v.call('getLabelsWidth')]",
+         "[\"Auto\",120]"},
+        {"AttributesView", "v.call('setEditorsUnderlined', true); v.call('setGridLines', true);"
+                           "return [v.call('getGridLines'), v.call('getEditorsUnderlined')]",
+         "[true,false]"},
+        {"AttributesView", "v.call('setStatus', true); v.call('setStatus', 'maybe');"
+                           "try { v.call('setLabels', 'maybe'); return 'set' } catch (e) { return [e.message, v.call('getStatus')] }",
+         "[\"Could not convert variant of type (String) into type (Boolean)\",false]"},
+        {"AttributesView", "v.call('setFields', ['NAME']); return String(v.call('getLayout'))", "\"undefined\""},
+        {"CodeView", "v.call('setCode', 'one\\ntwo'); return [v.call('getLines', 1), v.call('getLines', -1), v.call('getLines', 2),"
+                     "v.call('getModified')]",
+         "[\"two\",\"\",\"\",false]"},
+        {"FileView", "v.call('setZoomMode', 'fit-to-height'); v.call('setZoomMode', 'fit-to-page');"
+                     "return [v.call('getZoomMode'), String(v.call('print'))]",
+         "[\"fit-to-height\",\"undefined\"]"},
+        {"NotesView", "return v.call('getSelected')", "[]"},
+        {"RichTextView", "v.call('setText', 'plain words'); v.call('setModified', true);"
+                         "return [v.call('getModified'), v.call('getText').includes('plain words')]",
+         "[true,true]"},
+        {"MarkdownView", "v.text = '# Title\\n\\nAlpha beta'; return [v.find('ALPHA'), v.find('gamma'), v.call('getText')]",
+         "[true,false,\"# Title\\n\\nAlpha beta\"]"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Run(QLatin1String(row.Class), QLatin1String(row.Script)), QLatin1String(row.Expected)) << row.Script;
 }
 
 } // namespace

@@ -50,3 +50,32 @@ endif()
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp)
 endif()
+
+# The host-view libraries of the tests beside the test programs, from one source: one that records
+# and raises events, one without the theme export, one without the event export, one that serves
+# no view, one only under its name with ".Win64.so".
+foreach(variant recorder notheme noevent unknown win64)
+  if(NOT TARGET quorvane.shell.tests)
+    break()
+  endif()
+  set(target quorvane.shell.hostview.${variant})
+  add_library(${target} MODULE tests/hostviews/hostview.cpp tests/hostviews/HostViewTest.h)
+  target_link_libraries(${target} PRIVATE quorvane.plugin.interface Qt6::Widgets)
+  string(TOUPPER ${variant} upper)
+  target_compile_definitions(${target} PRIVATE QUORVANE_HOSTVIEW_${upper})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME hostview.${variant}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
+  foreach(tests quorvane.shell.tests quorvane.calvenor.e2e)
+    if(TARGET ${tests})
+      add_dependencies(${tests} ${target})
+    endif()
+  endforeach()
+endforeach()
+if(TARGET quorvane.shell.tests)
+  set_target_properties(quorvane.shell.hostview.win64 PROPERTIES SUFFIX ".Win64.so")
+  target_sources(quorvane.shell.tests PRIVATE tests/HostViewTests.cpp tests/MarkdownViewTests.cpp
+    tests/ViewCallTablesTests.cpp)
+endif()

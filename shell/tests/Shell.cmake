@@ -22,7 +22,8 @@ endif()
 # like the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp LIBRARIES quorvane.shell)
+  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp
+    tests/MainWindowActionsTests.cpp tests/ShellTestSupport.h LIBRARIES quorvane.shell)
 endif()
 
 # The program under xvfb-run against the real server program (labels ui and e2e), each case on a
@@ -39,5 +40,6 @@ endif()
 
 # The splash's download in this process against the real server program (labels ui and e2e).
 if(TARGET quorvane.calvenor.e2e)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp tests/CalvenorE2ESupport.h
+    tests/MainWindowActionsE2ETests.cpp)
 endif()

@@ -1,0 +1,286 @@
+// The fixtures of the desktop program's end-to-end cases, shared by their files: a real server per
+// case with the test's start app as the root of the navigation, desktops under xvfb-run logged in
+// by a launcher token file, and a main window of the test process logged in to that server.
+#pragma once
+
+#include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UITestSupport.h"
+
+#include "Common/tests/TestProcess.h"
+#include "shell/Calvenor.AppInstances.h"
+#include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
+#include "shell/Calvenor.MainWindow.View.h"
+#include "shell/Calvenor.MainWindow.h"
+#include "shell/tests/ShellTestSupport.h"
+#include "shell/Calvenor.ViewEvents.h"
+#include "shell/UI.Splash.h"
+
+#include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FilesView.h"
+#include "ui/documents/UI.RichTextEditor.h"
+#include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.Utils.h"
+
+#include "Common/Common.Environment.h"
+#include "Common/Common.ServerMessage.h"
+#include "Common/Common.Utils.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UINavigation.h"
+#include "Client/model/Client.UIObject.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Settings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QMoveEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace CalvenorE2E {
+
+using namespace e2e;
+
+inline const QByteArray SStartApp =
+    "export class Start extends App {\n"
+    "  get ide() { return this; }\n"
+    "  run() {\n"
+    "    const args = this.args || {};\n"
+    "    if (args.fail) throw new Error('the start app failed');\n"
+    "    serverStorage.setItem('desk.started', 'x=' + args.x);\n"
+    "    const app = new WeakRef(this);\n"
+    "    Object.defineProperty(globalThis, 'deskApp', { get: () => app.deref(), configurable: true });\n"
+    "  }\n"
+    "  startDebugger() {\n"
+    "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
+    "    serverStorage.setItem('desk.debugger', String(n));\n"
+    "  }\n"
+    "  Source(item) { serverStorage.setItem('desk.source', item.name); }\n"
+    "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
+    "  onServerMessage(text) { serverStorage.setItem('desk.server', text); }\n"
+    "  onNotification(text) { serverStorage.setItem('desk.notification', text); }\n"
+    "}\n";
+
+inline QString Program() {
+    return QFileInfo(ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
+}
+
+inline QByteArray ProcFile(pid_t APid, const char* AName) {
+    return ReadFile(QStringLiteral("/proc/%1/%2").arg(APid).arg(QLatin1String(AName)));
+}
+
+// What the process's environment says for the name.
+inline QString EnvironmentOf(pid_t APid, const QByteArray& AName) {
+    for (const QByteArray& entry : ProcFile(APid, "environ").split('\0'))
+        if (entry.startsWith(AName + '=')) return QString::fromLocal8Bit(entry.mid(AName.size() + 1));
+    return {};
+}
+
+template <class F> inline bool WaitFor(F ACondition, int AMilliseconds = 120000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class CalvenorE2ETest : public TServerTest {
+protected:
+    void SetUp() override {
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        fRoot = UITests::LoggedInClient(*Server);
+        ASSERT_FALSE(HasFailure());
+        SaveStartApp();
+        fDesk = fHomes.path() + QStringLiteral("/desk");
+        QDir().mkpath(fDesk);
+    }
+    void TearDown() override {
+        // The desktops this test started (a new instance among them), then their X servers.
+        for (const TAppInstance& entry : TAppInstances::Read())
+            if (entry.Program == Program()) kill(pid_t(entry.Pid), SIGKILL);
+        for (const pid_t pid : fXvfbRuns) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+    // The script of the start app.
+    virtual QByteArray StartAppSource() const { return SStartApp; }
+    // The root app of the navigation: the test's app, the set-up's apps below it.
+    void SaveStartApp() {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        QList<TApplication*> roots;
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            if (!apps->Get(i)->GetParentApp()) roots << apps->Get(i);
+        auto* start = static_cast<TApplication*>(apps->Add());
+        start->SetName(QStringLiteral("Desk.Start"));
+        start->SetLabel(QStringLiteral("Desk"));
+        start->SetKind(QStringLiteral("A"));
+        const QString source = fHomes.path() + QStringLiteral("/Desk.Start/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, StartAppSource());
+        start->Files()->Add(QStringLiteral("index.mjs"), source);
+        start->Save();
+        for (TApplication* app : roots) {
+            app->SetParentApp(start);
+            app->Save();
+        }
+    }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
+    // The launcher token file of the editor that is this test process.
+    QString LauncherFile() {
+        QString file = fDesk + QStringLiteral("/launcher.token");
+        if (QFile::exists(file)) return file;
+        WriteLauncherTokenData(file, QStringLiteral("VSCodePIDs"), QStringLiteral("1;%1").arg(getpid()));
+        WriteLauncherTokenData(file, QStringLiteral("VSCodeModules"),
+                               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+        WriteLauncherTokenData(file, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+        WriteLauncherTokenData(file, QStringLiteral("Port"), QString::number(Server->SocketPort));
+        WriteLauncherTokenData(file, QStringLiteral("User"), QStringLiteral("root"));
+        WriteLauncherTokenData(file, QStringLiteral("Password"), Server->RootPassword);
+        return file;
+    }
+    // A desktop under xvfb-run with the desktop home; its output in a file. The pid of xvfb-run.
+    pid_t StartDesktop(const QStringList& AArguments) {
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1280x1024x24"), Program()};
+        arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : HomeEnvironment(fDesk))
+            environment.insert(name, value);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
+        const TExecImage image(QStringLiteral("xvfb-run"), arguments, environment);
+        const std::string out =
+            (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            execvpe(image.Argv[0], image.Argv.data(), image.Envp.data());
+            _exit(127);
+        }
+        fXvfbRuns << pid;
+        return pid;
+    }
+    // The desktop processes' main windows in the registry, in registration order.
+    static QList<TAppInstance> Windows() {
+        QList<TAppInstance> windows;
+        for (const TAppInstance& entry : TAppInstances::Read())
+            if (entry.Program == Program() && !entry.Socket.isEmpty()) windows << entry;
+        return windows;
+    }
+    // The visible main window of a desktop that is not one of AKnown; 0 until there is one.
+    static pid_t NewVisibleWindow(const QList<int64_t>& AKnown) {
+        for (const TAppInstance& entry : Windows())
+            if (entry.Visible && !AKnown.contains(entry.Pid)) return pid_t(entry.Pid);
+        return 0;
+    }
+    pid_t WaitForWindow(const QList<int64_t>& AKnown = {}) {
+        pid_t pid = 0;
+        EXPECT_TRUE(WaitFor([&] { return (pid = NewVisibleWindow(AKnown)) != 0; })) << Outputs();
+        return pid;
+    }
+    // The window "Quorvane" mapped on the desktop's display.
+    static bool Mapped(pid_t ADesktop) {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        const TToolResult info = RunTool(QStringLiteral("xwininfo"),
+                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
+        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+    }
+    // The server setting's value; empty when there is none.
+    QString Setting(const char* AName) const {
+        for (const auto& record : Records(Http(RootCredentials())->Post("/settings/read")))
+            if (record[QStringLiteral("NAME")].toString() == QLatin1String(AName))
+                return record[QStringLiteral("VAL")].toString();
+        return {};
+    }
+    std::string Outputs() const {
+        QByteArray all;
+        for (const QString& name : QDir(fDesk).entryList({QStringLiteral("*.out")}))
+            all += ReadFile(fDesk + u'/' + name);
+        return all.right(6000).toStdString();
+    }
+
+    QTemporaryDir fHomes;
+    QString fDesk;
+    std::unique_ptr<TYRClient> fRoot;
+    QList<pid_t> fXvfbRuns;
+};
+
+// A main window of this process (offscreen) logged in to the real server, with the real engine and
+// the test's start app; a clock of the test's own.
+class CalvenorWindowE2ETest : public CalvenorE2ETest {
+protected:
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        TMainWindow::SetClock([this] { return fNow; });
+    }
+    void TearDown() override {
+        delete fWindow.data();
+        fManager.reset();
+        TMainWindow::SetClock({});
+        CalvenorE2ETest::TearDown();
+    }
+    TMainWindow* Open(const QStringList& AArguments) {
+        fManager = std::make_unique<TApplicationUIManager>(nullptr, AArguments);
+        fWindow = fManager->NewMainWindow(false);
+        return fWindow;
+    }
+    TVariant Eval(const QString& ACode) {
+        return fWindow->yrClient()->JSEval<TVariant>(ACode, QStringLiteral("t.js"));
+    }
+    // The message rows' texts.
+    QStringList Rows() const { return ShellTests::MessageRows(fWindow->Messages()); }
+    void Deliver(uint32_t AType, const QString& AText) {
+        fWindow->yrClient()->OnServerMessage(MakeRef<TServerMessage>(AType, AText).get());
+        QCoreApplication::processEvents();
+    }
+
+    int64_t fNow = 1000;
+    std::unique_ptr<TApplicationUIManager> fManager;
+    QPointer<TMainWindow> fWindow;
+};
+
+} // namespace CalvenorE2E

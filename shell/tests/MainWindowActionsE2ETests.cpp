@@ -1,0 +1,145 @@
+// The main window's commands and close against the real server program: the start app's commands
+// in the bars and on their key, the Development menu's programs (recorded, and one real IDE
+// instance that logs in with its token on a descriptor), and the close that asks the start app.
+#include "shell/tests/CalvenorE2ESupport.h"
+
+#include "ui/framework/UI.Launcher.h"
+#include "ui/framework/UI.MessageDlg.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+using namespace CalvenorE2E;
+
+const QByteArray SCommandsApp =
+    "export class Start extends App {\n"
+    "  run() {\n"
+    "    this.close(e => {\n"
+    "      const refuse = serverStorage.getItem('desk.refuse', '');\n"
+    "      if (refuse === 'throw') throw new Error('the close failed');\n"
+    "      if (refuse === '1') e.cancel = true;\n"
+    "    });\n"
+    "  }\n"
+    "  get commands() {\n"
+    "    return [{ group: 'Desk', label: 'Hello', shortcut: 'Ctrl+H', icon: 'x',\n"
+    "              command: () => serverStorage.setItem('desk.hello', 'ran') }];\n"
+    "  }\n"
+    "}\n";
+
+struct TStarted {
+    QString Program;
+    QStringList Arguments;
+};
+
+class MainWindowActionsE2ETest : public CalvenorWindowE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SCommandsApp; }
+    void SetUp() override {
+        fPrevious = UILauncher::SetProgramHandler(
+            [this](const QString& AProgram, const QStringList& AArguments, const QByteArray&) {
+                fStarted.push_back({AProgram, AArguments});
+                return true;
+            });
+        CalvenorWindowE2ETest::SetUp();
+    }
+    void TearDown() override {
+        CalvenorWindowE2ETest::TearDown();
+        UILauncher::SetProgramHandler(std::move(fPrevious));
+    }
+    bool SettingBecomes(const char* AName, const QString& AValue) {
+        return QTest::qWaitFor([&] { return Setting(AName) == AValue; }, 20000);
+    }
+
+    UILauncher::TProgramHandler fPrevious;
+    std::vector<TStarted> fStarted;
+};
+
+TEST_F(MainWindowActionsE2ETest, TheStartAppsCommandsRunAndItsRefusalKeepsTheWindowAndTheLogin) {
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 20000));
+    // The start app's command is the first button and sits in its own menu; its key runs it.
+    ASSERT_FALSE(fWindow->ToolbarButtons().isEmpty());
+    EXPECT_EQ(fWindow->ToolbarButtons()[0]->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(fWindow->ToolbarButtons()[0]->toolTip(), QStringLiteral("Hello (Ctrl+H)"));
+    QStringList menus;
+    for (const QAction* menu : fWindow->MainMenu()->actions())
+        menus << menu->text();
+    EXPECT_TRUE(menus.contains(QStringLiteral("Desk"))) << menus.join(u',').toStdString();
+    EXPECT_TRUE(fWindow->FormShortCut(QKeySequence(QStringLiteral("Ctrl+H"))));
+    EXPECT_TRUE(SettingBecomes("desk.hello", QStringLiteral("ran")));
+    // Refreshes come 200 ms after idle.
+    EXPECT_EQ(fWindow->ToolbarUpdateInterval(), 200);
+
+    // Server Logs opens the login's host over HTTPS; GC reports the counts.
+    fWindow->Action_Dev_ServerLogs->trigger();
+    ASSERT_EQ(fStarted.size(), 1u);
+    EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(fStarted[0].Arguments, QStringList({QStringLiteral("https://") + Host() + QStringLiteral("/stats/logs")}));
+    fWindow->Action_Dev_GC->trigger();
+    EXPECT_FALSE(Rows().filter(QRegularExpression(QStringLiteral("^gc\\(\\): \\d+ => \\d+$"))).isEmpty())
+        << Rows().join(u'\n').toStdString();
+
+    // Log Out while the start app refuses: the window stays and the remembered login is kept.
+    TMainWindow::LoginSettings()->SetValue(QStringLiteral("server.rememberme"), true);
+    TMainWindow::LoginSettings()->SetValue(QStringLiteral("server.logintoken"), QStringLiteral("kept"));
+    Eval(QStringLiteral("serverStorage.setItem('desk.refuse', '1')"));
+    fWindow->Action_App_LogOut->trigger();
+    QTest::qWait(300);
+    ASSERT_FALSE(fWindow.isNull());
+    EXPECT_TRUE(fWindow->isVisible());
+    EXPECT_FALSE(fWindow->ResetRememberMe());
+
+    // Start IDE for real: the program logs in with its token on descriptor 3.
+    UILauncher::SetProgramHandler({});
+    fManager->SetProgram(Program());
+    fWindow->Action_Dev_StartIDE->trigger();
+    pid_t ide = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const TAppInstance& entry : Windows())
+                if (entry.IDE && entry.Pid != getpid()) ide = pid_t(entry.Pid);
+            return ide != 0;
+        },
+        120000))
+        << "the IDE instance did not log in";
+    QList<QByteArray> argv = ProcFile(ide, "cmdline").split('\0');
+    argv.removeFirst();
+    if (!argv.isEmpty() && argv.back().isEmpty()) argv.removeLast();
+    EXPECT_EQ(argv, (QList<QByteArray>{"-host", Host().toUtf8(), "-logintoken", "fd:3", "-ide"}));
+    kill(ide, SIGKILL);
+
+    // A failing close handler: its error is written and the user is asked; No keeps the window.
+    Eval(QStringLiteral("serverStorage.setItem('desk.refuse', 'throw')"));
+    QString question;
+    UITests::WithModal<int>(
+        [&] {
+            fWindow->close();
+            return 0;
+        },
+        [&](QDialog& ADialog) {
+            auto& box = static_cast<TMessageDialog&>(ADialog);
+            question = box.MessageLabel()->text();
+            box.Buttons().value(1)->click();
+        });
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\n\nForce Appplication Close?"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("the close failed"))) << question.toStdString();
+    EXPECT_FALSE(Rows().filter(QStringLiteral("the close failed")).isEmpty());
+    QTest::qWait(100);
+    ASSERT_FALSE(fWindow.isNull());
+
+    // Agreed: the app is asked, then the window closes in a second pass; no logout happened.
+    Eval(QStringLiteral("serverStorage.setItem('desk.refuse', '0')"));
+    fWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
+    EXPECT_EQ(V2Str(TMainWindow::LoginSettings()->ValueDefault(QStringLiteral("server.logintoken"), QString())),
+              QStringLiteral("kept"));
+}
+
+} // namespace

@@ -3,10 +3,13 @@
 // instance that logs in with its token on a descriptor), and the close that asks the start app.
 #include "shell/tests/CalvenorE2ESupport.h"
 
+#include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.MessageDlg.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +37,7 @@ const QByteArray SCommandsApp =
 struct TStarted {
     QString Program;
     QStringList Arguments;
+    QByteArray Secret;
 };
 
 class MainWindowActionsE2ETest : public CalvenorWindowE2ETest {
@@ -41,8 +45,8 @@ protected:
     QByteArray StartAppSource() const override { return SCommandsApp; }
     void SetUp() override {
         fPrevious = UILauncher::SetProgramHandler(
-            [this](const QString& AProgram, const QStringList& AArguments, const QByteArray&) {
-                fStarted.push_back({AProgram, AArguments});
+            [this](const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret) {
+                fStarted.push_back({AProgram, AArguments, ASecret});
                 return true;
             });
         CalvenorWindowE2ETest::SetUp();
@@ -140,6 +144,60 @@ TEST_F(MainWindowActionsE2ETest, TheStartAppsCommandsRunAndItsRefusalKeepsTheWin
     ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
     EXPECT_EQ(V2Str(TMainWindow::LoginSettings()->ValueDefault(QStringLiteral("server.logintoken"), QString())),
               QStringLiteral("kept"));
+}
+
+TEST_F(MainWindowActionsE2ETest, ADebugDevelopersWindowWritesItsProjectAndANewPasswordServesTheNextLogins) {
+    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
+                                         QStringLiteral("0000000000000000000000000000000D"));
+    fManager = std::make_unique<TApplicationUIManager>(
+        nullptr, QStringList({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                              QStringLiteral("-password"), Server->RootPassword}));
+    fWindow = fManager->NewMainWindow(true);
+    ASSERT_NE(fWindow.data(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 20000));
+    ASSERT_TRUE(fWindow->yrClient()->GetIsDeveloperMode());
+    // With "debug" the refresh comes 30000 ms after idle.
+    EXPECT_EQ(fWindow->ToolbarUpdateInterval(), 30000);
+    // After the build's queued refresh, the loop's idle restarts it with that interval.
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(fWindow->ToolbarTimerUpdate->isActive());
+    EXPECT_EQ(fWindow->ToolbarTimerUpdate->interval(), 30000);
+
+    // The project folder of the cache root, the tasks naming this login's host.
+    QString root = ::Environment().fCacheRootDir;
+    root.chop(1);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(root + QStringLiteral("/.vscode/launch.json"))), TMainWindow::LaunchJson(root));
+    EXPECT_EQ(QString::fromUtf8(ReadFile(root + QStringLiteral("/.vscode/tasks.json"))),
+              TMainWindow::TasksJson(root, ::Environment().fAppDir, Host()));
+    EXPECT_TRUE(ReadFile(root + QStringLiteral("/.vscode/tasks.json")).contains("\"-host\", \"" + Host().toUtf8() + '"'));
+    EXPECT_EQ(QString::fromUtf8(ReadFile(root + QStringLiteral("/jsconfig.json"))), TMainWindow::JsConfigJson());
+
+    // A changed password: the lock screen compares with it, New Window logs in with it.
+    const QString changed = Server->RootPassword + QStringLiteral("-2");
+    UITests::WithModal<int>(
+        [&] {
+            fWindow->Action_Help_ChangePassword->trigger();
+            return 0;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TChangePasswordDialog&>(ADialog);
+            dialog.meOldPwd->setText(Server->RootPassword);
+            dialog.mcNewPwd->setText(changed);
+            dialog.mcNewPwdRetyped->setText(changed);
+            dialog.btnChange->click();
+        });
+    EXPECT_EQ(fManager->LoginPassword(), changed);
+    fWindow->Action_App_NewWindow->trigger();
+    ASSERT_EQ(fStarted.size(), 1u);
+    QString user;
+    QString password;
+    EXPECT_TRUE(DecodeLoginToken(QString::fromUtf8(fStarted[0].Secret), user, password, 2));
+    EXPECT_EQ(password, changed);
+    TYRClient probe([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    EXPECT_TRUE(probe.Login(Host(), QStringLiteral("root"), changed, QStringLiteral("quor.vane.cv"), false))
+        << "the server took it";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/Calvenor.MainWindow.h"
 #include "shell/tests/ShellTestSupport.h"
 
+#include "ui/framework/UI.ComunicationMonitorDlg.h"
 #include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.MessageDlg.h"
 
@@ -272,6 +273,24 @@ TEST_F(MainWindowActionsTest, StartIDEAndNewWindowPassTheTokenOnADescriptorOnly)
         EXPECT_EQ(password, QStringLiteral("Pw-1"));
         EXPECT_FALSE(started.Arguments.join(u' ').contains(QStringLiteral("Pw-1")));
     }
+}
+
+TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndForgottenWhenClosed) {
+    fWindow->Action_Help_Docs->trigger();
+    ASSERT_EQ(fStarted.size(), 1u);
+    EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(fStarted[0].Arguments, QStringList({Environment().fAppDir + QStringLiteral("docs/index.html")}));
+    EXPECT_TRUE(fStarted[0].Secret.isEmpty());
+
+    fWindow->Action_Dev_ComMonitor->trigger();
+    QPointer<TComunicationMonitorDialog> monitor = fWindow->ComMonitor();
+    ASSERT_FALSE(monitor.isNull());
+    EXPECT_TRUE(monitor->isVisible());
+    fWindow->Action_Dev_ComMonitor->trigger();
+    EXPECT_EQ(fWindow->ComMonitor(), monitor.data());
+    monitor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.isNull(); }, 2000));
+    EXPECT_EQ(fWindow->ComMonitor(), nullptr);
 }
 
 TEST_F(MainWindowActionsTest, AThemeChangeRestartsOnlyWhenTheWindowHasClosed) {

@@ -95,7 +95,8 @@ void TMainWindow::ReportCommandError(const char* AWhat, ICommand* ACommand, cons
 void TMainWindow::AppToolbarInit(IApplication* AApp, TUIView* AView, bool AFixed) {
     try {
         TCommandArray commands;
-        if (AApp) commands = AApp->InstanceCommands();
+        // The start app's own commands are the fixed ones already: a page of it adds only its own.
+        if (AApp && (AFixed || AApp != fStartApplication.get())) commands = AApp->InstanceCommands();
         if (AView) {
             const TCommandArray own = AView->Commands();
             commands.insert(commands.end(), own.begin(), own.end());

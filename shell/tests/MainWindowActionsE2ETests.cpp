@@ -22,6 +22,8 @@ using namespace CalvenorE2E;
 const QByteArray SCommandsApp =
     "export class Start extends App {\n"
     "  run() {\n"
+    "    const app = new WeakRef(this);\n"
+    "    Object.defineProperty(globalThis, 'deskApp', { get: () => app.deref(), configurable: true });\n"
     "    this.close(e => {\n"
     "      const refuse = serverStorage.getItem('desk.refuse', '');\n"
     "      if (refuse === 'throw') throw new Error('the close failed');\n"
@@ -144,6 +146,44 @@ TEST_F(MainWindowActionsE2ETest, TheStartAppsCommandsRunAndItsRefusalKeepsTheWin
     ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
     EXPECT_EQ(V2Str(TMainWindow::LoginSettings()->ValueDefault(QStringLiteral("server.logintoken"), QString())),
               QStringLiteral("kept"));
+}
+
+TEST_F(MainWindowActionsE2ETest, APageBringsItsCaptionCommandsAndCloseButtonAndCloseAppTakesThemAway) {
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 20000));
+    fWindow->setWindowTitle(QStringLiteral("Quorvane - Inbox"));
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp); page.caption = 'Orders';"
+                        "page.commands = [{ group: 'Orders', label: 'Ship', icon: 'x',"
+                        "  command: () => serverStorage.setItem('desk.ship', '1') }];"
+                        "page.show(); 0"));
+    const auto texts = [&] {
+        QStringList texts;
+        for (const QToolButton* button : fWindow->ToolbarButtons())
+            texts << button->text();
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts() == QStringList({QStringLiteral("Hello"), QStringLiteral("Ship")}); },
+                                10000))
+        << texts().join(u',').toStdString();
+    // The host named the new page in the caption; with the caption the script gave it since:
+    EXPECT_NE(fWindow->windowTitle(), QStringLiteral("Quorvane - Inbox"));
+    ASSERT_NE(fWindow->MainViewHost()->ActivePageView(), nullptr);
+    fWindow->CaptionUpdate(nullptr, fWindow->MainViewHost()->ActivePageView());
+    EXPECT_EQ(fWindow->windowTitle(), QStringLiteral("Quorvane - Orders"));
+    EXPECT_TRUE(fWindow->MainToolBar()->ShowCloseButton()) << "an app other than the dashboard is active";
+    EXPECT_TRUE(fWindow->Action_App_CloseAppEnabled());
+    QTest::mouseClick(fWindow->ToolbarButtons()[1], Qt::LeftButton);
+    EXPECT_TRUE(SettingBecomes("desk.ship", QStringLiteral("1")));
+
+    // Close App: the active app closes with its page; the start app's command stays.
+    fWindow->Action_App_CloseApp->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts() == QStringList({QStringLiteral("Hello")}); }, 10000))
+        << texts().join(u',').toStdString();
+    EXPECT_EQ(fWindow->windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_FALSE(fWindow->MainToolBar()->ShowCloseButton());
+    EXPECT_FALSE(fWindow->UILocked()) << "the lock of the close is released";
 }
 
 TEST_F(MainWindowActionsE2ETest, ADebugDevelopersWindowWritesItsProjectAndANewPasswordServesTheNextLogins) {

@@ -6,7 +6,9 @@
 #include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.SimpleListSelectDlg.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,23 @@ struct TStarted {
     QStringList Arguments;
     QByteArray Secret;
 };
+
+// Answers the modal dialogs the call opens, one answer each, in order.
+void WithModals(const std::function<void()>& ACall, const std::vector<std::function<void(QDialog&)>>& AAnswers) {
+    size_t next = 0;
+    QPointer<QDialog> last;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == last.data() || !dialog->isVisible() || next >= AAnswers.size()) return;
+        last = dialog;
+        AAnswers[next++](*dialog);
+    });
+    poll.start();
+    ACall();
+    EXPECT_EQ(next, AAnswers.size()) << "dialogs answered";
+}
 
 class MainWindowActionsE2ETest : public CalvenorWindowE2ETest {
 protected:
@@ -91,6 +114,33 @@ TEST_F(MainWindowActionsE2ETest, TheStartAppsCommandsRunAndItsRefusalKeepsTheWin
     fWindow->Action_Dev_GC->trigger();
     EXPECT_FALSE(Rows().filter(QRegularExpression(QStringLiteral("^gc\\(\\): \\d+ => \\d+$"))).isEmpty())
         << Rows().join(u'\n').toStdString();
+
+    // The language list leads with "en-US" and the current language; the current one again still
+    // changes it and tells of the restart.
+    const QString current = fWindow->yrClient()->GetLanguage();
+    QStringList rows;
+    QString told;
+    WithModals([&] { fWindow->Action_Help_Language->trigger(); },
+               {[&](QDialog& ADialog) {
+                    auto& list = static_cast<TSimpleListSelectDialogBase&>(ADialog);
+                    rows << list.windowTitle();
+                    for (int i = 0; i < list.tlItems->topLevelItemCount(); ++i) {
+                        const QTreeWidgetItem* row = list.tlItems->topLevelItem(i);
+                        rows << row->text(TSimpleListSelectDialogBase::tlItems_Id) +
+                                    (TSimpleListSelectDialogBase::RowChecked(row) ? QStringLiteral(" *") : QString());
+                    }
+                    list.btnOK->click();
+                },
+                [&](QDialog& ADialog) {
+                    auto& box = static_cast<TMessageDialog&>(ADialog);
+                    told = box.MessageLabel()->text();
+                    box.Buttons().value(0)->click();
+                }});
+    ASSERT_GE(rows.size(), 2) << rows.join(u',').toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("Choose Language"));
+    EXPECT_EQ(rows[1], current + QStringLiteral(" *")) << rows.join(u',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("en-US")) || current == QLatin1String("en-US"));
+    EXPECT_EQ(told, QStringLiteral("Changing the language requires restarting the application to take effect!"));
 
     // Log Out while the start app refuses: the window stays and the remembered login is kept.
     TMainWindow::LoginSettings()->SetValue(QStringLiteral("server.rememberme"), true);

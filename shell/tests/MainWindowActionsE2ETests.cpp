@@ -3,6 +3,9 @@
 // instance that logs in with its token on a descriptor), and the close that asks the start app.
 #include "shell/tests/CalvenorE2ESupport.h"
 
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+
 #include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.MessageDlg.h"
@@ -234,6 +237,28 @@ TEST_F(MainWindowActionsE2ETest, APageBringsItsCaptionCommandsAndCloseButtonAndC
     EXPECT_EQ(fWindow->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_FALSE(fWindow->MainToolBar()->ShowCloseButton());
     EXPECT_FALSE(fWindow->UILocked()) << "the lock of the close is released";
+}
+
+// With no other session of the user the window's close clears the cache (the registry's other
+// sessions keep it: the unit tests).
+TEST_F(MainWindowActionsE2ETest, TheLastSessionOfTheUserClearsTheCache) {
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 20000));
+    // A cached file in the folder of a class the clearing empties.
+    auto* user = dynamic_cast<TUser*>(fWindow->yrClient()->GetLoggedUser());
+    ASSERT_NE(user, nullptr);
+    TDataClass* certificates = user->GetDataClasses()->ClassByName(QStringLiteral("SYS$CERT"));
+    ASSERT_NE(certificates, nullptr);
+    const QString marker = fWindow->yrClient()->Session()->fCacheRootDir +
+                           AdjustForFileSystem(certificates->GetLabel()) + QStringLiteral("/marker.txt");
+    WriteFile(marker, "cached");
+    // A cached copy is read-only (a writable one is the user's own and stays).
+    QFile::setPermissions(marker, QFile::ReadOwner);
+    fWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST_F(MainWindowActionsE2ETest, ADebugDevelopersWindowWritesItsProjectAndANewPasswordServesTheNextLogins) {

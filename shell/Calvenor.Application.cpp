@@ -2,6 +2,7 @@
 
 #include "shell/UI.Splash.h"
 
+#include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
@@ -23,10 +24,7 @@
 #include <QToolTip>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 TApplicationUIManager* gApplicationUIManager = nullptr;
@@ -36,7 +34,6 @@ namespace {
 constexpr int32_t SRememberedTokenValidity = 21600;
 constexpr int SSplashDelay = 500;
 constexpr int SSplashDelayWithoutDownload = 1000;
-constexpr int STokenDescriptor = 3;
 
 bool IsSwitch(const QString& AArgument) {
     return AArgument.size() > 1 && (AArgument.startsWith(u'-') || AArgument.startsWith(u'/'));
@@ -338,42 +335,25 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
 }
 
 void TApplicationUIManager::LaunchNewInstance(bool ADebug) {
-    const QByteArray token = EncodeLoginToken(_User, _Password).toUtf8();
-    QList<QByteArray> arguments{QFile::encodeName(fProgram), "-host",
-                                QStringLiteral("%1:%2").arg(_Server).arg(_Port).toUtf8(), "-logintoken",
-                                "fd:3"};
-    if (ADebug) arguments << "-debug";
-    if (!_App.isEmpty()) arguments << "-app" << _App.toUtf8();
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    QStringList arguments;
+    if (ADebug) arguments << QStringLiteral("-debug");
+    if (!_App.isEmpty()) arguments << QStringLiteral("-app") << _App;
+    LaunchWith(arguments);
+}
 
+void TApplicationUIManager::LaunchIDE(bool AStartDebugger) {
+    QStringList arguments{QStringLiteral("-ide")};
+    if (AStartDebugger) arguments << QStringLiteral("-startdebugger");
+    LaunchWith(arguments);
+}
+
+void TApplicationUIManager::LaunchWith(const QStringList& AArguments) {
     // The token in a memory file that the new process reads from descriptor 3 and closes.
-    const int tokenFd = memfd_create("logintoken", MFD_CLOEXEC);
-    if (tokenFd < 0) return;
-    if (write(tokenFd, token.constData(), size_t(token.size())) != token.size() ||
-        lseek(tokenFd, 0, SEEK_SET) != 0) {
-        close(tokenFd);
-        return;
-    }
-    // Started twice removed, in a session of its own: it outlives this process, which reaps only
-    // the intermediate child at once.
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        if (fork() == 0) {
-            if (dup2(tokenFd, STokenDescriptor) < 0) _exit(127);
-            syscall(SYS_close_range, STokenDescriptor + 1, ~0u, 0);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        _exit(0);
-    }
-    close(tokenFd);
-    if (child > 0)
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    const QByteArray token = EncodeLoginToken(_User, _Password).toUtf8();
+    QStringList arguments{QStringLiteral("-host"), QStringLiteral("%1:%2").arg(_Server).arg(_Port),
+                          QStringLiteral("-logintoken"),
+                          QStringLiteral("fd:%1").arg(UILauncher::SSecretDescriptor)};
+    UILauncher::StartProgram(fProgram, arguments + AArguments, token);
 }
 
 void TApplicationUIManager::RemoveMainWindow(TMainWindow* AWindow) {

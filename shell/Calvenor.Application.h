@@ -51,7 +51,9 @@ public:
     // Starts another process of this program logged in as the current user: "-host" "host:port",
     // "-logintoken" "fd:3" (a fresh token on that inherited descriptor), then "-debug" and "-app"
     // with the name as asked; an argument list, no shell, not waited for.
-    void LaunchNewInstance(bool ADebug);
+    void LaunchNewInstance(bool ADebug) override;
+    // The same login with "-ide" (and "-startdebugger") instead of "-debug" and "-app".
+    void LaunchIDE(bool AStartDebugger) override;
     void RemoveMainWindow(TMainWindow* AWindow) override;
     // The program's notification centre; none before the first main window.
     TNotificationCenter* NotificationCenter() const { return _NotificationCenter.get(); }
@@ -74,7 +76,7 @@ public:
 
     // The change-password action updates the current login's password, and with remember-me its
     // token.
-    void SetPassword(const QString& APassword);
+    void SetPassword(const QString& APassword) override;
 
     const QStringList& Arguments() const { return fArguments; }
     const std::vector<TMainWindow*>& Forms() const { return _Forms; }
@@ -98,6 +100,7 @@ public:
 
 private:
     void ReadHost(const QString& AValue);
+    void LaunchWith(const QStringList& AArguments);
     void ReadLauncherTokenFile();
     void DiscardSplash();
     void CloseSplashLater(int AMilliseconds);

@@ -33,11 +33,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -256,6 +259,7 @@ TMainWindow::TMainWindow(QWidget* AParent)
     addToolBar(Qt::TopToolBarArea, fMainToolBar);
     fMainToolBar->setVisible(
         V2Bool(WindowSettings()->ValueDefault(QStringLiteral("main-toolbar.visible"), true), true));
+    ConnectActions();
 
     if (app)
         for (QAction* menu : {Action_App, Action_Dev, Action_Help})
@@ -337,19 +341,65 @@ TMainWindow::~TMainWindow() {
     SessionTimer->stop();
     JSProcessMessagesTimer->stop();
     fInitialized = false;
+    // Log Out: the next start asks for the login again.
+    if (fResetRememberMe) {
+        LoginSettings()->SetValue(QStringLiteral("server.logintoken"), QString());
+        LoginSettings()->SetValue(QStringLiteral("server.rememberme"), false);
+    }
+    UnregisterForNotifications();
+    AppToolbarUnInit(true);
+    const bool logged = fClient->GetIsLoggedUser();
     if (fNotifications) {
         if (TYRClientNotifier* notifier = fClient->GetNotifier())
             notifier->Unsubscribe(static_cast<IOnClientConnectionTerminated*>(fNotifications.get()));
         fNotifications = nullptr;
     }
-    if (TUIManager* ui = fClient->GetIsLoggedUser() ? fClient->GetUIManager() : nullptr) {
+    if (logged) {
+        // Every app instance goes at once, whatever its scripts say.
+        for (const TRef<IApplication>& instance : fClient->ApplicationInstances()) {
+            if (!instance || instance.get() == fStartApplication.get()) continue;
+            try {
+                instance->MakeWeak();
+                if (auto* app = dynamic_cast<TApplication*>(instance.get())) app->ForceClose();
+            } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the instance goes with the engine
+            }
+        }
+    }
+    if (TUIManager* ui = logged ? fClient->GetUIManager() : nullptr) {
         ui->Sync(static_cast<IUISessionEvents*>(nullptr));
         ui->Sync(static_cast<IUINavigationEvents*>(nullptr));
     }
+    if (const TRef<IApplication> start = std::exchange(fStartApplication, nullptr)) {
+        try {
+            start->MakeWeak();
+            if (auto* app = dynamic_cast<TApplication*>(start.get())) app->Close({}, {});
+        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the instance goes with the engine
+        }
+    }
+    // The colours' design values go before the engine, which frees what scripts no longer hold.
+    if (logged) {
+        try {
+            fClient->JSEval<TVariant>(QStringLiteral("__colors = undefined"),
+                                      QStringLiteral("__colors.cleanup.js"));
+        } catch (
+            const std::exception&) { // NOLINT(bugprone-empty-catch): an engine that never ran has no colours
+        }
+    }
+    fMainToolbar_Commands.clear();
+    fMainToolbar_FixedCommands.clear();
     fMessagesView->Clear();
-    if (gMainWindowManager) {
-        gMainWindowManager->RemoveToastActivated(this);
-        gMainWindowManager->RemoveMainWindow(this);
+    // Only what this process put on the clipboard goes.
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->ownsClipboard())
+        clipboard->clear();
+    if (gMainWindowManager) gMainWindowManager->RemoveMainWindow(this);
+    // The cache goes with the last session of this user: no other window of any instance, visible
+    // or still starting.
+    if (logged && !OtherSessions(fListener ? fListener->SocketPath() : QString())) {
+        try {
+            fClient->ClearCache();
+        } catch (const std::exception& e) {
+            Log()->LogError(ExceptionText(e));
+        }
     }
     if (fListener) {
         try {
@@ -359,34 +409,30 @@ TMainWindow::~TMainWindow() {
         }
     }
     fListener.reset();
-    if (fStartApplication) {
-        try {
-            fStartApplication->MakeWeak();
-        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the instance goes with the engine
-        }
-        fStartApplication = nullptr;
-    }
-    // The colours' design values go before the engine, which frees what scripts no longer hold.
-    if (fClient->GetIsLoggedUser() && fClient->GetIsDeveloperMode()) {
-        try {
-            fClient->JSEval<TVariant>(QStringLiteral("__colors = undefined"),
-                                      QStringLiteral("__colors.cleanup.js"));
-        } catch (
-            const std::exception&) { // NOLINT(bugprone-empty-catch): an engine that never ran has no colours
-        }
-    }
     // The apps view lets go of the client's navigation as it goes: before the client.
     delete std::exchange(fNavigationView, nullptr);
     fIcons->InitForClient(nullptr);
     fIconsSmall->InitForClient(nullptr);
     TIconsImageList::UninitForClient(fClient.get());
     // The views go with the client's engine and free their natives through the host; the host after,
-    // and a UI manager that outlives the client no longer reaches it.
-    const TRef<TUIManager> ui(fClient->GetIsLoggedUser() ? fClient->GetUIManager() : nullptr);
+    // and a UI manager that outlives the client no longer reaches it. The client's end logs out.
+    const TRef<TUIManager> ui(logged ? fClient->GetUIManager() : nullptr);
     fClient.reset();
     if (ui) ui->Sync(static_cast<IUIViewEvents*>(nullptr));
     fMainViewHost->Initialize(nullptr);
     delete std::exchange(fMainViewHost, nullptr);
+}
+
+bool TMainWindow::OtherSessions(const QString& AOwnSocket) {
+    try {
+        for (const TAppInstance& entry : TAppInstances::Read())
+            if (entry.Socket != AOwnSocket || entry.Pid != int64_t(getpid())) return true;
+    } catch (const std::exception& e) {
+        // A registry that cannot be read keeps the cache.
+        Log()->LogError(ExceptionText(e));
+        return true;
+    }
+    return false;
 }
 
 void TMainWindow::BuildMenus() {
@@ -685,8 +731,14 @@ void TMainWindow::Initialize(bool ADebug) {
                                       QStringLiteral("   "));
         }
 
+        if (developer) InitVSCodeProject();
+
         JSProcessMessagesTimer->start();
         if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+            // Idle restarts the stopped refresh of the commands.
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (fInitialized && !ToolbarTimerUpdate->isActive()) ToolbarTimerUpdate->start();
+            });
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TMainWindow::JSProcessMessages);
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                     &TMainWindow::JSProcessMessages);
@@ -840,6 +892,7 @@ void TMainWindow::StartApplicationRun() {
     try {
         instance->MakeStrong();
         StartApplicationCaptions();
+        AppToolbarInit(instance.get(), nullptr, true);
         const QPointer<TMainWindow> self(this);
         instance->Run(
             [self](const TVariant&) {
@@ -1049,16 +1102,6 @@ void TMainWindow::hideEvent(QHideEvent* AEvent) {
     }
 }
 
-void TMainWindow::closeEvent(QCloseEvent* AEvent) {
-    UILayoutSave();
-    AEvent->accept();
-    if (gMainWindowManager) {
-        gMainWindowManager->RemoveToastActivated(this);
-        gMainWindowManager->RemoveMainWindow(this);
-    }
-    deleteLater();
-}
-
 bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
     // The application's filter: a click or a key anywhere in the process is activity for every
     // main window.
@@ -1066,5 +1109,12 @@ bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if ((type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) ||
         type == QEvent::KeyPress)
         fLastUserActionTime = Now();
+    // The form sees this window's keys first: a registered command shortcut runs and is handled.
+    if (type == QEvent::KeyPress && AWatched->isWidgetType() &&
+        static_cast<QWidget*>(AWatched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (!key->isAutoRepeat() && FormShortCut(QKeySequence(key->keyCombination()))) return true;
+    }
+    if (type == QEvent::MouseButtonDblClick && AWatched == fMainToolBar) AppToolbarUpdate();
     return QMainWindow::eventFilter(AWatched, AEvent);
 }

@@ -15,23 +15,30 @@
 #include "shell/Calvenor.MainWindow.View.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Commands.h"
 #include "Client/model/Client.UIManager.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QSplitter;
 class QTimer;
+class QToolButton;
 class TAppInstanceListener;
+class TComunicationMonitorDialog;
 class TIconsImageList;
 class TMainWindowNotifications;
 class TSettings;
@@ -114,6 +121,12 @@ public:
         QObject* AOwner,
         std::function<void(const QString& AAppUserModelId, const QString& AArguments)> AHandler) = 0;
     virtual void RemoveToastActivated(QObject* AOwner) = 0;
+    // Another process of the program logged in as the current user, its token on descriptor 3:
+    // with the manager's "-debug" and "-app", or (IDE) with "-ide" and, when asked, "-startdebugger".
+    virtual void LaunchNewInstance(bool ADebug) = 0;
+    virtual void LaunchIDE(bool AStartDebugger) = 0;
+    // The current login's new password (with remember-me its remembered token made again).
+    virtual void SetPassword(const QString& APassword) = 0;
 };
 
 extern IMainWindowManager* gMainWindowManager;
@@ -215,8 +228,10 @@ public:
     TIconsImageList* Icons() const override { return fIcons; }
     TIconsImageList* IconsSmall() const override { return fIconsSmall; }
     // IMainViewHostOwner. The caption and the app tool bar follow the pages with the app commands.
-    void CaptionUpdate(TApplication*, TUIView*) override {}
-    void QueueAppToolbarInit(int32_t) override {}
+    void CaptionUpdate(TApplication* AApp, TUIView* AView) override;
+    // The caption up to its first " - ", then " - " and the view's caption when it has one.
+    static QString CaptionFor(const QString& ACurrent, const QString& AViewCaption);
+    void QueueAppToolbarInit(int32_t ATimeout) override;
     bool StartedForApp() const override;
     void QueueClose() override;
     bool ForceClose() const { return fForceClose; }
@@ -246,6 +261,65 @@ public:
     QAction* Action_Help_About;
     QAction* Action_Commands;
 
+    // App commands (Calvenor.MainWindow.Toolbar.cpp): the start app's commands (fixed, always first)
+    // and the active app's and page view's as tool bar buttons and items of command menus between
+    // the app menu and the Development menu. Each button, action and pop-up item carries its
+    // command; a refresh polls the commands' states.
+    void AppToolbarInit(IApplication* AApp, TUIView* AView, bool AFixed);
+    void AppToolbarInitCommands(const TCommandArray& ACommands, TUIView* AView, bool AFixed);
+    void AppToolbarUnInit(bool AClearFixed);
+    void AppToolbarUpdate();
+    void QueueAppToolbarUpdate(int32_t ATimeout);
+    void OnToolbarButton_Click(QObject* ASender);
+    void OnToolbarButton_Update(QAction* AAction);
+    // Runs the action registered for the key; true when it ran.
+    bool FormShortCut(const QKeySequence& AKey);
+    static TRef<ICommand> CommandOf(const QObject* AObject);
+    const QList<QToolButton*>& ToolbarButtons() const { return fToolbarButtons; }
+    QAction* ToolbarButtonAction(int AIndex) const { return fToolbarButtonActions.value(AIndex); }
+    const TCommandArray& FixedCommands() const { return fMainToolbar_FixedCommands; }
+    const TCommandArray& ActiveCommands() const { return fMainToolbar_Commands; }
+    TUIView* ToolbarActiveView() const { return fMainToolbar_ActiveView; }
+    int32_t ToolbarUpdateInterval() const { return fToolbarTimerUpdateInterval; }
+
+    // Menu actions, closing and the editor project folder (Calvenor.MainWindow.Actions.cpp,
+    // Calvenor.MainWindow.Project.cpp).
+    void Action_App_CloseAppExecute();
+    bool Action_App_CloseAppEnabled() const;
+    void Action_App_LogOutExecute();
+    void Action_Dev_StartIDEExecute(bool ADebugger);
+    void Action_Dev_DebugStopExecute();
+    void Action_Dev_ComMonitorExecute();
+    void Action_Dev_ServerLogsExecute();
+    void Action_Dev_GCExecute();
+    void Action_Help_ThemeExecute(const QString& AQuestion, const QString& ATheme);
+    void Action_Help_ToolBarExecute();
+    void Action_Help_LanguageExecute();
+    void Action_Help_ChangePasswordExecute();
+    void Action_Help_DocsExecute();
+    void Action_Help_AboutExecute();
+    // The languages the list offers: the distinct ones of the localisation records, "en-US" and
+    // then the current language put in front when missing.
+    static QStringList LanguageList(const QStringList& ALanguages, const QString& ACurrent);
+    // QLocale's English language and territory of a code ("en-US": "English (United States)");
+    // empty when unknown.
+    static QString LanguageName(const QString& ACode);
+    // Whether the window may close now; with a start app it is asked first and the close comes
+    // again when it agrees.
+    bool FormCloseQuery();
+    // Whether the registry lists a session of this user besides the window of that socket: another
+    // window of any instance, or an instance still starting (the cache stays then).
+    static bool OtherSessions(const QString& AOwnSocket);
+    bool RestartRequired() const { return fApplicationRestartRequired; }
+    bool ResetRememberMe() const { return fResetRememberMe; }
+    TComunicationMonitorDialog* ComMonitor() const { return fComMonitor; }
+    void InitVSCodeProject();
+    void StartVSCode(bool ADebug);
+    // The three project files for a cache root without its trailing "/" and a login host.
+    static QString LaunchJson(const QString& ARoot);
+    static QString JsConfigJson();
+    static QString TasksJson(const QString& ARoot, const QString& AProgramFolder, const QString& AHostAndPort);
+
     QTimer* SessionTimer;
     QTimer* ToolbarTimerInit;
     QTimer* ToolbarTimerUpdate;
@@ -259,6 +333,16 @@ protected:
 
 private:
     void BuildMenus();
+    void ConnectActions();
+    void FormClose();
+    void AddToolbarButton(int AIndex, ICommand* ACommand);
+    QMenu* FindOrCreateMenu(const QString& AName);
+    // A sub-item belongs to its parent item and goes with it.
+    void AddMenuItem(QMenu* AParent, ICommand* ACommand, QObject* AOwner = nullptr);
+    void AddPopupItem(QMenu* AParent, ICommand* ACommand);
+    void ReportCommandError(const char* AWhat, ICommand* ACommand, const std::exception& AError);
+    void ToolbarTimerInit_Timer();
+    void ToolbarTimerUpdate_Timer();
     void UILayoutLoad();
     void UILayoutSave();
     void StartApplicationRun();
@@ -285,6 +369,13 @@ private:
     int32_t fUILockCounter = 0;
     bool fApplicationRestartRequired = false;
     TToolBarEx* fMainToolBar;
+    TCommandArray fMainToolbar_FixedCommands;
+    TCommandArray fMainToolbar_Commands;
+    TUIView* fMainToolbar_ActiveView = nullptr;
+    std::map<QString, QPointer<QAction>> fActionShortcuts;
+    QList<QToolButton*> fToolbarButtons;
+    QList<QAction*> fToolbarButtonActions;
+    TComunicationMonitorDialog* fComMonitor = nullptr;
     int32_t fToolbarTimerInitInterval = 200;
     int32_t fToolbarTimerUpdateInterval = 200;
     int64_t fLastUserActionTime = 0;

@@ -13,6 +13,7 @@
 #include "shell/Calvenor.MainWindow.Navigation.h"
 #include "shell/Calvenor.MainWindow.View.h"
 #include "shell/Calvenor.MainWindow.h"
+#include "shell/tests/ShellTestSupport.h"
 #include "shell/Calvenor.ViewEvents.h"
 #include "shell/UI.Splash.h"
 
@@ -141,6 +142,8 @@ protected:
         fRoot.reset();
         TServerTest::TearDown();
     }
+    // The script of the start app.
+    virtual QByteArray StartAppSource() const { return SStartApp; }
     // The root app of the navigation: the test's app, the set-up's apps below it.
     void SaveStartApp() {
         const TRef<TApplications> apps(new TApplications(fRoot->Session()));
@@ -154,7 +157,7 @@ protected:
         start->SetKind(QStringLiteral("A"));
         const QString source = fHomes.path() + QStringLiteral("/Desk.Start/index.mjs");
         QDir().mkpath(QFileInfo(source).path());
-        WriteFile(source, SStartApp);
+        WriteFile(source, StartAppSource());
         start->Files()->Add(QStringLiteral("index.mjs"), source);
         start->Save();
         for (TApplication* app : roots) {
@@ -270,13 +273,7 @@ protected:
         return fWindow->yrClient()->JSEval<TVariant>(ACode, QStringLiteral("t.js"));
     }
     // The message rows' texts.
-    QStringList Rows() const {
-        QStringList rows;
-        QTreeWidget* tree = fWindow->Messages()->Tree();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            rows << tree->topLevelItem(i)->text(0);
-        return rows;
-    }
+    QStringList Rows() const { return ShellTests::MessageRows(fWindow->Messages()); }
     void Deliver(uint32_t AType, const QString& AText) {
         fWindow->yrClient()->OnServerMessage(MakeRef<TServerMessage>(AType, AText).get());
         QCoreApplication::processEvents();

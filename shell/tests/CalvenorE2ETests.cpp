@@ -4,6 +4,8 @@
 // which records what reaches it in server settings. Windows are found with xwininfo, instances in
 // the registry of the user's runtime folder, which the test shares with the desktops.
 #include "shell/tests/CalvenorE2ESupport.h"
+#include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UITestSupport.h"
 
 #include "ui/records/UI.QueryEditor.h"
 // The host views and the apps view's calls.
@@ -117,6 +119,7 @@ TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
 namespace {
 
 using namespace e2e;
+using namespace CalvenorE2E;
 
 // The manager's logins in this process (offscreen) against the real server: the dialog a
 // command line without a password opens, and a launcher token file the manager may not read.
@@ -202,6 +205,7 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
 namespace {
 
 using namespace e2e;
+using namespace CalvenorE2E;
 
 TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesTheSessionsEvents) {
     // The reminder's factory password is a setting: here the server's own root password.

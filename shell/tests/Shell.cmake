@@ -23,7 +23,7 @@ endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp tests/ViewHostTests.cpp
-    tests/ViewRelaysTests.cpp LIBRARIES quorvane.shell)
+    tests/ViewRelaysTests.cpp tests/MainWindowActionsTests.cpp tests/ShellTestSupport.h LIBRARIES quorvane.shell)
   # The image view, its addresses fetched from an HTTPS server of the test.
   target_sources(quorvane.shell.tests PRIVATE tests/ViewImageTests.cpp)
 endif()
@@ -42,7 +42,8 @@ endif()
 
 # The splash's download in this process against the real server program (labels ui and e2e).
 if(TARGET quorvane.calvenor.e2e)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp tests/CalvenorE2ESupport.h
+    tests/MainWindowActionsE2ETests.cpp)
 endif()
 
 # The view host's relays, context menus, keys and page activation on the real engine (labels ui and

@@ -1,7 +1,9 @@
-// Opening links outside the program: the desktop's URL handler, or, in tests, a function that
-// records what would have been opened.
+// Opening links and starting programs outside the program: the desktop's URL handler and a
+// detached process, or, in tests, functions that record what would have been opened or started.
 #pragma once
 
+#include <QByteArray>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -15,5 +17,16 @@ bool IsOpenableUrl(const QUrl& AUrl);
 // Replaces the desktop's handler (empty restores it); answers the previous one.
 using THandler = std::function<bool(const QUrl&)>;
 THandler SetHandler(THandler AHandler);
+
+// The descriptor a started program finds its secret on.
+inline constexpr int SSecretDescriptor = 3;
+// Starts the program with the argument list, never through a shell (a name without "/" is looked
+// up on PATH), in a session of its own, not waited for. A secret, when given, lies in a memory
+// file on descriptor 3 of the new process, never in its arguments or environment; every other
+// descriptor is closed. False when the process could not be made (an exec failure is not seen).
+bool StartProgram(const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret = {});
+using TProgramHandler =
+    std::function<bool(const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret)>;
+TProgramHandler SetProgramHandler(TProgramHandler AHandler);
 
 } // namespace UILauncher

@@ -1,0 +1,357 @@
+// The main window's own menu commands (the app, Development and Help menus), its close in two
+// passes when a start app runs, and Log Out.
+#include "shell/Calvenor.MainWindow.h"
+
+#include "shell/Calvenor.Resources.h"
+
+#include "ui/framework/UI.About.h"
+#include "ui/framework/UI.ChangePassword.h"
+#include "ui/framework/UI.ComunicationMonitorDlg.h"
+#include "ui/framework/UI.Launcher.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "ui/framework/UI.Style.h"
+
+#include "Client/model/Client.Grantees.h"
+#include "Client/script/Client.h"
+
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+using UIResources::Text;
+using UIResources::TUIText;
+
+QString Message(const std::exception& AError) {
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    return own ? own->Message() : QString::fromUtf8(AError.what());
+}
+
+bool Confirm(const QString& AQuestion) {
+    return ShowMessage(AQuestion, {Text(TUIText::Yes), Text(TUIText::No)}, IDI_QUESTION, 0, QString()) == 0;
+}
+
+void OpenWithDesktop(const QString& ATarget) {
+    UILauncher::StartProgram(QStringLiteral("xdg-open"), {ATarget});
+}
+
+} // namespace
+
+void TMainWindow::ConnectActions() {
+    for (QTimer* timer : {ToolbarTimerInit, ToolbarTimerUpdate})
+        timer->setSingleShot(true);
+    connect(ToolbarTimerInit, &QTimer::timeout, this, &TMainWindow::ToolbarTimerInit_Timer);
+    connect(ToolbarTimerUpdate, &QTimer::timeout, this, &TMainWindow::ToolbarTimerUpdate_Timer);
+    fMainToolBar->fOnCloseClick = [this] { Action_App_CloseAppExecute(); };
+
+    const auto on = [this](QAction* AAction, auto AHandler) {
+        connect(AAction, &QAction::triggered, this, AHandler);
+    };
+    on(Action_App_NewWindow, [] {
+        if (gMainWindowManager) gMainWindowManager->LaunchNewInstance(false);
+    });
+    on(Action_App_CloseApp, [this] { Action_App_CloseAppExecute(); });
+    on(Action_App_LogOut, [this] { Action_App_LogOutExecute(); });
+    on(Action_Dev_StartIDE, [this] { Action_Dev_StartIDEExecute(false); });
+    on(Action_Dev_DebugWithIDE, [this] { Action_Dev_StartIDEExecute(true); });
+    on(Action_Dev_StartVSCode, [this] { StartVSCode(false); });
+    on(Action_Dev_DebugWithVSCode, [this] {
+        try {
+            fClient->JSDebuggerStart(0);
+        } catch (const std::exception& e) {
+            fMessagesView->AddError(Message(e));
+            return;
+        }
+        StartVSCode(true);
+    });
+    on(Action_Dev_DebugStop, [this] { Action_Dev_DebugStopExecute(); });
+    on(Action_Dev_ComMonitor, [this] { Action_Dev_ComMonitorExecute(); });
+    on(Action_Dev_ServerLogs, [this] { Action_Dev_ServerLogsExecute(); });
+    on(Action_Dev_GC, [this] { Action_Dev_GCExecute(); });
+    on(Action_Help_Theme_Light, [this] {
+        Action_Help_ThemeExecute(CalvenorResources::SChangeToLightTheme, QString());
+    });
+    on(Action_Help_Theme_Dark, [this] {
+        Action_Help_ThemeExecute(CalvenorResources::SChangeToDarkTheme, QStringLiteral("Dark"));
+    });
+    on(Action_Help_Theme_System, [this] {
+        Action_Help_ThemeExecute(
+            QStringLiteral("Change theme to match the current Windows theme and restart application?"),
+            QStringLiteral("Auto"));
+    });
+    on(Action_Help_ToolBar, [this] { Action_Help_ToolBarExecute(); });
+    on(Action_Help_Language, [this] { Action_Help_LanguageExecute(); });
+    on(Action_Help_ChangePassword, [this] { Action_Help_ChangePasswordExecute(); });
+    on(Action_Help_Docs, [this] { Action_Help_DocsExecute(); });
+    on(Action_Help_About, [this] { Action_Help_AboutExecute(); });
+    // Close App follows the active app; the tool bar item follows the tool bar.
+    if (QMenu* app = Action_App->menu())
+        connect(app, &QMenu::aboutToShow, this,
+                [this] { Action_App_CloseApp->setEnabled(Action_App_CloseAppEnabled()); });
+    connect(fMainToolBar, &QToolBar::visibilityChanged, Action_Help_ToolBar, &QAction::setChecked);
+}
+
+bool TMainWindow::Action_App_CloseAppEnabled() const {
+    TApplication* active = fMainViewHost->ActiveApplication();
+    return fClient && !(gMainWindowManager && gMainWindowManager->IsIDE()) && active &&
+           active->GetName() != QLatin1String("System.Dashboard") && fNavigationView->isVisibleTo(this);
+}
+
+void TMainWindow::Action_App_CloseAppExecute() {
+    if (!Action_App_CloseAppEnabled()) return;
+    // The active app is asked behind the current event; the window stays locked until it answers.
+    const QPointer<TMainWindow> self(this);
+    TMainThread::Queue([self] {
+        if (!self || self->UILocked()) return;
+        TApplication* active = self->fMainViewHost->ActiveApplication();
+        if (!active) return;
+        self->UILock();
+        const auto unlock = std::make_shared<bool>(false);
+        const auto once = [self, unlock] {
+            if (!self || std::exchange(*unlock, true)) return;
+            self->UIUnlock();
+        };
+        try {
+            active->Close(once, once, [once](TErrorData*) { once(); });
+        } catch (const std::exception& e) {
+            once();
+            self->fMessagesView->AddError(Message(e));
+        }
+    });
+}
+
+void TMainWindow::Action_App_LogOutExecute() {
+    fUILockCounter = 0;
+    UIUnlock();
+    fResetRememberMe = true;
+    const QString home = Environment().fAppDataDir;
+    for (const char* name : {"vscode.session", "vscode.token"})
+        QFile::remove(home + QLatin1String(name));
+    close();
+}
+
+void TMainWindow::Action_Dev_StartIDEExecute(bool ADebugger) {
+    if (ADebugger) {
+        try {
+            fClient->JSDebuggerStart(0);
+        } catch (const std::exception& e) {
+            fMessagesView->AddError(Message(e));
+            return;
+        }
+    }
+    if (gMainWindowManager) gMainWindowManager->LaunchIDE(ADebugger);
+}
+
+void TMainWindow::Action_Dev_DebugStopExecute() {
+    QFile::remove(Environment().fDebuggerDataDir + QStringLiteral("vscode.session"));
+    try {
+        fClient->JSDebuggerStop();
+    } catch (const std::exception& e) {
+        fMessagesView->AddError(Message(e));
+    }
+}
+
+void TMainWindow::Action_Dev_ComMonitorExecute() {
+    if (!fComMonitor) {
+        fComMonitor = new TComunicationMonitorDialog(this);
+        fComMonitor->setAttribute(Qt::WA_DeleteOnClose);
+        fComMonitor->SetClient(fClient.get());
+        connect(fComMonitor, &QObject::destroyed, this, [this] { fComMonitor = nullptr; });
+    }
+    fComMonitor->show();
+    fComMonitor->raise();
+}
+
+void TMainWindow::Action_Dev_ServerLogsExecute() {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(fClient->LoginHost(), QUrl::StrictMode);
+    url.setPath(QStringLiteral("/stats/logs"));
+    // Only an address of the login's host and port leaves the program.
+    if (UILauncher::IsOpenableUrl(url)) OpenWithDesktop(url.toString(QUrl::FullyEncoded));
+}
+
+void TMainWindow::Action_Dev_GCExecute() {
+    try {
+        const int32_t before = fClient->JSObjectCount();
+        fClient->JSEval<TVariant>(QStringLiteral("gc();"), QStringLiteral("gc.js"));
+        const int32_t after = fClient->JSObjectCount();
+        fMessagesView->AddInfo(QStringLiteral("gc(): %1 => %2").arg(before).arg(after));
+    } catch (const std::exception& e) {
+        fMessagesView->AddError(Message(e));
+    }
+}
+
+void TMainWindow::Action_Help_ThemeExecute(const QString& AQuestion, const QString& ATheme) {
+    if (!Confirm(AQuestion)) return;
+    TStyleUtils::SetTheme(ATheme);
+    fApplicationRestartRequired = true;
+    close();
+}
+
+void TMainWindow::Action_Help_ToolBarExecute() {
+    const bool visible = !fMainToolBar->isVisibleTo(this);
+    fMainToolBar->setVisible(visible);
+    WindowSettings()->SetValue(QStringLiteral("main-toolbar.visible"), visible);
+    Action_Help_ToolBar->setChecked(visible);
+}
+
+QStringList TMainWindow::LanguageList(const QStringList& ALanguages, const QString& ACurrent) {
+    QStringList list = ALanguages;
+    if (!list.contains(QStringLiteral("en-US"))) list.prepend(QStringLiteral("en-US"));
+    if (!ACurrent.isEmpty() && !list.contains(ACurrent)) list.prepend(ACurrent);
+    return list;
+}
+
+QString TMainWindow::LanguageName(const QString& ACode) {
+    const QLocale locale(QString(ACode).replace(u'-', u'_'));
+    if (ACode.isEmpty() || locale.language() == QLocale::C) return {};
+    // A code QLocale does not know falls back to another language: not a name of this one.
+    if (QLocale::languageToCode(locale.language()).compare(ACode.section(u'-', 0, 0), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString territory =
+        ACode.contains(u'-') ? QLocale::territoryToString(locale.territory()) : QString();
+    const QString language = QLocale::languageToString(locale.language());
+    return territory.isEmpty() ? language : language + QStringLiteral(" (") + territory + u')';
+}
+
+void TMainWindow::Action_Help_LanguageExecute() {
+    try {
+        const TVariant found =
+            fClient->JSEval<TVariant>(QStringLiteral("Localization.selectDistinct(Localization.language).map( l => "
+                                                     "l.language )"),
+                                      QStringLiteral("__languages"));
+        QStringList languages;
+        if (found.IsArray())
+            for (int32_t i = found.ArrayLowBound(); i <= found.ArrayHighBound(); ++i)
+                languages << found.GetElement(i).AsString();
+        const QString current = fClient->GetLanguage();
+        languages = LanguageList(languages, current);
+        const QVector<QString> items(languages.begin(), languages.end());
+        const QString chosen = TSimpleListSelectDialog<QString>::Execute(
+            this, QStringLiteral("Choose Language"), QString(), items, {},
+            [](const QString& ACode) { return TVariant(ACode); },
+            [](const QString& ACode) { return LanguageName(ACode); },
+            [current](const QString& ACode) { return ACode.compare(current, Qt::CaseInsensitive) == 0; });
+        if (chosen.isEmpty()) return;
+        if (auto* user = dynamic_cast<TUser*>(fClient->GetLoggedUser())) user->ChangeLanguage(chosen);
+        ShowMessage(QStringLiteral("Changing the language requires restarting the application to take effect!"),
+                    {Text(TUIText::OK)}, IDI_INFORMATION, 0, QString());
+    } catch (const std::exception& e) {
+        fMessagesView->AddError(Message(e));
+    }
+}
+
+void TMainWindow::Action_Help_ChangePasswordExecute() {
+    TChangePasswordDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QString old = dialog.OldPassword();
+    QString changed = dialog.NewPassword();
+    try {
+        if (auto* user = dynamic_cast<TUser*>(fClient->GetLoggedUser())) {
+            user->ChangePassword(changed, old);
+            // The lock screen, New Window and Start IDE log in with the new password from now on.
+            if (gMainWindowManager) gMainWindowManager->SetPassword(changed);
+        }
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    old.fill(u'\0');
+    changed.fill(u'\0');
+}
+
+void TMainWindow::Action_Help_DocsExecute() {
+    OpenWithDesktop(Environment().fAppDir + QStringLiteral("docs/index.html"));
+}
+
+void TMainWindow::Action_Help_AboutExecute() {
+    TAbout about(this, fClient.get());
+    about.exec();
+}
+
+bool TMainWindow::FormCloseQuery() {
+    bool canClose = !UILocked() || fForceClose;
+    if (canClose) {
+        if (fComMonitor) fComMonitor->close();
+        UILayoutSave();
+    }
+    if (fStartApplication && !fForceClose) {
+        canClose = false;
+        JSProcessMessagesTimer->stop();
+        auto* app = dynamic_cast<TApplication*>(fStartApplication.get());
+        const QPointer<TMainWindow> self(this);
+        try {
+            if (!app) throw Exception(QStringLiteral("The start app cannot be asked to close"));
+            app->Close(
+                [self] {
+                    if (!self) return;
+                    if (const TRef<IApplication> start = std::exchange(self->fStartApplication, nullptr))
+                        start->MakeWeak();
+                    QTimer::singleShot(0, self, [self] {
+                        if (self) self->close();
+                    });
+                },
+                [self] {
+                    if (!self) return;
+                    self->fApplicationRestartRequired = false;
+                    self->fResetRememberMe = false;
+                },
+                [self](TErrorData* AError) {
+                    // The app's close handler failed (the engine has written its error): the user
+                    // decides.
+                    if (!self) return;
+                    const QString text =
+                        AError && AError->_error ? QString::fromUtf16(AError->_error) : QString();
+                    if (Confirm(text + QStringLiteral("\n\nForce Appplication Close?"))) {
+                        self->fForceClose = true;
+                        QTimer::singleShot(0, self, [self] {
+                            if (self) self->close();
+                        });
+                    }
+                });
+        } catch (const std::exception& e) {
+            fMessagesView->AddError(Message(e));
+            canClose = Confirm(Message(e) + QStringLiteral("\n\nForce Appplication Close?"));
+        }
+    }
+    if (fForceClose && fStartApplication) {
+        const TRef<IApplication> start = std::exchange(fStartApplication, nullptr);
+        try {
+            start->MakeWeak();
+        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a forced close asks nothing
+        }
+    }
+    return canClose;
+}
+
+void TMainWindow::FormClose() {
+    if (gMainWindowManager) {
+        gMainWindowManager->RemoveToastActivated(this);
+        gMainWindowManager->RemoveMainWindow(this);
+        if (fApplicationRestartRequired) gMainWindowManager->LaunchNewInstance(false);
+    }
+}
+
+void TMainWindow::closeEvent(QCloseEvent* AEvent) {
+    if (!FormCloseQuery()) {
+        AEvent->ignore();
+        return;
+    }
+    AEvent->accept();
+    FormClose();
+    deleteLater();
+}

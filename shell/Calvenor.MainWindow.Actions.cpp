@@ -113,22 +113,14 @@ bool TMainWindow::Action_App_CloseAppEnabled() const {
 
 void TMainWindow::Action_App_CloseAppExecute() {
     if (!Action_App_CloseAppEnabled()) return;
-    // The active app is asked behind the current event; the window stays locked until it answers.
+    // The active app is asked behind the current event; the host keeps the window locked until it
+    // has answered.
     const QPointer<TMainWindow> self(this);
     TMainThread::Queue([self] {
-        if (!self || self->UILocked()) return;
-        TApplication* active = self->fMainViewHost->ActiveApplication();
-        if (!active) return;
-        self->UILock();
-        const auto unlock = std::make_shared<bool>(false);
-        const auto once = [self, unlock] {
-            if (!self || std::exchange(*unlock, true)) return;
-            self->UIUnlock();
-        };
+        if (!self || !self->fMainViewHost) return;
         try {
-            active->Close(once, once, [once](TErrorData*) { once(); });
+            self->fMainViewHost->CloseActive();
         } catch (const std::exception& e) {
-            once();
             self->fMessagesView->AddError(Message(e));
         }
     });

@@ -79,7 +79,6 @@ void Report(benchmark::State& AState, int64_t ABefore) {
     const int64_t peak = StatusKiB("VmHWM");
     AState.counters["peak_MiB"] = double(peak) / 1024.0;
     AState.counters["rise_MiB"] = double(peak - ABefore) / 1024.0;
-    AState.SetItemsProcessed(AState.iterations() * SRows);
 }
 
 TRef<TBenchRecords> Read() {
@@ -101,6 +100,7 @@ void Measured(benchmark::State& AState, const std::function<void()>& AWork) {
         Report(AState, before);
         AState.ResumeTiming();
     }
+    AState.SetItemsProcessed(AState.iterations() * SRows);
 }
 
 void BM_ReadIntoASet(benchmark::State& state) {

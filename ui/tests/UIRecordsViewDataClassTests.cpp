@@ -84,5 +84,21 @@ TEST_F(RecordsViewDataClassTest, ALookupWithTwoCopiedFieldsShowsThemAsOneText) {
     EXPECT_EQ(TRecordsViewRecordsHelper::IndexOf(Of(set.get()), TVariant("o2")), 1);
 }
 
+TEST_F(RecordsViewDataClassTest, ADataSetFindsAnEqualIDCopyOfARecord) {
+    const QList<TVariantArray> rows = {{QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("Graz")},
+                                       {QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("Linz")}};
+    TRef<TDataRecords> set = Customers(rows), copies = Customers(rows);
+    EXPECT_EQ(TRecordsViewRecordsHelper::IndexOfRecord(Of(set.get()), Of(set->Get(1))), 1);
+    EXPECT_EQ(TRecordsViewRecordsHelper::IndexOfRecord(Of(set.get()), Of(copies->Get(1))), 1);
+    EXPECT_EQ(TRecordsViewRecordHelper::Id(Of(copies->Get(0))).AsString(), QStringLiteral("c1"));
+    // An array of the set's records finds the very record, then one of the same ID.
+    const TVariant array = Array({Of(set->Get(0)), Of(set->Get(1))});
+    EXPECT_EQ(TRecordsViewRecordsHelper::IndexOfRecord(array, Of(copies->Get(1))), 1);
+    // The view focuses the copy's row.
+    fView->SetSource(Of(set.get()));
+    fView->SetFocusedRecord(Of(copies->Get(1)));
+    EXPECT_EQ(TRecord::FromVariant(fView->GetFocusedRecord()), set->Get(1));
+}
+
 } // namespace
 } // namespace RecordsViewTests

@@ -270,6 +270,24 @@ TEST_F(RecordsViewTest, ClearTellsTheSelectHandlerThereIsNoRecord) {
     EXPECT_TRUE(fView->Source().IsInterface());
 }
 
+TEST_F(RecordsViewTest, ASafeSelectComesFromTheLoopAndSurvivesTheView) {
+    TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}}, 3);
+    fView->SetSource(Of(set.get()));
+    fView->GotoLast();
+    QStringList selects;
+    fView->OnRecordSelect = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        selects << V2Str(TRecordsViewRecordHelper::Value(ARecord, 1));
+    };
+    fView->DoSelectedRecordSafe(fView->GetFocusedDataView());
+    EXPECT_TRUE(selects.isEmpty());
+    QTRY_COMPARE(selects, QStringList{"NAME 2"});
+    // A view gone before the loop runs the select is not reached.
+    fView->DoSelectedRecordSafe(fView->GetFocusedDataView());
+    fView.reset();
+    QTest::qWait(20);
+    EXPECT_EQ(selects.size(), 1);
+}
+
 TEST_F(RecordsViewTest, SetFocusedAndSelectedRecords) {
     TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}}, 600);
     fView->SetSource(Of(set.get()));

@@ -418,6 +418,13 @@ TEST_F(RecordsViewTest, OneCachedContentStylePerFontAndColours) {
     font.setPointSize(font.pointSize() + 3);
     fView->setFont(font);
     EXPECT_EQ(first->Font.pointSize(), font.pointSize());
+    EXPECT_EQ(styles.ContentStyle().Font.pointSize(), font.pointSize());
+    // A colour change reaches the background, content and cached styles as given and resolved.
+    fView->SetColor(RGBToColor(0x123456));
+    for (TcxStyleEx* style : {&styles.BackgroundStyle(), &styles.ContentStyle(), first, other}) {
+        EXPECT_EQ(style->OriginalColor, RGBToColor(0x123456));
+        EXPECT_EQ(style->Color, QColor(0x12, 0x34, 0x56));
+    }
 }
 
 // ----- delayed actions and the grid's table views -----
@@ -501,6 +508,39 @@ TEST_F(RecordsViewTest, SpaceTogglesARowInPersistentMultiSelectAndTypesNothing) 
     EXPECT_EQ(fView->GetSelectedRecords().ArrayCount(), 0);
     // Keyboard search would have moved to a row starting with a blank; the focus stays.
     EXPECT_EQ(fView->GetFocusedDataView()->GetFocusedRecordIndex(), 0);
+}
+
+// ----- gallery -----
+
+TEST(Gallery, RecordsView) {
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        TRef<TTestRecords> people = NewSet({{"NAME"}, {"CITY"}, {"AGE", dtInteger}}, 0);
+        const char* rows[][2] = {{"Ann Berger", "Graz"},   {"Bob Novak", "Ljubljana"}, {"Cleo Marin", "Trieste"},
+                                 {"Dan Horvat", "Maribor"}, {"Eva Kranjc", "Celje"},    {"Fritz Moser", "Linz"}};
+        for (const auto& [index, label] : {std::pair{0, "Name"}, {1, "City"}, {2, "Age"}})
+            people->__Fields()->Get(index)->SetLabel(QString::fromLatin1(label));
+        int32_t age = 31;
+        for (const auto& row : rows) {
+            TRecord* record = people->Add();
+            record->InternalSetValueByIndex(0, QString::fromLatin1(row[0]), false);
+            record->InternalSetValueByIndex(1, QString::fromLatin1(row[1]), false);
+            record->InternalSetValueByIndex(2, age, false);
+            age += 7;
+        }
+        TRef<TTestRecords> orders = NewSet({{"ID"}, {"NAME"}}, 3);
+        TDataRecordsView view;
+        view.resize(460, 200);
+        view.SetSource(Array({Of(people.get()), Of(orders.get())}));
+        view.SetCaptions(Array({TVariant("People"), TVariant("Orders")}));
+        view.show();
+        view.GotoFirst();
+        view.GotoNext();
+        QApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("records-view"), dark, view);
+    }
+    TStyleUtils::IsThemeLight = true;
+    SetUpStyleDefault();
 }
 
 } // namespace

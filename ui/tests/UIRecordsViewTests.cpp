@@ -288,6 +288,69 @@ TEST_F(RecordsViewTest, ASafeSelectComesFromTheLoopAndSurvivesTheView) {
     EXPECT_EQ(selects.size(), 1);
 }
 
+TEST_F(RecordsViewTest, FocusEventsWaitForTheRowsToSettle) {
+    TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}}, 5);
+    fView->SetSource(Of(set.get()));
+    QStringList focused;
+    fView->OnRecordFocus = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        focused << V2Str(TRecordsViewRecordHelper::Value(ARecord, 1));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    fView->GotoFirst();
+    fView->GotoNext();
+    fView->GotoNext();
+    EXPECT_TRUE(focused.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(focused.size(), 1, 2000);
+    EXPECT_GE(clock.elapsed(), 490);
+    EXPECT_EQ(focused, QStringList{"NAME 2"});
+    // A clear of the data drops what is pending.
+    fView->GotoNext();
+    fView->ReloadFocusedData();
+    QTest::qWait(600);
+    EXPECT_EQ(focused.size(), 1);
+}
+
+TEST_F(RecordsViewTest, TheOptionsShapeTheTableViews) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TDataRecordsViewOptions&)> Set;
+        std::function<bool(TcxGridTableViewEx&)> Holds;
+    };
+    const TCase cases[] = {
+        {"defaults",
+         [](TDataRecordsViewOptions&) {},
+         [](TcxGridTableViewEx& v) {
+             return v.header()->isVisible() && v.GridLines() && v.selectionMode() == QAbstractItemView::ExtendedSelection &&
+                    v.editTriggers() == QAbstractItemView::NoEditTriggers &&
+                    v.selectionBehavior() == QAbstractItemView::SelectRows && !v.wordWrap();
+         }},
+        {"no header", [](TDataRecordsViewOptions& o) { o.SetShowHeader(false); },
+         [](TcxGridTableViewEx& v) { return !v.header()->isVisible(); }},
+        {"no grid lines", [](TDataRecordsViewOptions& o) { o.SetGridLines(false); },
+         [](TcxGridTableViewEx& v) { return !v.GridLines(); }},
+        {"single select", [](TDataRecordsViewOptions& o) { o.SetMultiSelect(false); },
+         [](TcxGridTableViewEx& v) { return v.selectionMode() == QAbstractItemView::SingleSelection; }},
+        {"persistent", [](TDataRecordsViewOptions& o) { o.SetPersistMultiSelect(true); },
+         [](TcxGridTableViewEx& v) { return v.PersistentMultiSelect(); }},
+        {"editable", [](TDataRecordsViewOptions& o) { o.SetReadOnly(false); },
+         [](TcxGridTableViewEx& v) {
+             return v.editTriggers() != QAbstractItemView::NoEditTriggers &&
+                    v.selectionBehavior() == QAbstractItemView::SelectItems;
+         }},
+        {"multiline", [](TDataRecordsViewOptions& o) { o.SetMultiline(true); },
+         [](TcxGridTableViewEx& v) { return v.wordWrap() && !v.uniformRowHeights(); }}};
+    for (const TCase& c : cases) {
+        TRecordingRecordsView view;
+        c.Set(view.Options());
+        view.SetFields(ListOf({"A", "B"}));
+        view.show();
+        ASSERT_NE(view.FocusedGridView(), nullptr) << c.Name;
+        EXPECT_TRUE(c.Holds(*view.FocusedGridView())) << c.Name;
+        EXPECT_TRUE(view.Messages.empty()) << c.Name;
+    }
+}
+
 TEST_F(RecordsViewTest, SetFocusedAndSelectedRecords) {
     TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}}, 600);
     fView->SetSource(Of(set.get()));

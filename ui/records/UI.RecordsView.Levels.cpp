@@ -91,6 +91,31 @@ void TRecordsViewModel::RowChanged(int32_t ARow) {
     emit dataChanged(index(ARow, 0), index(ARow, std::max(0, columnCount() - 1)));
 }
 
+void TRecordsViewModel::RowInserted(int32_t ARow) {
+    fGetterValues.clear();
+    if (ARow < 0 || ARow > fFetched) {
+        ++fTotal;
+        return;
+    }
+    beginInsertRows(QModelIndex(), ARow, ARow);
+    ++fTotal;
+    ++fFetched;
+    endInsertRows();
+}
+
+void TRecordsViewModel::RowRemoved(int32_t ARow) {
+    fGetterValues.clear();
+    if (ARow < 0 || ARow >= fTotal) return;
+    if (ARow >= fFetched) {
+        --fTotal;
+        return;
+    }
+    beginRemoveRows(QModelIndex(), ARow, ARow);
+    --fTotal;
+    --fFetched;
+    endRemoveRows();
+}
+
 TVariant TRecordsViewModel::GetterValue(int32_t ARow, TRecordsView_Column* AColumn, const TVariant& AElement) const {
     const int64_t key = (int64_t(ARow) << 16) | int64_t(AColumn->ColumnIndex & 0xFFFF);
     const auto found = fGetterValues.find(key);
@@ -413,12 +438,27 @@ void TDataRecordsView_DataView::ApplyBestFit() {
 
 // ----- the set's events -----
 
-void TDataRecordsView_DataView::OnRecordsAfterInsert(TRecords*, TRecord*) {
-    if (fDataLoaded) ReloadData();
+void TDataRecordsView_DataView::OnRecordsAfterInsert(TRecords*, TRecord* ARecord) {
+    if (!fDataLoaded || !fSet) return;
+    const int32_t row = fSet->IndexOf(ARecord);
+    if (row < 0 || fSet->Count() != fModel->Total() + 1)
+        ReloadData();
+    else
+        fModel->RowInserted(row);
+}
+
+void TDataRecordsView_DataView::OnRecordBeforeDelete(TRecord* ARecord) {
+    fDeletingRow = fSet ? fSet->IndexOf(ARecord) : -1;
 }
 
 void TDataRecordsView_DataView::OnRecordAfterDelete(TRecord*) {
-    if (fDataLoaded) ReloadData();
+    const int32_t row = fDeletingRow;
+    fDeletingRow = -1;
+    if (!fDataLoaded || !fSet) return;
+    if (row < 0 || fSet->Count() != fModel->Total() - 1)
+        ReloadData();
+    else
+        fModel->RowRemoved(row);
 }
 
 void TDataRecordsView_DataView::OnRecordAfterChange(TRecord* ARecord, int32_t, const QString&) {

@@ -316,6 +316,9 @@ public:
     // Hands out every row up to AIndex.
     void FetchTo(int32_t AIndex);
     void RowChanged(int32_t ARow);
+    // A row came or went at ARow: rows handed out move, the rest follow in their pages.
+    void RowInserted(int32_t ARow);
+    void RowRemoved(int32_t ARow);
     int32_t Fetched() const { return fFetched; }
     int32_t Total() const { return fTotal; }
     // The grid's text of a cell: "" for blanks, date-times in local time in the display format.
@@ -334,6 +337,7 @@ private:
 };
 
 class TDataRecordsView_DataView : public virtual IOnRecordsAfterInsert,
+                                  public virtual IOnRecordBeforeDelete,
                                   public virtual IOnRecordAfterDelete,
                                   public virtual IOnRecordAfterChange,
                                   public virtual IOnRecordsClear,
@@ -387,6 +391,7 @@ public:
     int32_t _AddRef() noexcept override { return -1; }
     int32_t _Release() noexcept override { return -1; }
     void OnRecordsAfterInsert(TRecords* ARecords, TRecord* ARecord) override;
+    void OnRecordBeforeDelete(TRecord* ARecord) override;
     void OnRecordAfterDelete(TRecord* ARecord) override;
     void OnRecordAfterChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) override;
     void OnRecordsClear(TRecords* ARecords) override;
@@ -412,6 +417,8 @@ private:
     std::unique_ptr<TRecordsViewModel> fModel;
     TVariant fRecords;
     TRecords* fSet = nullptr; // the subscribed set, held through fRecords
+    // The row of the record being deleted, between the set's two delete events.
+    int32_t fDeletingRow = -1;
     bool fVisible = true;
     bool fDataLoaded = false;
     bool fApplyBestFitRequried = false;

@@ -351,8 +351,8 @@ void TDataRecordsView::Clear() {
         TUpdateScope update(this);
         TCounterScope cleaning(this, &TDataRecordsView::SetCleaning);
         TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
+        // The structures the fields made stay: views added later take their columns' visibility.
         fRootLevel->SubLevels().Clear();
-        if (TRecordsViewStructure* root = fRootLevel->Structure()) root->SubLevels.clear();
         fShownView = nullptr;
         fRootLevel->CalcTabApperance();
     }

@@ -106,6 +106,23 @@ TEST_F(RecordsViewTest, ThreeSetsOnTwoViewsAddOneAndNullKeepsTheViews) {
     }
 }
 
+TEST_F(RecordsViewTest, ASetAddedAfterAClearShowsWhatTheFieldsName) {
+    fView->SetFields(ListOf({"ID", "NAME"}));
+    fView->Clear();
+    ASSERT_EQ(TopLevels(), 0);
+    TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}, {"MORE"}}, 2);
+    fView->SetSource(Of(set.get()));
+    ASSERT_EQ(TopLevels(), 1);
+    QStringList columns;
+    for (const auto& column : Top(0)->Structure()->Columns)
+        columns << column->Name() + (column->IsVisible() ? QString() : QStringLiteral("(hidden)"));
+    EXPECT_EQ(columns, (QStringList{"ID", "NAME", "MORE(hidden)"}));
+    EXPECT_TRUE(Top(0)->GridView()->isColumnHidden(2));
+    // The columns are the set's own: the hidden one holds its values too.
+    EXPECT_EQ(Top(0)->DataView()->Model()->index(1, 2).data().toString(), QStringLiteral("MORE 1"));
+    EXPECT_EQ(Top(0)->DataView()->Model()->index(1, 1).data().toString(), QStringLiteral("NAME 1"));
+}
+
 TEST_F(RecordsViewTest, ASourceWithoutStructureRaises) {
     EXPECT_EQ(Thrown([&] { fView->SetSource(Array({Array({TVariant(1), TVariant(2)})})); }),
               QStringLiteral("RecordsView initialization is not possible without view structure information.\r\n"

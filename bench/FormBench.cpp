@@ -7,6 +7,7 @@
 
 #include "Common/tests/TestDataClasses.h"
 
+#include "bench/BenchFixtureMain.h"
 #include "bench/BenchShortRun.h"
 
 #include <QApplication>
@@ -119,10 +120,5 @@ BENCHMARK(BM_RecordBoundToAShownForm)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_TheSameRowsBuiltByHand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    SFixture = std::make_unique<TFixture>();
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    SFixture.reset();
-    return 0;
+    return RunBenchmarksWith(SFixture, argc, argv);
 }

@@ -3,6 +3,8 @@
 // subscribers beside a plain loop of virtual calls over the same subscribers.
 #include "Client/model/Client.Data.h"
 
+#include "bench/BenchRecords.h"
+
 #include "Common/Common.Serialization.Binary.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
@@ -31,25 +33,6 @@ TClassFields* NewFields() {
                     false);
     return fields;
 }
-
-class TBenchRecord : public TRecord {
-public:
-    using TRecord::TRecord;
-    TRef<TRecord> CreateRecord() override {
-        return TRef<TRecord>(new TBenchRecord(fSession, fFields, nullptr));
-    }
-    QString ObjectType() override { return QStringLiteral("bench"); }
-    QString KeyField() override { return QStringLiteral("ID"); }
-};
-
-class TBenchRecords : public TRecords {
-public:
-    using TRecords::TRecords;
-    TRef<TRecords> CreateRecords() override { return TRef<TRecords>(new TBenchRecords(fSession, fFields)); }
-    TRef<TRecord> CreateRecord() override { return TRef<TRecord>(new TBenchRecord(fSession, fFields, this)); }
-    QString ObjectType() override { return QStringLiteral("bench"); }
-    QString KeyField() override { return QStringLiteral("ID"); }
-};
 
 TRef<TBenchRecords> NewSet() {
     TClassFields* fields = NewFields();

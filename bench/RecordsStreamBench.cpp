@@ -4,6 +4,7 @@
 // the answer's size and the process's resident peak during the read (VmHWM, reset before each
 // read), absolute and above the resident size the read started from. The client counts the
 // answer's bytes and keeps only its end, so the peak is the server's.
+#include "bench/BenchMemory.h"
 #include "bench/BenchShortRun.h"
 #include "bench/ServerBenchHome.h"
 
@@ -15,11 +16,8 @@
 
 #include <QUrl>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -43,21 +41,6 @@ TServerBenchHome& Bench() {
 }
 
 // A line of /proc/self/status in KiB.
-int64_t StatusKiB(const char* AName) {
-    std::ifstream status("/proc/self/status");
-    const size_t length = std::strlen(AName);
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, length, AName) == 0) return std::stoll(line.substr(length + 1));
-    return 0;
-}
-
-// The resident peak starts again from the resident size, with the memory freed since the last read
-// given back first: the peak then shows what the read itself took.
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // The select the records service runs for the whole class, as the storage's driver gets it.
 std::string SelectText(const TBenchClass& AClass) {
     TServerBenchHome& b = Bench();

@@ -21,6 +21,7 @@
 #include "ui/framework/UI.MaskEdit.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/records/UI.QueryEditor.h"
+#include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Applications.h"
 
@@ -261,6 +262,13 @@ void RegisterBuiltinNativeClasses() {
                                             IQueryParameter* AParameter) {
                 host->OnQueryEditor_ValueChanged(ASender, AParameters, AParameter);
             };
+        }));
+
+    add("RecordsView", Row<TDataRecordsView>(R | K | M | F | V, [](TNativeBuild& ABuild, TDataRecordsView& AView) {
+            AView.SetUIView(ABuild.View);
+            AView.SetClient(ABuild.Client);
+            AView.SetShowBorder(true);
+            AView.SetIcons(IconsSmall(ABuild));
         }));
 
     add("CalendarView",

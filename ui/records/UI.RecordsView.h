@@ -1,0 +1,663 @@
+// The records view: a panel that shows record sets of data classes, lists of attribute rows or
+// plain value rows in a grid, one table view per view; top-level views are tabs. It is given its
+// records (Source), its columns (Fields) and its tab captions (Captions), tells registered record
+// targets its focused record, raises its own events after bursts of grid events have settled,
+// and passes its warnings to its script view.
+//
+// Its parts: the options and styles (UI.RecordsView.Options.cpp); the view structures and their
+// columns, which answer every question the grid asks about a field (.Structure.cpp); the level
+// tree, whose root level's sub-levels are the top-level views, and the data views, which read a
+// view's rows from its records in place through an item model that hands rows to the table view
+// a page at a time (.Levels.cpp).
+#pragma once
+
+#include "ui/framework/UI.Interfaces.h"
+#include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.VisualPanel.h"
+#include "ui/records/UI.RecordsView.Grid.h"
+
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.Data.EventDispatcher.h"
+
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Types.h"
+#include "Common/Common.Variant.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class IDataClass;
+class IFiltering;
+class IGrouping;
+class ISorting;
+class ISummary;
+class QStackedWidget;
+class QTabBar;
+class TClassField;
+class TClassFieldLookupDefinition;
+class TClassFields;
+class TDataRecordsView;
+class TDataRecordsView_DataView;
+class TDataRecordsView_Level;
+class TIconsImageList;
+class TRecord;
+class TRecords;
+class TUIView;
+class TYRClient;
+
+class TDataRecordsViewOptions {
+public:
+    explicit TDataRecordsViewOptions(TDataRecordsView* AControl) : fDataControl(AControl) {}
+
+    bool BuiltinContextMenu() const { return fBuiltinContextMenu; }
+    void SetBuiltinContextMenu(bool AValue);
+    bool BuiltinContextMenuWithJustCommands() const { return fBuiltinContextMenuWithJustCommands; }
+    void SetBuiltinContextMenuWithJustCommands(bool AValue);
+    bool Multiline() const { return fMultiline; }
+    void SetMultiline(bool AValue);
+    bool Indicator() const { return fIndicator; }
+    void SetIndicator(bool AValue);
+    bool MultiSelect() const { return fMultiSelect; }
+    void SetMultiSelect(bool AValue);
+    bool PersistMultiSelect() const { return fPersistMultiSelect; }
+    void SetPersistMultiSelect(bool AValue);
+    bool CellSelect() const { return fCellSelect; }
+    void SetCellSelect(bool AValue);
+    bool CellMultiSelect() const { return fCellMultiSelect; }
+    void SetCellMultiSelect(bool AValue);
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool AValue);
+    bool AlwaysShowEditor() const { return fAlwaysShowEditor; }
+    void SetAlwaysShowEditor(bool AValue);
+    bool SingleExpand() const { return fSingleExpand; }
+    void SetSingleExpand(bool AValue) { fSingleExpand = AValue; }
+    bool ShowDetails() const { return fShowDetails; }
+    void SetShowDetails(bool AValue);
+    int32_t MaxDetailsDepth() const { return fMaxDetailsDepth; }
+    void SetMaxDetailsDepth(int32_t AValue);
+    bool ShowHeader() const { return fShowHeader; }
+    void SetShowHeader(bool AValue);
+    bool CanDelete() const { return fCanDelete; }
+    void SetCanDelete(bool AValue);
+    bool CanRemove() const { return fCanRemove; }
+    void SetCanRemove(bool AValue);
+    bool SelectionDelay() const { return fSelectionDelay; }
+    void SetSelectionDelay(bool AValue) { fSelectionDelay = AValue; }
+    bool SelectionWithCheckbox() const { return fSelectionWithCheckbox; }
+    void SetSelectionWithCheckbox(bool AValue);
+    bool EnableUserAccess() const { return fEnableUserAccess; }
+    void SetEnableUserAccess(bool AValue);
+    bool GridLines() const { return fGridLines; }
+    void SetGridLines(bool AValue);
+    // A boolean, a boolean text or a script function.
+    const TVariant& ShowLookupButtons() const { return fShowLookupButtons; }
+    void SetShowLookupButtons(const TVariant& AValue);
+    bool ShowStateIndicatorImage() const { return fShowStateIndicatorImage; }
+    void SetShowStateIndicatorImage(bool AValue);
+
+    // Copies the fields of another options object directly: no checks, no exclusive pairs; the
+    // commands-only menu, single expand and remove stay.
+    void Assign(const TDataRecordsViewOptions& ASource);
+
+private:
+    // Warns through the view when its source, then when its fields, are already set: views that
+    // exist keep the option they were built with. The value is stored all the same.
+    void CheckSetOption(const char* AKey) const;
+
+    TDataRecordsView* fDataControl;
+    bool fMultiline = false;
+    bool fIndicator = false;
+    bool fMultiSelect = true;
+    bool fPersistMultiSelect = false;
+    bool fCellSelect = false;
+    bool fCellMultiSelect = false;
+    bool fBuiltinContextMenu = true;
+    bool fBuiltinContextMenuWithJustCommands = false;
+    bool fReadOnly = true;
+    bool fAlwaysShowEditor = true;
+    bool fSingleExpand = false;
+    bool fShowDetails = true;
+    int32_t fMaxDetailsDepth = 5;
+    bool fShowHeader = true;
+    bool fCanDelete = true;
+    bool fCanRemove = false;
+    bool fSelectionDelay = true;
+    bool fSelectionWithCheckbox = false;
+    bool fEnableUserAccess = false;
+    bool fGridLines = true;
+    TVariant fShowLookupButtons = true;
+    bool fShowStateIndicatorImage = true;
+};
+
+// A cell style with the colours as they were given (system colour codes stay codes) beside the
+// colours they resolve to.
+struct TcxStyleEx {
+    QFont Font;
+    // The font's character set code (1: the default set).
+    int Charset = 1;
+    QColor Color;
+    QColor TextColor;
+    TColor OriginalColor = clDefault;
+    TColor OriginalTextColor = clDefault;
+    // Colour and text colour given as they are: resolved now, kept as given.
+    void SetColors(TColor AColor, TColor ATextColor);
+};
+
+class TDataRecordsViewStyles {
+public:
+    TDataRecordsViewStyles();
+
+    TcxStyleEx& ContentStyle() { return fContentStyle; }
+    TcxStyleEx& BackgroundStyle() { return fBackgroundStyle; }
+    TcxStyleEx& TabsStyle() { return fTabsStyle; }
+    TcxStyleEx& TabsBackgroundStyle() { return fTabsBackgroundStyle; }
+    const std::vector<std::unique_ptr<TcxStyleEx>>& ContentStyles() const { return fContentStyles; }
+
+    // The cached content style of that font (name ignoring case, style bits, charset) and those
+    // colours as given; made from the content style on first use.
+    TcxStyleEx* GetContentStyle(const QString& AFontName, int AFontStyle, int ACharset, TColor ATextColor,
+                                TColor AColor);
+    void Assign(const TDataRecordsViewStyles& ASource);
+
+private:
+    TcxStyleEx fContentStyle;
+    std::vector<std::unique_ptr<TcxStyleEx>> fContentStyles;
+    TcxStyleEx fTabsStyle;
+    TcxStyleEx fTabsBackgroundStyle;
+    TcxStyleEx fBackgroundStyle;
+};
+
+// Bold 1, italic 2, underline 4, strike-out 8.
+int FontStyleBits(const QFont& AFont);
+
+class TRecordsView_Column {
+public:
+    TRecordsView_Column(TDataRecordsView* AControl, int32_t AIndex, TClassField* AField, IUIAttribute* ALayout,
+                        bool AVisible);
+
+    // The attribute's name, else the field's.
+    QString Name() const;
+    QString jsName() const;
+    // The field's label, else the attribute's.
+    QString Label() const;
+    TDataClassField::DataType DataType() const;
+    int32_t Size() const;
+    // The field's display width text, else the attribute's width, else unassigned.
+    TVariant DisplayWidth() const;
+    bool IsVisible() const { return fVisible; }
+    void SetVisible(bool AValue) { fVisible = AValue; }
+
+    bool IsLookup() const;
+    bool IsCalculated() const;
+    bool IsOverridden() const;
+    bool IsListLookup() const;
+    bool IsSearchLookup() const;
+    bool IsMasterLookup() const;
+    bool IsDataLinkLookup() const;
+    bool IsReferenceLookup() const;
+    bool IsStaticLookup() const;
+    bool PossibleValuesExist() const { return IsStaticLookup(); }
+    bool CanLookupAdd() const;
+    bool CanLookupEdit() const;
+    bool CanLookupSearch() const;
+    bool CanLookupRefresh() const;
+    // A static lookup whose values (for no row) all have icons and none a label.
+    bool IsStaticLookupOnlyImages() const;
+    TClassFieldLookupDefinition* LookUp() const;
+    QString LookupKeyField() const;
+
+    TUIScriptFunction ValueGetter() const;
+    TUIScriptFunction ValueSetter() const;
+    TUIScriptFunction PossibleValuesGetter() const;
+    // The getter's values for the row, else the attribute's, else the field's static lookup.
+    TRef<IUIAttributeValues> PossibleValues(const TVariant& ARow) const;
+
+    bool IsEnabled(const TVariant& ARow) const;
+    bool IsReadOnly(const TVariant& ARow) const;
+    Qt::Alignment Alignment() const;
+    QString FormatDisplay() const;
+    QString FormatEdit() const;
+    // The view's colour on even rows and its even-row colour on odd ones, unless the attribute
+    // names a colour (a text or a getter's result).
+    TColor Background(const TVariant& ARow, int32_t AVisualIndex) const;
+    TColor Foreground(const TVariant& ARow, int32_t AVisualIndex) const;
+    // The text of a value: a date-time in local time in the display format ("" for a blank,
+    // the no-date value and what is no date); "" for blanks, objects and arrays.
+    QString ValueToStr(const TVariant& AValue) const;
+
+    TDataRecordsView* Control = nullptr;
+    // The field's position in a row; -1 until known.
+    int32_t Index = -1;
+    // The grid column's index; -1 until the level makes it.
+    int32_t ColumnIndex = -1;
+    TClassField* Field = nullptr;
+    TRef<IUIAttribute> Layout;
+    int32_t EditingRecordIndex = -1;
+
+private:
+    bool AttributeReadOnly(const TVariant& ARow) const;
+    bool fVisible;
+};
+
+class TRecordsViewStructure : public TInterfacedObject {
+public:
+    // A structure without columns (the root structure of a records view with fields).
+    TRecordsViewStructure(TDataRecordsView* AControl, TRecordsViewStructure* AParent, ISorting* ASorting,
+                          IGrouping* AGrouping, ISummary* ASummary, IFiltering* AFilter, int32_t ADetailIndex);
+    // From a data class, with its detail classes while the options allow.
+    static TRef<TRecordsViewStructure> FromDataClass(TDataRecordsView* AControl, TRecordsViewStructure* AParent,
+                                                     ISorting* ASorting, IGrouping* AGrouping, ISummary* ASummary,
+                                                     IFiltering* AFilter, IDataClass* ADataClass,
+                                                     int32_t ADetailIndex);
+    // From a field collection (a record set without data class).
+    static TRef<TRecordsViewStructure> FromFields(TDataRecordsView* AControl, TRecordsViewStructure* AParent,
+                                                  ISorting* ASorting, IGrouping* AGrouping, ISummary* ASummary,
+                                                  IFiltering* AFilter, TClassFields* AFields);
+    // From a script's field list: attributes and class fields become columns, nested arrays
+    // detail structures; other elements are skipped.
+    static TRef<TRecordsViewStructure> FromFieldList(TDataRecordsView* AControl, TRecordsViewStructure* AParent,
+                                                     ISorting* ASorting, IGrouping* AGrouping, ISummary* ASummary,
+                                                     IFiltering* AFilter, const TVariant& AFieldList,
+                                                     int32_t ADetailIndex);
+
+    int32_t Depth() const;
+    bool Initialized() const { return !Columns.empty(); }
+    // Case-sensitive; none when no column has the name.
+    TRecordsView_Column* ColumnsByName(const QString& AName) const;
+    // Matches the columns' field indexes against the first client record or attribute list.
+    void SyncIndexes(const TVariant& ARow);
+    void AddColumn(IUIAttribute* AAttribute);
+    void AddColumn(int32_t AFieldIndex, TClassField* AField, bool AFilter, bool ATopLevelOnly);
+
+    bool IndexesSynced = false;
+    TDataRecordsView* Control;
+    std::vector<std::unique_ptr<TRecordsView_Column>> Columns;
+    QString Name;
+    QString Caption;
+    bool MonitorUserAccess = false;
+    TRecordsViewStructure* Parent;
+    std::vector<TRef<TRecordsViewStructure>> SubLevels;
+    int32_t DetailIndex;
+    bool ReloadAlways = false;
+    TRef<IGrouping> Grouping;
+    TRef<ISummary> Summary;
+    TRef<ISorting> Sorting;
+    TRef<IFiltering> Filter;
+
+private:
+    void Append(std::unique_ptr<TRecordsView_Column> AColumn);
+};
+
+// The rows of one data view: row i is record (element) i of the view's records.
+class TRecordsViewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Rows handed to the view at a time.
+    static constexpr int PageSize = 256;
+
+    explicit TRecordsViewModel(TDataRecordsView_DataView* ADataView);
+
+    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& AParent) const override;
+    void fetchMore(const QModelIndex& AParent) override;
+
+    // Starts over with ACount rows (the first page handed out).
+    void Reset(int32_t ACount);
+    // Hands out every row up to AIndex.
+    void FetchTo(int32_t AIndex);
+    void RowChanged(int32_t ARow);
+    // A row came or went at ARow: rows handed out move, the rest follow in their pages.
+    void RowInserted(int32_t ARow);
+    void RowRemoved(int32_t ARow);
+    int32_t Fetched() const { return fFetched; }
+    int32_t Total() const { return fTotal; }
+    // The grid's text of a cell: "" for blanks, date-times in local time in the display format.
+    QString DisplayText(int32_t ARow, TRecordsView_Column* AColumn) const;
+    // What a value getter gave for the cell, kept once asked.
+    TVariant GetterValue(int32_t ARow, TRecordsView_Column* AColumn, const TVariant& AElement) const;
+    void ClearGetterValues() { fGetterValues.clear(); }
+
+private:
+    TRecordsView_Column* Column(int ASection) const;
+
+    TDataRecordsView_DataView* fDataView;
+    int32_t fTotal = 0;
+    int32_t fFetched = 0;
+    mutable std::unordered_map<int64_t, TVariant> fGetterValues;
+};
+
+class TDataRecordsView_DataView : public virtual IOnRecordsAfterInsert,
+                                  public virtual IOnRecordBeforeDelete,
+                                  public virtual IOnRecordAfterDelete,
+                                  public virtual IOnRecordAfterChange,
+                                  public virtual IOnRecordsClear,
+                                  public virtual IOnRecordsClose,
+                                  public virtual IOnRecordsSort,
+                                  public virtual IOnRecordsDestroy {
+public:
+    TDataRecordsView_DataView(TDataRecordsView* APanel, TDataRecordsView_Level* ALevel);
+    ~TDataRecordsView_DataView() override;
+    TDataRecordsView_DataView(const TDataRecordsView_DataView&) = delete;
+    TDataRecordsView_DataView& operator=(const TDataRecordsView_DataView&) = delete;
+
+    // Takes the records (a record set is followed through its events) and the table view.
+    void InitDataView(TDataRecordsView_DataView* AMaster, TcxGridTableViewEx* AGridView, const TVariant& ARecords);
+    void LoadData();
+    void ReloadData();
+    void ClearData();
+
+    // The value of a cell by the rules of the view's columns; ARecord is the row when the caller
+    // has it (the element at ARow otherwise).
+    TVariant CellValue(int32_t ARow, TRecordsView_Column* AColumn) const;
+    // Records count of the source: a set's count, an array's length, else 0.
+    int32_t RecordCount() const;
+    const TVariant& Records() const { return fRecords; }
+    // The row at AIndex as a record reference.
+    TVariant Record(int32_t AIndex) const;
+    // The rows the grid holds (all rows once loaded, whether handed out yet or not).
+    int32_t GetRecordCount() const;
+    TVariant FocusedRecord() const;
+    int32_t GetFocusedRecordIndex() const;
+    void SetFocusedRecordIndex(int32_t AIndex);
+    // The selected rows as an array of record references.
+    TVariant SelectedRecords() const;
+    void ClearSelection();
+    // Focuses the row the path's last record is; true when found.
+    bool TryFocusRecord(const std::vector<TVariant>& APath);
+    bool TrySelectedRecord(const std::vector<TVariant>& APath);
+
+    void BeginUpdate();
+    void EndUpdate();
+    void ApplyBestFit();
+
+    TRecordsViewStructure* GetViewStructure() const;
+    TDataRecordsView_Level* Level() const { return fLevel; }
+    TcxGridTableViewEx* GridView() const { return fGridView; }
+    TRecordsViewModel* Model() const { return fModel.get(); }
+    TDataRecordsView* Panel() const { return fPanel; }
+    bool DataLoaded() const { return fDataLoaded; }
+    bool Visible() const { return fVisible; }
+
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+    void OnRecordsAfterInsert(TRecords* ARecords, TRecord* ARecord) override;
+    void OnRecordBeforeDelete(TRecord* ARecord) override;
+    void OnRecordAfterDelete(TRecord* ARecord) override;
+    void OnRecordAfterChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) override;
+    void OnRecordsClear(TRecords* ARecords) override;
+    void OnRecordsClose(TRecords* ARecords) override;
+    void OnRecordsBeforeSort(TRecords*) override {}
+    void OnRecordsAfterSort(TRecords* ARecords) override;
+    void OnRecordsDestroy(TRecords* ARecords) override;
+
+private:
+    void CalcVisibility();
+    void Unsubscribe();
+    void ConnectView();
+    TVariant RecordValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
+    TVariant LookupValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
+    // The row changed in the view: focus and selection follow after the delays.
+    void FocusedRowChanged();
+    void SelectionChanged();
+
+    TDataRecordsView* fPanel;
+    TDataRecordsView_Level* fLevel;
+    TDataRecordsView_DataView* fMaster = nullptr;
+    TcxGridTableViewEx* fGridView = nullptr;
+    std::unique_ptr<TRecordsViewModel> fModel;
+    TVariant fRecords;
+    TRecords* fSet = nullptr; // the subscribed set, held through fRecords
+    // The row of the record being deleted, between the set's two delete events.
+    int32_t fDeletingRow = -1;
+    bool fVisible = true;
+    bool fDataLoaded = false;
+    bool fApplyBestFitRequried = false;
+    int32_t fUpdateLock = 0;
+    int32_t fDataLock = 0;
+    bool fEnableSelectionDelay = true;
+    std::vector<QMetaObject::Connection> fConnections;
+};
+
+class TDataRecordsView_Levels {
+public:
+    explicit TDataRecordsView_Levels(TDataRecordsView_Level* AParent) : fParent(AParent) {}
+
+    // A level for a structure (sub-levels, and top levels made from field lists).
+    TDataRecordsView_Level* Add(TRecordsViewStructure* AStructure);
+    // A level for records: its structure from the set's data class or fields, or the parent
+    // structure's matching sub-structure.
+    TDataRecordsView_Level* Add(const TVariant& ARecords);
+    int32_t Count() const { return int32_t(fItems.size()); }
+    TDataRecordsView_Level* Get(int32_t AIndex) const { return fItems[size_t(AIndex)].get(); }
+    void Clear();
+
+private:
+    TDataRecordsView_Level* fParent;
+    std::vector<std::unique_ptr<TDataRecordsView_Level>> fItems;
+};
+
+class TDataRecordsView_Level {
+public:
+    // The root level.
+    explicit TDataRecordsView_Level(TDataRecordsView* APanel);
+    TDataRecordsView_Level(TDataRecordsView* APanel, TDataRecordsView_Level* AParent, TRecordsViewStructure* AStructure,
+                           const TVariant& ARecords = TVariant());
+    ~TDataRecordsView_Level();
+    TDataRecordsView_Level(const TDataRecordsView_Level&) = delete;
+    TDataRecordsView_Level& operator=(const TDataRecordsView_Level&) = delete;
+
+    void InitView(const TVariant& ARecords);
+    // The level's tab becomes the active one.
+    void Activate();
+    void SetActiveLevelIndex(int32_t AIndex);
+    int32_t ActiveLevelIndex() const { return fActiveLevelIndex; }
+    void SetActiveLevelIndexQuietly(int32_t AIndex) { fActiveLevelIndex = AIndex; }
+    // Shows the sub-levels' tabs unless there is at most one (and tabs are not always shown) or
+    // none has a caption.
+    void CalcTabApperance();
+    bool TabsVisible() const { return fTabsVisible; }
+    void ApplyBestFit();
+
+    QString Caption() const { return fCaption; }
+    void SetCaption(const QString& AValue);
+    TRecordsViewStructure* Structure() const { return fStructure.get(); }
+    void SetStructure(TRecordsViewStructure* AValue) { fStructure = TRef<TRecordsViewStructure>(AValue); }
+    TDataRecordsView_Level* Parent() const { return fParent; }
+    TDataRecordsView_Levels& SubLevels() { return fSubLevels; }
+    TcxGridTableViewEx* GridView() const { return fGridView; }
+    TDataRecordsView_DataView* DataView() const { return fDataView.get(); }
+    TDataRecordsView* Panel() const { return fPanel; }
+    // The level's position among its parent's sub-levels.
+    int32_t LevelIndex() const { return fLevelIndex; }
+    bool IsTopLevel() const;
+
+private:
+    void CreateGridView();
+    void CreateSubLevelGridViews();
+    void CreateGridViewFields();
+
+    TDataRecordsView* fPanel;
+    TDataRecordsView_Level* fParent = nullptr;
+    TRef<TRecordsViewStructure> fStructure;
+    TDataRecordsView_Levels fSubLevels;
+    TcxGridTableViewEx* fGridView = nullptr; // owned
+    std::unique_ptr<TDataRecordsView_DataView> fDataView;
+    QString fCaption;
+    int32_t fActiveLevelIndex = 0;
+    int32_t fLevelIndex = -1;
+    bool fTabsVisible = false;
+    bool fSubLevelsCreated = false;
+};
+
+class TDataRecordsView : public TVisualPanel, public virtual IRecordSource {
+    Q_OBJECT
+public:
+    using TLevelSelectEvent = std::function<void(TDataRecordsView* ASender, TDataRecordsView_Level* ALevel,
+                                                 TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                                                 const TVariant& ARecord)>;
+    using TRecordEvent =
+        std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord)>;
+
+    // Messages to the script view: information, warning, error.
+    enum TMessageKind { mkInfo, mkWarning, mkError };
+
+    explicit TDataRecordsView(QWidget* AParent = nullptr);
+    ~TDataRecordsView() override;
+
+    TYRClient* Client() const { return fClient; }
+    void SetClient(TYRClient* AClient) { fClient = AClient; }
+    TIconsImageList* Icons() const { return fIcons; }
+    void SetIcons(TIconsImageList* AIcons);
+    // The row-state images by name: new, modified, locked by others, locked, locked new, locked
+    // modified, finalized.
+    const std::vector<int>& IndicatorImages() const { return fIndicatorImages; }
+    TUIView* UIView() const { return fUIView; }
+    void SetUIView(TUIView* AView) { fUIView = AView; }
+
+    // Design mode hides the grid and paints the name of the control.
+    void SetDesignMode(bool AValue) override;
+    void SetFocus();
+
+    TDataRecordsViewOptions& Options() { return *fOptions; }
+    TDataRecordsViewStyles& Styles() { return *fStyles; }
+    void SetStyles(const TDataRecordsViewStyles& AStyles) { fStyles->Assign(AStyles); }
+    bool ContentLikeTabsBackgroundStyle() const { return fContentLikeTabsBackgroundStyle; }
+    void SetContentLikeTabsBackgroundStyle(bool AValue);
+    bool ShowLevelTabsAlways() const { return fShowLevelTabsAlways; }
+    void SetShowLevelTabsAlways(bool AValue) { fShowLevelTabsAlways = AValue; }
+    TColor EvenColor() const { return fEvenColor; }
+    void SetEvenColor(TColor AValue) { fEvenColor = AValue; }
+
+    // ----- data -----
+    const TVariant& Source() const { return fSource; }
+    // A set (or array of sets) re-initialises the existing top-level views in order and adds the
+    // missing ones; without fields it rebuilds them. Null or unassigned changes no view.
+    void SetSource(const TVariant& AValue);
+    const TVariant& Fields() const { return fFields; }
+    // One field list or a list of them; raises once top-level views exist.
+    void SetFields(const TVariant& AValue);
+    const TVariant& Captions() const { return fCaptions; }
+    // A text names the first view; an array names views and, nested, their details.
+    void SetCaptions(const TVariant& AValue);
+    // Removes every top-level view; source, fields and the rest stay.
+    void Clear();
+
+    // ----- focus, selection, navigation -----
+    TDataRecordsView_DataView* GetFocusedDataView() const;
+    TDataRecordsView_Level* GetFocusedLevel() const;
+    TVariant GetFocusedRecord() const;
+    TVariant FocusedRecords() const;
+    TVariant GetSelectedRecords() const;
+    void SetFocusedRecord(const TVariant& ARecord);
+    void SetSelectedRecords(const TVariant& ARecords);
+    void GotoFirst();
+    void GotoLast();
+    void GotoNext();
+    void GotoPrev();
+    void ClearSelection();
+    void RefreshFocusedData();
+    void ReloadFocusedData();
+
+    void BeginUpdate();
+    void EndUpdate();
+    bool UpdateLocked() const { return fUpdateLock > 0; }
+
+    void Info(const QString& AText, int32_t ACallStackSize) { Message(mkInfo, AText, ACallStackSize); }
+    void Warning(const QString& AText, int32_t ACallStackSize) { Message(mkWarning, AText, ACallStackSize); }
+    void Error(const QString& AText, int32_t ACallStackSize) { Message(mkError, AText, ACallStackSize); }
+
+    // ----- raised for the data views -----
+    void DoFocusRecord(TDataRecordsView_DataView* ADataView);
+    void DoUnFocusRecord(TDataRecordsView_DataView* ADataView);
+    void DoSelectedRecord(TDataRecordsView_DataView* ADataView);
+    void DoUnSelectedRecord(TDataRecordsView_DataView* ADataView);
+    // DoSelectedRecord from the event loop, after the current handling.
+    void DoSelectedRecordSafe(TDataRecordsView_DataView* ADataView);
+    void DoClearRecords(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
+    void DoRecordActivate(TDataRecordsView_DataView* ADataView);
+    void SetCleaning(bool AValue) { fCleaning += AValue ? 1 : -1; }
+    void SetInitializing(bool AValue) { fInitializing += AValue ? 1 : -1; }
+    bool GetCleaning() const { return fCleaning > 0; }
+    bool GetInitializing() const { return fInitializing > 0; }
+
+    // ----- IRecordSource -----
+    void RegisterTarget(IRecordTarget* ATarget) override;
+    void UnregisterTarget(IRecordTarget* ATarget) override;
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+
+    // ----- the grid -----
+    TDataRecordsView_Level* RootLevel() const { return fRootLevel.get(); }
+    QWidget* Grid() const { return fGrid; }
+    QTabBar* LevelTabs() const { return fTabs; }
+    QStackedWidget* Views() const { return fViews; }
+    // A top-level view's table view joins the grid as a page and a tab.
+    void AddTopLevelView(TDataRecordsView_Level* ALevel);
+    void RemoveTopLevelView(TDataRecordsView_Level* ALevel);
+    void SetTopLevelCaption(TDataRecordsView_Level* ALevel);
+    void ShowTopLevelTabs(bool AValue);
+    // The tab and page of top-level view AIndex become the shown ones.
+    void SetActiveTopLevel(int32_t AIndex);
+    // The table view the grid shows.
+    TcxGridTableViewEx* FocusedGridView() const;
+
+    TRecordsView_DelayAction ViewChangeDelayTimer{300};
+    TRecordsView_DelayAction ActivateDelayTimer{50};
+    TRecordsView_DelayAction SelectionDelayTimer{500};
+    TRecordsView_DelayAction FocusDelayTimer{500};
+    TRecordsView_DelayAction AccessDelayTimer{1000};
+
+    TLevelSelectEvent OnLevelSelect;
+    TRecordEvent OnRecordSelect;
+    TRecordEvent OnRecordFocus;
+    TRecordEvent OnRecordActivate;
+    TRecordEvent OnRecordsClear;
+
+protected:
+    // To the script view (none: dropped).
+    virtual void Message(TMessageKind AKind, const QString& AText, int32_t ACallStackSize);
+    void paintEvent(QPaintEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+
+private:
+    void CreateGrid();
+    void AddLevel(int32_t AIndex, const TVariant& AFieldList);
+    void ApplyCaptions(TDataRecordsView_Level* ALevel, const TVariant& ACaptions);
+    // The grid shows another table view: the level select follows after the delay.
+    void OnGridFocusedViewChanged(TcxGridTableViewEx* APrevious, TcxGridTableViewEx* AView);
+    void OnGridActiveTabChanged(int AIndex);
+    bool TryFocus(std::vector<TVariant> APath, bool ASelect);
+
+    QWidget* fGrid = nullptr;
+    QTabBar* fTabs = nullptr;
+    QStackedWidget* fViews = nullptr;
+    TcxGridTableViewEx* fShownView = nullptr;
+    std::unique_ptr<TDataRecordsView_Level> fRootLevel;
+    int32_t fCleaning = 0;
+    int32_t fUpdateLock = 0;
+    int32_t fInitializing = 0;
+    bool fDestroying = false;
+    std::unique_ptr<TDataRecordsViewOptions> fOptions;
+    std::unique_ptr<TDataRecordsViewStyles> fStyles;
+    TIconsImageList* fIcons = nullptr;
+    std::vector<int> fIndicatorImages;
+    TYRClient* fClient = nullptr;
+    TUIView* fUIView = nullptr;
+    bool fContentLikeTabsBackgroundStyle = true;
+    bool fShowLevelTabsAlways = false;
+    TVariant fSource;
+    std::vector<IRecordTarget*> fRecordTargets;
+    TVariant fFields;
+    TVariant fCaptions;
+    TColor fEvenColor;
+};

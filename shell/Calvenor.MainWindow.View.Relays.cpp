@@ -119,6 +119,11 @@ void TMainViewHost::OnView_LinkClick(QObject* ASender, const QString& ALink) {
     });
 }
 
+// As a link view's: the handler gets the link text the Markdown view passes.
+void TMainViewHost::OnMarkdownView_LinkClick(QObject* ASender, const QString& ALink) {
+    OnView_LinkClick(ASender, ALink);
+}
+
 void TMainViewHost::OnView_SliderChange(QObject* ASender) {
     auto* slider = dynamic_cast<QAbstractSlider*>(ASender);
     const int32_t position = slider ? slider->value() : 0;

@@ -645,7 +645,7 @@ public:
                                        const std::function<void(QAction*)>& AClick);
     // The command an item was made from while the list still holds it; none otherwise.
     static ICommand* CommandOf(const QAction* AItem, const TCommandArray& AHeld);
-    void OnMarkdownView_LinkClick(QObject*, const QString&) {}
+    void OnMarkdownView_LinkClick(QObject* ASender, const QString& ALink);
 
 private:
     void CreateNative(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ABorder);

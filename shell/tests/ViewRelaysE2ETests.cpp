@@ -98,6 +98,12 @@ TEST_F(ViewRelaysE2ETest, EventsReachTheirViewScaledOnceTheHandlerExistsAndNotIn
     ClearLog();
     fHost->OnView_LinkClick(Widget(QStringLiteral("link")), QStringLiteral("https://example.org/a"));
     EXPECT_EQ(Log(), QStringList{QStringLiteral("string https://example.org/a")});
+    // A Markdown view's likewise.
+    Eval(QStringLiteral("globalThis.md = new MarkdownView(page);"
+                        "md.event('link', t => { log.push('md ' + t); }); 0"));
+    ClearLog();
+    fHost->OnMarkdownView_LinkClick(Widget(QStringLiteral("md")), QStringLiteral("#usage"));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("md #usage")});
 
     // A slider's change carries its position; without a client the event object cannot be made.
     Eval(QStringLiteral("globalThis.slider = new SliderView(page);"

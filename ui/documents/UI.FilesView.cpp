@@ -136,7 +136,16 @@ QVariant TFilesModel::data(const QModelIndex& AIndex, int ARole) const {
         if (column == Tree_FileState) return {};
         return V2Str(node->Cells[column]);
     case Qt::DecorationRole:
-        if (column == Tree_Name && fView->fIcons && node->StateImage >= 0) return fView->fIcons->Pixmap(node->StateImage);
+        if (column == Tree_Name && fView->fIcons && node->StateImage >= 0) {
+            QPixmap picture = fView->fIcons->Pixmap(node->StateImage);
+            // A link's overlay is drawn over its file's image.
+            if (const QPixmap overlay = node->Overlay >= 0 ? fView->fIcons->Pixmap(node->Overlay) : QPixmap();
+                !picture.isNull() && !overlay.isNull()) {
+                QPainter painter(&picture);
+                painter.drawPixmap(QPoint(0, 0), overlay);
+            }
+            return picture;
+        }
         if (column == Tree_FileState && V2Int(node->Cells[Tree_FileState], 0) == 1)
             return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         return {};

@@ -11,11 +11,14 @@
 #include "ui/framework/UI.VisualControl.h"
 
 #include "Client/model/Client.Commands.h"
+#include "Client/model/Client.Converter.h"
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 #include "Common/Common.Variant.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFileDevice>
 #include <QPointer>
 #include <QTimer>
 
@@ -276,6 +279,40 @@ public:
     // keeps "/" as the folder separator of a proposed name, set B turns it into "_" as well.
     static QString CleanFileName(const QString& AName, bool ASetB);
 
+    // ----- signing, converting, printing, properties and versions (UI.FilesView.Sign.cpp) -----
+    // A converted file (a temporary the callee may move) of a conversion batch's source.
+    using TOnConvert = std::function<void(TDocumentFile* AFile, const QString& AFormat, const QString& APath)>;
+    // The last file of a conversion batch has answered.
+    using TOnAfterConvert = std::function<void()>;
+    // Signs the selected files with a certificate of the user; the batch ends in AfterSign.
+    void Sign();
+    void AfterSign(bool AWasCheckedout, bool AWasEditing);
+    // Converts the selected files that can be converted and adds or replaces the results.
+    void ConvertTo(const QString& AFormat);
+    // The conversion batch; a file whose hand-over raises answers with its error line.
+    void InternalConvertTo(const std::vector<TDocumentFile*>& AFilesToConvert, const QString& AFormat,
+                           const TOnConvert& AOnConvert, const TOnAfterConvert& AOnAfterConvert);
+    void AfterConvert(bool ACheckIn, bool ASave);
+    // The formats at least one converter makes of at least one of the files, each format once.
+    std::vector<TConverter::TFormat> GetAvailableConvertersOutFormats(const std::vector<TDocumentFile*>& AFiles) const;
+    // One entry per available format, else the one "Dummy" entry.
+    void InitContextMenuWithConvertion(QAction* AItem);
+    // The selected files to the printer the user picks, through lp; the default printer stays.
+    void PrintFile();
+    // The printers lpstat lists, and the default it names ("" for none).
+    static QStringList Printers();
+    static QString DefaultPrinter();
+    // A dialog with the focused file's properties.
+    void ShowProperties();
+    // Reverts the focused file, else the document, to the focused version, after asking.
+    void RevertToVersion();
+    int32_t SignedCount() const { return fSignedCount; }
+    int32_t SigningCount() const { return fSigningCount; }
+    const QString& SigningErrors() const { return fSigningErrors; }
+    int32_t ConvertedCount() const { return fConvertedCount; }
+    int32_t ConvertingCount() const { return fConvertingCount; }
+    const QString& ConvertingErrors() const { return fConvertingErrors; }
+
     // ----- the clipboard (UI.FilesView.Commands.cpp) -----
     void CutInternal();
     void CopyInternal();
@@ -387,4 +424,22 @@ private:
     QPointer<QMimeData> fClipboardDataObject;
     std::unique_ptr<TDropTarget> fDropTarget;
     TCommandArray fContextMenuCommands;
+    int32_t fSignedCount = 0;
+    int32_t fSigningCount = 0;
+    QString fSigningErrors;
+    int32_t fConvertedCount = 0;
+    int32_t fConvertingCount = 0;
+    QString fConvertingErrors;
+    // A local copy as it was before a batch changed it in place, put back when the batch's changes
+    // are thrown away (undoing the check-out leaves local copies as they are).
+    struct TLocalBackup {
+        QString Path, Copy;
+        QDateTime Time;
+        QFileDevice::Permissions Permissions;
+    };
+    static void Backup(std::vector<TLocalBackup>& ABackups, TDocumentFile* AFile);
+    // Puts the copies back when asked, and drops them.
+    static void EndBackups(std::vector<TLocalBackup>& ABackups, bool ARestore);
+    std::vector<TLocalBackup> fSigningBackups;
+    std::vector<TLocalBackup> fConvertingBackups;
 };

@@ -70,6 +70,13 @@ protected:
         letter->Save();
         return letter;
     }
+    // The letter with a file of that size more, checked in with the comment.
+    void AddFile(TDataRecord* ALetter, const QString& AName, qint64 ASize, const QString& AComment) {
+        ALetter->CheckOut();
+        ALetter->Files()->Add(AName, FileOf(AName, ASize));
+        ALetter->CheckIn(-1, -1, AComment);
+        ALetter->Save();
+    }
     std::unique_ptr<TFilesView> NewView() {
         auto view = std::make_unique<TFilesView>();
         view->SetClient(Client.get());
@@ -613,10 +620,7 @@ TEST_F(FilesViewE2ETest, TheNameQuestionAnswersItsButtonsAndTwoWhenClosed) {
 TEST_F(FilesViewE2ETest, OpenAndEditHandEachFileToXdgOpenButNoProgram) {
     TRecordingOpener opener;
     TDataRecord* letter = Letter();
-    letter->CheckOut();
-    letter->Files()->Add(QStringLiteral("run.desktop"), FileOf(QStringLiteral("run.desktop"), 4));
-    letter->CheckIn(-1, -1, QStringLiteral("with a program"));
-    letter->Save();
+    AddFile(letter, QStringLiteral("run.desktop"), 4, QStringLiteral("with a program"));
     const std::unique_ptr<TFilesView> view = NewView();
     view->SetShowExtension(true);
     view->SetRecord(letter);
@@ -1243,10 +1247,7 @@ private:
 TEST_F(FilesViewE2ETest, CtrlPPrintsOnThePickedPrinterThroughLpAndNamesWhatItRefused) {
     TFakePrinting printing;
     TDataRecord* letter = Letter();
-    letter->CheckOut();
-    letter->Files()->Add(QStringLiteral("blob.bin"), FileOf(QStringLiteral("blob.bin"), 4));
-    letter->CheckIn(-1, -1, QStringLiteral("with a blob"));
-    letter->Save();
+    AddFile(letter, QStringLiteral("blob.bin"), 4, QStringLiteral("with a blob"));
     const std::unique_ptr<TFilesView> view = NewView();
     view->SetShowExtension(true);
     view->SetRecord(letter);

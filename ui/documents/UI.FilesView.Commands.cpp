@@ -827,7 +827,13 @@ void TFilesView::Copy() {
 
 void TFilesView::PutOnClipboard() {
     ReleaseClipboard(false);
-    auto* data = new TFilesDragAndDropDataObject(
+    TFilesDragAndDropDataObject* data = NewFilesDataObject();
+    fClipboardDataObject = data;
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+TFilesDragAndDropDataObject* TFilesView::NewFilesDataObject() {
+    return new TFilesDragAndDropDataObject(
         Tree,
         [this](TDocumentFileObjects& AArray) {
             // Each file once: a folder brings its contents, so what lies inside a listed folder goes.
@@ -842,8 +848,6 @@ void TFilesView::PutOnClipboard() {
             for (TDocumentFile* file : GetSelectedDocumentFileList(false, true, true, false))
                 file->Retrieve();
         });
-    fClipboardDataObject = data;
-    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void TFilesView::ReleaseClipboard(bool AInternalToo) {

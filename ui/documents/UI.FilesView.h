@@ -30,6 +30,7 @@ class QAction;
 class QMenu;
 class QMimeData;
 class TDropTarget;
+class TFilesDragAndDropDataObject;
 enum class TDropEffect;
 class QTreeView;
 class TDataRecord;
@@ -88,6 +89,12 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // A drag out of the tree carries the view's data object of the selected files; its source
+    // only copies, so nothing is removed when it ends.
+    QMimeData* mimeData(const QModelIndexList& AIndexes) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
     // The name cell's editor writes its text into the cell; the view commits it when the editor
     // closes.
     bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
@@ -381,6 +388,8 @@ private:
     void ReleaseClipboard(bool AInternalToo = true);
     void DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y);
     void PutOnClipboard();
+    // The data object of the selected files, for the clipboard and for a drag out of the tree.
+    TFilesDragAndDropDataObject* NewFilesDataObject();
     void InternalPasteClipBoardItems(TDataRecord* ATarget);
     // Asks about a name that exists; a replace deletes the entry and its node. The answer.
     int ReplaceAsked(TDocumentFile* AExisting);

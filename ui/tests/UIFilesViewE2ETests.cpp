@@ -1452,6 +1452,35 @@ TEST_F(FilesViewE2ETest, WithoutTheFileAccessRightTheTreeIsEmptyDisabledAndSaysS
     }
 }
 
+// A drag out of the tree carries the selected files as the clipboard does, fetched when asked,
+// and only copies.
+TEST_F(FilesViewE2ETest, ADragOutOfTheTreeCarriesTheSelectedFilesAndOnlyCopies) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    Select(*view, {QStringLiteral("top.txt"), QStringLiteral("docs")});
+    EXPECT_TRUE(view->Tree->dragEnabled());
+    EXPECT_EQ(view->Model->supportedDragActions(), Qt::CopyAction);
+    const QModelIndexList rows = view->Tree->selectionModel()->selectedRows();
+    for (const QModelIndex& row : rows)
+        EXPECT_TRUE(view->Model->flags(row).testFlag(Qt::ItemIsDragEnabled));
+    const std::unique_ptr<QMimeData> data(view->Model->mimeData(rows));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("quorvane.file")));
+    EXPECT_TRUE(data->hasUrls());
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        paths << url.toLocalFile();
+    TDocumentFile* top = letter->Files()->GetByName(QStringLiteral("top.txt"));
+    TDocumentFile* docs = letter->Files()->GetByName(QStringLiteral("docs"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(docs, nullptr);
+    EXPECT_TRUE(paths.contains(top->Path())) << paths.join(u',').toStdString();
+    EXPECT_EQ(paths.size(), 2) << "the folder stands for its files: " << paths.join(u',').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(top->Path())) << "fetched when asked";
+}
+
 TEST_F(FilesViewE2ETest, Gallery) {
     TDataRecord* letter = Letter();
     for (const bool dark : {false, true}) {

@@ -1030,6 +1030,20 @@ void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
 
 void TFilesView::PasteFiles(const QStringList& AFilePaths) {
     if (AFilePaths.isEmpty()) return;
+    if (!OnDrop) return InternalPasteFiles(AFilePaths);
+    // The drop handler may take the paste over; it answers once, now or later, and the paste
+    // goes into the folder focused then.
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const QPointer<TFilesView> self(this);
+    auto answered = std::make_shared<bool>(false);
+    OnDrop(this, AFilePaths, ctrl, [self, AFilePaths, answered](bool AHandled) {
+        if (*answered || !self) return;
+        *answered = true;
+        if (!AHandled) self->InternalPasteFiles(AFilePaths);
+    });
+}
+
+void TFilesView::InternalPasteFiles(const QStringList& AFilePaths) {
     Guarded([&] {
         PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
             std::vector<TFilesNode*> added;

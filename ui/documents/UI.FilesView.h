@@ -329,7 +329,9 @@ public:
     void Paste();
     void PasteClipBoardItems();
     void PasteDocumentFilesFromClipboard(bool AAsLink);
+    // Local files into the focused folder, after the drop handler, when set, left them.
     void PasteFiles(const QStringList& AFilePaths);
+    void InternalPasteFiles(const QStringList& AFilePaths);
     bool HasClipBoard() const { return fClipBoard; }
     // Whether a drop onto the node is taken: a live document not held by another user, into a
     // folder that is not read-only; false rather than raising.
@@ -351,6 +353,10 @@ public:
     // Raised by the activation and context-menu commands.
     TFilesViewOnActivate OnActivate;
     TFilesViewOnContextMenu OnContext;
+    // Offered local files before they are pasted: the handler answers whether it handled them.
+    using TFilesViewOnDrop = std::function<void(TFilesView* ASender, const QStringList& AFiles, bool ACtrl,
+                                                std::function<void(bool AHandled)> AHandler)>;
+    TFilesViewOnDrop OnDrop;
 
     QTreeView* Tree = nullptr;
     TFilesModel* Model = nullptr;

@@ -1481,6 +1481,36 @@ TEST_F(FilesViewE2ETest, ADragOutOfTheTreeCarriesTheSelectedFilesAndOnlyCopies) 
     EXPECT_TRUE(QFileInfo::exists(top->Path())) << "fetched when asked";
 }
 
+// The drop handler is offered local files first: handled, nothing is pasted; left, the paste
+// runs when it answers, once.
+TEST_F(FilesViewE2ETest, TheDropHandlerIsOfferedLocalFilesAndAHandledOneStopsThePaste) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QString file = FileOf(QStringLiteral("dropped.txt"), 3);
+    QStringList offered;
+    std::function<void(bool)> answer;
+    view->OnDrop = [&](TFilesView* ASender, const QStringList& AFiles, bool ACtrl, std::function<void(bool)> AHandler) {
+        EXPECT_EQ(ASender, view.get());
+        EXPECT_FALSE(ACtrl);
+        offered = AFiles;
+        answer = std::move(AHandler);
+    };
+    view->ClearSelection();
+    view->PasteFiles({file});
+    EXPECT_EQ(offered, QStringList{file});
+    ASSERT_TRUE(answer);
+    answer(true);
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "handled: nothing pasted";
+
+    view->PasteFiles({file});
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "nothing before the answer";
+    answer(false);
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("dropped.txt")));
+    answer(false);
+    EXPECT_EQ(StoredNames(letter).filter(QStringLiteral("dropped")).size(), 1) << "a second answer repeats nothing";
+}
+
 TEST_F(FilesViewE2ETest, Gallery) {
     TDataRecord* letter = Letter();
     for (const bool dark : {false, true}) {

@@ -238,6 +238,8 @@ bool TFilesView::OnContextMenuPopup() {
     }
     for (QAction* action : ContextMenu->actions())
         if (!noted.contains(action)) fCustomContextMenuItems.push_back(action);
+    InitContextMenuWithConvertion(ContextMenu_Convert);
+    InitContextMenuWithConvertion(ContextMenu_SaveAsWithConvert);
     ContextMenuUpdateUI();
     return true;
 }
@@ -323,7 +325,13 @@ void TFilesView::ContextMenuUpdateUI() {
         set(ContextMenu_NewFolder, B, B && E && W && Rc);
         if (B || J) {
             TDocumentFile* focused = GetFocusedFile();
-            fContextMenuCommands = focused ? focused->Commands() : TCommandArray();
+            // A document whose script offers no commands (or fails to) adds none; the items
+            // below are still set.
+            try {
+                fContextMenuCommands = focused ? focused->Commands() : TCommandArray();
+            } catch (const std::exception&) {
+                fContextMenuCommands.clear();
+            }
             QAction* after = ContextMenu_NewFolder;
             for (const TRef<ICommand>& command : fContextMenuCommands) {
                 if (!command) continue;
@@ -373,6 +381,10 @@ void TFilesView::OnContextMenuOpertion(QAction* AItem) {
         if (AItem == ContextMenu_Cut) return Cut();
         if (AItem == ContextMenu_Copy) return Copy();
         if (AItem == ContextMenu_Paste) return Paste();
+        if (AItem == ContextMenu_Sign) return Sign();
+        if (AItem == ContextMenu_Print) return PrintFile();
+        if (AItem == ContextMenu_ShowProperties) return ShowProperties();
+        if (AItem == ContextMenu_RevertToVersion) return RevertToVersion();
     });
 }
 
@@ -421,6 +433,10 @@ bool TFilesView::OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
         return true;
     case Qt::Key_F2:
         Rename();
+        return true;
+    case Qt::Key_P:
+        if (!ctrl) return false;
+        Guarded([this] { PrintFile(); });
         return true;
     case Qt::Key_A:
         if (!ctrl) return false;
@@ -704,14 +720,38 @@ void TFilesView::SaveAsFile(bool AWithConversion, const QString& AFormat) {
         folder = dialog.selectedFiles().front();
     }
     SetSettingValue(QStringLiteral("saveAsDirectory"), TVariant(folder));
-    // Conversion is a separate batch of its own and is not done here.
-    if (AWithConversion) return;
     const auto copy = [](const QString& ASource, const QString& ATarget) {
         if (!QFileInfo::exists(ASource)) return;
         TDocumentFile::PathCopy(ASource, ATarget);
         // A saved copy is the user's: writable, never executable.
         QFile::setPermissions(ATarget, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     };
+    if (AWithConversion) {
+        std::vector<TDocumentFile*> convertible;
+        for (TDocumentFile* file : files)
+            if (file->CanConvert(AFormat)) convertible.push_back(file);
+        if (convertible.empty()) return;
+        setEnabled(false);
+        const QPointer<TFilesView> self(this);
+        InternalConvertTo(
+            convertible, AFormat,
+            [path, folder, copy](TDocumentFile* ASource, const QString& AConverted, const QString& AOutput) {
+                if (!QFileInfo::exists(AOutput)) return;
+                const TScopeGuard removed([AOutput] { QFile::remove(AOutput); });
+                if (!path.isEmpty()) return copy(AOutput, path);
+                const QString name = CleanFileName(ASource->GetShortNameWithoutExtension() + u'.' + AConverted, true);
+                if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
+                    copy(AOutput, TPathHelper::ResolveUnderRoot(folder, name));
+            },
+            [self] {
+                if (!self) return;
+                self->setEnabled(true);
+                // The files that were not saved are named.
+                if (!self->ConvertingErrors().isEmpty())
+                    ShowMessage(self->ConvertingErrors(), {Text(TUIText::OK)}, IDI_ERROR, 0, QString());
+            });
+        return;
+    }
     if (!path.isEmpty()) return copy(files.front()->Path(), path);
     for (TDocumentFile* file : files) {
         const QString name = CleanFileName(file->GetShortName(), true);
@@ -787,7 +827,13 @@ void TFilesView::Copy() {
 
 void TFilesView::PutOnClipboard() {
     ReleaseClipboard(false);
-    auto* data = new TFilesDragAndDropDataObject(
+    TFilesDragAndDropDataObject* data = NewFilesDataObject();
+    fClipboardDataObject = data;
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+TFilesDragAndDropDataObject* TFilesView::NewFilesDataObject() {
+    return new TFilesDragAndDropDataObject(
         Tree,
         [this](TDocumentFileObjects& AArray) {
             // Each file once: a folder brings its contents, so what lies inside a listed folder goes.
@@ -802,8 +848,6 @@ void TFilesView::PutOnClipboard() {
             for (TDocumentFile* file : GetSelectedDocumentFileList(false, true, true, false))
                 file->Retrieve();
         });
-    fClipboardDataObject = data;
-    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void TFilesView::ReleaseClipboard(bool AInternalToo) {
@@ -986,6 +1030,20 @@ void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
 
 void TFilesView::PasteFiles(const QStringList& AFilePaths) {
     if (AFilePaths.isEmpty()) return;
+    if (!OnDrop) return InternalPasteFiles(AFilePaths);
+    // The drop handler may take the paste over; it answers once, now or later, and the paste
+    // goes into the folder focused then.
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const QPointer<TFilesView> self(this);
+    auto answered = std::make_shared<bool>(false);
+    OnDrop(this, AFilePaths, ctrl, [self, AFilePaths, answered](bool AHandled) {
+        if (*answered || !self) return;
+        *answered = true;
+        if (!AHandled) self->InternalPasteFiles(AFilePaths);
+    });
+}
+
+void TFilesView::InternalPasteFiles(const QStringList& AFilePaths) {
     Guarded([&] {
         PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
             std::vector<TFilesNode*> added;

@@ -136,7 +136,16 @@ QVariant TFilesModel::data(const QModelIndex& AIndex, int ARole) const {
         if (column == Tree_FileState) return {};
         return V2Str(node->Cells[column]);
     case Qt::DecorationRole:
-        if (column == Tree_Name && fView->fIcons && node->StateImage >= 0) return fView->fIcons->Pixmap(node->StateImage);
+        if (column == Tree_Name && fView->fIcons && node->StateImage >= 0) {
+            QPixmap picture = fView->fIcons->Pixmap(node->StateImage);
+            // A link's overlay is drawn over its file's image.
+            if (const QPixmap overlay = node->Overlay >= 0 ? fView->fIcons->Pixmap(node->Overlay) : QPixmap();
+                !picture.isNull() && !overlay.isNull()) {
+                QPainter painter(&picture);
+                painter.drawPixmap(QPoint(0, 0), overlay);
+            }
+            return picture;
+        }
         if (column == Tree_FileState && V2Int(node->Cells[Tree_FileState], 0) == 1)
             return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         return {};
@@ -178,7 +187,17 @@ Qt::ItemFlags TFilesModel::flags(const QModelIndex& AIndex) const {
     if (AIndex.column() != Tree_FileState && AIndex.column() != Tree_Version) flags |= Qt::ItemIsSelectable;
     // Only an armed rename opens an editor, and only on the focused node.
     if (fView->OnTree_Editing(AIndex.column()) && NodeOf(AIndex) == fView->FocusedNode()) flags |= Qt::ItemIsEditable;
+    if (fView->GetDocumentFile(NodeOf(AIndex))) flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList TFilesModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TFilesModel::mimeData(const QModelIndexList&) const {
+    // The drag takes the selection, as the clipboard does.
+    return fView->NewFilesDataObject();
 }
 
 bool TFilesModel::setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) {
@@ -290,6 +309,8 @@ TFilesView::TFilesView(QWidget* AParent)
     Tree->setFrameShape(QFrame::NoFrame);
     Tree->setMinimumSize(50, 50);
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Files are dragged out of the tree; drops are the drop target's.
+    Tree->setDragEnabled(true);
     Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setUniformRowHeights(true);

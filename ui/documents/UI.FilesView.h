@@ -11,11 +11,14 @@
 #include "ui/framework/UI.VisualControl.h"
 
 #include "Client/model/Client.Commands.h"
+#include "Client/model/Client.Converter.h"
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 #include "Common/Common.Variant.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFileDevice>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,6 +30,7 @@ class QAction;
 class QMenu;
 class QMimeData;
 class TDropTarget;
+class TFilesDragAndDropDataObject;
 enum class TDropEffect;
 class QTreeView;
 class TDataRecord;
@@ -85,6 +89,12 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // A drag out of the tree carries the view's data object of the selected files; its source
+    // only copies, so nothing is removed when it ends.
+    QMimeData* mimeData(const QModelIndexList& AIndexes) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
     // The name cell's editor writes its text into the cell; the view commits it when the editor
     // closes.
     bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
@@ -276,6 +286,40 @@ public:
     // keeps "/" as the folder separator of a proposed name, set B turns it into "_" as well.
     static QString CleanFileName(const QString& AName, bool ASetB);
 
+    // ----- signing, converting, printing, properties and versions (UI.FilesView.Sign.cpp) -----
+    // A converted file (a temporary the callee may move) of a conversion batch's source.
+    using TOnConvert = std::function<void(TDocumentFile* AFile, const QString& AFormat, const QString& APath)>;
+    // The last file of a conversion batch has answered.
+    using TOnAfterConvert = std::function<void()>;
+    // Signs the selected files with a certificate of the user; the batch ends in AfterSign.
+    void Sign();
+    void AfterSign(bool AWasCheckedout, bool AWasEditing);
+    // Converts the selected files that can be converted and adds or replaces the results.
+    void ConvertTo(const QString& AFormat);
+    // The conversion batch; a file whose hand-over raises answers with its error line.
+    void InternalConvertTo(const std::vector<TDocumentFile*>& AFilesToConvert, const QString& AFormat,
+                           const TOnConvert& AOnConvert, const TOnAfterConvert& AOnAfterConvert);
+    void AfterConvert(bool ACheckIn, bool ASave);
+    // The formats at least one converter makes of at least one of the files, each format once.
+    std::vector<TConverter::TFormat> GetAvailableConvertersOutFormats(const std::vector<TDocumentFile*>& AFiles) const;
+    // One entry per available format, else the one "Dummy" entry.
+    void InitContextMenuWithConvertion(QAction* AItem);
+    // The selected files to the printer the user picks, through lp; the default printer stays.
+    void PrintFile();
+    // The printers lpstat lists, and the default it names ("" for none).
+    static QStringList Printers();
+    static QString DefaultPrinter();
+    // A dialog with the focused file's properties.
+    void ShowProperties();
+    // Reverts the focused file, else the document, to the focused version, after asking.
+    void RevertToVersion();
+    int32_t SignedCount() const { return fSignedCount; }
+    int32_t SigningCount() const { return fSigningCount; }
+    const QString& SigningErrors() const { return fSigningErrors; }
+    int32_t ConvertedCount() const { return fConvertedCount; }
+    int32_t ConvertingCount() const { return fConvertingCount; }
+    const QString& ConvertingErrors() const { return fConvertingErrors; }
+
     // ----- the clipboard (UI.FilesView.Commands.cpp) -----
     void CutInternal();
     void CopyInternal();
@@ -285,7 +329,9 @@ public:
     void Paste();
     void PasteClipBoardItems();
     void PasteDocumentFilesFromClipboard(bool AAsLink);
+    // Local files into the focused folder, after the drop handler, when set, left them.
     void PasteFiles(const QStringList& AFilePaths);
+    void InternalPasteFiles(const QStringList& AFilePaths);
     bool HasClipBoard() const { return fClipBoard; }
     // Whether a drop onto the node is taken: a live document not held by another user, into a
     // folder that is not read-only; false rather than raising.
@@ -307,6 +353,10 @@ public:
     // Raised by the activation and context-menu commands.
     TFilesViewOnActivate OnActivate;
     TFilesViewOnContextMenu OnContext;
+    // Offered local files before they are pasted: the handler answers whether it handled them.
+    using TFilesViewOnDrop = std::function<void(TFilesView* ASender, const QStringList& AFiles, bool ACtrl,
+                                                std::function<void(bool AHandled)> AHandler)>;
+    TFilesViewOnDrop OnDrop;
 
     QTreeView* Tree = nullptr;
     TFilesModel* Model = nullptr;
@@ -344,6 +394,8 @@ private:
     void ReleaseClipboard(bool AInternalToo = true);
     void DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y);
     void PutOnClipboard();
+    // The data object of the selected files, for the clipboard and for a drag out of the tree.
+    TFilesDragAndDropDataObject* NewFilesDataObject();
     void InternalPasteClipBoardItems(TDataRecord* ATarget);
     // Asks about a name that exists; a replace deletes the entry and its node. The answer.
     int ReplaceAsked(TDocumentFile* AExisting);
@@ -387,4 +439,22 @@ private:
     QPointer<QMimeData> fClipboardDataObject;
     std::unique_ptr<TDropTarget> fDropTarget;
     TCommandArray fContextMenuCommands;
+    int32_t fSignedCount = 0;
+    int32_t fSigningCount = 0;
+    QString fSigningErrors;
+    int32_t fConvertedCount = 0;
+    int32_t fConvertingCount = 0;
+    QString fConvertingErrors;
+    // A local copy as it was before a batch changed it in place, put back when the batch's changes
+    // are thrown away (undoing the check-out leaves local copies as they are).
+    struct TLocalBackup {
+        QString Path, Copy;
+        QDateTime Time;
+        QFileDevice::Permissions Permissions;
+    };
+    static void Backup(std::vector<TLocalBackup>& ABackups, TDocumentFile* AFile);
+    // Puts the copies back when asked, and drops them.
+    static void EndBackups(std::vector<TLocalBackup>& ABackups, bool ARestore);
+    std::vector<TLocalBackup> fSigningBackups;
+    std::vector<TLocalBackup> fConvertingBackups;
 };

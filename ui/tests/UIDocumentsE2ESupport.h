@@ -17,7 +17,9 @@
 
 #include "Common/Common.Environment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -91,6 +93,16 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(ASize, 'x'));
+        return path;
+    }
+
+    // A file of that text at the relative path in the test's folder, its folders made.
+    QString TextFileOf(const QString& ARelative, const QByteArray& AText) {
+        const QString path = Folder.filePath(ARelative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
         return path;
     }
 

@@ -4,6 +4,8 @@
 
 #include "ui/documents/UI.FileView.h"
 
+#include "Client/model/Client.Applications.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -169,6 +171,48 @@ TEST_F(FileViewE2ETest, ContentRequestsAreAlwaysAnsweredAndErrorsReachTheSession
 
     view->Call(QStringLiteral("error"), {TVariant(int32_t(3)), TVariant(QStringLiteral("viewer failed"))});
     EXPECT_EQ(Errors, QStringList{QStringLiteral("3 viewer failed")});
+}
+
+// The content script on the real engine: the view's own app answers its run() as an ".html" file
+// and a file request with the file in the app's folder.
+TEST_F(FileViewE2ETest, TheContentScriptRunsTheViewsAppOnTheEngineAndAnswersItsFiles) {
+    AddViewer(QStringLiteral("htm"), QStringLiteral("recording1"));
+    Client->JSEngineCreate();
+    Client->JSContextCreate(false);
+    const TRef<TApplications> apps(new TApplications(Client->Session()));
+    const auto source = [&](const QString& AName, const QByteArray& AText) {
+        return TextFileOf(QStringLiteral("Shop/") + AName, AText);
+    };
+    auto* app = static_cast<TApplication*>(apps->Add());
+    app->SetName(QStringLiteral("Shop"));
+    app->SetLabel(QStringLiteral("Shop"));
+    app->SetKind(QStringLiteral("A"));
+    app->Files()->Add(QStringLiteral("index.mjs"),
+                      source(QStringLiteral("index.mjs"), "export class Shop { run() { return '<p>the shop</p>'; } }\n"));
+    app->Files()->Add(QStringLiteral("page.txt"), source(QStringLiteral("page.txt"), "in the app"));
+    app->Save();
+
+    const std::unique_ptr<TFileView> view = NewFileView();
+    view->SetOwnerApp(QStringLiteral("Shop"));
+    view->SetFilePath(FileOf(QStringLiteral("page.htm"), 4));
+    const auto answer = [&](const char* APath) {
+        ClearViewerLog(QStringLiteral("recording1"));
+        view->Call(QStringLiteral("content"), {TVariant(QString::fromLatin1(APath))});
+        QStringList completed;
+        (void)QTest::qWaitFor(
+            [&] {
+                completed = ViewerLog(QStringLiteral("recording1")).filter(QStringLiteral("Complete"));
+                return !completed.isEmpty();
+            },
+            10000);
+        return completed.value(0);
+    };
+    const QString page = answer("https://host/app/Shop/");
+    EXPECT_TRUE(page.startsWith(u"Complete ")) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral(".html <p>the shop</p>"))) << page.toStdString();
+    const QString file = answer("https://host/app/Shop/page.txt");
+    EXPECT_EQ(file, QStringLiteral("Complete ") + Environment().fAppsRootDir + QStringLiteral("Shop/page.txt in the app"));
+    EXPECT_EQ(answer("https://host/app/Shop/missing.txt"), QStringLiteral("Complete null null"));
 }
 
 TEST_F(FileViewE2ETest, ASourceIsAFileAPathOrNothing) {

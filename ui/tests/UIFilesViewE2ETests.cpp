@@ -11,14 +11,20 @@
 #include "Client/model/Client.DataRecordVersions.h"
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Files.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.Icons.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 
 #include "ui/framework/UI.DragAndDrop.h"
+#include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
+#include "Common/Common.Stream.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -27,7 +33,10 @@
 #include <QUrl>
 #include <QMimeData>
 #include <QFileDialog>
+#include <QBuffer>
 #include <QLabel>
+#include <QLocale>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -60,6 +69,13 @@ protected:
         letter->CheckIn(-1, -1, QStringLiteral("first"));
         letter->Save();
         return letter;
+    }
+    // The letter with a file of that size more, checked in with the comment.
+    void AddFile(TDataRecord* ALetter, const QString& AName, qint64 ASize, const QString& AComment) {
+        ALetter->CheckOut();
+        ALetter->Files()->Add(AName, FileOf(AName, ASize));
+        ALetter->CheckIn(-1, -1, AComment);
+        ALetter->Save();
     }
     std::unique_ptr<TFilesView> NewView() {
         auto view = std::make_unique<TFilesView>();
@@ -604,10 +620,7 @@ TEST_F(FilesViewE2ETest, TheNameQuestionAnswersItsButtonsAndTwoWhenClosed) {
 TEST_F(FilesViewE2ETest, OpenAndEditHandEachFileToXdgOpenButNoProgram) {
     TRecordingOpener opener;
     TDataRecord* letter = Letter();
-    letter->CheckOut();
-    letter->Files()->Add(QStringLiteral("run.desktop"), FileOf(QStringLiteral("run.desktop"), 4));
-    letter->CheckIn(-1, -1, QStringLiteral("with a program"));
-    letter->Save();
+    AddFile(letter, QStringLiteral("run.desktop"), 4, QStringLiteral("with a program"));
     const std::unique_ptr<TFilesView> view = NewView();
     view->SetShowExtension(true);
     view->SetRecord(letter);
@@ -891,6 +904,611 @@ TEST_F(FilesViewE2ETest, ADropOnAFolderPastesIntoItAndTheViewsOwnFilesMoveOrCopy
         EXPECT_TRUE(stored.contains(QStringLiteral("docs/top.txt"))) << stored.join(u',').toStdString();
         EXPECT_EQ(stored.contains(QStringLiteral("top.txt")), row.topStays) << stored.join(u',').toStdString();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signing and converting on the real engine: a signer of ".pdf" files and two converters of
+// ".txt" files saved as apps of the system, whose scripts write their results with node:fs and
+// refuse any file whose text starts with "bad".
+
+class FilesViewBatchE2ETest : public FilesViewE2ETest {
+protected:
+    void SetUp() override {
+        FilesViewE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        Client->JSEngineCreate();
+        Client->JSContextCreate(false);
+        fApps = TRef<TApplications>(new TApplications(Client->Session()));
+        // The parents of the system's signers and converters.
+        for (const auto& [name, id] : {std::pair{QStringLiteral("Signers"), ClientPlugins::SSignersParentID},
+                                       std::pair{QStringLiteral("Converters"), ClientPlugins::SConvertersParentID}}) {
+            auto* parent = static_cast<TApplication*>(fApps->Add());
+            parent->SetName(name);
+            parent->SetLabel(name);
+            parent->SetKind(QStringLiteral("A"));
+            parent->SetValueByName(QStringLiteral("ID"), id);
+            parent->Save();
+        }
+        App(QStringLiteral("Signers.pdf"), ClientPlugins::SSignersParentID,
+            "import { readFileSync, writeFileSync } from 'node:fs';\n"
+            "export const pdf = { sign: async (fin, fout, cert) => {\n"
+            "  const text = readFileSync(fin, 'utf8');\n"
+            "  if (text.startsWith('bad')) throw new Error('no signature for ' + text);\n"
+            "  writeFileSync(fout, text + ' signed' + (cert ? '' : ' without certificate'));\n"
+            "} };\n");
+        const QByteArray convert = "import { readFileSync, writeFileSync } from 'node:fs';\n"
+                                   "const convert = async (fin, fout, format) => {\n"
+                                   "  const text = readFileSync(fin, 'utf8');\n"
+                                   "  if (text.startsWith('bad')) throw new Error('cannot convert ' + text);\n"
+                                   "  writeFileSync(fout, text.toUpperCase() + ' as ' + format);\n"
+                                   "};\n";
+        App(QStringLiteral("Converters.txt"), ClientPlugins::SConvertersParentID,
+            convert + "export const txt = { formats: [{ label: 'PDF document', format: 'pdf' }], convert };\n");
+        App(QStringLiteral("Converters2.txt"), ClientPlugins::SConvertersParentID,
+            convert + "export const txt = { formats: [{ label: 'Portable', format: 'PDF' }, { label: 'Markdown', format: 'md' }],"
+                      " convert };\n");
+        // The session reads its signers, converters and certificates anew.
+        Client->Session()->ClearSigningLists();
+    }
+    void TearDown() override {
+        fApps = nullptr;
+        FilesViewE2ETest::TearDown();
+    }
+    void App(const QString& AName, const QString& AParentID, const QByteArray& AIndex) {
+        const QString path = TextFileOf(AName + QStringLiteral("/index.mjs"), AIndex);
+        auto* app = static_cast<TApplication*>(fApps->Add());
+        app->SetName(AName);
+        app->SetLabel(AName);
+        app->SetKind(QStringLiteral("A"));
+        app->SetValueByName(QStringLiteral("PARENT"), AParentID);
+        app->Files()->Add(QStringLiteral("index.mjs"), path);
+        app->Save();
+    }
+    // A certificate of root's, saved on the server and in the session's list.
+    void Certificate(const QString& AName) {
+        TCertificates* certificates = Client->GetCertificates();
+        ASSERT_NE(certificates, nullptr);
+        auto* certificate = static_cast<TCertificate*>(certificates->Add());
+        certificate->SetName(AName);
+        certificate->SetValueByName(QStringLiteral("OUSR"), Client->Session()->LoggedUserID());
+        certificate->Save();
+    }
+    QString TextFile(const QString& AName, const QByteArray& AText) {
+        return TextFileOf(QStringLiteral("content/") + AName, AText);
+    }
+    // A letter with good.pdf, bad.pdf and notes.txt at the top and a/report.txt, a/report.pdf.
+    TDataRecord* Letter2() {
+        auto* letter = static_cast<TDataRecord*>(Set("LETTER")->Add());
+        letter->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("To sign"));
+        for (const auto& [name, text] : {std::pair{"good.pdf", "good"}, std::pair{"bad.pdf", "bad one"},
+                                         std::pair{"notes.txt", "notes"}})
+            letter->Files()->Add(QLatin1String(name), TextFile(QLatin1String(name), text));
+        TDocumentFile* a = letter->Files()->InternalAdd(QStringLiteral("a"), QString(), true);
+        a->Files()->Add(QStringLiteral("report.txt"), TextFile(QStringLiteral("report.txt"), "report"));
+        a->Files()->Add(QStringLiteral("report.pdf"), TextFile(QStringLiteral("old.pdf"), "old"));
+        letter->CheckIn(-1, -1, QStringLiteral("first"));
+        letter->Save();
+        return letter;
+    }
+    // The content of the letter's file as the server now keeps it.
+    QByteArray Stored(TDataRecord* ALetter, const QString& AName) {
+        TDataRecord* fresh = Reread(ALetter);
+        if (fresh) fresh->Files()->Open();
+        TDocumentFile* file = fresh ? fresh->Files()->GetByName(AName) : nullptr;
+        if (!file) return "(none)";
+        file->Retrieve();
+        QFile content(file->Path());
+        return content.open(QIODevice::ReadOnly) ? content.readAll() : QByteArray("(unreadable)");
+    }
+    static void SelectNames(TFilesView& AView, const QStringList& ANames) {
+        AView.Tree->clearSelection();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
+            for (int r = 0; r < AView.Model->rowCount(AParent); ++r) {
+                const QModelIndex index = AView.Model->index(r, Tree_Name, AParent);
+                if (ANames.contains(index.data().toString()))
+                    AView.Tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                AView.Tree->expand(index);
+                walk(index);
+            }
+        };
+        walk(QModelIndex());
+    }
+    static bool Ended(TFilesView& AView) {
+        return QTest::qWaitFor([&] { return AView.isEnabled() && AView.SigningCount() == 0 && AView.ConvertingCount() == 0; },
+                               10000);
+    }
+    TRef<TApplications> fApps;
+};
+
+TEST_F(FilesViewBatchE2ETest, SigningAsksForACertificateAndKeepsOrThrowsAwayTheBatchAsAnswered) {
+    TDataRecord* letter = Letter2();
+    const int32_t minor = letter->VersionMinor();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+
+    // Nothing to sign: a file without signer; then no certificate: the message, no check-out.
+    SelectNames(*view, {QStringLiteral("notes.txt")});
+    {
+        TAnswers answers;
+        view->Sign();
+        QTest::qWait(50);
+        EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u';').toStdString();
+    }
+    SelectNames(*view, {QStringLiteral("good.pdf")});
+    {
+        TAnswers answers({QStringLiteral("OK")});
+        view->Sign();
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral(
+                                     "User has no certificates assigned! Please, contact your Administrator.|OK")});
+    }
+    EXPECT_FALSE(letter->IsCheckedOut());
+
+    // One certificate is used unasked; some failing: "Revert changes?" throws all away.
+    Certificate(QStringLiteral("company"));
+    ASSERT_EQ(Client->GetCertificates()->Count(), 1);
+    SelectNames(*view, {QStringLiteral("good.pdf"), QStringLiteral("bad.pdf"), QStringLiteral("notes.txt")});
+    {
+        TAnswers answers({QStringLiteral("Revert changes?")});
+        view->Sign();
+        ASSERT_TRUE(Ended(*view));
+        ASSERT_EQ(answers.Shown.size(), 1);
+        EXPECT_TRUE(answers.Shown[0].startsWith(u"bad.pdf: ")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].contains(u"no signature for bad one")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].endsWith(u"\n|Sign?,Revert changes?")) << answers.Shown[0].toStdString();
+    }
+    EXPECT_EQ(view->SignedCount(), 1);
+    EXPECT_FALSE(letter->IsCheckedOut()) << "the view's check-out is undone";
+    EXPECT_FALSE(letter->IsEditing());
+    EXPECT_EQ(StoredMinor(letter), minor);
+    EXPECT_EQ(Stored(letter, QStringLiteral("good.pdf")), QByteArray("good"));
+
+    // "Sign?" keeps the signature: checked in and saved.
+    SelectNames(*view, {QStringLiteral("good.pdf"), QStringLiteral("bad.pdf")});
+    {
+        TAnswers answers({QStringLiteral("Sign?")});
+        view->Sign();
+        ASSERT_TRUE(Ended(*view));
+        EXPECT_EQ(answers.Shown.size(), 1);
+    }
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_FALSE(letter->IsEditing());
+    EXPECT_EQ(StoredMinor(letter), minor + 1);
+    EXPECT_EQ(Stored(letter, QStringLiteral("good.pdf")), QByteArray("good signed"));
+    TDataRecord* signedLetter = Reread(letter);
+    signedLetter->Files()->Open();
+    ASSERT_NE(signedLetter->Files()->GetByName(QStringLiteral("good.pdf")), nullptr);
+    EXPECT_TRUE(signedLetter->Files()->GetByName(QStringLiteral("good.pdf"))->IsSigned());
+    EXPECT_FALSE(signedLetter->Files()->GetByName(QStringLiteral("bad.pdf"))->IsSigned());
+
+    // All failing: "OK" only; a check-out and an edit found before stay.
+    letter->CheckOut();
+    letter->Edit();
+    SelectNames(*view, {QStringLiteral("bad.pdf")});
+    {
+        TAnswers answers({QStringLiteral("OK")});
+        view->Sign();
+        ASSERT_TRUE(Ended(*view));
+        ASSERT_EQ(answers.Shown.size(), 1);
+        EXPECT_TRUE(answers.Shown[0].endsWith(u"\n|OK")) << answers.Shown[0].toStdString();
+    }
+    EXPECT_TRUE(letter->IsCheckedOutByMe());
+    EXPECT_TRUE(letter->IsEditing());
+    letter->Cancel();
+    letter->UndoCheckOut();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+
+    // Two certificates: the picker; cancelled, nothing is checked out.
+    Certificate(QStringLiteral("private"));
+    SelectNames(*view, {QStringLiteral("good.pdf")});
+    QString caption;
+    QStringList offered;
+    WithModal<bool>(
+        [&] {
+            view->Sign();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& picker = static_cast<TSimpleListSelectDialogBase&>(ADialog);
+            caption = picker.windowTitle();
+            for (int r = 0; r < picker.tlItems->topLevelItemCount(); ++r)
+                offered << picker.tlItems->topLevelItem(r)->text(TSimpleListSelectDialogBase::tlItems_Label);
+            picker.btnCancel->click();
+        });
+    EXPECT_EQ(caption, QStringLiteral("Choose Certificate"));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("company"), QStringLiteral("private")}));
+    EXPECT_FALSE(letter->IsCheckedOut());
+}
+
+TEST_F(FilesViewBatchE2ETest, ConvertingReplacesTheSameNameAnywhereOrAddsItAndTheMenuOffersEachFormatOnce) {
+    TDataRecord* letter = Letter2();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+
+    // PDF and pdf give one entry; a selection no converter takes has only "Dummy", and is hidden.
+    SelectNames(*view, {QStringLiteral("notes.txt")});
+    ASSERT_TRUE(view->OnContextMenuPopup());
+    QStringList entries;
+    for (QAction* entry : view->ContextMenu_Convert->menu()->actions())
+        entries << entry->objectName();
+    entries.sort(Qt::CaseInsensitive);
+    ASSERT_EQ(entries.size(), 2) << entries.join(u',').toStdString();
+    EXPECT_EQ(entries[0], QStringLiteral("ContextMenu_Convert_CONVERT_md"));
+    EXPECT_EQ(entries[1].toLower(), QStringLiteral("contextmenu_convert_convert_pdf"));
+    EXPECT_TRUE(view->ContextMenu_Convert->isVisible());
+    EXPECT_EQ(view->ContextMenu_SaveAsWithConvert->menu()->actions().size(), 2);
+    SelectNames(*view, {QStringLiteral("good.pdf")});
+    ASSERT_TRUE(view->OnContextMenuPopup());
+    ASSERT_EQ(view->ContextMenu_Convert->menu()->actions().size(), 1);
+    EXPECT_EQ(view->ContextMenu_Convert->menu()->actions()[0]->text(), QStringLiteral("Dummy"));
+    EXPECT_FALSE(view->ContextMenu_Convert->isVisible());
+
+    // a/report.txt replaces a/report.pdf; notes.txt adds notes.pdf; checked in and saved.
+    const int32_t minor = letter->VersionMinor();
+    SelectNames(*view, {QStringLiteral("report.txt"), QStringLiteral("notes.txt"), QStringLiteral("good.pdf")});
+    {
+        TAnswers answers;
+        view->ConvertTo(QStringLiteral("pdf"));
+        ASSERT_TRUE(Ended(*view));
+        EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u';').toStdString();
+    }
+    EXPECT_EQ(view->ConvertedCount(), 2);
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_EQ(StoredMinor(letter), minor + 1);
+    EXPECT_EQ(StoredNames(letter), (QStringList{QStringLiteral("a"), QStringLiteral("a/report.pdf"),
+                                                QStringLiteral("a/report.txt"), QStringLiteral("bad.pdf"),
+                                                QStringLiteral("good.pdf"), QStringLiteral("notes.pdf"),
+                                                QStringLiteral("notes.txt")}));
+    EXPECT_EQ(Stored(letter, QStringLiteral("a/report.pdf")), QByteArray("REPORT as pdf"));
+    EXPECT_EQ(Stored(letter, QStringLiteral("notes.pdf")), QByteArray("NOTES as pdf"));
+
+    // One failing: "Revert changes?" throws the other's result away too.
+    letter->CheckOut();
+    letter->Files()->Add(QStringLiteral("worse.txt"), TextFile(QStringLiteral("worse.txt"), "bad text"));
+    letter->CheckIn(-1, -1, QString());
+    letter->Save();
+    view->Reload(true);
+    SelectNames(*view, {QStringLiteral("worse.txt"), QStringLiteral("notes.txt")});
+    {
+        TAnswers answers({QStringLiteral("Revert changes?")});
+        view->ConvertTo(QStringLiteral("md"));
+        ASSERT_TRUE(Ended(*view));
+        ASSERT_EQ(answers.Shown.size(), 1);
+        EXPECT_TRUE(answers.Shown[0].startsWith(u"worse.txt: ")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].endsWith(u"|Convert?,Revert changes?")) << answers.Shown[0].toStdString();
+    }
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("notes.md")));
+
+    // Save as with conversion: several files go converted under their short names into the chosen
+    // folder, a file no converter takes is left out, the letter stays as it is.
+    const int32_t before = StoredMinor(letter);
+    QTemporaryDir saved;
+    SelectNames(*view, {QStringLiteral("report.txt"), QStringLiteral("notes.txt"), QStringLiteral("good.pdf")});
+    WithModal<bool>(
+        [&] {
+            view->SaveAsFile(true, QStringLiteral("md"));
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            dialog.setDirectory(saved.path());
+            dialog.selectFile(saved.path());
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    ASSERT_TRUE(Ended(*view));
+    QStringList written = QDir(saved.path()).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("notes.md"), QStringLiteral("report.md")}));
+    QFile report(QDir(saved.path()).filePath(QStringLiteral("report.md")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), QByteArray("REPORT as md"));
+    EXPECT_FALSE(letter->IsCheckedOut());
+    EXPECT_EQ(StoredMinor(letter), before);
+}
+
+// lpstat and lp first on PATH: lpstat lists "office" (the default) and "lab", lp refuses ".bin"
+// files as CUPS does a type it cannot print; both log their arguments.
+class TFakePrinting {
+public:
+    TFakePrinting() : fPath(qgetenv("PATH")) {
+        const QByteArray log = QFile::encodeName(Log());
+        Program(QStringLiteral("lpstat"), "#!/bin/sh\necho \"lpstat $*\" >> \"" + log +
+                                              "\"\ncase \"$1\" in\n -e) printf 'office\\nlab\\n';;\n"
+                                              " -d) echo 'system default destination: office';;\nesac\n");
+        Program(QStringLiteral("lp"), "#!/bin/sh\necho \"lp $*\" >> \"" + log +
+                                          "\"\ncase \"$3\" in\n *.bin) echo 'lp: Unsupported document-format' >&2; exit 1;;\n"
+                                          "esac\necho 'request id is lab-1 (1 file(s))'\n");
+        qputenv("PATH", QFile::encodeName(fBin.path()) + ':' + fPath);
+    }
+    ~TFakePrinting() { qputenv("PATH", fPath); }
+    QString Log() const { return fBin.filePath(QStringLiteral("calls.log")); }
+    QStringList Calls() const {
+        QFile file(Log());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+private:
+    void Program(const QString& AName, const QByteArray& AText) {
+        const QString stub = fBin.filePath(AName);
+        QFile file(stub);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
+        file.close();
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir fBin;
+    QByteArray fPath;
+};
+
+TEST_F(FilesViewE2ETest, CtrlPPrintsOnThePickedPrinterThroughLpAndNamesWhatItRefused) {
+    TFakePrinting printing;
+    TDataRecord* letter = Letter();
+    AddFile(letter, QStringLiteral("blob.bin"), 4, QStringLiteral("with a blob"));
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    Select(*view, {QStringLiteral("top.txt")});
+    QStringList offered;
+    QString preselected;
+    WithModal<bool>([&] { return view->OnTree_KeyDown(Qt::Key_P, Qt::ControlModifier); },
+                    [&](QDialog& ADialog) {
+                        auto& picker = static_cast<TSimpleListSelectDialogBase&>(ADialog);
+                        for (int r = 0; r < picker.tlItems->topLevelItemCount(); ++r) {
+                            QTreeWidgetItem* row = picker.tlItems->topLevelItem(r);
+                            offered << row->text(TSimpleListSelectDialogBase::tlItems_Label);
+                            if (TSimpleListSelectDialogBase::RowChecked(row)) preselected = offered.back();
+                        }
+                        picker.tlItems->topLevelItem(1)->setCheckState(TSimpleListSelectDialogBase::tlItems_Selected,
+                                                                       Qt::Checked);
+                        picker.btnOK->click();
+                    });
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("office"), QStringLiteral("lab")}));
+    EXPECT_EQ(preselected, QStringLiteral("office")) << "the default printer is offered first";
+    TDocumentFile* top = letter->Files()->GetByName(QStringLiteral("top.txt"));
+    EXPECT_EQ(printing.Calls(), (QStringList{QStringLiteral("lpstat -e"), QStringLiteral("lpstat -d"),
+                                             QStringLiteral("lp -d lab ") + top->Path()}))
+        << "the chosen printer is named; nothing changes the default";
+    EXPECT_TRUE(QFileInfo::exists(top->Path())) << "fetched first";
+
+    // A type the printer refuses is named with lp's message; a cancelled choice prints nothing.
+    Select(*view, {QStringLiteral("blob.bin")});
+    TAnswers answers({QStringLiteral("OK")});
+    WithModal<bool>(
+        [&] {
+            view->PrintFile();
+            return true;
+        },
+        [&](QDialog& ADialog) { static_cast<TSimpleListSelectDialogBase&>(ADialog).btnOK->click(); });
+    EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("blob.bin: lp: Unsupported document-format|OK")});
+    EXPECT_TRUE(printing.Calls().last().startsWith(u"lp -d office ")) << printing.Calls().join(u';').toStdString();
+    const qsizetype calls = printing.Calls().size();
+    WithModal<bool>(
+        [&] {
+            view->PrintFile();
+            return true;
+        },
+        [&](QDialog& ADialog) { static_cast<TSimpleListSelectDialogBase&>(ADialog).btnCancel->click(); });
+    EXPECT_EQ(printing.Calls().size(), calls + 2) << "only lpstat ran";
+}
+
+TEST_F(FilesViewE2ETest, PropertiesShowTheFocusedFileAndRevertAsksAndRestoresAnOlderVersion) {
+    TDataRecord* letter = Letter();
+    const QString previous = QStringLiteral("%1.%2").arg(letter->VersionMajor()).arg(letter->VersionMinor());
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    view->Tree->expand(view->Model->index(0, 0));
+    view->Tree->setCurrentIndex(view->Model->index(0, 0, view->Model->index(0, 0)));
+    QMap<QString, QString> shown;
+    WithModal<bool>(
+        [&] {
+            view->OnContextMenuOpertion(view->ContextMenu_ShowProperties);
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            for (QLabel* label : ADialog.findChildren<QLabel*>())
+                if (!label->objectName().isEmpty()) shown[label->objectName()] = label->text();
+            ADialog.reject();
+        });
+    EXPECT_EQ(shown.value(QStringLiteral("Name")), QStringLiteral("docs/a.txt"));
+    EXPECT_EQ(shown.value(QStringLiteral("Size")), QLocale().formattedDataSize(10));
+    EXPECT_FALSE(shown.value(QStringLiteral("Type")).isEmpty());
+
+    // top.txt goes in a new version; the document reverts to the one before, after its question.
+    letter->CheckOut();
+    letter->Files()->GetByName(QStringLiteral("top.txt"))->Delete();
+    letter->CheckIn(-1, -1, QStringLiteral("without top"));
+    letter->Save();
+    ASSERT_FALSE(StoredNames(letter).contains(QStringLiteral("top.txt")));
+    view->SetShowVersions(true);
+    view->Reload(true);
+    const QModelIndex older = view->Model->index(1, 0);
+    ASSERT_TRUE(Cell(*view, older, Tree_Version) == previous) << Cell(*view, older, Tree_Version).toStdString();
+    view->Tree->setCurrentIndex(older);
+    ASSERT_TRUE(view->OnContextMenuPopup());
+    EXPECT_TRUE(view->ContextMenu_RevertToVersion->isVisible());
+    {
+        letter->CheckOut();
+        TAnswers answers({QStringLiteral("OK")});
+        view->OnContextMenuOpertion(view->ContextMenu_RevertToVersion);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Cannot revert to the last version checked-out document!|OK")});
+        letter->UndoCheckOut();
+    }
+    view->Reload(true);
+    const auto focusPrevious = [&] {
+        for (int r = 0; r < view->Model->rowCount(); ++r)
+            if (Cell(*view, view->Model->index(r, 0), Tree_Version) == previous)
+                view->Tree->setCurrentIndex(view->Model->index(r, 0));
+    };
+    {
+        TAnswers answers({QStringLiteral("&No")});
+        focusPrevious();
+        view->RevertToVersion();
+        EXPECT_EQ(answers.Shown.join(u';').toStdString(),
+                  (QStringLiteral("Revert document to version ") + previous + QStringLiteral("?|&Yes,&No")).toStdString());
+    }
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("top.txt")));
+    {
+        TAnswers answers({QStringLiteral("&Yes")});
+        focusPrevious();
+        view->RevertToVersion();
+        EXPECT_EQ(answers.Shown.size(), 1);
+    }
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("top.txt")));
+    EXPECT_FALSE(letter->IsCheckedOut());
+}
+
+// A link to another letter's file shows the link overlay over its file image.
+TEST_F(FilesViewE2ETest, ALinkDrawsTheOverlayOverItsFileImage) {
+    TDataRecord* source = Letter();
+    TDataRecord* letter = Letter();
+    letter->CheckOut();
+    letter->Files()->AddLink(source->Files()->GetByName(QStringLiteral("top.txt")));
+    letter->CheckIn(-1, -1, QStringLiteral("with a link"));
+    letter->Save();
+    // The icons of the system: a blue file image and an overlay with a red lower left corner.
+    QImage file(16, 16, QImage::Format_ARGB32);
+    file.fill(Qt::blue);
+    QImage overlay(16, 16, QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 10; y < 16; ++y)
+            overlay.setPixelColor(x, y, Qt::red);
+    for (const auto& [name, image] : {std::pair{QStringLiteral("file.txt"), file}, std::pair{QStringLiteral("link-overlay"), overlay}}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        auto* icon = static_cast<TIcon*>(Client->GetIcons()->Add());
+        icon->SetName(name);
+        icon->SetValueByName(QStringLiteral("EXT"), QStringLiteral(".png"));
+        TMemoryStream stream(bytes);
+        icon->LoadFromStream(stream);
+        icon->Save();
+    }
+    TIconsImageList icons;
+    icons.InitForClient(Client.get());
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetIcons(&icons);
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    QImage plain, linked;
+    for (int r = 0; r < view->Model->rowCount(); ++r) {
+        const QModelIndex index = view->Model->index(r, Tree_Name);
+        const QImage image = index.data(Qt::DecorationRole).value<QPixmap>().toImage();
+        TDocumentFile* shown = view->GetDocumentFile(view->Model->NodeOf(index));
+        if (shown && shown->IsLink()) linked = image;
+        else if (index.data().toString() == u"top.txt") plain = image;
+    }
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(linked.isNull());
+    EXPECT_EQ(plain.pixelColor(2, 12), QColor(Qt::blue));
+    EXPECT_EQ(linked.pixelColor(2, 12), QColor(Qt::red)) << "the overlay is drawn over the file image";
+    EXPECT_EQ(linked.pixelColor(12, 2), QColor(Qt::blue)) << "and leaves the rest of it";
+}
+
+// The clerk may change letters but not reach their files: the tree is empty and disabled and
+// says so; with "fa" granted as well the files show.
+TEST_F(FilesViewE2ETest, WithoutTheFileAccessRightTheTreeIsEmptyDisabledAndSaysSo) {
+    TDataRecord* letter = Letter();
+    TDataClasses* classes = Client->Session()->GetDataClasses();
+    // The clerk reads every class (the client's login reads the system's), letters with the rights.
+    const auto grant = [&](const char* ARights) {
+        Client->Session()->Server()->RightsOnObjectGrant(classes->GetDataClass(), e2e::SClassObjectID, e2e::SClerkID,
+                                                         (e2e::SClerk + QStringLiteral(":Full")).toUtf8());
+        for (int32_t i = 0; i < classes->Count(); ++i)
+            Client->Session()->Server()->RightsOnObjectGrant(
+                classes->ClassAt(i), e2e::SClassObjectID, e2e::SClerkID,
+                (e2e::SClerk + u':' +
+                 (classes->ClassAt(i) == letter->GetDataClass() ? QLatin1String(ARights) : QLatin1String("Full")))
+                    .toUtf8());
+    };
+    for (const auto& [rights, denied] : {std::pair{"w", true}, std::pair{"w,fa", false}}) {
+        SCOPED_TRACE(rights);
+        grant(rights);
+        TYRClient clerk([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+        ASSERT_TRUE(clerk.Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), e2e::SClerk, e2e::SClerkPassword,
+                                QStringLiteral("quor.vane.cv"), false));
+        TDataClass* letters = clerk.Session()->GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
+        ASSERT_NE(letters, nullptr);
+        const TRef<TDataRecords> set(new TDataRecords(clerk.Session(), letters));
+        set->Open();
+        auto* seen = set->GetByID<TDataRecord>(TVariant(letter->GetIDText()));
+        ASSERT_NE(seen, nullptr);
+        auto view = std::make_unique<TFilesView>();
+        view->SetClient(&clerk);
+        view->resize(420, 260);
+        view->show();
+        view->SetRecord(seen);
+        EXPECT_EQ(view->AccessDenied(), denied);
+        EXPECT_EQ(view->BackgroundText(), denied ? QStringLiteral("Access denied!") : QString());
+        EXPECT_EQ(view->isEnabled(), !denied);
+        EXPECT_EQ(Rows(*view), denied ? QStringList() : (QStringList{QStringLiteral("docs"), QStringLiteral("top")}));
+        view.reset();
+    }
+}
+
+// A drag out of the tree carries the selected files as the clipboard does, fetched when asked,
+// and only copies.
+TEST_F(FilesViewE2ETest, ADragOutOfTheTreeCarriesTheSelectedFilesAndOnlyCopies) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    Select(*view, {QStringLiteral("top.txt"), QStringLiteral("docs")});
+    EXPECT_TRUE(view->Tree->dragEnabled());
+    EXPECT_EQ(view->Model->supportedDragActions(), Qt::CopyAction);
+    const QModelIndexList rows = view->Tree->selectionModel()->selectedRows();
+    for (const QModelIndex& row : rows)
+        EXPECT_TRUE(view->Model->flags(row).testFlag(Qt::ItemIsDragEnabled));
+    const std::unique_ptr<QMimeData> data(view->Model->mimeData(rows));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("quorvane.file")));
+    EXPECT_TRUE(data->hasUrls());
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        paths << url.toLocalFile();
+    TDocumentFile* top = letter->Files()->GetByName(QStringLiteral("top.txt"));
+    TDocumentFile* docs = letter->Files()->GetByName(QStringLiteral("docs"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(docs, nullptr);
+    EXPECT_TRUE(paths.contains(top->Path())) << paths.join(u',').toStdString();
+    EXPECT_EQ(paths.size(), 2) << "the folder stands for its files: " << paths.join(u',').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(top->Path())) << "fetched when asked";
+}
+
+// The drop handler is offered local files first: handled, nothing is pasted; left, the paste
+// runs when it answers, once.
+TEST_F(FilesViewE2ETest, TheDropHandlerIsOfferedLocalFilesAndAHandledOneStopsThePaste) {
+    TDataRecord* letter = Letter();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetRecord(letter);
+    const QString file = FileOf(QStringLiteral("dropped.txt"), 3);
+    QStringList offered;
+    std::function<void(bool)> answer;
+    view->OnDrop = [&](TFilesView* ASender, const QStringList& AFiles, bool ACtrl, std::function<void(bool)> AHandler) {
+        EXPECT_EQ(ASender, view.get());
+        EXPECT_FALSE(ACtrl);
+        offered = AFiles;
+        answer = std::move(AHandler);
+    };
+    view->ClearSelection();
+    view->PasteFiles({file});
+    EXPECT_EQ(offered, QStringList{file});
+    ASSERT_TRUE(answer);
+    answer(true);
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "handled: nothing pasted";
+
+    view->PasteFiles({file});
+    EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "nothing before the answer";
+    answer(false);
+    EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("dropped.txt")));
+    answer(false);
+    EXPECT_EQ(StoredNames(letter).filter(QStringLiteral("dropped")).size(), 1) << "a second answer repeats nothing";
 }
 
 TEST_F(FilesViewE2ETest, Gallery) {

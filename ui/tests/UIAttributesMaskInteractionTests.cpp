@@ -102,12 +102,13 @@ TEST_F(AttributesMaskInteraction, TabFollowsReadingOrderSkipsHiddenAndDisabledRo
                  {Qt::NoModifier, "LAST"}};
     Form->setFocus();
     Form->FocusField(QStringLiteral("FIRST"));
+    // Each value reached opens its editor, which then has the keys.
     for (const auto& c : cases) {
-        QTest::keyClick(Form.get(), Qt::Key_Tab, c.Shift);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, c.Shift);
         EXPECT_EQ(FocusedName(), QString::fromLatin1(c.Focused));
-        EXPECT_EQ(QApplication::focusWidget(), Form.get()) << c.Focused;
+        EXPECT_TRUE(Form->HasFocus()) << c.Focused;
     }
-    QTest::keyClick(Form.get(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after) << "past the last view, no wrap";
     EXPECT_EQ(FocusedName(), QStringLiteral("LAST"));
 
@@ -115,7 +116,7 @@ TEST_F(AttributesMaskInteraction, TabFollowsReadingOrderSkipsHiddenAndDisabledRo
     Form->Options().SetTabNavigation(false);
     Form->setFocus();
     Form->FocusField(QStringLiteral("FIRST"));
-    QTest::keyClick(Form.get(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
     EXPECT_EQ(FocusedName(), QStringLiteral("FIRST"));
     Form->setParent(nullptr);
@@ -198,7 +199,7 @@ TEST_F(AttributesMaskInteraction, LeftCollapsesRightExpandsAndPlusExpandsALookup
         bool Expanded;
     } cases[] = {{Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Plus, true}, {Qt::Key_Minus, false}};
     for (const auto& c : cases) {
-        QTest::keyClick(Form.get(), c.Key);
+        QTest::keyClick(QApplication::focusWidget(), c.Key);
         EXPECT_EQ(row->GetExpanded(), c.Expanded) << c.Key;
         EXPECT_EQ(Form->GetFocusedView(), row);
     }

@@ -527,8 +527,8 @@ TEST_F(AttributesMask, TabNavigationKeepsTabInTheForm) {
         form->Options().SetTabNavigation(navigation);
         form->setFocus();
         form->SetFocusedView(form->Root()->GetView(0));
-        QTest::keyClick(form, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget() == form, navigation) << navigation;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form->HasFocus(), navigation) << navigation;
     }
 }
 

@@ -13,7 +13,7 @@ endif()
 # The record form's layout, hit tests and painting over forms of plain attributes (label ui).
 if(TARGET quorvane.ui.form.tests)
   target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
-    UIAttributesMaskFieldRowsTests.cpp UIAttributesMaskInteractionTests.cpp
+    UIAttributesMaskFieldRowsTests.cpp UIAttributesMaskInteractionTests.cpp UIAttributesMaskEditorTests.cpp
     UIAttributesMaskTestSupport.h)
 endif()
 # A record of the real server program handed over by a records view (labels ui and e2e).

@@ -92,6 +92,17 @@ QWidget* TAttributesMask::ActiveValueEditor() const {
     return view ? view->ValueEditor() : nullptr;
 }
 
+void TAttributesMask::PlaceValueEditor() {
+    TAttributesMask_FieldView* view = FocusedFieldView();
+    if (QWidget* editor = view ? view->ValueEditor() : nullptr) editor->setGeometry(ValueEditorRect(view));
+}
+
+QRect TAttributesMask::ValueEditorRect(TAttributesMask_FieldView* AView) const {
+    const TRect bounds = AView->ValueBounds();
+    return {viewport()->mapTo(this, QPoint(bounds.Left, bounds.Top)),
+            QSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()))};
+}
+
 bool TAttributesMask::HasFocus() const {
     if (hasFocus()) return true;
     const QWidget* editor = ActiveValueEditor();
@@ -107,7 +118,8 @@ void TAttributesMask::ValueEditorShow(TAttributesMaskActivateEditKind AKind, QCh
     // record is chosen through its commands.
     const bool typedLookup = AKind == TAttributesMaskActivateEditKind::aveKey && view && view->Field() &&
                              (view->Field()->IsSearchLookup() || view->Field()->IsMasterLookup()) && !view->ReadOnly();
-    if (HasItems() && view && view->GetEnabled() && (view->GetHasEditingEditor() || typedLookup) &&
+    // Before the window shows there are no value bounds to lay the editor on.
+    if (HandleAllocated() && isVisible() && HasItems() && view && view->GetEnabled() && (view->GetHasEditingEditor() || typedLookup) &&
         !view->ValueEditor()) {
         view->Initialize(true);
         view->Calc(view->ExtBounds());
@@ -134,9 +146,7 @@ void TAttributesMask::ValueEditorShow(TAttributesMaskActivateEditKind AKind, QCh
                 if (text.isValid()) palette.setColor(QPalette::Text, text);
                 if (back.isValid() && back.alpha() == 255) palette.setColor(QPalette::Base, back);
                 editor->setPalette(palette);
-                const TRect bounds = view->ValueBounds();
-                editor->setGeometry(QRect(viewport()->mapTo(this, QPoint(bounds.Left, bounds.Top)),
-                                          QSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()))));
+                editor->setGeometry(ValueEditorRect(view));
                 if (own) {
                     if (typedLookup)
                         SetEditorControlValue(editor, *own, view->ValueText(), dtVarString);

@@ -1527,6 +1527,8 @@ public:
     bool ValueEditorHide(bool ASave);
     // The open editor of the focused row; none.
     QWidget* ActiveValueEditor() const;
+    // The open editor laid on its row's value again (after a layout pass).
+    void PlaceValueEditor();
     // The focused view as a field row; none.
     TAttributesMask_FieldView* FocusedFieldView() const;
     // The editor of the focused row opened for input; a drop-down one drops down.
@@ -1795,6 +1797,8 @@ private:
     bool ValueEditorMouseDown(QWidget* AEditor, QMouseEvent* AEvent);
     void ValueEditorExit(QWidget* AEditor);
     void ValueEditorPropertiesChange(QWidget* AEditor);
+    // The row's value bounds in the control's coordinates.
+    QRect ValueEditorRect(TAttributesMask_FieldView* AView) const;
     // Hooks the handlers to a new editor and every widget inside it.
     void AttachValueEditor(QWidget* AEditor);
     // The check box's mark widened by 2 scaled pixels holds the point (form coordinates).

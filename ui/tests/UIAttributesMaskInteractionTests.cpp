@@ -280,6 +280,8 @@ TEST_F(AttributesMaskInteraction, TooltipsEchoPasswordsNameLinksAndNameFieldsInT
     const TRef<TUIAttribute> city = Typed(QStringLiteral("CITY"), dtVarString, QStringLiteral("Graz"));
     city->SetHint(QStringLiteral("Where"));
     Show({web.get(), pin.get(), city.get()});
+    // The tips of the painted values: the editor the first row opened would take the mouse.
+    Form->ValueEditorHide(false);
     const auto hover = [&](int32_t ARow, bool ALabel) {
         TAttributesMask_FieldView* row = Form->Root()->GetView(ARow)->AsFieldView();
         const TRect label = row->ExtFieldBounds();

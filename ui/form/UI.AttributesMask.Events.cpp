@@ -363,6 +363,12 @@ void TAttributesMask::DoPopupMenu(bool AAtMouse) {
 }
 
 void TAttributesMask::DoButtonPopupMenuClick(int32_t AAction) {
-    // The design commands come with the layout designer's operations.
-    (void)AAction;
+    switch (AAction) {
+    case amaCopyLayoutCode:
+        DoCopyLayoutCode();
+        break;
+    default:
+        // The design commands come with the layout designer's operations.
+        break;
+    }
 }

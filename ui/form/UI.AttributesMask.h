@@ -1623,6 +1623,11 @@ public:
     // At the mouse, else under the focused view; the state says the menu is open meanwhile.
     void DoPopupMenu(bool AAtMouse);
     void DoButtonPopupMenuClick(int32_t AAction);
+    // ----- layout code -----
+    // The layout's own code, else one derived from the views; empty without views.
+    QString GetLayoutCode();
+    // The layout code on the clipboard as plain text.
+    void DoCopyLayoutCode();
     // The mandatory check raises instead of answering false.
     bool MustFieldRaises() const { return fCheckMustFieldWithException; }
     void SetCheckMustFieldWithException(bool AValue) { fCheckMustFieldWithException = AValue; }
@@ -1807,6 +1812,10 @@ private:
     void OpenEditorOnFocus();
     // A picture file loaded into an image editor; false when none was chosen.
     bool LoadPictureIntoEditor(QWidget* AEditor);
+    // A new attribute of the class in the client's script context (a plain one without client).
+    template <class T> TRef<IUIAttribute> NewLayoutAttribute();
+    // The derived attribute of the view and its descendants appended to the list.
+    void ProcessLayoutView(IUIAttributes* AList, TAttributesMask_BaseView* AView);
     // The looked-up record written into the bound record for the row.
     void TakeLookupRecord(TAttributesMask_FieldView* AView, TDataRecord* ARecord);
     void FireLookupChanged(TAttributesMask_FieldView* AView);

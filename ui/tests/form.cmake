@@ -2,7 +2,8 @@
 # client of the recording session with the real engine and bootstrap. Not under ThreadSanitizer:
 # the client's script side binds to libnode.
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp
+  quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp UIAttributesMaskRecordFixture.h
+    UIAttributesMaskLookupTests.cpp
     ${CMAKE_SOURCE_DIR}/Client/tests/ScriptEngineTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/WrappersTestSupport.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientAppsTestSession.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h

@@ -23,6 +23,10 @@ using TView = TAttributesMask_BaseView;
 
 namespace {
 
+// The colours a panel and a sheet start with, as the constants they store.
+constexpr TColor SBtnShadow = 0xFF000010;
+constexpr TColor SBtnFace = 0xFF00000F;
+
 // A margin side counts as set when it is a number whose integer part is not 0, or any text.
 bool MarginHasValue(const TVariant& AValue) {
     if (AValue.IsString()) return true;
@@ -61,31 +65,27 @@ template <class T> TRef<IUIAttribute> TAttributesMask::NewLayoutAttribute() {
     return TRef<IUIAttribute>(static_cast<IUIAttribute*>(made.get()));
 }
 
-void TAttributesMask::ProcessLayoutView(IUIAttributes* AList, TView* AView) {
-    TRef<IUIAttribute> attribute;
-    switch (AView->Kind()) {
+TRef<IUIAttribute> TAttributesMask::NewKindAttribute(uint16_t AKind) {
+    switch (AKind) {
     case vkSheet:
-        attribute = NewLayoutAttribute<TUIAttributeSheet>();
-        break;
+        return NewLayoutAttribute<TUIAttributeSheet>();
     case vkPanel:
-        attribute = NewLayoutAttribute<TUIAttributePanel>();
-        break;
+        return NewLayoutAttribute<TUIAttributePanel>();
     case vkSpace:
-        attribute = NewLayoutAttribute<TUIAttributeSpace>();
-        break;
+        return NewLayoutAttribute<TUIAttributeSpace>();
     case vkHorizontalSplit:
-        attribute = NewLayoutAttribute<TUIAttributeHorizontalSplit>();
-        break;
+        return NewLayoutAttribute<TUIAttributeHorizontalSplit>();
     case vkButton:
-        attribute = NewLayoutAttribute<TUIAttributeButton>();
-        break;
+        return NewLayoutAttribute<TUIAttributeButton>();
     case vkImage:
-        attribute = NewLayoutAttribute<TUIAttributeImage>();
-        break;
+        return NewLayoutAttribute<TUIAttributeImage>();
     default:
-        attribute = NewLayoutAttribute<TUIAttribute>();
-        break;
+        return NewLayoutAttribute<TUIAttribute>();
     }
+}
+
+void TAttributesMask::ProcessLayoutView(IUIAttributes* AList, TView* AView) {
+    const TRef<IUIAttribute> attribute = NewKindAttribute(AView->Kind());
     attribute->SetShowLabel(false);
     switch (AView->Kind()) {
     case vkPanel: {
@@ -94,16 +94,21 @@ void TAttributesMask::ProcessLayoutView(IUIAttributes* AList, TView* AView) {
         if (const QString name = panel->PanelName(); !name.isEmpty()) attribute->SetName(name);
         if (const QString caption = panel->Caption(); !caption.isEmpty()) attribute->SetLabel(caption);
         own->SetBorder(panel->ShowBorder());
-        if (panel->BorderColor() != TStyleColors::BtnShadow) own->SetBorderColor(ColorToString(panel->BorderColor()));
+        if (panel->BorderColor() != SBtnShadow) own->SetBorderColor(ColorToString(panel->BorderColor()));
         if (panel->BorderRadius() > 0) own->SetBorderRadius(panel->BorderRadius());
         own->SetHeader(panel->ShowHeader());
-        if (panel->HeaderColor() != TStyleColors::BtnFace) own->SetHeaderBackground(ColorToString(panel->HeaderColor()));
+        // The header colour a panel derives from its background is no colour of its own.
+        bool ownHeader = false;
+        for (IUIAttribute* source : {panel->Layout(), panel->Attribute()})
+            if (auto* given = dynamic_cast<TUIAttributePanel*>(source); given && !given->GetHeaderBackground().isEmpty())
+                ownHeader = true;
+        if (ownHeader && panel->HeaderColor() != SBtnFace) own->SetHeaderBackground(ColorToString(panel->HeaderColor()));
         break;
     }
     case vkSheet: {
         TAttributesMask_SheetView* sheet = AView->AsSheetView();
         auto* own = dynamic_cast<TUIAttributeSheet*>(attribute.get());
-        if (sheet->BorderColor() != TStyleColors::BtnShadow) own->SetBorderColor(ColorToString(sheet->BorderColor()));
+        if (sheet->BorderColor() != SBtnShadow) own->SetBorderColor(ColorToString(sheet->BorderColor()));
         if (sheet->ActivePageIndex() > 0) own->SetActivePage(sheet->ActivePageIndex());
         break;
     }
@@ -141,14 +146,19 @@ void TAttributesMask::ProcessLayoutView(IUIAttributes* AList, TView* AView) {
     attribute->SetEnabled(AView->GetEnabled());
     attribute->SetHint(AView->GetHint());
     attribute->SetAlignment(AView->Alignment());
+    // A transparent view shows its parent's colour: that one is its default.
     const TColor background = AView->EffectiveBgColor();
-    const TColor defaultBackground =
-        AView->Level() == 0 ? TStyleColors::EffectiveStyleColor(TStyleColors::Window) : TStyleColors::Transparent;
-    if (background != defaultBackground) attribute->SetBackground(ColorToString(background));
+    const TColor defaultBackground = AView->Level() == 0 || !AView->Parent()
+                                         ? TStyleColors::EffectiveStyleColor(TStyleColors::Window)
+                                         : AView->Parent()->EffectiveBgColor();
+    if (background != defaultBackground && background != TStyleColors::Transparent)
+        attribute->SetBackground(ColorToString(background));
     if (const TColor foreground = AView->EffectiveFgColor();
         foreground != TStyleColors::EffectiveStyleColor(TStyleColors::WindowText))
         attribute->SetForeground(ColorToString(foreground));
-    if (TUIFont* font = AView->EffectiveFont(); !IsDefaultFont(font)) attribute->SetFont(font);
+    // The control's own font is what a view without one shows.
+    if (TUIFont* font = AView->EffectiveFont(); font != fDefaultFont.get() && !IsDefaultFont(font))
+        attribute->SetFont(font);
     if (TUIMargins* margins = AView->EffectiveMargins())
         for (const TUISide side : {TUISide::Left, TUISide::Top, TUISide::Right, TUISide::Bottom})
             if (MarginHasValue(margins->GetSide(side))) {

@@ -1623,6 +1623,20 @@ public:
     // At the mouse, else under the focused view; the state says the menu is open meanwhile.
     void DoPopupMenu(bool AAtMouse);
     void DoButtonPopupMenuClick(int32_t AAction);
+    // ----- the layout designer's commands -----
+    // A field row for the class field (the design list's first one for forms, else its first,
+    // without one) before or after the focused view, or under it.
+    void DoFieldAdd(bool AsSubView, TClassField* AField, bool ABefore, bool AsSibling);
+    // A sheet (with its first page), panel, split (with two fields), space, button or image.
+    void DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore);
+    // A page "Page <n>" on the focused sheet, shown and focused.
+    void DoPageAdd();
+    // After "Delete <element>?": the focused view, or the split or sheet it alone fills.
+    void DoRemoveFocusedView();
+    // A sheet's page after "Delete sheet page '<caption>'?"; the last page stays.
+    void DoPageRemove();
+    // The view out of the layout and the tree; the focus goes to the place above it.
+    void DesignRemoveView(TAttributesMask_BaseView* AView);
     // ----- layout code -----
     // The layout's own code, else one derived from the views; empty without views.
     QString GetLayoutCode();
@@ -1812,8 +1826,15 @@ private:
     void OpenEditorOnFocus();
     // A picture file loaded into an image editor; false when none was chosen.
     bool LoadPictureIntoEditor(QWidget* AEditor);
+    TAttributesMask_BaseView* DesignParent(bool AsSubView, bool AsSibling);
+    // The new view and its layout attribute moved next to the focused view among its siblings.
+    void PlaceNextToFocused(TAttributesMask_BaseView* AView, TAttributesMask_BaseView* AFocused, bool ABefore);
+    TAttributesMask_BaseView* DesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling,
+                                        TAttributesMask_Field* AField);
     // A new attribute of the class in the client's script context (a plain one without client).
     template <class T> TRef<IUIAttribute> NewLayoutAttribute();
+    // A new layout attribute of the class for the view kind (a value attribute for fields).
+    TRef<IUIAttribute> NewKindAttribute(uint16_t AKind);
     // The derived attribute of the view and its descendants appended to the list.
     void ProcessLayoutView(IUIAttributes* AList, TAttributesMask_BaseView* AView);
     // The looked-up record written into the bound record for the row.

@@ -15,6 +15,7 @@ endif()
 if(TARGET quorvane.ui.form.tests)
   target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
     UIAttributesMaskFieldRowsTests.cpp UIAttributesMaskInteractionTests.cpp UIAttributesMaskEditorTests.cpp
+    UIAttributesMaskLayoutCodeTests.cpp UIAttributesMaskDesignerTests.cpp
     UIAttributesMaskTestSupport.h)
 endif()
 # A record of the real server program handed over by a records view (labels ui and e2e).

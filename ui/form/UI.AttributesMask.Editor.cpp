@@ -419,7 +419,7 @@ bool TAttributesMask::eventFilter(QObject* AWatched, QEvent* AEvent) {
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            return ValueEditorMouseDown(editor, static_cast<QMouseEvent*>(AEvent));
+            return ValueEditorMouseDown(editor, watched, static_cast<QMouseEvent*>(AEvent));
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(AEvent)->reason();
             // The window or a popup took the focus for a while: the editor is not being left.
@@ -583,13 +583,13 @@ bool TAttributesMask::InCheckBoxMark(QWidget* AEditor, const QPoint& APoint) con
     return screen.contains(viewport()->mapToGlobal(APoint));
 }
 
-bool TAttributesMask::ValueEditorMouseDown(QWidget* AEditor, QMouseEvent* AEvent) {
+bool TAttributesMask::ValueEditorMouseDown(QWidget* AEditor, QWidget* AWatched, QMouseEvent* AEvent) {
     if (AEvent->button() != Qt::LeftButton) return false;
     const bool isDouble = AEvent->type() == QEvent::MouseButtonDblClick;
-    auto* watched = static_cast<QWidget*>(AEditor);
-    const QPoint point = viewport()->mapFrom(watched, AEvent->position().toPoint());
-    // The editor takes the press first (a check box's press is the form's alone).
-    if (!IsCheckBox(AEditor)) static_cast<QObject*>(AEditor)->event(AEvent);
+    // The editor is no child of the viewport: the way goes over the screen.
+    const QPoint point = viewport()->mapFromGlobal(AWatched->mapToGlobal(AEvent->position().toPoint()));
+    // The widget under the press takes it first (a check box's press is the form's alone).
+    if (!IsCheckBox(AEditor)) static_cast<QObject*>(AWatched)->event(AEvent);
     HotTrack.Clear();
     fView->GetHitTestInfo(KeyModifiers(AEvent->modifiers()), TRect::At(point.x(), point.y()), true, HotTrack);
     const TAttributesMaskHitTestInfo copy = HotTrack;

@@ -1813,7 +1813,7 @@ private:
     bool ValueEditorKeyDown(QWidget* AEditor, QKeyEvent* AEvent);
     void ValueEditorAfterKeyDown(QKeyEvent* AEvent);
     bool ValueEditorKeyPress(QWidget* AEditor, QKeyEvent* AEvent);
-    bool ValueEditorMouseDown(QWidget* AEditor, QMouseEvent* AEvent);
+    bool ValueEditorMouseDown(QWidget* AEditor, QWidget* AWatched, QMouseEvent* AEvent);
     void ValueEditorExit(QWidget* AEditor);
     void ValueEditorPropertiesChange(QWidget* AEditor);
     // The row's value bounds in the control's coordinates.

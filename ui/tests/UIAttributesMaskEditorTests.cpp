@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,28 @@ TEST_F(AttributesMaskEditor, CtrlDeleteClearsTheFieldWhileDeleteEditsTheText) {
     EXPECT_TRUE(Row(0)->ValueText().isEmpty());
     ASSERT_EQ(Changes.size(), 1);
     EXPECT_TRUE(Changes[0].IsNull());
+}
+
+TEST_F(AttributesMaskEditor, ADoubleClickInARichTextValueOpensTheDialogCaptionedWithTheLabel) {
+    const TRef<TUIAttribute> memo = Typed(QStringLiteral("MEMO"), dtRichText, QStringLiteral("plain words"));
+    memo->SetLabel(QStringLiteral("Memo"));
+    Show({memo.get()});
+    Activate();
+    Form->FocusField(QStringLiteral("MEMO"));
+    auto* editor = qobject_cast<QTextEdit*>(Form->ActiveValueEditor());
+    ASSERT_TRUE(editor);
+    QString caption;
+    WithModal<bool>(
+        [&] {
+            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            caption = ADialog.windowTitle();
+            ADialog.reject();
+        });
+    EXPECT_EQ(caption, QStringLiteral("Memo"));
+    EXPECT_EQ(Form->ActiveValueEditor(), editor) << "a cancelled dialog leaves the editor open";
 }
 
 } // namespace

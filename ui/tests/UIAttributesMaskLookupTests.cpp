@@ -98,6 +98,25 @@ TEST_F(AttributesMaskLookup, AValueTypedIntoARecordIsWrittenOnceAndTheSameValueN
     EXPECT_EQ(Changes.size(), 1) << "the same value writes nothing";
 }
 
+TEST_F(AttributesMaskLookup, AScriptSettersCompletionRefreshesAndReportsTheSettledValue) {
+    const TRef<TDataRecord> order = Record(Orders.get());
+    const TRef<TUIAttribute> doubled = Attribute(QStringLiteral("AMOUNT"));
+    doubled->SetType(dtInteger);
+    doubled->SetValueGetter(TUIScriptFunction(Eval("(function (record) { return record.amount; })")));
+    doubled->SetValueSetter(TUIScriptFunction(Eval("(async function (record, v) { record.amount = v * 2; return v * 2; })")));
+    Form->SetLayout(Variant(List({doubled.get()}).get()));
+    Form->SetRecord(order.get());
+    FocusValue("AMOUNT");
+    QWidget* editor = Form->ActiveValueEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("21"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); })) << Messages.join(u'\n').toStdString();
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("AMOUNT=42")}) << "the value the setter settled with";
+    EXPECT_EQ(order->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), 42);
+    EXPECT_EQ(Find("AMOUNT")->ValueText(), QStringLiteral("42")) << "the completion refreshed the row";
+}
+
 TEST_F(AttributesMaskLookup, SpaceOnASearchLookupSearchesItsQueryAndTheChosenRecordFillsTheField) {
     const TRef<TDataRecord> ann = Record(Customer.get());
     ann->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));

@@ -363,6 +363,45 @@ void TAttributesMask::DoPopupMenu(bool AAtMouse) {
 }
 
 void TAttributesMask::DoButtonPopupMenuClick(int32_t AAction) {
-    // The design commands come with the layout designer's operations.
-    (void)AAction;
+    switch (AAction) {
+    case amaCopyLayoutCode:
+        DoCopyLayoutCode();
+        break;
+    case amaFieldAdd:
+        DoFieldAdd(false, nullptr, false, false);
+        break;
+    case amaSheetAdd:
+        DoDesignAdd(vkSheet, false, false);
+        break;
+    case amaPanelAdd:
+        DoDesignAdd(vkPanel, false, false);
+        break;
+    case amaSplitAdd:
+        DoDesignAdd(vkHorizontalSplit, false, false);
+        break;
+    case amaSpaceAdd:
+        DoDesignAdd(vkSpace, false, false);
+        break;
+    case amaSpaceInsert:
+        DoDesignAdd(vkSpace, false, true);
+        break;
+    case amaButtonAdd:
+        DoDesignAdd(vkButton, false, false);
+        break;
+    case amaImageAdd:
+        DoDesignAdd(vkImage, false, false);
+        break;
+    case amaPageAdd:
+        DoPageAdd();
+        break;
+    case amaRemoveView:
+        DoRemoveFocusedView();
+        break;
+    case amaPageRemove:
+        DoPageRemove();
+        break;
+    default:
+        // The design commands come with the layout designer's operations.
+        break;
+    }
 }

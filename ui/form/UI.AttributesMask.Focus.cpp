@@ -11,6 +11,7 @@
 
 #include "Common/Common.Utils.h"
 
+#include <QCheckBox>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ bool IsEmptyFocusValue(const TVariant& AValue) {
 void TAttributesMask::FocusView(TView* AView, int32_t AHitTest, bool AClearPrevious) {
     if (fWasError) return;
     TView* previous = FocusedInfo.View;
+    // The editor of the row that loses the focus goes first; one that keeps its input stays.
+    if (previous && previous != AView && ActiveValueEditor() && !ValueEditorHide(true)) return;
     if (AClearPrevious) {
         HotTrack.Clear();
         FocusedInfo.Clear();
@@ -327,8 +330,7 @@ TView* TAttributesMask::GetNextInTabOrderList(TView* AView, bool ABackwards) {
 // Hits
 
 bool TAttributesMask::ProcessHitTest(TAttributesMaskHitTestInfo& AInfo, bool AByMouse) {
-    (void)AByMouse;
-    TView* focused = FocusedInfo.View;
+        TView* focused = FocusedInfo.View;
     switch (AInfo.HitTest) {
     case htExpandButton:
         DoExpand();
@@ -340,6 +342,18 @@ bool TAttributesMask::ProcessHitTest(TAttributesMaskHitTestInfo& AInfo, bool ABy
         if (!focused || !focused->IsButtonView()) return false;
         focused->AsButtonView()->DoClick();
         return true;
+    case htFieldValue: {
+        if (fIsDesigner || !focused || !focused->IsFieldView()) return false;
+        ValueEditorShow(AByMouse ? TAttributesMaskActivateEditKind::aveMouse : TAttributesMaskActivateEditKind::aveEnter,
+                        QChar());
+        QWidget* editor = ActiveValueEditor();
+        if (!editor || !qobject_cast<QCheckBox*>(editor)) return false;
+        // A check box toggles at once; by mouse only on its mark.
+        if (!AByMouse || InCheckBoxMark(editor, AInfo.Mouse)) ToggleCheckBox(editor);
+        if (ActiveValueEditor() == editor) ValueEditorHide(true);
+        SetSmartFocus();
+        return true;
+    }
     default:
         break;
     }
@@ -444,6 +458,7 @@ void TAttributesMask::RowNavigate(int32_t AHitTest) {
     FocusedInfo.HitTest = AHitTest;
     FocusedInfo.AdjustHitArea();
     EnsureRowVisible();
+    if (!fReadOnly && AHitTest == htFieldValue && hasFocus() && FocusedFieldView()) OpenEditorOnFocus();
     viewport()->update();
 }
 
@@ -488,11 +503,12 @@ void TAttributesMask::SetSmartFocus() {
 // ---------------------------------------------------------------------------------------------
 // Focus commands
 
-void TAttributesMask::MoveToFound(const TAttributesMaskHitTestInfo& AFound) {
-    ValueEditorHide(true);
+bool TAttributesMask::MoveToFound(const TAttributesMaskHitTestInfo& AFound) {
+    if (!ValueEditorHide(true)) return false;
     SetSmartFocus();
     FocusedInfo.CopyDetails(AFound);
     FocusView(AFound.View, AFound.HitTest, false);
+    return true;
 }
 
 bool TAttributesMask::FocusVertically(bool ADown, bool APage) {
@@ -502,8 +518,7 @@ bool TAttributesMask::FocusVertically(bool ADown, bool APage) {
     const bool any = ADown ? GetNextDownFocusable(FocusedInfo, found, APage)
                            : GetNextUpFocusable(FocusedInfo, found, APage);
     if (!any) return false;
-    MoveToFound(found);
-    return true;
+    return MoveToFound(found);
 }
 
 bool TAttributesMask::FocusDown() {
@@ -527,19 +542,16 @@ bool TAttributesMask::FocusNext() {
     if (fWasError || !focused) return false;
     if (FocusedInfo.HitTest == htSheetTab && focused->IsSheetView() &&
         focused->AsSheetView()->ActivePageIndex() < focused->AsSheetView()->PageCount()) {
-        ValueEditorHide(true);
+        if (!ValueEditorHide(true)) return false;
         SetSmartFocus();
         FocusNextPage(false);
         return true;
     }
     TAttributesMaskHitTestInfo found;
-    if (GetNextRightFocusable(FocusedInfo, found)) {
-        MoveToFound(found);
-        return true;
-    }
+    if (GetNextRightFocusable(FocusedInfo, found)) return MoveToFound(found);
     TView* expandable = focused->Expandable() ? focused : focused->ParentExpandable();
     if (!expandable) return false;
-    ValueEditorHide(true);
+    if (!ValueEditorHide(true)) return false;
     SetSmartFocus();
     expandable->SetExpanded(true);
     return true;
@@ -550,32 +562,29 @@ bool TAttributesMask::FocusPrev() {
     if (fWasError || !focused) return false;
     if (FocusedInfo.HitTest == htSheetTab && focused->IsSheetView() &&
         focused->AsSheetView()->ActivePageIndex() > 0) {
-        ValueEditorHide(true);
+        if (!ValueEditorHide(true)) return false;
         SetSmartFocus();
         FocusPrevPage(false);
         return true;
     }
     const bool expanded = focused->Expandable() && focused->GetExpanded();
     if (expanded && FocusedInfo.HitTest == focused->MinFocusableHitTest()) {
-        ValueEditorHide(true);
+        if (!ValueEditorHide(true)) return false;
         SetSmartFocus();
         focused->SetExpanded(false);
         return true;
     }
     TAttributesMaskHitTestInfo found;
-    if (GetNextLeftFocusable(FocusedInfo, found)) {
-        MoveToFound(found);
-        return true;
-    }
+    if (GetNextLeftFocusable(FocusedInfo, found)) return MoveToFound(found);
     if (expanded) {
-        ValueEditorHide(true);
+        if (!ValueEditorHide(true)) return false;
         SetSmartFocus();
         focused->SetExpanded(false);
         return true;
     }
     TView* ancestor = focused->ParentExpandable();
     if (!ancestor) return false;
-    ValueEditorHide(true);
+    if (!ValueEditorHide(true)) return false;
     SetSmartFocus();
     FocusView(ancestor, 0, true);
     return true;
@@ -606,7 +615,7 @@ void TAttributesMask::FocusPrevPage(bool ACycle) {
 // Mandatory fields
 
 bool TAttributesMask::CheckMustField() {
-    ValueEditorHide(true);
+    if (!ValueEditorHide(true)) return false;
     return fRoot->CheckMustField();
 }
 

@@ -128,22 +128,46 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
     case Qt::Key_Down:
         return FocusDown();
     case Qt::Key_Insert:
+        if (AShift == Qt::AltModifier && designer) {
+            DoButtonPopupMenuClick(amaFieldAdd);
+            return true;
+        }
         if (AShift == Qt::NoModifier && !IsDesignMode() && !designer && focused) DoAddLookup();
         return false;
+    case Qt::Key_Delete:
+        if (AShift == Qt::AltModifier && designer) {
+            DoButtonPopupMenuClick(amaRemoveView);
+            return true;
+        }
+        ClearFocusedValue();
+        return false;
+    case Qt::Key_Escape:
+        if (!ActiveValueEditor()) return false;
+        ValueEditorHide(false);
+        SetSmartFocus();
+        return true;
     case Qt::Key_C:
         if (AShift != Qt::ControlModifier) return false;
         CopyToClipboard();
         return true;
     case Qt::Key_F2:
         if (IsDesignMode() || designer || !focused || !focused->IsFieldView()) return false;
-        if (AShift == Qt::ControlModifier && focused->IsLookup()) DoEditLookup();
+        if (AShift == Qt::ControlModifier && focused->IsLookup())
+            DoEditLookup();
+        else if (!HasAlt(AShift) && !AShift.testFlag(Qt::ControlModifier) && !focused->IsLookup())
+            ActivateEditor();
         return false;
-    case Qt::Key_F4:
+    case Qt::Key_F4: {
         if (HasAlt(AShift) || AShift.testFlag(Qt::ControlModifier) || IsDesignMode() || designer ||
             !focused || !focused->IsFieldView())
             return false;
+        if (!focused->IsSearchLookup() && !focused->IsMasterLookup()) {
+            ActivateEditor();
+            if (QWidget* editor = ActiveValueEditor()) LoadPictureIntoEditor(editor);
+        }
         SetSmartFocus();
         return true;
+    }
     default:
         return false;
     }
@@ -212,17 +236,28 @@ void TAttributesMask::DoMoveNextOnLastRowEnter() {
 void TAttributesMask::KeyPress(QChar AChar) {
     if (fWasError || !HasItems() || !FocusedInfo.View) return;
     if (AChar == QLatin1Char(' ')) {
+        if (!IsDesignMode() && !fIsDesigner && FocusedInfo.HitTest == htFieldValue && FocusedFieldView()) {
+            TAttributesMask_FieldView* field = FocusedFieldView();
+            if (field->IsSearchLookup() || field->IsMasterLookup())
+                DoSearchLookup();
+            else
+                ActivateEditor();
+        }
         ProcessHitTest(FocusedInfo, false);
         return;
     }
-    if (AChar != QLatin1Char('+') && AChar != QLatin1Char('-')) return;
-    // The first view upwards that can be expanded takes the wish; the value editor stays closed.
-    const bool expand = AChar == QLatin1Char('+');
-    for (TView* view = FocusedInfo.View; view; view = view->Parent()) {
-        if (!view->Expandable()) continue;
-        if (view->GetExpanded() != expand) view->SetExpanded(expand);
-        return;
+    if (AChar == QLatin1Char('+') || AChar == QLatin1Char('-')) {
+        // The first view upwards that can be expanded takes the wish; the value editor stays closed.
+        const bool expand = AChar == QLatin1Char('+');
+        for (TView* view = FocusedInfo.View; view; view = view->Parent()) {
+            if (!view->Expandable()) continue;
+            if (view->GetExpanded() == expand) break;
+            view->SetExpanded(expand);
+            return;
+        }
     }
+    // Typing on a value starts editing with that character.
+    if (FocusedInfo.HitTest == htFieldValue) ValueEditorShow(TAttributesMaskActivateEditKind::aveKey, AChar);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +444,14 @@ void TAttributesMask::focusInEvent(QFocusEvent* AEvent) {
     }
     fView->CalcFocusRect();
     viewport()->update();
+    if (fReadOnly || fDisableActivateOnFocus || FocusedInfo.HitTest != htFieldValue || !hasFocus()) return;
+    TAttributesMask_FieldView* field = FocusedFieldView();
+    if (!field || (field->ValueEditor() && field->ValueEditor()->isVisible())) return;
+    try {
+        OpenEditorOnFocus();
+    } catch (const Exception& e) {
+        ShowException(e);
+    }
 }
 
 void TAttributesMask::focusOutEvent(QFocusEvent* AEvent) {

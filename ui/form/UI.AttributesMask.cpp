@@ -133,6 +133,7 @@ void TAttributesMask::DoUpdateDisplay() {
     InitScrollBarsParameters();
     // The bar took or gave back its column.
     if (VScrollBarVisible() != barShown) fView->Calc();
+    PlaceValueEditor();
     viewport()->update();
 }
 

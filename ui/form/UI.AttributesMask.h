@@ -702,8 +702,11 @@ protected:
     // The base row, with the sub-views under it.
     void CalcPlainRow(const TAttributesMaskRect& ARect);
 
+public:
     // What a getter of either attribute is called with: the form's record, else the data attribute.
     TVariant GetterReceiver();
+
+protected:
     // Static flag in the layout designer or without getter, else the getter's answer.
     bool AttributeFlag(IUIAttribute* AAttribute, bool (IUIAttribute::*AStatic)(),
                        TUIScriptFunction (IUIAttribute::*AGetter)(), bool ADesignerStatic);
@@ -1543,7 +1546,24 @@ public:
     int PendingUrlImages() const;
     // The key and modifiers of a shortcut text ("Ctrl+K"), 0 for none.
     static int32_t TextToShortCut(const QString& AText);
-    void ValueEditorHide(bool ASave) { (void)ASave; }
+    // ----- the in-place value editor -----
+    // Opens the editor of the focused field row (typing gives the character of aveKey).
+    virtual void ValueEditorShow(TAttributesMaskActivateEditKind AKind, QChar AKey);
+    // Writes the open editor's value when it differs from the row's; raises the value type's
+    // refusal with the error flag set.
+    void ValueEditorSaveValue(bool AInvalidate);
+    // Closes the open editor, saving or not. An editor that keeps what it holds (an incomplete
+    // entry) stays open and false is answered: the caller stops there.
+    bool ValueEditorHide(bool ASave);
+    // The open editor of the focused row; none.
+    QWidget* ActiveValueEditor() const;
+    // The open editor laid on its row's value again (after a layout pass).
+    void PlaceValueEditor();
+    // The focused view as a field row; none.
+    TAttributesMask_FieldView* FocusedFieldView() const;
+    // The editor of the focused row opened for input; a drop-down one drops down.
+    void ActivateEditor();
+    void ClearFocusedValue();
     // The view a failed mandatory check marked; nothing draws it differently.
     TAttributesMask_BaseView* HighlightedView() const { return fHighlightedView; }
     // Repaints that view, or the whole form for none.
@@ -1633,21 +1653,48 @@ public:
     // At the mouse, else under the focused view; the state says the menu is open meanwhile.
     void DoPopupMenu(bool AAtMouse);
     void DoButtonPopupMenuClick(int32_t AAction);
+    // ----- the layout designer's commands -----
+    // A field row for the class field (the design list's first one for forms, else its first,
+    // without one) before or after the focused view, or under it.
+    void DoFieldAdd(bool AsSubView, TClassField* AField, bool ABefore, bool AsSibling);
+    // A sheet (with its first page), panel, split (with two fields), space, button or image.
+    void DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore);
+    // A page "Page <n>" on the focused sheet, shown and focused.
+    void DoPageAdd();
+    // After "Delete <element>?": the focused view, or the split or sheet it alone fills.
+    void DoRemoveFocusedView();
+    // A sheet's page after "Delete sheet page '<caption>'?"; the last page stays.
+    void DoPageRemove();
+    // The view out of the layout and the tree; the focus goes to the place above it.
+    void DesignRemoveView(TAttributesMask_BaseView* AView);
+    // ----- layout code -----
+    // The layout's own code, else one derived from the views; empty without views.
+    QString GetLayoutCode();
+    // The layout code on the clipboard as plain text.
+    void DoCopyLayoutCode();
     // The mandatory check raises instead of answering false.
     bool MustFieldRaises() const { return fCheckMustFieldWithException; }
     void SetCheckMustFieldWithException(bool AValue) { fCheckMustFieldWithException = AValue; }
     TAttributesMaskControlState State() const { return fState; }
     void SetState(TAttributesMaskControlState AValue) { fState = AValue; }
-    // The lookup commands of the field buttons and the image button; kept as hooks until the
-    // lookup commands land.
-    void DoSearchLookup() {}
-    void DoAddLookup() {}
-    void DoEditLookup() {}
-    void DoRefreshLookup() {}
-    void DoLoadImage() {}
+    // ----- the lookup commands -----
+    // The lookup class's search; the chosen record fills the focused row.
+    void DoSearchLookup();
+    // The typed text of the focused search lookup resolved to a record of the lookup class; a
+    // silent end (false) where the question or the search took over.
+    bool DoSearchLookupAutoQuery(bool AForce);
+    // A new record of the lookup class in its editor; saved, it fills the focused row.
+    void DoAddLookup();
+    // The looked-up record in its editor.
+    void DoEditLookup();
+    // The static values or the list lookup's records read again.
+    void DoRefreshLookup();
+    // A picture file into the focused image row's editor.
+    void DoLoadImage();
     // The value events of the focused field row with its new value: the record's, else the
     // collection's; nothing while the form goes.
     void DoAttributeValueChange(const TVariant& AValue);
+    void DoAttributeValueChanging(const TVariant& AValue);
     // The text editor's definition: what a value without one of its own shows through.
     TEditProperties* GetDefaultProperties();
     // The icon list as the editors' icon source; none without an icon list.
@@ -1683,8 +1730,8 @@ public:
     // Enabled, not read-only, and focused unless hot tracking also runs unfocused.
     bool HasHotTrack() const;
     bool EnableHotTrack() const { return fEnableHotTrack; }
-    // The control (or later its open value editor) has the keyboard focus.
-    bool HasFocus() const { return hasFocus(); }
+    // The control or its open value editor has the keyboard focus.
+    bool HasFocus() const;
     // The view on its lowest focusable code, the previous places cleared.
     void SetFocusedView(TAttributesMask_BaseView* AView);
     // The designer's drop-site marker: shown, and the side of the hot view it marks.
@@ -1716,6 +1763,12 @@ public:
     std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const QString&)> OnAttributeFocusView;
     std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&, const TVariant&)> OnRecordValueChange;
     std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const TVariant&)> OnAttributeValueChange;
+    std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&, const TVariant&)> OnRecordValueChanging;
+    std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const TVariant&)> OnAttributeValueChanging;
+    // A click opened the value editor of the field of that name.
+    std::function<void(TAttributesMask*, const QString&)> OnSelectValue;
+    // The picture file of the image button and F4; the test answers it. Empty: none chosen.
+    std::function<QString(TAttributesMask*)> OnOpenPicture;
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -1736,6 +1789,8 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
     // The recalculation and repaint that UpdateDisplay runs under the lock.
     virtual void DoUpdateDisplay();
+    // The open value editor's keys, clicks and focus loss.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     friend class TAttributesMask_BaseView;
@@ -1765,7 +1820,7 @@ private:
     void CheckHorizontalSplitLabelsWidth(TAttributesMask_BaseView* ASplit);
     void DoFocusView(TAttributesMask_BaseView* APrevious);
     // Moves to a place a focus command found.
-    void MoveToFound(const TAttributesMaskHitTestInfo& AFound);
+    bool MoveToFound(const TAttributesMaskHitTestInfo& AFound);
     bool FocusVertically(bool ADown, bool APage);
     void FocusSheetPage(bool ANext, bool ACycle);
     // One step of a directional search: a candidate on the line, or none.
@@ -1784,6 +1839,37 @@ private:
     void KeyPress(QChar AChar);
     // A mouse press or double click on the viewport.
     void MouseDown(QMouseEvent* AEvent, bool ADouble);
+    // The value editor's handlers; each answers whether the event is used up.
+    bool ValueEditorKeyDown(QWidget* AEditor, QKeyEvent* AEvent);
+    void ValueEditorAfterKeyDown(QKeyEvent* AEvent);
+    bool ValueEditorKeyPress(QWidget* AEditor, QKeyEvent* AEvent);
+    bool ValueEditorMouseDown(QWidget* AEditor, QWidget* AWatched, QMouseEvent* AEvent);
+    void ValueEditorExit(QWidget* AEditor);
+    void ValueEditorPropertiesChange(QWidget* AEditor);
+    // The row's value bounds in the control's coordinates.
+    QRect ValueEditorRect(TAttributesMask_FieldView* AView) const;
+    // Hooks the handlers to a new editor and every widget inside it.
+    void AttachValueEditor(QWidget* AEditor);
+    // The check box's mark widened by 2 scaled pixels holds the point (form coordinates).
+    bool InCheckBoxMark(QWidget* AEditor, const QPoint& APoint) const;
+    // Opens on a field value the focus reached; a check box closes again at once.
+    void OpenEditorOnFocus();
+    // A picture file loaded into an image editor; false when none was chosen.
+    bool LoadPictureIntoEditor(QWidget* AEditor);
+    TAttributesMask_BaseView* DesignParent(bool AsSubView, bool AsSibling);
+    // The new view and its layout attribute moved next to the focused view among its siblings.
+    void PlaceNextToFocused(TAttributesMask_BaseView* AView, TAttributesMask_BaseView* AFocused, bool ABefore);
+    TAttributesMask_BaseView* DesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling,
+                                        TAttributesMask_Field* AField);
+    // A new attribute of the class in the client's script context (a plain one without client).
+    template <class T> TRef<IUIAttribute> NewLayoutAttribute();
+    // A new layout attribute of the class for the view kind (a value attribute for fields).
+    TRef<IUIAttribute> NewKindAttribute(uint16_t AKind);
+    // The derived attribute of the view and its descendants appended to the list.
+    void ProcessLayoutView(IUIAttributes* AList, TAttributesMask_BaseView* AView);
+    // The looked-up record written into the bound record for the row.
+    void TakeLookupRecord(TAttributesMask_FieldView* AView, TDataRecord* ARecord);
+    void FireLookupChanged(TAttributesMask_FieldView* AView);
 
     std::unique_ptr<TAttributesMask_View> fView;
     std::unique_ptr<TAttributesMaskOptions> fOptions;
@@ -1844,6 +1930,8 @@ private:
     std::unique_ptr<std::vector<TAttributesMask_BaseView*>> fTabOrderList;
     bool fWasError = false;
     bool fDisableActivateOnFocus = false;
+    // A close of the value editor runs: its focus loss is not a leaving.
+    bool fClosingEditor = false;
     QMenu* fButtonMenu = nullptr;
     QMenu* fButtonMenu_AddSubView = nullptr;
 };

@@ -207,6 +207,11 @@ struct AttributesMaskFieldRowsPaint : ::testing::TestWithParam<bool>, TPlainForm
     }
     QImage Grab() { return Form->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QString Name(const char* AName) const { return QString::fromUtf8(AName) + (GetParam() ? "-dark" : "-light"); }
+    // Neither the form nor a value editor it opened has the focus.
+    void Unfocus() {
+        Form->ValueEditorHide(false);
+        Form->clearFocus();
+    }
     static QColor Colour(TColor AColor) { return TStyleColors::ToQColor(AColor); }
     TAttributesMask_FieldView* Row(int32_t AIndex) { return View(AIndex)->AsFieldView(); }
 };
@@ -217,7 +222,7 @@ TEST_P(AttributesMaskFieldRowsPaint, ARowShowsItsLabelSuffixAndValue) {
     const TRef<TUIAttribute> city = MakeRef<TUIAttribute>(QStringLiteral("CITY"), QStringLiteral("Harbour Town"), dtVarString);
     city->SetLabel(QStringLiteral("City"));
     Show({city.get()});
-    Form->clearFocus();
+    Unfocus();
     TAttributesMask_FieldView* row = Row(0);
     QImage expected(Form->viewport()->size(), QImage::Format_RGB32);
     expected.fill(Colour(Form->Color()));
@@ -246,7 +251,7 @@ TEST_P(AttributesMaskFieldRowsPaint, SelectionHotLinksAndCommandlessButtonsFollo
         Form.get(), row, QStringLiteral("go"), QString(), TRect(), std::function<bool()>(), -1,
         TRef<IUIAttributeCommand>(), [] {}, 0, std::function<bool()>()));
     Form->FocusView(Row(1), htFieldValue, true);
-    Form->clearFocus();
+    Unfocus();
     Form->UpdateDisplay();
     const TRect button = row->Buttons().back()->Bounds();
     const TRect value = row->ValueBounds();
@@ -279,7 +284,7 @@ TEST_P(AttributesMaskFieldRowsPaint, SelectionHotLinksAndCommandlessButtonsFollo
     Form->HotTrack.HitTest = htFieldValue;
     Form->viewport()->update();
     EXPECT_GT(redPixels(Grab()), 3) << "a hot link turns red while selected";
-    Form->clearFocus();
+    Unfocus();
     Form->FocusView(Row(1), htFieldValue, true);
     Form->HotTrack.View = row;
     Form->HotTrack.HitTest = htFieldValue;

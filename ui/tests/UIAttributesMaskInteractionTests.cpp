@@ -105,12 +105,13 @@ TEST_F(AttributesMaskInteraction, TabFollowsReadingOrderSkipsHiddenAndDisabledRo
                  {Qt::NoModifier, "LAST"}};
     Form->setFocus();
     Form->FocusField(QStringLiteral("FIRST"));
+    // Each value reached opens its editor, which then has the keys.
     for (const auto& c : cases) {
-        QTest::keyClick(Form.get(), Qt::Key_Tab, c.Shift);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, c.Shift);
         EXPECT_EQ(FocusedName(), QString::fromLatin1(c.Focused));
-        EXPECT_EQ(QApplication::focusWidget(), Form.get()) << c.Focused;
+        EXPECT_TRUE(Form->HasFocus()) << c.Focused;
     }
-    QTest::keyClick(Form.get(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after) << "past the last view, no wrap";
     EXPECT_EQ(FocusedName(), QStringLiteral("LAST"));
 
@@ -118,7 +119,7 @@ TEST_F(AttributesMaskInteraction, TabFollowsReadingOrderSkipsHiddenAndDisabledRo
     Form->Options().SetTabNavigation(false);
     Form->setFocus();
     Form->FocusField(QStringLiteral("FIRST"));
-    QTest::keyClick(Form.get(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
     EXPECT_EQ(FocusedName(), QStringLiteral("FIRST"));
     Form->setParent(nullptr);
@@ -201,7 +202,7 @@ TEST_F(AttributesMaskInteraction, LeftCollapsesRightExpandsAndPlusExpandsALookup
         bool Expanded;
     } cases[] = {{Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Plus, true}, {Qt::Key_Minus, false}};
     for (const auto& c : cases) {
-        QTest::keyClick(Form.get(), c.Key);
+        QTest::keyClick(QApplication::focusWidget(), c.Key);
         EXPECT_EQ(row->GetExpanded(), c.Expanded) << c.Key;
         EXPECT_EQ(Form->GetFocusedView(), row);
     }
@@ -282,6 +283,8 @@ TEST_F(AttributesMaskInteraction, TooltipsEchoPasswordsNameLinksAndNameFieldsInT
     const TRef<TUIAttribute> city = Typed(QStringLiteral("CITY"), dtVarString, QStringLiteral("Graz"));
     city->SetHint(QStringLiteral("Where"));
     Show({web.get(), pin.get(), city.get()});
+    // The tips of the painted values: the editor the first row opened would take the mouse.
+    Form->ValueEditorHide(false);
     const auto hover = [&](int32_t ARow, bool ALabel) {
         TAttributesMask_FieldView* row = Form->Root()->GetView(ARow)->AsFieldView();
         const TRect label = row->ExtFieldBounds();

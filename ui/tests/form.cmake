@@ -2,7 +2,8 @@
 # client of the recording session with the real engine and bootstrap. Not under ThreadSanitizer:
 # the client's script side binds to libnode.
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp
+  quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp UIAttributesMaskRecordFixture.h
+    UIAttributesMaskLookupTests.cpp
     ${CMAKE_SOURCE_DIR}/Client/tests/ScriptEngineTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/WrappersTestSupport.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientAppsTestSession.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
@@ -13,7 +14,8 @@ endif()
 # The record form's layout, hit tests and painting over forms of plain attributes (label ui).
 if(TARGET quorvane.ui.form.tests)
   target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
-    UIAttributesMaskFieldRowsTests.cpp UIAttributesMaskInteractionTests.cpp
+    UIAttributesMaskFieldRowsTests.cpp UIAttributesMaskInteractionTests.cpp UIAttributesMaskEditorTests.cpp
+    UIAttributesMaskLayoutCodeTests.cpp UIAttributesMaskDesignerTests.cpp
     UIAttributesMaskTestSupport.h)
 endif()
 # A record of the real server program handed over by a records view (labels ui and e2e).

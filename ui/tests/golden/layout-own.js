@@ -1,0 +1,5 @@
+[
+  new AttributePanel( { caption: `Changed` }, [
+    new Attribute( { name: 'NAME', label: `Name` } )
+  ] )
+]

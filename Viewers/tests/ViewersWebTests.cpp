@@ -14,6 +14,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -42,6 +44,59 @@ protected:
         }
         return QObject::eventFilter(AWatched, AEvent);
     }
+};
+
+// An HTTP server on a loopback port answering every request with the page of its path, keeping
+// each request's path and Authorization header.
+class THttpRecorder : public QObject {
+    Q_OBJECT
+public:
+    struct TRequest {
+        QByteArray Path;
+        QByteArray Authorization;
+    };
+    QList<TRequest> Requests;
+    QHash<QByteArray, QByteArray> Pages;
+
+    THttpRecorder() {
+        fServer.listen(QHostAddress::LocalHost);
+        connect(&fServer, &QTcpServer::newConnection, this, &THttpRecorder::Accept);
+    }
+    quint16 Port() const { return fServer.serverPort(); }
+    int Count(const QByteArray& APath) const {
+        int count = 0;
+        for (const TRequest& request : Requests) count += request.Path == APath ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void Accept() {
+        while (QTcpSocket* socket = fServer.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+private:
+    void Read(QTcpSocket* ASocket) {
+        QByteArray& buffer = fBuffers[ASocket];
+        buffer += ASocket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.clear();
+        TRequest request;
+        request.Path = lines.value(0).split(' ').value(1);
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("authorization:")) request.Authorization = line.mid(14).trimmed();
+        Requests.append(request);
+        const QByteArray body = Pages.value(request.Path, QByteArrayLiteral("<html><body>none</body></html>"));
+        ASocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        ASocket->disconnectFromHost();
+    }
+    QTcpServer fServer;
+    QHash<QTcpSocket*, QByteArray> fBuffers;
 };
 
 namespace {
@@ -90,6 +145,14 @@ QVariant Evaluate(QWebEngineView* AView, const QString& AScript) {
     return result;
 }
 
+// Waits until the condition holds.
+bool WaitUntil(const std::function<bool()>& ACondition, int ATimeout = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ACondition() && timer.elapsed() < ATimeout) QTest::qWait(50);
+    return ACondition();
+}
+
 // Waits until the script's value in the page is the expected text.
 bool WaitFor(QWebEngineView* AView, const QString& AScript, const QString& AExpected, int ATimeout = 30000) {
     QElapsedTimer timer;
@@ -118,12 +181,13 @@ protected:
         ASSERT_NE(viewer, nullptr);
         fViewer = TRef<IFileViewer>::Adopt(viewer);
         fControl = PluginSupports<IFileViewerControl>(viewer);
-        fPanel = fHost.findChild<QWidget*>(QStringLiteral("TPDFView"));
-        if (!fPanel) fPanel = fHost.findChild<QWidget*>(QStringLiteral("TDOCView"));
+        for (const char* name : {"TPDFView", "TDOCView", "TIEView"})
+            if (!fPanel) fPanel = fHost.findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(fPanel, nullptr);
         fView = fPanel->findChild<QWebEngineView*>(QStringLiteral("WebView"));
         ASSERT_NE(fView, nullptr);
-        QObject::connect(fPanel, SIGNAL(ScriptSent(QString)), &fRecorder, SLOT(Record(QString)));
+        if (ALibrary != QLatin1String("ie"))
+            QObject::connect(fPanel, SIGNAL(ScriptSent(QString)), &fRecorder, SLOT(Record(QString)));
         fViewer->Show();
         fViewer->SetBounds(0, 0, 640, 480);
     }
@@ -169,6 +233,83 @@ protected:
 
 using ViewersPdfTest = TViewerFixture;
 using ViewersDocTest = TViewerFixture;
+using ViewersIETest = TViewerFixture;
+
+// The host's side of content requests: pages of an app from memory, an empty answer, and a
+// request it drops.
+class TContentHost final : public virtual IFileViewerContentCallback {
+public:
+    int32_t _AddRef() noexcept override { return 1; }
+    int32_t _Release() noexcept override { return 1; }
+    void* QueryInterface(const QUuid& AIID) noexcept override {
+        return PluginQueryInterface<IFileViewerContentCallback>(this, AIID);
+    }
+    void GetContent(const QString& APath, IFileViewerContentCallbackDeferral* ADeferral) noexcept override {
+        Paths.append(APath);
+        const QString name = QUrl(APath).fileName();
+        if (name == QLatin1String("dropped.js")) return;
+        QByteArray bytes;
+        if (name == QLatin1String("page.html"))
+            bytes = "<html><head><script src=\"run.js\"></script><script src=\"dropped.js\" onerror=\"window.dropped = 1\">"
+                    "</script></head><body>app</body></html>";
+        if (name == QLatin1String("run.js")) bytes = "window.ran = 1;";
+        TMemoryStream stream(bytes);
+        ADeferral->Complete(name, &stream);
+    }
+    void OnError(int32_t, const QString&) noexcept override {}
+    QStringList Paths;
+};
+
+TEST_F(ViewersIETest, OpensWithoutCredentialsAndAuthorizesItsOwnPortOnly) {
+    Make(QStringLiteral("ie"));
+    THttpRecorder own;
+    THttpRecorder other;
+    own.Pages.insert("/page.html", QStringLiteral("<html><body><img src=\"http://127.0.0.1:%1/other.png\">"
+                                                  "<img src=\"/own.png\"></body></html>")
+                                       .arg(other.Port())
+                                       .toUtf8());
+    EXPECT_EQ(fControl->Operations(), 39u);
+    TVariant result(1);
+    QString error;
+    const TVariant on(true);
+    EXPECT_TRUE(fViewer->Call(result, QStringLiteral("setToolbar"), &on, 1, error));
+    EXPECT_TRUE(result.IsEmpty());
+    const QString address = QStringLiteral("http://user:p%C3%A4ss@127.0.0.1:%1/page.html").arg(own.Port());
+    fViewer->Open(address);
+    EXPECT_TRUE(WaitUntil([&] { return own.Count("/own.png") == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return other.Count("/other.png") == 1; }));
+    EXPECT_EQ(fView->url().userInfo(), QString());
+    EXPECT_EQ(fViewer->FilePath(), address);
+    const QByteArray basic = "Basic " + QByteArray("user:p\xC3\xA4ss").toBase64();
+    for (const auto& request : own.Requests) EXPECT_EQ(request.Authorization, basic) << request.Path.constData();
+    for (const auto& request : other.Requests) EXPECT_EQ(request.Authorization, QByteArray()) << request.Path.constData();
+    // The same address again reloads; "about:blank" unloads like "".
+    fViewer->Open(address);
+    EXPECT_TRUE(WaitUntil([&] { return own.Count("/page.html") == 2; }));
+    fViewer->Open(QStringLiteral("about:blank"));
+    EXPECT_TRUE(WaitUntil([&] { return fView->url().toString() == QStringLiteral("about:blank"); }));
+    // Fit to window keeps the kept zoom: zooming in goes on from 110 %.
+    fControl->SetZoom(110);
+    EXPECT_NEAR(fControl->Zoom(), 110, 0.01);
+    fControl->FitToWindow();
+    EXPECT_NEAR(fControl->Zoom(), 100, 0.01);
+    fControl->ZoomIn();
+    EXPECT_NEAR(fControl->Zoom(), 121, 0.01);
+    EXPECT_FALSE(PluginSupports<IFileViewerText>(fViewer.get())->TextFinder());
+}
+
+TEST_F(ViewersIETest, AsksTheHostForAppContent) {
+    Make(QStringLiteral("ie"));
+    TContentHost host;
+    PluginSupports<IFileViewerContent>(fViewer.get())->SetContentCallback(&host);
+    fViewer->Open(QStringLiteral("http://127.0.0.1:9/App/shop/page.html"));
+    ASSERT_TRUE(WaitFor(fView, QStringLiteral("String(window.ran) + String(window.dropped)"), QStringLiteral("11")));
+    EXPECT_EQ(host.Paths, QStringList({QStringLiteral("http://127.0.0.1:9/App/shop/page.html"),
+                                       QStringLiteral("http://127.0.0.1:9/App/shop/run.js"),
+                                       QStringLiteral("http://127.0.0.1:9/App/shop/dropped.js")}));
+    // An empty completion is an empty 200 answer.
+    EXPECT_EQ(Fetch(QStringLiteral("empty.txt")).toLower(), QStringLiteral("200 text/plain; charset=utf-8"));
+}
 
 TEST_F(ViewersPdfTest, ShowsAPdfOfQPdfWriterAndKeepsItsCallsInOrder) {
     Make(QStringLiteral("pdf"));

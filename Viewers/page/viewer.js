@@ -49,7 +49,9 @@
       canvas.dataset.page = number;
       pagesEl.appendChild(canvas);
       try {
-        await page.render({ canvasContext: canvas.getContext("2d"), viewport }).promise;
+        // Without animation frames: a view the engine deems hidden gets none, and a render that
+        // waits for them would never end.
+        await page.render({ canvasContext: canvas.getContext("2d"), viewport, intent: "print" }).promise;
       } catch (error) {
         // A later render took over.
         return;

@@ -366,6 +366,27 @@ TEST_F(ViewersPdfTest, ShowsAPdfOfQPdfWriterAndKeepsItsCallsInOrder) {
     EXPECT_EQ(fViewer->FilePath(), QString());
 }
 
+TEST_F(ViewersPdfTest, TwoViewersOfOneLibraryShowTheirOwnDocuments) {
+    Make(QStringLiteral("pdf"));
+    QWidget secondHost;
+    secondHost.setGeometry(700, 0, 320, 240);
+    secondHost.show();
+    IFileViewer* made = nullptr;
+    ViewerExport(QStringLiteral("pdf"))(&made, u"pdf", &secondHost);
+    ASSERT_NE(made, nullptr);
+    const TRef<IFileViewer> second = TRef<IFileViewer>::Adopt(made);
+    auto* secondView = secondHost.findChild<QWebEngineView*>(QStringLiteral("WebView"));
+    ASSERT_NE(secondView, nullptr);
+    second->SetBounds(0, 0, 320, 240);
+    fViewer->Open(WritePdf(fFolder, QStringLiteral("one.pdf"), {QStringLiteral("1")}));
+    second->Open(WritePdf(fFolder, QStringLiteral("three.pdf"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_TRUE(WaitFor(secondView, QStringLiteral("document.body && document.body.dataset.pages || ''"), QStringLiteral("3")));
+    WaitShown();
+    ASSERT_TRUE(WaitFor(secondView, QStringLiteral("document.body && document.body.dataset.state || ''"), QStringLiteral("shown")));
+    EXPECT_EQ(Evaluate(fView, QStringLiteral("document.body.dataset.pages")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(Evaluate(secondView, QStringLiteral("document.body.dataset.pages")).toString(), QStringLiteral("3"));
+}
+
 TEST_F(ViewersPdfTest, SearchesThroughThePage) {
     Make(QStringLiteral("pdf"));
     const QString path = WritePdf(fFolder, QStringLiteral("words.pdf"),

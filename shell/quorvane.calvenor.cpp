@@ -6,6 +6,7 @@
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.h"
 
+#include "ui/documents/UI.FileViewerSchemes.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
@@ -48,6 +49,7 @@ bool HandOver() {
 
 int main(int argc, char* argv[]) {
     fedisableexcept(FE_ALL_EXCEPT);
+    RegisterFileViewerSchemes();
     QApplication application(argc, argv);
     TMainThread::SetMainThread();
     InitLog();

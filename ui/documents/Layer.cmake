@@ -1,7 +1,7 @@
 # The document widgets (layer 22): the line diff, the code view, the rich text editor and its
 # dialog, the notes views, the file viewer host and the files view.
 find_package(ZLIB REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport WebEngineCore)
 quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
   UI.Diff.h UI.Diff.cpp
   UI.CodeView.h UI.CodeView.cpp
@@ -11,8 +11,9 @@ quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
   UI.RemarkViewDlg.h UI.RemarkViewDlg.cpp
   UI.RemarksView.h UI.RemarksView.cpp
   UI.FileView.h UI.FileView.cpp
+  UI.FileViewerSchemes.h UI.FileViewerSchemes.cpp
   UI.FilesView.h UI.FilesView.cpp UI.FilesView.Commands.cpp UI.FilesView.Sign.cpp)
-target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework quorvane.plugin.interface Qt6::PrintSupport PRIVATE ZLIB::ZLIB)
+target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework quorvane.plugin.interface Qt6::PrintSupport PRIVATE ZLIB::ZLIB Qt6::WebEngineCore)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the framework: the notes views bind to the program-level client.
   target_compile_options(quorvane.layer.ui.documents PRIVATE -fno-sanitize=vptr)

@@ -2,6 +2,8 @@
 // so that measured layouts and grabs agree on every machine.
 #include "Common/tests/TestHome.h"
 
+#include "ui/documents/UI.FileViewerSchemes.h"
+
 #include "Common/Common.MainThread.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Listing the tests at build time has no display either.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The viewers' web engine reads its schemes at its start.
+    RegisterFileViewerSchemes();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QFont font(QStringLiteral("DejaVu Sans"));

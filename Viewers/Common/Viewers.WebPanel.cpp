@@ -1,0 +1,208 @@
+#include "Viewers/Common/Viewers.WebPanel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineView>
+
+namespace {
+
+const QColor SDarkColor(42, 44, 60);
+
+// The program was started with the switch "debug" ("-debug", "--debug" or "/debug", any case).
+bool DebugSwitch() {
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString name = arguments.at(i);
+        while (name.startsWith(u'-') || name.startsWith(u'/')) name.remove(0, 1);
+        if (name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ScriptString(const QString& AText) {
+    const QByteArray json = QJsonDocument(QJsonArray{AText}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QString RegisteredMimeType(const QString& APath) {
+    const QString suffix = QFileInfo(APath).suffix().toLower();
+    if (suffix == QLatin1String("js") || suffix == QLatin1String("mjs")) return QStringLiteral("text/javascript");
+    if (suffix == QLatin1String("wasm")) return QStringLiteral("application/wasm");
+    if (suffix.isEmpty()) return QString();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(APath, QMimeDatabase::MatchExtension);
+    return type.isDefault() ? QString() : type.name();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFileViewerContentCallbackDeferral
+
+TFileViewerContentCallbackDeferral::TFileViewerContentCallbackDeferral(QWebEngineUrlRequestJob* AJob) : fJob(AJob) {}
+
+TFileViewerContentCallbackDeferral::~TFileViewerContentCallbackDeferral() {
+    if (!fCompleted && fJob) fJob->fail(QWebEngineUrlRequestJob::RequestFailed);
+}
+
+int32_t TFileViewerContentCallbackDeferral::_Release() noexcept {
+    const int32_t left = fRefCount.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+}
+
+void TFileViewerContentCallbackDeferral::Complete(const QString& APath, TStream* AContent) noexcept {
+    if (fCompleted) return;
+    fCompleted = true;
+    if (!fJob) return;
+    try {
+        if (APath.isNull() && !AContent) {
+            fJob->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        QByteArray bytes;
+        if (AContent) {
+            AContent->SetPosition(0);
+            char chunk[65536];
+            for (int64_t read; (read = AContent->Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, qsizetype(read));
+        }
+        const QString type = RegisteredMimeType(APath);
+        const QByteArray contentType =
+            type.isEmpty() ? QByteArrayLiteral("application/octet-stream") : (type + QStringLiteral("; Charset=utf-8")).toUtf8();
+        auto* buffer = new QBuffer(fJob);
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        fJob->reply(contentType, buffer);
+    } catch (const std::exception&) {
+        if (fJob) fJob->fail(QWebEngineUrlRequestJob::RequestFailed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWebViewerPanel
+
+TWebViewerPanel::TWebViewerPanel(QWidget* AParent, const QString& AName) : TInterfacedPanel(AParent), fName(AName) {
+    setObjectName(QStringLiteral("TWebViewerPanel"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+}
+
+TWebViewerPanel::~TWebViewerPanel() {
+    // The pages go before their profile.
+    delete fDevTools;
+    delete fView;
+    delete fProfile;
+}
+
+void TWebViewerPanel::CreateBrowser() {
+    const QString storage = QStringLiteral("quorvane.viewer.") + fName;
+    fProfile = new QWebEngineProfile(storage);
+    const QString folder = QDir::tempPath() + u'/' + storage;
+    QDir().mkpath(folder);
+    fProfile->setPersistentStoragePath(folder);
+    fProfile->setCachePath(folder + QStringLiteral("/cache"));
+    fProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    fProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+
+    fView = new QWebEngineView(this);
+    fView->setObjectName(QStringLiteral("WebView"));
+    auto* page = new QWebEnginePage(fProfile, fView);
+    fView->setPage(page);
+    fView->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fView);
+    fView->installEventFilter(this);
+    connect(fView, &QWebEngineView::loadStarted, this, &TWebViewerPanel::WatchFocusProxy);
+    connect(fView, &QWebEngineView::loadFinished, this, &TWebViewerPanel::WatchFocusProxy);
+    ApplyTheme();
+    if (DebugSwitch()) {
+        fDevTools = new QWebEngineView();
+        fDevTools->setWindowTitle(storage);
+        fView->page()->setDevToolsPage(fDevTools->page());
+        fDevTools->resize(900, 600);
+        fDevTools->show();
+    }
+}
+
+void TWebViewerPanel::RunScript(const QString& AScript) {
+    if (fView) fView->page()->runJavaScript(AScript);
+}
+
+bool TWebViewerPanel::SetFocus() noexcept {
+    setFocus(Qt::OtherFocusReason);
+    if (fView) fView->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TWebViewerPanel::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) noexcept {
+    setGeometry(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWebViewerPanel::SetTheme(const QString& AName) noexcept {
+    fTheme = AName;
+    ApplyTheme();
+}
+
+void TWebViewerPanel::ApplyTheme() {
+    const bool dark = fTheme == QLatin1String("Dark");
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, dark ? SDarkColor : QApplication::palette().color(QPalette::Window));
+    setPalette(palette);
+    if (!fView) return;
+    fView->page()->setBackgroundColor(dark ? SDarkColor : QColor(Qt::white));
+    QWebEngineScriptCollection& scripts = fView->page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("quorvane.theme"))) scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quorvane.theme"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(QStringLiteral("window.quorvaneTheme = %1;").arg(ScriptString(fTheme)));
+    scripts.insert(script);
+    // A page already shown takes the theme at once.
+    RunScript(QStringLiteral("window.quorvaneTheme = %1; if (window.theme) window.theme(%1);").arg(ScriptString(fTheme)));
+}
+
+void TWebViewerPanel::SetContentCallback(IFileViewerContentCallback* ACallback) noexcept {
+    fContentCallback = ACallback;
+}
+
+void TWebViewerPanel::WatchFocusProxy() {
+    QWidget* proxy = fView ? fView->focusProxy() : nullptr;
+    if (!proxy || proxy == fWatched) return;
+    if (fWatched) fWatched->removeEventFilter(this);
+    fWatched = proxy;
+    proxy->installEventFilter(this);
+}
+
+bool TWebViewerPanel::event(QEvent* AEvent) {
+    if (AEvent->type() == QEvent::ChildAdded || AEvent->type() == QEvent::LayoutRequest) WatchFocusProxy();
+    return TInterfacedPanel::event(AEvent);
+}
+
+bool TWebViewerPanel::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == fView && AEvent->type() == QEvent::ChildAdded) WatchFocusProxy();
+    if (AWatched == fWatched && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        const bool forwarded = key->key() == Qt::Key_Tab || key->key() == Qt::Key_F4;
+        if (forwarded && (key->modifiers() & Qt::ControlModifier) && parentWidget()) {
+            QCoreApplication::postEvent(parentWidget(), new QKeyEvent(QEvent::KeyPress, key->key(), Qt::ControlModifier));
+            return true;
+        }
+    }
+    return TInterfacedPanel::eventFilter(AWatched, AEvent);
+}

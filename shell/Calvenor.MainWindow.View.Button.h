@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 class QMenu;
+class QPainter;
 
 namespace CalvenorView {
 
@@ -30,6 +31,13 @@ public:
     void SetIconAlignment(int32_t AValue);
     // Kept for the scripts; the caption is drawn on one line.
     bool WordWrap = false;
+
+    // The transparent look: no face except while the mouse is over the button or it is pressed.
+    bool Transparent() const { return fTransparent; }
+    void SetTransparent(bool AValue);
+    // Where the transparent look draws the icon and the caption in a client area of that size
+    // (empty rectangles for none): the glyph on the icon's side of the caption, both centred across.
+    void TransparentLayout(const QSize& AClient, QSize AGlyph, QSize AText, QRect& AGlyphRect, QRect& ATextRect) const;
 
     bool EnableDropDown() const { return fEnableDropDown; }
     void SetEnableDropDown(bool AValue);
@@ -61,6 +69,7 @@ private:
     void ShowCommands(const TCommandArray& ACommands);
     // The pressed look dropped after a command of the menu.
     void ClearPressed();
+    void PaintTransparent(QPainter& APainter);
 
     TVariant fIcon;
     TIconsImageList* fImages = nullptr;
@@ -68,6 +77,7 @@ private:
     TCommandArray fDropDownCommands;
     int32_t fIconAlignment = 0;
     bool fEnableDropDown = false;
+    bool fTransparent = false;
 };
 
 } // namespace CalvenorView

@@ -525,6 +525,47 @@ void TAttributesMask::ExpandAll(bool AExpand) {
     if (TAttributesMask_RootView* root = Root()) root->Expand(AExpand, true);
 }
 
+TVariant TFilesView::SelectedDocumentFiles(bool ALatestOnly, bool ARecursive, bool AFolders, bool ASorted) {
+    const std::vector<TDocumentFile*> files = GetSelectedDocumentFileList(ALatestOnly, ARecursive, AFolders, ASorted);
+    TVariant result = VarCreateVector(varVariant, int32_t(files.size()));
+    for (size_t i = 0; i < files.size(); ++i)
+        result.PutElement(int32_t(i), UIScript::VariantOf(files[i]));
+    return result;
+}
+
+TVariant TFilesView::FocusedFileOrDocument() {
+    if (TDocumentFile* file = GetFocusedFile()) return UIScript::VariantOf(file);
+    if (TDataRecord* document = GetFocusedDocument()) return UIScript::VariantOf(document);
+    return {};
+}
+
+bool TFilesView::Flag(TFilesViewFlag AFlag) {
+    switch (AFlag) {
+    case TFilesViewFlag::Versions: return ShowVersions();
+    case TFilesViewFlag::Header: return ShowHeader();
+    case TFilesViewFlag::BuiltinContextMenu: return BuiltinContextMenu();
+    case TFilesViewFlag::BuiltinContextMenuWithJustCommands: return BuiltinContextMenuWithJustCommands();
+    case TFilesViewFlag::ReadOnly: return ReadOnly();
+    }
+    return false;
+}
+
+void TFilesView::SetFlag(TFilesViewFlag AFlag, bool AValue) {
+    switch (AFlag) {
+    case TFilesViewFlag::Versions: SetShowVersions(AValue); return;
+    case TFilesViewFlag::Header: SetShowHeader(AValue); return;
+    case TFilesViewFlag::BuiltinContextMenu:
+        SetBuiltinContextMenu(AValue);
+        if (AValue) SetBuiltinContextMenuWithJustCommands(false);
+        return;
+    case TFilesViewFlag::BuiltinContextMenuWithJustCommands:
+        SetBuiltinContextMenuWithJustCommands(AValue);
+        if (AValue) SetBuiltinContextMenu(false);
+        return;
+    case TFilesViewFlag::ReadOnly: SetReadOnly(AValue); return;
+    }
+}
+
 TVariant TRemarksView::Selected() {
     const std::vector<TRemark*> remarks = GetSelected();
     TVariant result = VarCreateVector(varVariant, int32_t(remarks.size()));

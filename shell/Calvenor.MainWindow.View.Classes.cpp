@@ -212,6 +212,14 @@ void RegisterBuiltinNativeClasses() {
                                                   IUIAttribute* AAttribute, const TVariant& AValue) {
                 host->OnAttributesMask_AttributeValueChange(ASender, AAttributes, AAttribute, AValue);
             };
+            AForm.OnRecordValueChanging = [host](::TAttributesMask* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                                 const QString& AName, const TVariant& AValue) {
+                host->OnAttributesMask_RecordValueChanging(ASender, ARecord, AAttribute, AName, AValue);
+            };
+            AForm.OnAttributeValueChanging = [host](::TAttributesMask* ASender, IUIAttributes* AAttributes,
+                                                    IUIAttribute* AAttribute, const TVariant& AValue) {
+                host->OnAttributesMask_AttributeValueChanging(ASender, AAttributes, AAttribute, AValue);
+            };
             AForm.OnRecordValueButtonClick = [host](::TAttributesMask* ASender, TRecord* ARecord,
                                                     IUIAttribute* AAttribute, const QString& AButton) {
                 host->OnAttributesMask_ValueButtonClick(ASender, ARecord, AAttribute, AButton);

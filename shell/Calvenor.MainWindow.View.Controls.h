@@ -172,9 +172,16 @@ public:
 private:
     std::unique_ptr<TIconsImageListSource> fIconSource;
 };
-class TFilesView : public TNative<::TFilesView, false, true> {
+class TFilesView : public TNative<::TFilesView, false, true>, public IFilesViewCalls {
 public:
     using TNative::TNative;
+    TVariant Source() override { return ::TFilesView::Source(); }
+    void SetSource(const TVariant& AValue) override { ::TFilesView::SetSource(AValue); }
+    TVariant SelectedDocumentFiles(bool ALatestOnly, bool ARecursive, bool AFolders, bool ASorted) override;
+    TVariant FocusedFileOrDocument() override;
+    void Sign() override { ::TFilesView::Sign(); }
+    bool Flag(TFilesViewFlag AFlag) override;
+    void SetFlag(TFilesViewFlag AFlag, bool AValue) override;
 };
 class TFileView : public TNative<::TFileView, false, true>, public IFileViewCalls {
 public:

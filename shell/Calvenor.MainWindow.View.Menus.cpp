@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
 
 using namespace CalvenorView;
 
@@ -300,8 +301,67 @@ void TButton::leaveEvent(QEvent* AEvent) {
     if (fEnableDropDown) update();
 }
 
+void TButton::SetTransparent(bool AValue) {
+    if (AValue == fTransparent) return;
+    fTransparent = AValue;
+    update();
+}
+
+void TButton::TransparentLayout(const QSize& AClient, QSize AGlyph, QSize AText, QRect& AGlyphRect,
+                                QRect& ATextRect) const {
+    // The margin follows the free space (-1) and the spacing is 4, as a bitmap button's are; the
+    // spacing is 0 when the glyph or the text has no extent.
+    const bool vertical = fIconAlignment == 2 || fIconAlignment == 3;
+    const int extent = vertical ? AClient.height() : AClient.width();
+    const int glyph = AGlyph.isEmpty() ? 0 : vertical ? AGlyph.height() : AGlyph.width();
+    const int text = AText.isEmpty() ? 0 : vertical ? AText.height() : AText.width();
+    const int spacing = glyph == 0 || text == 0 ? 0 : 4;
+    const int margin = (extent - (glyph + spacing + text) + 1) / 2;
+    int glyphAt = margin;
+    int textAt = margin + glyph + spacing;
+    if (fIconAlignment == 1 || fIconAlignment == 3) {
+        glyphAt = extent - margin - glyph;
+        textAt = glyphAt - spacing - text;
+    }
+    const int across = vertical ? AClient.width() : AClient.height();
+    const auto place = [&](int AAt, QSize ASize) {
+        const int other = ((across - (vertical ? ASize.width() : ASize.height())) + 1) / 2;
+        return vertical ? QRect(QPoint(other, AAt), ASize) : QRect(QPoint(AAt, other), ASize);
+    };
+    AGlyphRect = AGlyph.isEmpty() ? QRect() : place(glyphAt, AGlyph);
+    ATextRect = AText.isEmpty() ? QRect() : place(textAt, AText);
+}
+
+void TButton::PaintTransparent(QPainter& APainter) {
+    const bool enabled = isEnabled();
+    const bool over = rect().contains(mapFromGlobal(QCursor::pos()));
+    const bool pressed = over && isDown();
+    if (enabled && (over || pressed)) {
+        QStyleOptionButton face;
+        face.initFrom(this);
+        face.state |= pressed ? QStyle::State_Sunken : QStyle::State_MouseOver | QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &face, &APainter, this);
+    }
+    const QPixmap image = icon().pixmap(iconSize(), enabled ? QIcon::Normal : QIcon::Disabled);
+    const QSize glyph = icon().isNull() ? QSize() : image.deviceIndependentSize().toSize();
+    const QSize caption = text().isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text());
+    QRect glyphRect, textRect;
+    TransparentLayout(size(), glyph, caption, glyphRect, textRect);
+    // Pressed, both move one pixel right and down.
+    const QPoint shift = pressed ? QPoint(1, 1) : QPoint();
+    if (!glyphRect.isEmpty()) APainter.drawPixmap(glyphRect.topLeft() + shift, image);
+    if (textRect.isEmpty()) return;
+    APainter.setPen(enabled ? palette().color(QPalette::ButtonText) : TStyleColors::ToQColor(TStyleColors::GrayText));
+    APainter.drawText(textRect.translated(shift), Qt::AlignCenter | Qt::TextDontClip, text());
+}
+
 void TButton::paintEvent(QPaintEvent* AEvent) {
-    TNative::paintEvent(AEvent);
+    if (fTransparent) {
+        QPainter painter(this);
+        PaintTransparent(painter);
+    } else {
+        TNative::paintEvent(AEvent);
+    }
     if (!fEnableDropDown) return;
     // A line at the part's left edge and a downward arrow of 4 units in it.
     const QRect area = GetDropDownRect();

@@ -2,6 +2,7 @@
 // its automatic positions, names and captions, colours, fonts and text measures, cursors, tab
 // order, visibility, hints and borders; showing, hiding and closing pages and dialogs; handles and
 // screenshots.
+#include "shell/Calvenor.MainWindow.View.Button.h"
 #include "shell/Calvenor.MainWindow.View.h"
 #include "shell/Calvenor.MainWindow.View.Host.h"
 
@@ -432,6 +433,7 @@ void TMainViewHost::OnSetBackground(TUIView* AView, const QString& AValue) {
     // Transparent keeps the window colour for the day the parent stops showing through.
     native->Color = transparent ? TStyleColors::Window : color;
     FillBackground(control, *native->Color, transparent);
+    if (auto* button = dynamic_cast<CalvenorView::TButton*>(control)) button->SetTransparent(transparent);
 }
 
 QString TMainViewHost::OnGetForeground(TUIView* AView) {

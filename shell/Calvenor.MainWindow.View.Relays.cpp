@@ -177,28 +177,54 @@ void TMainViewHost::OnAttributesMask_AttributeFocusView(QObject* ASender, IUIAtt
         });
 }
 
+namespace {
+
+// "change" after a record form's value has changed, "changing" while it is being entered: the
+// record (or the attribute set), the field's attribute, its name and the value.
+void FireRecordValue(TMainViewHost& AHost, QObject* ASender, const char* AEvent, TRecord* ARecord,
+                     IUIAttribute* AAttribute, const QString& AName, const TVariant& AValue) {
+    TViewRelays::Fire<Tv8JsAttributesViewChangeEvent>(AHost, ASender, AEvent, gNone,
+                                                      [&](Tv8JsAttributesViewChangeEvent& AChange) {
+                                                          AChange.Record(ARecord);
+                                                          AChange.Attribute(AAttribute);
+                                                          AChange.Name(AName);
+                                                          AChange.Value(AValue);
+                                                      });
+}
+
+void FireAttributeValue(TMainViewHost& AHost, QObject* ASender, const char* AEvent, IUIAttributes* AAttributes,
+                        IUIAttribute* AAttribute, const TVariant& AValue) {
+    TViewRelays::Fire<Tv8JsAttributesViewChangeEvent>(
+        AHost, ASender, AEvent, gNone, [&](Tv8JsAttributesViewChangeEvent& AChange) {
+            auto* set = AAttributes ? dynamic_cast<Tv8Object*>(AAttributes->_obj()) : nullptr;
+            AChange.Set(QStringLiteral("record"), set ? UIScript::VariantOf(set) : TVariant::Null());
+            AChange._hasRecord = set != nullptr;
+            AChange.Attribute(AAttribute);
+            AChange.Name(AAttribute ? AAttribute->GetName() : QString());
+            AChange.Value(AValue);
+        });
+}
+
+} // namespace
+
 void TMainViewHost::OnAttributesMask_RecordValueChange(QObject* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
                                                       const QString& AName, const TVariant& AValue) {
-    TViewRelays::Fire<Tv8JsAttributesViewChangeEvent>(*this, ASender, "change", gNone,
-                                                      [&](Tv8JsAttributesViewChangeEvent& AEvent) {
-                                                          AEvent.Record(ARecord);
-                                                          AEvent.Attribute(AAttribute);
-                                                          AEvent.Name(AName);
-                                                          AEvent.Value(AValue);
-                                                      });
+    FireRecordValue(*this, ASender, "change", ARecord, AAttribute, AName, AValue);
+}
+
+void TMainViewHost::OnAttributesMask_RecordValueChanging(QObject* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                                        const QString& AName, const TVariant& AValue) {
+    FireRecordValue(*this, ASender, "changing", ARecord, AAttribute, AName, AValue);
 }
 
 void TMainViewHost::OnAttributesMask_AttributeValueChange(QObject* ASender, IUIAttributes* AAttributes,
                                                          IUIAttribute* AAttribute, const TVariant& AValue) {
-    TViewRelays::Fire<Tv8JsAttributesViewChangeEvent>(
-        *this, ASender, "change", gNone, [&](Tv8JsAttributesViewChangeEvent& AEvent) {
-            auto* set = AAttributes ? dynamic_cast<Tv8Object*>(AAttributes->_obj()) : nullptr;
-            AEvent.Set(QStringLiteral("record"), set ? UIScript::VariantOf(set) : TVariant::Null());
-            AEvent._hasRecord = set != nullptr;
-            AEvent.Attribute(AAttribute);
-            AEvent.Name(AAttribute ? AAttribute->GetName() : QString());
-            AEvent.Value(AValue);
-        });
+    FireAttributeValue(*this, ASender, "change", AAttributes, AAttribute, AValue);
+}
+
+void TMainViewHost::OnAttributesMask_AttributeValueChanging(QObject* ASender, IUIAttributes* AAttributes,
+                                                           IUIAttribute* AAttribute, const TVariant& AValue) {
+    FireAttributeValue(*this, ASender, "changing", AAttributes, AAttribute, AValue);
 }
 
 void TMainViewHost::OnAttributesMask_ValueButtonClick(QObject* ASender, Tv8Object* ARecord, IUIAttribute* AAttribute,

@@ -614,6 +614,10 @@ public:
                                             const QString& AName, const TVariant& AValue);
     void OnAttributesMask_AttributeValueChange(QObject* ASender, IUIAttributes* AAttributes, IUIAttribute* AAttribute,
                                                const TVariant& AValue);
+    void OnAttributesMask_RecordValueChanging(QObject* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
+                                              const QString& AName, const TVariant& AValue);
+    void OnAttributesMask_AttributeValueChanging(QObject* ASender, IUIAttributes* AAttributes, IUIAttribute* AAttribute,
+                                                 const TVariant& AValue);
     // An editor button of a field (ARecord the record) or of an attribute (the attribute set).
     void OnAttributesMask_ValueButtonClick(QObject* ASender, Tv8Object* ARecord, IUIAttribute* AAttribute,
                                            const QString& AButton);

@@ -1030,6 +1030,12 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
          QStringLiteral("1")},
         {"TabView", "const tab = new ScrollableView(v); return [tab.call('getAutoSize'), tab.call('setAutoSize', true)]",
          QStringLiteral("[false,null]")},
+        // The files view over its own control: flags, one built-in menu at a time, nothing focused.
+        {"FilesView", "v.call('setVersions', true); v.call('setReadOnly', true); v.call('setBuiltinContextMenu', true);"
+                      "v.call('setBuiltinContextMenuWithJustCommands', true); return [v.call('getVersions'),"
+                      "v.call('getReadOnly'), v.call('getBuiltinContextMenu'), v.call('getBuiltinContextMenuWithJustCommands'),"
+                      "v.call('getSelected'), v.call('getFocused') === undefined]",
+         QStringLiteral("[true,true,false,true,[],true]")},
         // Parameters: none without a list, the list's objects in order, an empty list empty.
         {"QueryParametersView", "const none = v.call('getParameters'); v.call('setSource', [new QueryParameter('A', 1),"
                                 "new QueryParameter('B', 'x')]); const p = v.call('getParameters'); let refused;"

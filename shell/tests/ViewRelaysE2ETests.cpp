@@ -402,6 +402,13 @@ TEST_F(ViewRelaysE2ETest, ControlsGetTheScriptsAnswers) {
                                               TVariant(5));
     fHost->OnAttributesMask_ValueButtonClick(Widget(QStringLiteral("form")), nullptr, nullptr, QStringLiteral("pick"));
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("Amount=5 true"), QStringLiteral("pick number true")}));
+    // While a value is being entered: "changing" with the value entered so far.
+    Eval(QStringLiteral("form.event('changing', e => { log.push('changing ' + e.name + '=' + e.value); }); 0"));
+    ClearLog();
+    fHost->OnAttributesMask_RecordValueChanging(Widget(QStringLiteral("form")), nullptr, nullptr, QStringLiteral("Amount"),
+                                                TVariant(7));
+    fHost->OnAttributesMask_AttributeValueChanging(Widget(QStringLiteral("form")), nullptr, nullptr, TVariant(8));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("changing Amount=7"), QStringLiteral("changing =8")}));
 
     // A dialog closed by its title bar asks its script view; a cancel keeps it open and clears
     // its stored result.

@@ -7,6 +7,7 @@
 
 #include "ui/framework/UI.Style.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QTest>
 
@@ -114,6 +115,49 @@ TEST(ViewHostButton, TheDropDownPartIsTheRightmost24UnitsAndPaintsItsLineAndArro
     button.SetIcon(TVariant(QStringLiteral("save")));
     EXPECT_THROW(button.SetIcon(TVariant(3)), Exception);
     EXPECT_EQ(button.GetIcon().AsString(), QStringLiteral("save"));
+}
+
+TEST(ViewHostButton, ATransparentButtonShowsNoFaceUntilTheMouseIsOverItAndLaysOutItsGlyphAndText) {
+    // The glyph's side of the text, centred across, spaced 4 apart; no spacing without text.
+    const struct {
+        int32_t Alignment;
+        QSize Text;
+        QRect Glyph, TextRect;
+    } rows[] = {
+        {0, QSize(40, 12), QRect(30, 7, 16, 16), QRect(50, 9, 40, 12)},
+        {1, QSize(40, 12), QRect(74, 7, 16, 16), QRect(30, 9, 40, 12)},
+        {2, QSize(40, 12), QRect(52, 0, 16, 16), QRect(40, 20, 40, 12)},
+        {0, QSize(), QRect(52, 7, 16, 16), QRect()},
+    };
+    TButton button;
+    for (const auto& row : rows) {
+        button.SetIconAlignment(row.Alignment);
+        QRect glyph, text;
+        button.TransparentLayout(QSize(120, 30), QSize(16, 16), row.Text, glyph, text);
+        EXPECT_EQ(glyph, row.Glyph) << row.Alignment;
+        EXPECT_EQ(text, row.TextRect) << row.Alignment;
+    }
+
+    // Painted over its parent: no face while the mouse is elsewhere, the face once it is over it.
+    QWidget parent;
+    parent.resize(200, 60);
+    QPalette colors = parent.palette();
+    colors.setColor(QPalette::Window, QColor(10, 200, 30));
+    parent.setPalette(colors);
+    parent.setAutoFillBackground(true);
+    auto* transparent = new TButton(&parent);
+    transparent->setGeometry(10, 10, 120, 30);
+    transparent->SetTransparent(true);
+    parent.show();
+    QCursor::setPos(parent.mapToGlobal(QPoint(190, 55)));
+    const QImage away = parent.grab().toImage();
+    EXPECT_EQ(away.pixelColor(14, 14), QColor(10, 200, 30)) << "no face";
+    QCursor::setPos(transparent->mapToGlobal(QPoint(60, 15)));
+    const QImage over = parent.grab().toImage();
+    EXPECT_NE(over.pixelColor(14, 14), QColor(10, 200, 30)) << "the face while the mouse is over it";
+    transparent->SetTransparent(false);
+    QCursor::setPos(parent.mapToGlobal(QPoint(190, 55)));
+    EXPECT_NE(parent.grab().toImage().pixelColor(14, 14), QColor(10, 200, 30)) << "an opaque button's face";
 }
 
 } // namespace

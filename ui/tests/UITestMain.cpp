@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Listing the tests at build time has no display either.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The viewers' web engine reads its schemes at its start.
+    // The viewers' web engine reads its schemes at its start. Its shared contexts load the GL driver
+    // under Xvfb (this program's and its children's, the desktops among them), whose leaks the leak
+    // checker cannot name once the driver is unloaded at exit: GL integration stays off unless the
+    // test's environment names one (the web viewers' test sets it empty, Qt's default).
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     RegisterFileViewerSchemes();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));

@@ -315,6 +315,19 @@ protected:
         return QTest::qWaitFor([&] { return view->Implementation() == nullptr; }, 5000);
     }
     bool HasRow(const QString& AText) const { return !Rows().filter(AText).isEmpty(); }
+    // Hands the next modal window to the action once, from the loop that shows it.
+    void OnModal(const std::function<void(QWidget*)>& AAction) {
+        auto* timer = new QTimer(fWindow);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                AAction(modal);
+            }
+        });
+        timer->start();
+    }
 };
 
 } // namespace CalvenorE2E

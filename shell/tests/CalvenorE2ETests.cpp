@@ -949,19 +949,6 @@ protected:
                         .arg(AClass, AScript))
             .AsString();
     }
-    // Waits for a modal dialog and hands it to the action once.
-    void OnModal(const std::function<void(QWidget*)>& AAction) {
-        auto* timer = new QTimer(fWindow);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                AAction(modal);
-            }
-        });
-        timer->start();
-    }
 
     TMainViewHost* fHost = nullptr;
 };

@@ -478,48 +478,42 @@ TEST(ViewHostBrowse, ARunAnswersTheChosenFilesAsAnArrayAndACancelAsUnassigned) {
         QFile file(dir.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    // Answers the next modal file dialog: chooses the names (none cancels), in its own loop.
-    const auto answer = [](const QStringList& ANames) {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, ANames] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            timer->stop();
-            timer->deleteLater();
-            if (ANames.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            QStringList quoted;
-            for (const QString& name : ANames)
-                quoted << u'"' + name + u'"';
-            // Typed as a user types them: the dialog's own selection waits for its folder's listing.
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setText(ANames.size() == 1 ? ANames.first() : quoted.join(u' '));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer->start();
+    // Runs the dialog, answering it with the names (none cancels).
+    const auto run = [](TBrowseOptions& AOptions, const QStringList& ANames) {
+        return UITests::WithModal<TVariant>([&] { return TBrowseDialog::Call(nullptr, &AOptions); },
+                                            [&](QDialog& ADialog) {
+                                                if (ANames.isEmpty()) {
+                                                    ADialog.reject();
+                                                    return;
+                                                }
+                                                QStringList quoted;
+                                                for (const QString& name : ANames)
+                                                    quoted << u'"' + name + u'"';
+                                                // Typed as a user types them: the dialog's own
+                                                // selection waits for its folder's listing.
+                                                auto* edit = ADialog.findChild<QLineEdit*>(
+                                                    QStringLiteral("fileNameEdit"));
+                                                ASSERT_NE(edit, nullptr);
+                                                edit->setText(ANames.size() == 1 ? ANames.first()
+                                                                                 : quoted.join(u' '));
+                                                QMetaObject::invokeMethod(&ADialog, "accept");
+                                            });
     };
     TBrowseOptions options;
     options.Directory = dir.path();
     options.FileMustExist = true;
     options.Filter = {QStringLiteral("Texts|*.txt")};
 
-    answer({QStringLiteral("a.txt")});
-    const TVariant one = TBrowseDialog::Call(nullptr, &options);
+    const TVariant one = run(options, {QStringLiteral("a.txt")});
     ASSERT_TRUE(one.IsArray());
     ASSERT_EQ(one.ArrayCount(), 1);
     EXPECT_EQ(V2Str(one.GetElement(0)), dir.filePath(QStringLiteral("a.txt")));
 
     options.IsMultiselect = true;
-    answer({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    const TVariant two = TBrowseDialog::Call(nullptr, &options);
+    const TVariant two = run(options, {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
     ASSERT_EQ(two.ArrayCount(), 2);
 
-    answer({});
-    EXPECT_TRUE(TBrowseDialog::Call(nullptr, &options).IsEmpty()) << "cancelled";
+    EXPECT_TRUE(run(options, {}).IsEmpty()) << "cancelled";
 }
 
 } // namespace

@@ -37,19 +37,6 @@ protected:
         QTest::mouseClick(AControl, Qt::LeftButton, {}, AAt);
     }
 
-    // Hands the next modal dialog to the action once.
-    void OnModal(const std::function<void(QWidget*)>& AAction) {
-        auto* timer = new QTimer(fWindow);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, AAction] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                AAction(modal);
-            }
-        });
-        timer->start();
-    }
 
     TMainViewHost* fHost = nullptr;
 };

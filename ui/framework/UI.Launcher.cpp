@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -76,7 +77,10 @@ bool StartProgram(const QString& AProgram, const QStringList& AArguments, const 
         setsid();
         if (fork() == 0) {
             if (secretFd >= 0) {
-                if (dup2(secretFd, SSecretDescriptor) < 0) _exit(127);
+                // dup2 onto itself keeps the close-on-exec flag, which then must go by hand.
+                if (secretFd == SSecretDescriptor ? fcntl(secretFd, F_SETFD, 0) < 0
+                                                  : dup2(secretFd, SSecretDescriptor) < 0)
+                    _exit(127);
                 syscall(SYS_close_range, SSecretDescriptor + 1, ~0u, 0);
             } else {
                 syscall(SYS_close_range, STDERR_FILENO + 1, ~0u, 0);

@@ -65,6 +65,12 @@ std::unique_ptr<TSocketConnection> TSocketConnection::Connect(boost::asio::io_co
     return std::make_unique<TSocketConnection>(std::move(socket));
 }
 
+std::unique_ptr<TTCPConnection> ConnectBlocking(const QString& host, uint16_t port) {
+    // Blocking operations run on the calling thread; the context only owns the sockets.
+    static boost::asio::io_context io;
+    return TSocketConnection::Connect(io, host, port);
+}
+
 bool TSocketConnection::Connected() const {
     return fSocket.is_open() && !fPeerClosed && !fClosed.load(std::memory_order_acquire);
 }

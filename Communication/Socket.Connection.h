@@ -253,3 +253,8 @@ private:
     int32_t fReadTimeout = 0;
     TFrameLimits fFrameLimits = TFrameLimits::AfterLogin();
 };
+
+// A plain TCP connection to the host and port (a name or an address) for blocking use: reads and
+// writes wait on the calling thread. It lives on one I/O context that all such connections share,
+// so that its callers need not include the socket library.
+std::unique_ptr<TTCPConnection> ConnectBlocking(const QString& host, uint16_t port);

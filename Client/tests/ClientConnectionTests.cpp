@@ -1,7 +1,7 @@
 // The client connection and the client session against a fake server on loopback that scripts the
 // exact bytes: the opening, refusals, responses with and without "success", pushes, error code 159,
 // dead sockets, login redirects and certificates the client must not accept.
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Data.h"

@@ -2,7 +2,7 @@
 // parameters each sends, in order, and what it makes of answers the real server never gives
 // (attachments with an empty one among them, missing results).
 #include "Client/tests/ClientScriptedPeer.h"
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/session/Session.Socket.h"
 #include "Common/tests/TestDataClasses.h"
 

@@ -3,7 +3,7 @@
 // carries and what a member makes of answers the real server never gives.
 #pragma once
 
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Data.h"

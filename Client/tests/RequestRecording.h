@@ -3,7 +3,7 @@
 // answers each request after the login as a test scripts it.
 #pragma once
 
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/session/Session.Socket.h"
 
 #include <QRegularExpression>

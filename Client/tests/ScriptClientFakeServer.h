@@ -3,7 +3,7 @@
 // request with an empty answer, and counts what it was asked.
 #pragma once
 
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/model/Client.Session.h"
 #include "Client/session/Session.Socket.h"
 

@@ -2,7 +2,7 @@
 // the file retrieve, against a fake server on loopback: what each request carries, what is refused
 // before anything is sent, and what the members make of answers the real server never gives.
 #include "Client/tests/ClientScriptedPeer.h"
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "Client/session/Session.Socket.h"
 #include "Common/tests/TestDataClasses.h"
 #include "Common/tests/TestFiles.h"

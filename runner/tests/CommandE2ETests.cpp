@@ -2,7 +2,7 @@
 // login, a refused login, and runs of the entry app stored in the server's model whose result or
 // error the program writes.
 #include "Client/tests/ClientModelE2ESupport.h"
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 #include "server/tests/e2e/E2ESetUp.h"
 #include "Common/tests/TestProcess.h"
 

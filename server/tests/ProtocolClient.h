@@ -8,12 +8,10 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Parameters.h"
 #include "Common/Common.Utils.h"
-#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.Connection.h"
 #include "Communication/Socket.ConnectionInfo.h"
 #include "Communication/Socket.Request.h"
 #include "Communication/Socket.RequestIDs.h"
-
-#include <boost/asio/io_context.hpp>
 
 #include <memory>
 #include <utility>
@@ -27,8 +25,7 @@ public:
     static constexpr int SDefaultTimeoutMs = 60000;
     // With AServerConnectionID, the opening of a reconnect that names that record.
     TDispatchClient(uint16_t APort, const QString& AComputer, int64_t AServerConnectionID = 0) {
-        static boost::asio::io_context io;
-        Connection = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
+        Connection = ConnectBlocking(QStringLiteral("127.0.0.1"), APort);
         Connection->SetReadTimeout(SDefaultTimeoutMs);
         Info.clientConnectionID = 4711;
         Info.app = QStringLiteral("desktop");

@@ -3,7 +3,7 @@
 // wait after the fifth failure, and the box an error of the attempt gives.
 #include "ui/tests/UITestSupport.h"
 
-#include "Client/tests/ClientTestSupport.h"
+#include "Client/tests/ClientFakeServer.h"
 
 #include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.MessageDlg.h"

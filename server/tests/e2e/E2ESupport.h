@@ -30,7 +30,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 

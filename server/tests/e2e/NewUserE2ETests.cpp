@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <boost/asio/ip/tcp.hpp>
+
 using namespace e2e;
 
 namespace {

@@ -84,8 +84,7 @@ TEST_F(ServerProgramE2ETest, MalformedFramesAndTruncatedBodiesAreAnsweredAndTheS
     }
     {
         SCOPED_TRACE("an HTTP body shorter than its length");
-        boost::asio::io_context io;
-        const auto raw = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), Server->HttpPort);
+        const auto raw = ConnectBlocking(QStringLiteral("127.0.0.1"), Server->HttpPort);
         const QByteArray request =
             "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
             "application/x-www-form-urlencoded\r\nContent-Length: 500\r\n\r\nusername=ro";

@@ -236,6 +236,9 @@ void TUIView::ClearEvents() {
     for (auto& [name, handler] : events)
         ScriptBinding()->MakeWeak(handler.get());
     _eventState->Builtin.fill(false);
+    _eventState->MouseDownJs = nullptr;
+    _eventState->MouseUpJs = nullptr;
+    _eventState->MouseMoveJs = nullptr;
 }
 
 TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& params,

@@ -105,6 +105,34 @@ TEST_F(ViewRelaysE2ETest, EventsReachTheirViewScaledOnceTheHandlerExistsAndNotIn
         << Rows().join(u'\n').toStdString();
 }
 
+TEST_F(ViewRelaysE2ETest, APressItsReleaseAndTheClickReachTheirHandlersAtTheirOwnPoints) {
+    fHost->SetScaleFactor(2.0f);
+    Eval(QStringLiteral("globalThis.box = new ScrollableView(page); box.width = 300; box.height = 100;"
+                        "box.mouseDown(e => { log.push('down ' + e.x + ',' + e.y + ' ' + e.left); });"
+                        "box.mouseUp(e => { log.push('up ' + e.x + ',' + e.y); });"
+                        "box.click(e => { log.push('click ' + e.x + ',' + e.y + ' ' + (e.target === box)); }); 0"));
+    QWidget* box = Widget(QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+    // The press and the release at their own points; the click where the cursor is.
+    ClearLog();
+    QCursor::setPos(box->mapToGlobal(QPoint(60, 30)));
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(40, 20));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(60, 30));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("down 20,10 true"), QStringLiteral("up 30,15"),
+                                  QStringLiteral("click 30,15 true")}));
+    // The press's object is made once and filled again; a handler that kept it sees no view in it
+    // after its firing. (The kept objects go with the view's UI: held longer, they kept the whole
+    // script context alive, and with it every view, to the end of the program.)
+    Eval(QStringLiteral("box.mouseDown(e => { globalThis.kept = e; log.push('down ' + e.x); }); 0"));
+    ClearLog();
+    ClickAt(box, QPoint(80, 40));
+    ClickAt(box, QPoint(100, 40));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("down 40"), QStringLiteral("up 40,20"), QStringLiteral("click 40,20 true"),
+                                  QStringLiteral("down 50"), QStringLiteral("up 50,20"),
+                                  QStringLiteral("click 50,20 true")}));
+    EXPECT_EQ(Eval(QStringLiteral("String(kept.target) + ' ' + kept.x")).AsString(), QStringLiteral("undefined 50"));
+}
+
 TEST_F(ViewRelaysE2ETest, ErrorsAreWrittenByTheRoadsTheirEventReports) {
     Eval(QStringLiteral("globalThis.edit = new TextEditView(page); globalThis.box = new ScrollableView(page);"
                         "globalThis.later = (text) => new Promise((_, reject) => setTimeout(() => reject(new Error(text)), 30));"

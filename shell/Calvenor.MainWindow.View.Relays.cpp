@@ -284,6 +284,28 @@ void TMainViewHost::OnRichText_Save(QObject* ASender, bool&) {
     TViewRelays::Fire<Tv8JsViewEvent>(*this, ASender, "save", gNone);
 }
 
+namespace {
+// A debugger's state change: the event without arguments, waited for (a promise it returns
+// included) before the debugger goes on.
+void DebuggerEvent(TMainViewHost& AHost, QObject* ASender, const char* AName) {
+    TUIView* view = TViewRelays::ViewOf(ASender);
+    if (!view || !TViewRelays::Passes(view, gNone)) return;
+    TViewRelays::Guarded(AHost, [&] { view->FireEvent(QLatin1String(AName), {}); });
+}
+} // namespace
+
+void TMainViewHost::OnDebugger_Resumed(QObject* ASender) {
+    DebuggerEvent(*this, ASender, "resumed");
+}
+
+void TMainViewHost::OnDebugger_Paused(QObject* ASender) {
+    DebuggerEvent(*this, ASender, "paused");
+}
+
+void TMainViewHost::OnDebugger_Stopped(QObject* ASender) {
+    DebuggerEvent(*this, ASender, "stopped");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Relays that answer the control
 

@@ -629,6 +629,10 @@ public:
     void OnFilesMask_OnSelect(QObject* ASender, TDataRecord* ADocument, TDocumentFile* AFile);
     void OnCodeView_CaretChange(QObject* ASender, int32_t AX, int32_t AY);
     void OnRichText_Save(QObject* ASender, bool& ACanClose);
+    // The script debugger of an IDE view resumed, paused or stopped: the event, waited for.
+    void OnDebugger_Resumed(QObject* ASender);
+    void OnDebugger_Paused(QObject* ASender);
+    void OnDebugger_Stopped(QObject* ASender);
     void OnButtonView_DropDown(QObject* ASender, const TRef<IAsyncHandler<TCommandArray>>& AHandler);
     // The window never closes by itself: the script view closes it.
     void OnDialogView_CloseQuery(QObject* ASender, bool& ACanClose);

@@ -409,6 +409,20 @@ TEST_F(ViewRelaysE2ETest, ControlsGetTheScriptsAnswers) {
     fHost->OnAttributesMask_LastRowEnter(Widget(QStringLiteral("form")), focusFirst);
     EXPECT_TRUE(focusFirst);
 
+    // A debugger's state changes: each event without arguments, a promise waited for before the
+    // relay returns; an error thrown at once is written by the relay's guard, and by the script
+    // context's own handler with its place, as no callback takes it.
+    Eval(QStringLiteral("box.event('paused', async (...a) => { await null; log.push('paused ' + a.length); });"
+                        "box.event('resumed', () => { log.push('resumed'); });"
+                        "box.event('stopped', () => { throw new Error('stop failed'); }); 0"));
+    ClearLog();
+    fHost->OnDebugger_Paused(box);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("paused 0")});
+    fHost->OnDebugger_Resumed(box);
+    fHost->OnDebugger_Stopped(box);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("paused 0"), QStringLiteral("resumed")}));
+    EXPECT_EQ(RowCount(QStringLiteral("stop failed")), 2) << Rows().join(u'\n').toStdString();
+
     // The record form's value changes and editor buttons.
     Eval(QStringLiteral("form.event('change', e => { log.push(e.name + '=' + e.value + ' ' + (e.record == null)); });"
                         "form.event('buttonClick', e => { log.push(e.button + ' ' + typeof e.x + ' ' + (e.target === form)); }); 0"));

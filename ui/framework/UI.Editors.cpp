@@ -72,13 +72,23 @@ public:
         setHorizontalScrollBarPolicy(fProperties.HorizontalScrollBar);
         setAlignment(fProperties.HorzAlignment);
     }
-    TVariant EditValue() const override { return fProperties.PlainText ? toPlainText() : toHtml(); }
-    void SetEditValue(const TVariant& AValue) override {
-        if (fProperties.PlainText)
-            setPlainText(V2Str(AValue));
-        else
-            setHtml(V2Str(AValue));
+    // Untouched, the editor gives back the text it was fed: a stored plain text shown as rich
+    // text would otherwise come back as a whole HTML document and be written over the value.
+    TVariant EditValue() const override {
+        if (!document()->isModified()) return fFed;
+        return fProperties.PlainText ? toPlainText() : toHtml();
     }
+    void SetEditValue(const TVariant& AValue) override {
+        fFed = V2Str(AValue);
+        if (fProperties.PlainText)
+            setPlainText(fFed);
+        else
+            setHtml(fFed);
+        document()->setModified(false);
+    }
+
+private:
+    QString fFed;
 };
 
 // The common settings of editors by field type.

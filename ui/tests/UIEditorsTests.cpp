@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <ctime>
@@ -172,6 +173,31 @@ TEST(Editors, TheCheckBoxWritesBackInTheKindItWasFed) {
     EXPECT_EQ(box->checkState(), Qt::Checked) << "no grayed state";
     ToggleCheckBox(box);
     EXPECT_EQ(box->checkState(), Qt::Unchecked);
+}
+
+TEST(Editors, AnUntouchedRichEditGivesBackTheTextItWasFed) {
+    QWidget parent;
+    const std::unique_ptr<TEditProperties> properties = CreateEditorControl(dtRichText, 0, Qt::AlignLeft, QString(), {});
+    ASSERT_FALSE(properties->PlainText);
+    auto* editor = qobject_cast<QTextEdit*>(CreateValueEditor(&parent, *properties));
+    ASSERT_NE(editor, nullptr);
+    for (const QString fed : {QStringLiteral("a < b & c"), QStringLiteral("<p>Stored <b>rich</b> text</p>"), QString()}) {
+        SetEditorControlValue(editor, *properties, fed, dtRichText);
+        TVariant written;
+        QString display;
+        GetEditorControlValue(editor, *properties, written, display, dtRichText);
+        EXPECT_EQ(V2Str(written), fed.trimmed()) << fed.toStdString();
+    }
+    // Typed into, it writes what it holds.
+    SetEditorControlValue(editor, *properties, QStringLiteral("plain"), dtRichText);
+    QTextCursor cursor(editor->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" more"));
+    TVariant written;
+    QString display;
+    GetEditorControlValue(editor, *properties, written, display, dtRichText);
+    EXPECT_TRUE(V2Str(written).contains(QStringLiteral("plain more"))) << V2Str(written).toStdString();
+    EXPECT_TRUE(V2Str(written).contains(QStringLiteral("<html"))) << V2Str(written).toStdString();
 }
 
 // TZ for the time of one case.

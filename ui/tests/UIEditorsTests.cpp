@@ -181,7 +181,7 @@ TEST(Editors, AnUntouchedRichEditGivesBackTheTextItWasFed) {
     ASSERT_FALSE(properties->PlainText);
     auto* editor = qobject_cast<QTextEdit*>(CreateValueEditor(&parent, *properties));
     ASSERT_NE(editor, nullptr);
-    for (const QString fed : {QStringLiteral("a < b & c"), QStringLiteral("<p>Stored <b>rich</b> text</p>"), QString()}) {
+    for (const QString& fed : {QStringLiteral("a < b & c"), QStringLiteral("<p>Stored <b>rich</b> text</p>"), QString()}) {
         SetEditorControlValue(editor, *properties, fed, dtRichText);
         TVariant written;
         QString display;

@@ -1,7 +1,7 @@
-// 10,000 click events fired into a script handler of a View the way the view host fires them (the
-// view's dispatch: its event object, the handler call with the view as this, the handled flag read
-// back), beside the host calling the same handler function directly with the view as this, in one
-// context of the session's script engine.
+// 10,000 click events and 10,000 key-down events fired into a script handler of a View the way the
+// view host fires them (the view's dispatch: its event object, the handler call with the view as
+// this, the handled flag read back), beside the host calling the same handler function directly with
+// the view as this, in one context of the session's script engine.
 #include "Client/script/Script.Session.h"
 #include "Client/script/Script.UI.Views.h"
 #include "Client/wrappers/v8.wrappers.part1.Loader.h"
@@ -66,14 +66,14 @@ struct TFixture {
         viewValue = context->Eval<TVariant>(
             QStringLiteral("bench.js"),
             QStringLiteral("globalThis.count = 0; globalThis.h = function(e) { count++; };"
-                           "globalThis.v = new View('', 'panel', undefined); v.click(h); v"));
+                           "globalThis.v = new View('', 'panel', undefined); v.click(h); v.keyDown(h); v"));
         view = dynamic_cast<TUIView*>(UIScript::ObjectOf(viewValue));
         handler = context->Eval<TVariant>(QStringLiteral("bench.js"), QStringLiteral("h"));
     }
     ~TFixture() {
         handler = TVariant();
         viewValue = TVariant();
-        context->Eval<TVoid>(QStringLiteral("bench.js"), QStringLiteral("v.click(); delete globalThis.v; 0"));
+        context->Eval<TVoid>(QStringLiteral("bench.js"), QStringLiteral("v.click(); v.keyDown(); delete globalThis.v; 0"));
         session->_js_context = nullptr;
         for (const auto& c : engine->Contexts())
             c->ReleaseContext();
@@ -101,6 +101,20 @@ void BM_ViewHostClickIntoScriptHandler(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
+// A key without a handler up the chain: the view's handler leaves it unhandled, and the view has
+// no parent.
+void BM_ViewHostKeyDownIntoScriptHandler(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const TKeyEventArg arg = TKeyEventArg::Create(f.view, 13, QStringLiteral("Enter"), false, false, false);
+    for (auto _ : state) {
+        const int32_t before = f.Count();
+        for (int i = 0; i < kEvents; ++i)
+            f.view->KeyDown(arg, {}, {});
+        if (f.Count() != before + kEvents) state.SkipWithError("not every event reached the handler");
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
 void BM_HostCallsTheHandlerDirectly(benchmark::State& state) {
     TFixture& f = Fixture();
     Tv8Object* handler = UIScript::ObjectOf(f.handler);
@@ -116,4 +130,5 @@ void BM_HostCallsTheHandlerDirectly(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ViewHostClickIntoScriptHandler)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ViewHostKeyDownIntoScriptHandler)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostCallsTheHandlerDirectly)->Unit(benchmark::kMillisecond)->Iterations(1);

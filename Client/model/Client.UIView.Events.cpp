@@ -352,18 +352,12 @@ struct TViewDispatch {
         return false;
     }
 
-    // One mouse firing from the handler's call to its end: the view (held by a UI reference while
-    // the handler runs), the event object and the way up the chain. The records come from a small
-    // pool of the thread's, so that a firing allocates nothing while a record is free; a firing
-    // beyond them (handlers still awaiting promises) takes one of its own.
-    struct TMouseFiring {
+    // One firing from the handler's call to its end: the view (held by a UI reference while the
+    // handler runs) and what its kind needs to go on up the chain. The records come from a small
+    // pool of the thread's per kind, so that a firing allocates nothing while a record is free; a
+    // firing beyond them (handlers still awaiting promises) takes one of its own.
+    template <class R> struct TFiring {
         TRef<TUIView> View;
-        TRef<Tv8JsViewMouseEvent> Event;
-        TMouseOp Op = nullptr;
-        TAppMouseOp AppOp = nullptr;
-        TMouseEventArg Arg;
-        TSuccessCallback<> OnSuccess;
-        TErrorCallback OnError;
         // The caller's share and the callbacks' share; the record goes back when both are done.
         int32_t Shares = 0;
         bool HoldsUI = false;
@@ -371,36 +365,66 @@ struct TViewDispatch {
         bool Pooled = false;
         // "handled" as the success callback read it.
         std::optional<bool> HandledAtEnd;
-        TMouseFiring* NextFree = nullptr;
+        R* NextFree = nullptr;
 
         void LetGoOfUI() {
             if (std::exchange(HoldsUI, false)) View->ReleaseUI();
         }
     };
-    struct TMouseFirings {
+    // A mouse firing: the event object (a view's reusable one, or none for a new object each time)
+    // and the way up the chain.
+    struct TMouseFiring : TFiring<TMouseFiring> {
+        TRef<Tv8JsViewMouseEvent> Event;
+        TMouseOp Op = nullptr;
+        TAppMouseOp AppOp = nullptr;
+        TMouseEventArg Arg;
+        TSuccessCallback<> OnSuccess;
+        TErrorCallback OnError;
+
+        void Empty() {
+            Event = nullptr;
+            OnSuccess = nullptr;
+            OnError = nullptr;
+            Arg.origin = nullptr;
+        }
+    };
+    // A key firing: the key for the parent when no handler takes it.
+    struct TKeyFiring : TFiring<TKeyFiring> {
+        TKeyEventArg Arg;
+        TSuccessCallback<bool> OnSuccess;
+        TErrorCallback OnError;
+
+        void Empty() {
+            OnSuccess = nullptr;
+            OnError = nullptr;
+            Arg.origin = nullptr;
+            Arg.key.clear();
+        }
+    };
+    template <class R> struct TFirings {
         static constexpr size_t kRecords = 16;
-        std::array<TMouseFiring, kRecords> Records;
-        TMouseFiring* Free = nullptr;
-        TMouseFirings() {
-            for (TMouseFiring& record : Records) {
+        std::array<R, kRecords> Records;
+        R* Free = nullptr;
+        TFirings() {
+            for (R& record : Records) {
                 record.Pooled = true;
                 record.NextFree = std::exchange(Free, &record);
             }
         }
     };
     // Never destroyed: a firing still awaiting when the thread ends keeps its record.
-    static TMouseFirings& Firings() {
-        thread_local TMouseFirings* firings = new TMouseFirings();
+    template <class R> static TFirings<R>& Firings() {
+        thread_local TFirings<R>* firings = new TFirings<R>();
         return *firings;
     }
-    static TMouseFiring* Acquire() {
-        TMouseFirings& pool = Firings();
-        TMouseFiring* record = pool.Free;
-        if (!record) return new TMouseFiring();
+    template <class R> static R* Acquire() {
+        TFirings<R>& pool = Firings<R>();
+        R* record = pool.Free;
+        if (!record) return new R();
         pool.Free = std::exchange(record->NextFree, nullptr);
         return record;
     }
-    static void Drop(TMouseFiring* ARecord) {
+    template <class R> static void Drop(R* ARecord) {
         if (--ARecord->Shares > 0) return;
         ARecord->LetGoOfUI();
         if (!ARecord->Pooled) {
@@ -408,27 +432,54 @@ struct TViewDispatch {
             return;
         }
         ARecord->View = nullptr;
-        ARecord->Event = nullptr;
-        ARecord->OnSuccess = nullptr;
-        ARecord->OnError = nullptr;
-        ARecord->Arg.origin = nullptr;
+        ARecord->Empty();
         ARecord->Settled = false;
         ARecord->HandledAtEnd.reset();
-        TMouseFirings& pool = Firings();
+        TFirings<R>& pool = Firings<R>();
         ARecord->NextFree = std::exchange(pool.Free, ARecord);
     }
     // One share's end that also lets go of the UI reference (last, so that whatever the release
     // raises leaves the record given back).
-    static void Finish(TMouseFiring* ARecord) {
+    template <class R> static void Finish(R* ARecord) {
         const TRef<TUIView> view = std::exchange(ARecord->HoldsUI, false) ? ARecord->View : TRef<TUIView>();
         Drop(ARecord);
         if (view) view->ReleaseUI();
     }
     // A callback's end: the UI reference is let go after the continuation, whatever it raises.
-    template <class F> static void Settle(TMouseFiring* ARecord, F&& AContinue) {
+    template <class R, class F> static void Settle(R* ARecord, F&& AContinue) {
         ARecord->Settled = true;
         const TScopeGuard finish([ARecord] { Finish(ARecord); });
         AContinue();
+    }
+    // The record of a firing about to start: the caller's share and the callbacks', the view held.
+    template <class R> static R* Start(TUIView* AView) {
+        R* firing = Acquire<R>();
+        firing->View = AView;
+        firing->Shares = 2;
+        AView->AddRefUI();
+        firing->HoldsUI = true;
+        return firing;
+    }
+    // The firing through the binding in one step, then the caller's share given back: "handled" as
+    // the handler left it when it has ended, else as the call returned. A call that fails ends the
+    // caller's share and the UI reference; one that failed before either callback ran will not run
+    // one.
+    template <class R, class S, class E>
+    static bool Fire(R* AFiring, TObject* AContext, const TScriptObjectShape& AShape, std::span<const TVariant> AValues,
+                     const TVariant& AEvent, Tv8Object* AFunction, S&& AOnEnd, E&& AOnError) {
+        TVariant now;
+        {
+            TScopeGuard failed([AFiring] {
+                if (!AFiring->Settled) Drop(AFiring);
+                Finish(AFiring);
+            });
+            now = ScriptBinding()->FireEvent(AContext, AShape, AValues, AEvent, AFunction, AFiring->View.get(),
+                                             std::forward<S>(AOnEnd), std::forward<E>(AOnError));
+            failed.Dismiss();
+        }
+        const std::optional<bool> atEnd = AFiring->HandledAtEnd;
+        Drop(AFiring);
+        return atEnd ? *atEnd : UIScript::ToBoolean(now, false);
     }
 
     // Fires a mouse event object and continues up the chain unless a handler handled it. The
@@ -454,8 +505,7 @@ struct TViewDispatch {
         if (!AReusable) Assert(context != nullptr, SNoContext);
         const TRef<Tv8Object> function(handler);
         const auto values = Tv8JsViewMouseEvent::Values(AView, AArg);
-        TMouseFiring* firing = Acquire();
-        firing->View = AView;
+        TMouseFiring* firing = Start<TMouseFiring>(AView);
         if (AReusable) {
             firing->Event = *AReusable;
             firing->Event->Made(AView, AArg.origin.get());
@@ -465,44 +515,67 @@ struct TViewDispatch {
         firing->Arg = AArg;
         firing->OnSuccess = AOnSuccess;
         firing->OnError = AOnError;
-        firing->Shares = 2;
-        AView->AddRefUI();
-        firing->HoldsUI = true;
-        TVariant now;
-        {
-            // A call that fails ends the caller's share and the UI reference; one that failed before
-            // either callback ran will not run one.
-            TScopeGuard failed([firing] {
-                if (!firing->Settled) Drop(firing);
-                Finish(firing);
-            });
-            now = ScriptBinding()->FireEvent(
-                context, Tv8JsViewMouseEvent::Shape(), values,
-                firing->Event ? firing->Event->AsArgument() : TVariant(), function.get(), AView,
-                [firing](const TVariant& AHandled) {
-                    Settle(firing, [firing, &AHandled] {
-                        const bool handled = UIScript::ToBoolean(AHandled, false);
-                        firing->HandledAtEnd = handled;
-                        if (firing->Event) firing->Event->Cleared(handled);
-                        if (handled) {
-                            if (firing->OnSuccess) firing->OnSuccess();
-                            return;
-                        }
-                        Continue(firing->View.get(), firing->Op, firing->AppOp, firing->Arg, firing->OnSuccess,
-                                 firing->OnError);
-                    });
-                },
-                [firing](TErrorData* AError) {
-                    Settle(firing, [firing, AError] {
-                        if (firing->Event) firing->Event->Cleared(std::nullopt);
-                        if (firing->OnError) firing->OnError(AError);
-                    });
+        return Fire(
+            firing, context, Tv8JsViewMouseEvent::Shape(), values,
+            firing->Event ? firing->Event->AsArgument() : TVariant(), function.get(),
+            [firing](const TVariant& AHandled) {
+                Settle(firing, [firing, &AHandled] {
+                    const bool handled = UIScript::ToBoolean(AHandled, false);
+                    firing->HandledAtEnd = handled;
+                    if (firing->Event) firing->Event->Cleared(handled);
+                    if (handled) {
+                        if (firing->OnSuccess) firing->OnSuccess();
+                        return;
+                    }
+                    Continue(firing->View.get(), firing->Op, firing->AppOp, firing->Arg, firing->OnSuccess,
+                             firing->OnError);
                 });
-            failed.Dismiss();
-        }
-        const std::optional<bool> atEnd = firing->HandledAtEnd;
-        Drop(firing);
-        return atEnd ? *atEnd : UIScript::ToBoolean(now, false);
+            },
+            [firing](TErrorData* AError) {
+                Settle(firing, [firing, AError] {
+                    if (firing->Event) firing->Event->Cleared(std::nullopt);
+                    if (firing->OnError) firing->OnError(AError);
+                });
+            });
+    }
+
+    // Fires a key event object, a new one each time, and hands the key to the parent unless a
+    // handler handled it; the same one step through the binding as a mouse firing.
+    static bool Key(TUIView* AView, const TKeyEventArg& AArg, const TSuccessCallback<bool>& AOnSuccess,
+                    const TErrorCallback& AOnError) {
+        static const QString name = QStringLiteral("keyDown");
+        Tv8Object* handler = AView->Event(name);
+        // The object as a firing makes it, without a handler to see it; nothing goes on.
+        if (!handler) return NewEvent<Tv8JsViewKeyEvent>(AView, AView, AArg)->Handled();
+        TSession* session = AView->js_session();
+        TObject* context = session ? session->_js_context : nullptr;
+        Assert(context != nullptr, SNoContext);
+        const TRef<Tv8Object> function(handler);
+        const auto values = Tv8JsViewKeyEvent::Values(AView, AArg);
+        TKeyFiring* firing = Start<TKeyFiring>(AView);
+        firing->Arg = AArg;
+        firing->OnSuccess = AOnSuccess;
+        firing->OnError = AOnError;
+        return Fire(
+            firing, context, Tv8JsViewKeyEvent::Shape(), values, TVariant(), function.get(),
+            [firing](const TVariant& AHandled) {
+                Settle(firing, [firing, &AHandled] {
+                    const bool handled = UIScript::ToBoolean(AHandled, false);
+                    firing->HandledAtEnd = handled;
+                    if (handled) {
+                        if (firing->OnSuccess) firing->OnSuccess(true);
+                    } else if (TUIView* parent = firing->View->Parent()) {
+                        parent->KeyDown(firing->Arg, firing->OnSuccess, firing->OnError);
+                    } else if (firing->OnSuccess) {
+                        firing->OnSuccess(false);
+                    }
+                });
+            },
+            [firing](TErrorData* AError) {
+                Settle(firing, [firing, AError] {
+                    if (firing->OnError) firing->OnError(AError);
+                });
+            });
     }
 
     // A plain event with "target" the view and "originalTarget" the origin, then AThen.
@@ -532,27 +605,7 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_
         if (on_success_) on_success_(false);
         return false;
     }
-    const TRef<Tv8JsViewKeyEvent> event = NewEvent<Tv8JsViewKeyEvent>(this, this, arg);
-    const TRef<TUIView> view(this);
-    FireEvent(
-        QStringLiteral("keyDown"), {event->AsArgument()},
-        [view, event, arg, on_success_, on_error_](const TVariant&) {
-            const bool handled = event->Handled();
-            event->_handledAtEnd = handled;
-            event->__Release();
-            if (handled) {
-                if (on_success_) on_success_(true);
-            } else if (TUIView* parent = view->Parent()) {
-                parent->KeyDown(arg, on_success_, on_error_);
-            } else if (on_success_) {
-                on_success_(false);
-            }
-        },
-        [event, on_error_](TErrorData* AError) {
-            event->__Release();
-            if (on_error_) on_error_(AError);
-        });
-    return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();
+    return TViewDispatch::Key(this, arg, on_success_, on_error_);
 }
 
 bool TUIView::MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,

@@ -316,6 +316,104 @@ TEST_F(AppsScriptTest, AFailingClickHandlerReportsItsErrorAndGivesTheViewBack) {
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
+// A key goes up from view to view until a handler marks it handled, at once or before its promise
+// settles; the answer is the flag as the handler left it, and every UI reference is given back.
+// More keys wait for their handlers than the thread keeps records for: each goes on with its own.
+TEST_F(AppsScriptTest, KeysGoUpUntilAHandlerTakesThemEvenWhenManyWait) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    TRef<TUIView> parent = View(app.get(), nullptr, true);
+    TRef<TUIView> child = View(app.get(), parent.get(), false);
+    Eval(QStringLiteral("globalThis.seen = []; globalThis.gate = new Promise((r) => { globalThis.open = r; }); 'ok'"));
+    parent->KeyDown(Function(QStringLiteral(
+        "(function (e) { seen.push('parent ' + e.keyCode + ' ' + (this === e.target) + ' ' +"
+        " (e.originalTarget !== e.target)); e.handled = e.keyCode !== 27; })")));
+    child->KeyDown(Function(QStringLiteral("(function (e) { seen.push('child ' + e.key); })")));
+    const auto key = [&](uint16_t ACode) {
+        return TKeyEventArg::Create(child.get(), ACode, QStringLiteral("k%1").arg(ACode), false, false, false);
+    };
+    const int32_t childHeld = child->UIRefCount(), parentHeld = parent->UIRefCount();
+    struct TCase {
+        uint16_t code;
+        bool handled;
+        const char* seen;
+    };
+    for (const TCase& c : {TCase{13, true, "child k13|parent 13 true true"},
+                           TCase{27, false, "child k27|parent 27 true true"}}) {
+        SCOPED_TRACE(c.code);
+        Eval(QStringLiteral("seen = []; 'ok'"));
+        std::optional<bool> answered;
+        EXPECT_EQ(child->KeyDown(key(c.code), [&](const bool& AHandled) { answered = AHandled; }, {}), false)
+            << "the child's own handler leaves it unhandled";
+        EXPECT_EQ(answered, std::optional<bool>(c.handled));
+        EXPECT_EQ(Eval(QStringLiteral("seen.join('|')")).AsString(), QString::fromLatin1(c.seen));
+    }
+
+    // A handler that takes the key before it awaits: true at once, the parent never hears it.
+    child->KeyDown(Function(QStringLiteral("(async function (e) { e.handled = true; await gate; seen.push(e.keyCode); })")));
+    Eval(QStringLiteral("seen = []; 'ok'"));
+    constexpr int kFirings = 40;
+    int taken = 0;
+    QStringList expected;
+    for (int i = 0; i < kFirings; ++i) {
+        EXPECT_TRUE(child->KeyDown(key(uint16_t(100 + i)), [&](const bool& AHandled) { taken += AHandled ? 1 : 0; }, {}));
+        expected << QString::number(100 + i);
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(child->UIRefCount(), childHeld + kFirings);
+    Eval(QStringLiteral("open(); new Promise((r) => setTimeout(r, 10))"));
+    ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(kFirings)));
+    EXPECT_EQ(taken, kFirings);
+    EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), expected.join(u','));
+    EXPECT_EQ(child->UIRefCount(), childHeld);
+    EXPECT_EQ(parent->UIRefCount(), parentHeld);
+    parent->FreeUI();
+    child = nullptr;
+    parent = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
+// A key handler that fails, at once or by a rejection: the caller's error callback hears its text,
+// no answer comes and the parent does not hear the key; the view's UI reference is given back, so
+// that each next key (the cases in turn on one view) fires as the first did.
+TEST_F(AppsScriptTest, AFailingKeyHandlerReportsItsErrorAndGivesTheViewBack) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    TRef<TUIView> parent = View(app.get(), nullptr, true);
+    TRef<TUIView> view = View(app.get(), parent.get(), false);
+    Eval(QStringLiteral("globalThis.seen = []; 'ok'"));
+    parent->KeyDown(Function(QStringLiteral("(function (e) { seen.push('parent'); })")));
+    const int32_t held = view->UIRefCount();
+    struct TCase {
+        const char* handler;
+        uint16_t code;
+    };
+    const TCase cases[] = {{"(function (e) { seen.push(e.keyCode); throw new Error('no key ' + e.keyCode); })", 1},
+                           {"(async function (e) { seen.push(e.keyCode); throw new Error('no key ' + e.keyCode); })", 2},
+                           {"(function (e) { seen.push(e.keyCode); throw new Error('no key ' + e.keyCode); })", 3}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.handler);
+        view->KeyDown(Function(QString::fromLatin1(c.handler)));
+        QString error;
+        bool answered = false;
+        try {
+            view->KeyDown(TKeyEventArg::Create(view.get(), c.code, QStringLiteral("x"), false, false, false),
+                          [&](const bool&) { answered = true; },
+                          [&](TErrorData* AError) { error = UIViewEvents::TakeError(AError); });
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(c.code)));
+        Eval(QStringLiteral("new Promise((r) => setTimeout(r, 0))"));
+        EXPECT_TRUE(error.contains(QStringLiteral("no key %1").arg(c.code))) << error.toStdString();
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(view->UIRefCount(), held);
+    }
+    EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), QStringLiteral("1,2,3"));
+    parent->FreeUI();
+    view = nullptr;
+    parent = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
 // What a handler sees of each kind of event object: its own properties in order with their flags,
 // its JSON, its prototype, and what is left of it once the firing is over (the targets put back:
 // the host's null reaches the script as undefined). The views are named rather than written out.

@@ -58,6 +58,9 @@ public:
     int32_t largeDataIndex = -1;
     // The content inline as Base64 text, when it is not attached.
     QString data;
+    // Set by the server once it has checked a link's record and archive id: only then does a
+    // link without content of its own keep the archive id it came with. Never read from a client.
+    bool linkChecked = false;
 
     // Not serialized: the local file of the content (the client's source file; on the server the
     // file into which the attached or inline content was taken).

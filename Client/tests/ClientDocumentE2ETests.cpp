@@ -12,11 +12,36 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <memory>
+
 using namespace ClientTests;
 
 namespace {
 
-class ClientDocumentE2ETest : public TClientE2ETest {};
+// Root's record model over a cache of the test's own, with the letters' class.
+class ClientDocumentE2ETest : public TClientE2ETest {
+protected:
+    void SetUp() override {
+        TClientE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        fRoot = Root();
+        fModel = std::make_unique<TSession>(fRoot.get());
+        fModel->SetLoggedUser(LastLoginAnswer);
+        fModel->fClassRootDir = fFolder.filePath(QStringLiteral("Classes/"));
+        fModel->fCacheRootDir = fFolder.filePath(QStringLiteral("Cache/"));
+        fLetter = fModel->GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
+        ASSERT_NE(fLetter, nullptr);
+    }
+    void TearDown() override {
+        fModel.reset();
+        TClientE2ETest::TearDown();
+    }
+
+    QTemporaryDir fFolder;
+    TRef<TClientSession> fRoot;
+    std::unique_ptr<TSession> fModel;
+    TDataClass* fLetter = nullptr;
+};
 
 QByteArray Read(const QString& APath) {
     QFile f(APath);
@@ -25,16 +50,10 @@ QByteArray Read(const QString& APath) {
 
 TEST_F(ClientDocumentE2ETest,
        RootChecksInALetterWithAFileAsVersionOnePointOneAndTheClerkReadsBothAlsoOnceFinalized) {
-    QTemporaryDir folder;
-    const TRef<TClientSession> root = Root();
-    TSession model(root.get());
-    model.SetLoggedUser(LastLoginAnswer);
-    model.fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
-    model.fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
-    TDataClass* letter = model.GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
-    ASSERT_NE(letter, nullptr);
-
-    TRef<TDataRecords> set(new TDataRecords(&model, letter));
+    QTemporaryDir& folder = fFolder;
+    const TRef<TClientSession>& root = fRoot;
+    TDataClass* letter = fLetter;
+    TRef<TDataRecords> set(new TDataRecords(fModel.get(), letter));
     set->Open();
     auto* record = static_cast<TDataRecord*>(set->Add());
     record->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Road letter"));
@@ -97,6 +116,72 @@ TEST_F(ClientDocumentE2ETest,
     clerkReads(8, QStringLiteral("clerk/final/note.txt"));
     EXPECT_EQ(ErrorText([&] { root->DocumentCheckOut(nullptr, letter, id, working, NewGuid(), QString()); }),
               QStringLiteral("Cannot check-out the document because it has been finalized."));
+}
+
+// A file pasted as a link names the linked document's file and its content; the server keeps the
+// archive id only for a document the user may read that holds that content, and refuses the rest.
+TEST_F(ClientDocumentE2ETest, ALinkNamesTheLinkedFilesContentAndTheServerRefusesALinkToAnotherContent) {
+    QTemporaryDir& folder = fFolder;
+    const TRef<TClientSession>& root = fRoot;
+    TDataClass* letter = fLetter;
+    TRef<TDataRecords> set(new TDataRecords(fModel.get(), letter));
+    set->Open();
+    const auto newLetter = [&](const QString& ATitle) {
+        auto* record = static_cast<TDataRecord*>(set->Add());
+        record->SetValueByName(QStringLiteral("TITLE"), ATitle);
+        record->Save();
+        record->CheckOut();
+        return record;
+    };
+    const QString source = folder.filePath(QStringLiteral("plan.txt"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the plan\n");
+    }
+    TDataRecord* original = newLetter(QStringLiteral("Original"));
+    TDocumentFile* file = original->Files()->Add(QStringLiteral("plan.txt"), source);
+    original->CheckIn(-1, -1, QString());
+    original->Save();
+    const QString archiveID = file->ArchiveID();
+    ASSERT_FALSE(archiveID.isEmpty());
+
+    // The link keeps the original's content: its row names the class, the document and the archive id.
+    TDataRecord* linking = newLetter(QStringLiteral("Linking"));
+    linking->Files()->AddLink(file);
+    linking->CheckIn(-1, -1, QString());
+    linking->Save();
+    const TRef<IData> rows = root->FilesRead(nullptr, letter, nullptr, linking->VersionID());
+    ASSERT_EQ(rows->GetRecordsCount(), 1);
+    EXPECT_EQ(V2Str(rows->GetValueByName(0, QStringLiteral("LINKC"))).trimmed(), QStringLiteral("LETTER"));
+    EXPECT_EQ(V2Str(rows->GetValueByName(0, QStringLiteral("LINKD"))).trimmed(), original->GetIDText());
+    EXPECT_EQ(V2Str(rows->GetValueByName(0, QStringLiteral("ARCHID"))).trimmed(), archiveID);
+
+    // A link that names another document than the content's, or a class that holds no documents,
+    // is refused and the save stores nothing of it.
+    TDataRecord* empty = newLetter(QStringLiteral("Empty"));
+    empty->CheckIn(-1, -1, QString());
+    empty->Save();
+    struct TCase {
+        const char* Class;
+        QString Document;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {"LETTER", empty->GetIDText(), "is not a file of the document"},
+        {"NO$SUCH", original->GetIDText(), "which is no document class"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Class);
+        TDataRecord* forged = newLetter(QStringLiteral("Forged"));
+        TDocumentFile* link = forged->Files()->AddLink(file);
+        link->SetValueByName(QStringLiteral("LINKC"), QString::fromLatin1(c.Class));
+        link->SetValueByName(QStringLiteral("LINKD"), c.Document);
+        forged->CheckIn(-1, -1, QString());
+        EXPECT_TRUE(ErrorText([&] { forged->Save(); }).contains(QLatin1String(c.Refusal)))
+            << ErrorText([&] { forged->Save(); }).toStdString();
+        EXPECT_EQ(root->FilesRead(nullptr, letter, nullptr, forged->VersionID())->GetRecordsCount(), 0);
+    }
 }
 
 } // namespace

@@ -328,6 +328,8 @@ void ArchiveFile(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorag
 
 void ArchiveItem(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles,
                  TFileTransferItem& AItem) {
+    // A link the session checked names the linked file's content and brings none of its own.
+    if (AItem.linkChecked && AItem.data.isEmpty() && AItem.FilePath.isEmpty()) return;
     TDocumentService::TakeInlineContent(AItem);
     AItem.archiveID.clear();
     if (!AItem.FilePath.isEmpty()) ArchiveFile(ATransaction, ADataClass, AFiles, AItem);

@@ -26,6 +26,34 @@ void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass) {
 
 } // namespace
 
+void TServerSession::CheckLinkedFiles(ITransaction* ATransaction, IFileTransfer* AFileTransfer) {
+    if (!HasItems(AFileTransfer)) return;
+    const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
+        TFileTransferItem& item = *AFileTransfer->Get(i);
+        item.linkChecked = false;
+        // Only a new row takes its link from the request; a link with content of its own is a copy.
+        if (item.linkID.isEmpty() || item.action == QLatin1String("update") ||
+            item.action == QLatin1String("delete") || !item.data.isEmpty() || item.largeDataIndex >= 0 ||
+            !item.FilePath.isEmpty())
+            continue;
+        const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
+        const TRef<IDataClass> linked = classes ? classes->GetByName(item.linkClass) : nullptr;
+        if (!linked || !linked->IsDocumentClass())
+            throw EAccessDenied(Format("The file %s links to %s, which is no document class", item.fileName,
+                                       item.linkClass));
+        // The user must be able to read the linked document and its files.
+        CheckAccessRight(ATransaction, linked.get(), item.linkID);
+        CheckRight(ATransaction, linked.get(), item.linkID, QStringLiteral("fa"), true);
+        const QStringList holders =
+            documents->FileDocuments(ATransaction, linked.get(), linked->GetPrimaryStorage().get(), item.archiveID);
+        if (item.archiveID.isEmpty() || !holders.contains(item.linkID))
+            throw EAccessDenied(Format("The archive id of the linked file %s is not a file of the document %s",
+                                       item.fileName, item.linkID));
+        item.linkChecked = true;
+    }
+}
+
 void TServerSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                  IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
                                  ILogAttributes* AChangeLog) {
@@ -33,6 +61,7 @@ void TServerSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataCl
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("c"), true);
     if (HasItems(AFileTransfer))
         CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fc"), true);
+    CheckLinkedFiles(transaction.get(), AFileTransfer);
     fServiceCreator->DocumentService()->DocumentAdd(transaction.get(), ADataClass, AID, AAttributes,
                                                     AFileTransfer, ACheckIn);
     if (AChangeLog)
@@ -47,6 +76,7 @@ void TServerSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataC
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
     if (HasItems(AFileTransfer))
         CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fw"), true);
+    CheckLinkedFiles(transaction.get(), AFileTransfer);
     fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID,
                                                      AAttributes, AFileTransfer, ACheckIn);
     AfterAppChange(transaction.get(), ADataClass);

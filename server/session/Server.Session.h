@@ -311,6 +311,11 @@ public:
     // them and answer that the server stops (every session's, until the next start of a server).
     static void EndRunsAfterGrace(IyrServerConfiguration* AConfiguration);
 
+    // The links among a document save's new files: each must name a document class, a document
+    // the user may read with its files, and an archive id that is one of that document's files;
+    // a checked link keeps its archive id, anything else is refused with EAccessDenied.
+    void CheckLinkedFiles(ITransaction* ATransaction, IFileTransfer* AFileTransfer);
+
     // Rights checks of the session's user. With the security switch off, for an administrator and
     // without a class every check passes before any query.
     void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,

@@ -78,17 +78,6 @@ QString SofficeProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-// One private profile folder for the viewers of the process, so that a suite the user runs is
-// never asked to do the work and never sees these files.
-QString ProfileFolder() {
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid()) {
-        QDir().mkpath(CacheFolder());
-        folder = std::make_unique<QTemporaryDir>(CacheFolder() + QStringLiteral("profile-XXXXXX"));
-    }
-    return folder->isValid() ? folder->path() : QString();
-}
-
 } // namespace
 
 TOpenOfficeFileViewer::TOpenOfficeFileViewer(QWidget* AParent) : TInterfacedPanel(AParent) {
@@ -172,12 +161,19 @@ void TOpenOfficeFileViewer::Open(const QString& APath) noexcept {
 
 bool TOpenOfficeFileViewer::StartConversion(const QString& AFile) {
     const QString program = SofficeProgram();
-    const QString profile = ProfileFolder();
-    if (program.isEmpty() || profile.isEmpty()) return false;
+    if (program.isEmpty() || !QDir().mkpath(CacheFolder())) return false;
+    // A profile of the viewer's own: a suite the user runs, or another viewer's conversion, is
+    // never handed the work.
+    if (!fProfile || !fProfile->isValid())
+        fProfile = std::make_unique<QTemporaryDir>(CacheFolder() + QStringLiteral("profile-XXXXXX"));
+    if (!fProfile->isValid()) return false;
     const QString target = CachedPdf(AFile);
-    const QString output = target.left(target.size() - 4) + QStringLiteral(".part");
-    QDir(output).removeRecursively();
-    if (!QDir().mkpath(output)) return false;
+    // The suite names its output after the document: each conversion writes into a folder of its own.
+    QTemporaryDir made(target.left(target.size() - 4) + QStringLiteral("-XXXXXX.part"));
+    if (!made.isValid()) return false;
+    made.setAutoRemove(false);
+    const QString output = made.path();
+    const QString profile = fProfile->path();
 
     const QList<QByteArray> arguments = {QFile::encodeName(program),
                                          "-env:UserInstallation=" + FileUrl(profile).toUtf8(),
@@ -263,7 +259,6 @@ void TOpenOfficeFileViewer::Watch() {
         return;
     }
     fChild = 0;
-    // The suite names its output after the document; the folder holds that one file.
     const QFileInfoList made = QDir(fOutputFolder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
     const bool converted = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && made.size() == 1 &&
                            made.front().size() > 0;

@@ -1,6 +1,6 @@
 // The office document viewer of quorvane.viewer.oo: the document is converted to PDF by the office
-// suite run headless (soffice, started with an argument list and a private profile folder, under a
-// time limit) into the client cache folder, under a name made of the file's path, size and write
+// suite run headless (soffice, started with an argument list and a profile folder of the viewer's
+// own, under a time limit) into the client cache folder, under a name made of the file's path, size and write
 // time so that a second showing converts nothing, and the PDF is shown read-only. The child runs
 // while the GUI thread goes on; a timer on that thread watches it, and a new source ends it.
 // Text documents and spreadsheets have view settings ("ZoomType", "ZoomValue") that drive the
@@ -12,12 +12,14 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
 class QLabel;
 class QPdfDocument;
 class QPdfView;
+class QTemporaryDir;
 class QTimer;
 
 // The zoom of the shown text or spreadsheet: "ZoomType" 1 page width, 2 whole page, 3 the value
@@ -114,6 +116,7 @@ private:
     QPdfDocument* fDocument = nullptr;
     QPdfView* fView = nullptr;
     QTimer* fWatch = nullptr;
+    std::unique_ptr<QTemporaryDir> fProfile;
     // The running conversion: the child (0 for none), its output folder, the file it converts,
     // the PDF it ends as, and when it must have ended.
     pid_t fChild = 0;

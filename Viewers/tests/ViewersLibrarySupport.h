@@ -44,4 +44,7 @@ inline TRef<IFileViewer> NewViewer(const QString& ALibrary, const char16_t* ATyp
     return viewer;
 }
 
+// The office tests' text document, made by the suite once for the build (ViewersOfficeTests.cpp).
+QString OfficeTestText();
+
 } // namespace ViewersTests

@@ -1,13 +1,13 @@
 // The office viewer through the real file view of a client of the real server program: a record
-// "odt" naming quorvane.viewer.oo, which the view loads from "viewers/" beside the tests, shows a
-// text the suite made at the zoom mode the view gave it.
+// "odt" naming quorvane.viewer.oo, which the view loads from "viewers/" beside the tests, shows the
+// office tests' text at the zoom mode the view gave it.
+#include "Viewers/tests/ViewersLibrarySupport.h"
 #include "Viewers/tests/ViewersTestSupport.h"
 
 #include "ui/tests/UIDocumentsE2ESupport.h"
 
 #include "ui/documents/UI.FileView.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -20,16 +20,8 @@ using OfficeViewerE2ETest = TDocumentsE2ETest;
 
 TEST_F(OfficeViewerE2ETest, TheOfficeRecordShowsTheTextAtTheViewsZoomMode) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) << "soffice is missing";
-    const QString text = FileWith(Folder, QStringLiteral("letter.txt"), "Quorvane office text\n");
-    QProcess suite;
-    suite.start(QStringLiteral("soffice"),
-                {QStringLiteral("-env:UserInstallation=") +
-                     QUrl::fromLocalFile(Folder.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("odt"),
-                 QStringLiteral("--outdir"), Folder.path(), text});
-    ASSERT_TRUE(suite.waitForFinished(90000));
     const QString document = Folder.filePath(QStringLiteral("letter.odt"));
-    ASSERT_TRUE(QFileInfo(document).isFile());
+    ASSERT_TRUE(QFile::copy(OfficeTestText(), document));
 
     AddViewer(QStringLiteral("odt"), QStringLiteral("quorvane.viewer.oo"));
     const std::unique_ptr<TFileView> view = NewFileView();

@@ -83,6 +83,15 @@ const TDocuments& Documents() {
     return documents;
 }
 
+} // namespace
+
+// The text document for the file view's case as well.
+QString ViewersTests::OfficeTestText() {
+    return Documents().Text;
+}
+
+namespace {
+
 QString PdfText(const QString& APdf) {
     QProcess reader;
     reader.start(QStringLiteral("pdftotext"), {APdf, QStringLiteral("-")});
@@ -324,6 +333,27 @@ TEST_F(OfficeViewerTest, TheLabelTellsOfTheConversionANewSourceEndsItAndAnEmptyO
     EXPECT_EQ(Label()->text(), QStringLiteral("Open Office is not installed"));
     EXPECT_FALSE(Property("Converting").toBool());
     EXPECT_FALSE(View()->isVisible());
+}
+
+TEST_F(OfficeViewerTest, TwoViewersConvertAtTheSameTimeEachWithItsOwnSuite) {
+    const QString text = Copy(Documents().Text, QStringLiteral("together.odt"));
+    const QString sheet = Copy(Documents().Spreadsheet, QStringLiteral("together.ods"));
+    QWidget other;
+    other.resize(300, 300);
+    other.show();
+    const TRef<IFileViewer> second = NewViewer(SLibrary, u"ods", other);
+    QWidget* secondPanel = other.findChild<QWidget*>(QStringLiteral("TOpenOfficeFileViewer"));
+    Viewer->Open(text);
+    second->Open(sheet);
+    EXPECT_TRUE(Property("Converting").toBool());
+    EXPECT_TRUE(secondPanel->property("Converting").toBool());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Property("Converting").toBool() && !secondPanel->property("Converting").toBool(); },
+        SConversionTime));
+    EXPECT_TRUE(PdfText(Property("PdfPath").toString()).contains(u"Quorvane office text"));
+    EXPECT_TRUE(PdfText(secondPanel->property("PdfPath").toString()).contains(u"Quorvane cells"));
+    EXPECT_TRUE(View()->isVisible());
+    EXPECT_TRUE(other.findChild<QPdfView*>(QStringLiteral("PdfView"))->isVisible());
 }
 
 } // namespace

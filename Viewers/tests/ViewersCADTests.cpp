@@ -15,6 +15,7 @@
 #include <dl_dxf.h>
 
 #include <functional>
+#include <numbers>
 #include <memory>
 
 namespace {
@@ -318,6 +319,85 @@ char Hue(QRgb APixel) {
     return 0;
 }
 
+// The hues of the 5 x 5 pixels around the unit (x, y) of a drawing of 100 x 60 fitted into
+// 400 x 300 at 380 percent: at pixel (200 + (x - 50) * 3.8, 150 - (y - 30) * 3.8).
+QString HuesNear(const QImage& AGrab, double AX, double AY) {
+    const QPoint at(int(200 + (AX - 50) * 3.8), int(150 - (AY - 30) * 3.8));
+    QString hues;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            if (const char hue = Hue(AGrab.pixel(at + QPoint(dx, dy)))) hues += QLatin1Char(hue);
+    return hues;
+}
+
+TEST_F(CADViewerTest, ArcsEllipsesAndBulgesBendTheWayTheDrawingSays) {
+    // Each drawing: the red frame's long sides and one green shape; where the shape passes and
+    // where it would pass if it bent the other way.
+    const struct {
+        const char* name;
+        TWrite shape;
+        std::vector<QPointF> on;
+        std::vector<QPointF> off;
+    } rows[] = {
+        {"a quarter arc, counter-clockwise from 0 to 90 degrees",
+         [](DL_Dxf& dxf, DL_WriterA& dw) { dxf.writeArc(dw, DL_ArcData(50, 30, 0, 20, 0, 90), On("0", 3)); },
+         {{64.14, 44.14}, {70, 30}, {50, 50}},
+         {{35.86, 44.14}, {64.14, 15.86}}},
+        {"an arc across 0 degrees, from 270 to 90",
+         [](DL_Dxf& dxf, DL_WriterA& dw) { dxf.writeArc(dw, DL_ArcData(50, 30, 0, 20, 270, 90), On("0", 3)); },
+         {{70, 30}, {64.14, 15.86}},
+         {{30, 30}}},
+        {"a whole ellipse, its minor axis half the major",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeEllipse(dw, DL_EllipseData(50, 30, 0, 30, 0, 0, 0.5, 0, 2 * std::numbers::pi), On("0", 3));
+         },
+         {{80, 30}, {20, 30}, {50, 45}, {50, 15}},
+         {{50, 50}}},
+        {"a quarter of an upright ellipse",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeEllipse(dw, DL_EllipseData(50, 30, 0, 0, 20, 0, 0.5, 0, std::numbers::pi / 2), On("0", 3));
+         },
+         {{50, 50}, {40, 30}, {42.93, 44.14}},
+         {{57.07, 44.14}, {60, 30}}},
+        {"a polyline bulging counter-clockwise",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writePolyline(dw, DL_PolylineData(2, 0, 0, 0), On("0", 3));
+             dxf.writeVertex(dw, DL_VertexData(30, 30, 0, 1));
+             dxf.writeVertex(dw, DL_VertexData(70, 30, 0, 0));
+             dxf.writePolylineEnd(dw);
+         },
+         {{50, 10}, {30, 30}, {70, 30}},
+         {{50, 50}}},
+        {"a polyline bulging clockwise",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writePolyline(dw, DL_PolylineData(2, 0, 0, 0), On("0", 3));
+             dxf.writeVertex(dw, DL_VertexData(30, 30, 0, -1));
+             dxf.writeVertex(dw, DL_VertexData(70, 30, 0, 0));
+             dxf.writePolylineEnd(dw);
+         },
+         {{50, 50}},
+         {{50, 10}}},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Folder.filePath(QStringLiteral("shape%1.dxf").arg(++index));
+        WriteDxf(path, {{"Frame", 1}}, {}, {}, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+            dxf.writeLine(dw, DL_LineData(0, 0, 0, 100, 0, 0), On("Frame", 256));
+            dxf.writeLine(dw, DL_LineData(100, 60, 0, 0, 60, 0), On("Frame", 256));
+            row.shape(dxf, dw);
+        });
+        viewer->Open(path);
+        ASSERT_DOUBLE_EQ(PluginSupports<IFileViewerControl>(viewer.get())->Zoom(), 380);
+        const QImage grab = Drawing()->grab().toImage();
+        for (const QPointF& point : row.on)
+            EXPECT_TRUE(HuesNear(grab, point.x(), point.y()).contains(u'g')) << point.x() << "," << point.y();
+        for (const QPointF& point : row.off)
+            EXPECT_FALSE(HuesNear(grab, point.x(), point.y()).contains(u'g')) << point.x() << "," << point.y();
+    }
+}
+
 TEST_F(CADViewerTest, BlocksAreInsertedTurnedAndScaledInTheInsertsColourAndHiddenLayersAreLeftOut) {
     const QString path = Folder.filePath(QStringLiteral("blocks.dxf"));
     // A tick of 10 units along x in the block's colour, inserted twice as long and turned upright
@@ -340,15 +420,7 @@ TEST_F(CADViewerTest, BlocksAreInsertedTurnedAndScaledInTheInsertsColourAndHidde
     const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
     EXPECT_DOUBLE_EQ(control->Zoom(), 380);
     const QImage grab = Drawing()->grab().toImage();
-    // Unit (x, y) lies at pixel (200 + (x - 50) * 3.8, 150 - (y - 30) * 3.8).
-    const auto near = [&](double AX, double AY) {
-        const QPoint at(int(200 + (AX - 50) * 3.8), int(150 - (AY - 30) * 3.8));
-        QString hues;
-        for (int dx = -2; dx <= 2; ++dx)
-            for (int dy = -2; dy <= 2; ++dy)
-                if (const char hue = Hue(grab.pixel(at + QPoint(dx, dy)))) hues += QLatin1Char(hue);
-        return hues;
-    };
+    const auto near = [&](double AX, double AY) { return HuesNear(grab, AX, AY); };
     EXPECT_TRUE(near(20, 40).contains(u'g')) << near(20, 40).toStdString();
     EXPECT_TRUE(near(20, 49).contains(u'g'));
     EXPECT_FALSE(near(20, 55).contains(u'g')) << "the tick is 20 units long";

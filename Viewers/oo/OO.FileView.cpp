@@ -12,7 +12,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QRegularExpression>
-#include <QScroller>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,8 +87,6 @@ TOpenOfficeFileViewer::TOpenOfficeFileViewer(QWidget* AParent) : TInterfacedPane
 
 TOpenOfficeFileViewer::~TOpenOfficeFileViewer() {
     EndConversion();
-    // The view's flick gesture is registered for the whole application; it goes with the view.
-    if (fView) QScroller::ungrabGesture(fView->viewport());
 }
 
 void TOpenOfficeFileViewer::SetUp() {

@@ -57,3 +57,17 @@ template <class T> void CreateViewerOf(IFileViewer** AViewer, QWidget* AParent) 
     } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a viewer that cannot be built is none
     }
 }
+
+// Runs on the control the fit its zoom mode names; any other mode runs nothing.
+inline void RunZoomModeFit(IFileViewerControl& AControl, uint8_t AMode) noexcept {
+    switch (AMode) {
+    case fvzmFitToWidth:
+        return AControl.FitToWidth();
+    case fvzmFitToHeight:
+        return AControl.FitToHeight();
+    case fvzmFitToWindow:
+        return AControl.FitToWindow();
+    default:
+        return;
+    }
+}

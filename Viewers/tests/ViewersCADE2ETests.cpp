@@ -1,0 +1,93 @@
+// The CAD viewer through the real file view of a client of the real server program: records "dwg"
+// and "dxf" naming quorvane.viewer.cad, which the view loads from "viewers/" beside the tests; the
+// viewer's gallery grabs.
+#include "Viewers/tests/ViewersTestSupport.h"
+
+#include "ui/tests/UIDocumentsE2ESupport.h"
+
+#include "ui/documents/UI.FileView.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using namespace UITests;
+using namespace ViewersTests;
+
+using CADViewerE2ETest = TDocumentsE2ETest;
+
+// An ASCII DXF file of group codes and values, one pair a line each.
+QByteArray Dxf(const std::vector<std::pair<int, const char*>>& APairs) {
+    QByteArray text;
+    for (const auto& [code, value] : APairs) text += QByteArray::number(code) + '\n' + value + '\n';
+    return text;
+}
+
+// A red frame of 100 x 60, a circle in the text colour, a blue half arc and a blue text.
+const QByteArray SDrawing = Dxf({{0, "SECTION"}, {2, "TABLES"},     {0, "TABLE"},  {2, "LAYER"},     {70, "2"},
+                                 {0, "LAYER"},   {2, "Frame"},      {70, "0"},     {62, "1"},        {6, "CONTINUOUS"},
+                                 {0, "LAYER"},   {2, "Notes"},      {70, "0"},     {62, "5"},        {6, "CONTINUOUS"},
+                                 {0, "ENDTAB"},  {0, "ENDSEC"},     {0, "SECTION"}, {2, "ENTITIES"}, {0, "LWPOLYLINE"},
+                                 {8, "Frame"},   {90, "4"},         {70, "1"},     {10, "0"},        {20, "0"},
+                                 {10, "100"},    {20, "0"},         {10, "100"},   {20, "60"},       {10, "0"},
+                                 {20, "60"},     {0, "CIRCLE"},     {8, "0"},      {10, "50"},       {20, "30"},
+                                 {40, "20"},     {0, "ARC"},        {8, "Notes"},  {10, "50"},       {20, "30"},
+                                 {40, "25"},     {50, "0"},         {51, "180"},   {0, "TEXT"},      {8, "Notes"},
+                                 {10, "6"},      {20, "4"},         {40, "6"},     {1, "Quorvane"},  {0, "ENDSEC"},
+                                 {0, "EOF"}});
+
+TEST_F(CADViewerE2ETest, TheCADRecordsShowTheLabelForDwgAndTheDrawingForDxf) {
+    AddViewer(QStringLiteral("dwg"), QStringLiteral("quorvane.viewer.cad"));
+    AddViewer(QStringLiteral("dxf"), QStringLiteral("quorvane.viewer.cad"));
+    const QString dwg = FileWith(Folder, QStringLiteral("part.dwg"), QByteArray("AC1032\0\0\0\0", 10));
+    const QString dxf = FileWith(Folder, QStringLiteral("plan.dxf"), SDrawing);
+
+    const std::unique_ptr<TFileView> labelled = NewFileView();
+    labelled->SetFilePath(dwg);
+    QWidget* panel = labelled->findChild<QWidget*>(QStringLiteral("TAutoCADViewNotInstalled"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(1, 1, 398, 298));
+    EXPECT_FALSE(labelled->GetControl()) << "the label viewer has no zoom";
+    EXPECT_TRUE(labelled->findChild<QLabel*>(QStringLiteral("NotInstalled"))->text().startsWith(
+        u"There are no AutoCAD software installed on this PC."));
+
+    const std::unique_ptr<TFileView> drawn = NewFileView();
+    drawn->SetFilePath(dxf);
+    ASSERT_NE(drawn->findChild<QWidget*>(QStringLiteral("TAutoCADViewDxf")), nullptr);
+    const TRef<IFileViewerControl> control = drawn->GetControl();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->Operations(), 295u);
+    EXPECT_EQ(control->ZoomMode(), fvzmFitToWindow);
+    // Fitted inside the view's border: (398 - 20) / 100 against (298 - 20) / 60.
+    EXPECT_DOUBLE_EQ(control->Zoom(), 378);
+    EXPECT_TRUE(drawn->findChild<QWidget*>(QStringLiteral("Drawing"))->isVisible());
+    // The same library's viewer serves the DWG record in this view: it shows the label and offers
+    // nothing.
+    drawn->SetFilePath(dwg);
+    EXPECT_EQ(drawn->GetControl()->Operations(), 0u);
+    EXPECT_TRUE(drawn->findChild<QLabel*>(QStringLiteral("NotInstalled"))->isVisible());
+    drawn->Clear();
+    EXPECT_EQ(drawn->ViewerInstance(), nullptr);
+}
+
+TEST_F(CADViewerE2ETest, Gallery) {
+    AddViewer(QStringLiteral("dxf"), QStringLiteral("quorvane.viewer.cad"));
+    const QString path = FileWith(Folder, QStringLiteral("gallery.dxf"), SDrawing);
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        const std::unique_ptr<TFileView> view = NewFileView();
+        view->resize(480, 320);
+        view->SetFilePath(path);
+        QTest::qWait(50);
+        QWidget* panel = view->findChild<QWidget*>(QStringLiteral("TAutoCADViewDxf"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->palette().color(QPalette::Window),
+                  dark ? QColor(42, 44, 60) : QApplication::palette().color(QPalette::Window));
+        SaveGallery(QStringLiteral("cad-viewer"), dark, *view);
+    }
+    UseGalleryStyle(false);
+}
+
+} // namespace

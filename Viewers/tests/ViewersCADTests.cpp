@@ -1,0 +1,435 @@
+// The CAD viewer library as the file view loads it: the label viewer for the types it cannot draw,
+// and the DXF viewer on drawings the tests write with dxflib's writer, compared by grab with
+// reference pictures painted here from the drawing's own numbers.
+#include "Viewers/tests/ViewersLibrarySupport.h"
+#include "Viewers/tests/ViewersTestSupport.h"
+
+#include "ui/tests/UITestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTemporaryDir>
+
+#include <dl_dxf.h>
+
+#include <functional>
+#include <numbers>
+#include <memory>
+
+namespace {
+
+using namespace ViewersTests;
+using UITests::SameImage;
+
+const QString SLibrary = QStringLiteral("quorvane.viewer.cad");
+const QString SNotInstalled = QStringLiteral("There are no AutoCAD software installed on this PC.\n"
+                                             "Please install one of the following:\n"
+                                             "AutoCAD, SolidWorks, VeCAD or Brava");
+
+// A layer and its colour, negative for a layer that is off.
+struct TLayer {
+    std::string Name;
+    int Colour;
+};
+using TWrite = std::function<void(DL_Dxf&, DL_WriterA&)>;
+
+// A DXF file of the layers, the blocks (their names and what writes them) and the entities.
+void WriteDxf(const QString& APath, const std::vector<TLayer>& ALayers, const std::vector<std::string>& ABlocks,
+              const TWrite& AWriteBlocks, const TWrite& AWriteEntities) {
+    DL_Dxf dxf;
+    std::unique_ptr<DL_WriterA> dw(dxf.out(QFile::encodeName(APath).constData(), DL_Codes::AC1015));
+    ASSERT_TRUE(dw);
+    dxf.writeHeader(*dw);
+    dw->sectionEnd();
+    dw->sectionTables();
+    dxf.writeVPort(*dw);
+    dw->tableLinetypes(1);
+    dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+    dw->tableEnd();
+    dw->tableLayers(int(ALayers.size()) + 1);
+    dxf.writeLayer(*dw, DL_LayerData("0", 0), DL_Attributes("", 7, 0, "CONTINUOUS", 1.0));
+    for (const TLayer& layer : ALayers)
+        dxf.writeLayer(*dw, DL_LayerData(layer.Name, 0, layer.Colour < 0),
+                       DL_Attributes("", std::abs(layer.Colour), 0, "CONTINUOUS", 1.0));
+    dw->tableEnd();
+    dw->tableStyle(1);
+    dxf.writeStyle(*dw, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dw->tableEnd();
+    dxf.writeView(*dw);
+    dxf.writeUcs(*dw);
+    dw->tableAppid(1);
+    dxf.writeAppid(*dw, "ACAD");
+    dw->tableEnd();
+    dxf.writeDimStyle(*dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(*dw);
+    for (const std::string& block : ABlocks) dxf.writeBlockRecord(*dw, block);
+    dw->tableEnd();
+    dw->sectionEnd();
+    dw->sectionBlocks();
+    for (const char* space : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
+        dxf.writeBlock(*dw, DL_BlockData(space, 0, 0.0, 0.0, 0.0));
+        dxf.writeEndBlock(*dw, space);
+    }
+    if (AWriteBlocks) AWriteBlocks(dxf, *dw);
+    dw->sectionEnd();
+    dw->sectionEntities();
+    AWriteEntities(dxf, *dw);
+    dw->sectionEnd();
+    dxf.writeObjects(*dw);
+    dxf.writeObjectsEnd(*dw);
+    dw->dxfEOF();
+    dw->close();
+}
+
+DL_Attributes On(const std::string& ALayer, int AColour) {
+    return DL_Attributes(ALayer, AColour, 0, "CONTINUOUS", 1.0);
+}
+
+// The drawing of the reference: a 100 x 60 rectangle on the red layer, a circle in the text colour
+// and a blue text inside it.
+const QRectF SExtents(0, 0, 100, 60);
+const QPointF STextAt(10, 10);
+const double STextHeight = 8;
+const QString SText = QStringLiteral("Quorvane");
+
+void WriteReferenceDrawing(const QString& APath) {
+    WriteDxf(APath, {{"Outline", 1}, {"Notes", 3}}, {}, {}, [](DL_Dxf& dxf, DL_WriterA& dw) {
+        dxf.writePolyline(dw, DL_PolylineData(4, 0, 0, 1), On("Outline", 256));
+        for (const QPointF& corner : {QPointF(0, 0), QPointF(100, 0), QPointF(100, 60), QPointF(0, 60)})
+            dxf.writeVertex(dw, DL_VertexData(corner.x(), corner.y(), 0, 0));
+        dxf.writePolylineEnd(dw);
+        dxf.writeCircle(dw, DL_CircleData(50, 30, 0, 20), On("0", 7));
+        dxf.writeText(dw,
+                      DL_TextData(STextAt.x(), STextAt.y(), 0, 0, 0, 0, STextHeight, 1, 0, 0, 0,
+                                  SText.toStdString(), "standard", 0),
+                      On("Notes", 5));
+    });
+}
+
+// The drawing painted as the viewer is to paint it: the extents' centre in the middle, turned,
+// one pixel a unit at zoom 100, y up; cosmetic one-pixel strokes; the text upright on its
+// baseline at a pixel size of its height.
+QImage Reference(const QSize& ASize, const QPalette& AColours, double AZoom, double ARotation) {
+    QImage image(ASize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), AColours.color(QPalette::Window));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = AZoom / 100;
+    QTransform view;
+    view.translate(ASize.width() / 2.0, ASize.height() / 2.0);
+    view.rotate(-ARotation);
+    view.scale(scale, -scale);
+    view.translate(-SExtents.center().x(), -SExtents.center().y());
+    painter.setTransform(view);
+    painter.setBrush(Qt::NoBrush);
+    const auto stroke = [&](const QColor& AColour, const QPainterPath& APath) {
+        QPen pen(AColour);
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        painter.setPen(pen);
+        painter.drawPath(APath);
+    };
+    QPainterPath rectangle;
+    rectangle.moveTo(0, 0);
+    rectangle.lineTo(100, 0);
+    rectangle.lineTo(100, 60);
+    rectangle.lineTo(0, 60);
+    rectangle.closeSubpath();
+    stroke(QColor(255, 0, 0), rectangle);
+    QPainterPath circle;
+    circle.addEllipse(QPointF(50, 30), 20, 20);
+    stroke(AColours.color(QPalette::WindowText), circle);
+    painter.resetTransform();
+    painter.translate(view.map(STextAt));
+    painter.rotate(-ARotation);
+    QFont font = painter.font();
+    font.setPixelSize(int(std::lround(STextHeight * scale)));
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 255));
+    painter.drawText(QPointF(0, 0), SText);
+    return image;
+}
+
+class CADViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.isValid());
+        Host.resize(400, 300);
+        Host.show();
+    }
+    TRef<IFileViewer> Make(const char16_t* AType) { return NewViewer(SLibrary, AType, Host); }
+    QWidget* Drawing() { return Host.findChild<QWidget*>(QStringLiteral("Drawing")); }
+    QLabel* Label() { return Host.findChild<QLabel*>(QStringLiteral("NotInstalled")); }
+
+    QTemporaryDir Folder;
+    QWidget Host;
+};
+
+TEST_F(CADViewerTest, EveryTypeButDxfGetsTheLabelViewerWithoutControls) {
+    const struct {
+        const char16_t* type;
+        const char* panel;
+    } rows[] = {{u"dwg", "TAutoCADViewNotInstalled"}, {u"step", "TAutoCADViewNotInstalled"},
+                {u"", "TAutoCADViewNotInstalled"},    {u"dxf", "TAutoCADViewDxf"},
+                {u"..DXF", "TAutoCADViewDxf"},        {u"Dxf", "TAutoCADViewDxf"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QString::fromUtf16(row.type).toStdString());
+        QWidget host;
+        host.resize(300, 200);
+        const TRef<IFileViewer> viewer = NewViewer(SLibrary, row.type, host);
+        ASSERT_TRUE(viewer);
+        EXPECT_NE(host.findChild<QWidget*>(QLatin1String(row.panel)), nullptr);
+        const bool drawing = QLatin1String(row.panel) == u"TAutoCADViewDxf";
+        EXPECT_EQ(bool(PluginSupports<IFileViewerControl>(viewer.get())), drawing);
+        EXPECT_TRUE(PluginSupports<IFileViewerTheme>(viewer.get()));
+        TVariant result(int32_t(1));
+        QString error;
+        EXPECT_TRUE(viewer->Call(result, QStringLiteral("setToolbar"), nullptr, 0, error));
+        EXPECT_TRUE(result.IsEmpty());
+    }
+}
+
+TEST_F(CADViewerTest, TheLabelViewerShowsItsThreeLinesCentredAndFollowsOnlyTheExactDarkTheme) {
+    const TRef<IFileViewer> viewer = Make(u"dwg");
+    ASSERT_TRUE(viewer);
+    const QString path = Folder.filePath(QStringLiteral("a.dwg"));
+    viewer->Open(path);
+    EXPECT_EQ(viewer->FilePath(), QString()) << "the label viewer keeps no source";
+    QLabel* label = Label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), SNotInstalled);
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(label->wordWrap());
+    viewer->SetBounds(5, 5, 200, 120);
+    EXPECT_EQ(label->geometry(), QRect(0, 0, 200, 120));
+
+    const TRef<IFileViewerTheme> theme = PluginSupports<IFileViewerTheme>(viewer.get());
+    QWidget* panel = label->parentWidget();
+    const QPalette standard = QApplication::palette();
+    const struct {
+        const char* name;
+        QColor window;
+        QColor text;
+    } rows[] = {{"Dark", QColor(42, 44, 60), QColor(253, 255, 255)},
+                {"dark", standard.color(QPalette::Window), standard.color(QPalette::WindowText)},
+                {"Light", standard.color(QPalette::Window), standard.color(QPalette::WindowText)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        theme->SetTheme(QLatin1String(row.name));
+        EXPECT_EQ(panel->palette().color(QPalette::Window), row.window);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), row.text);
+    }
+}
+
+TEST_F(CADViewerTest, TheDrawingMatchesItsReferenceFittedZoomedAndTurned) {
+    const QString path = Folder.filePath(QStringLiteral("reference.dxf"));
+    WriteReferenceDrawing(path);
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    ASSERT_TRUE(control);
+    viewer->Open(path);
+    EXPECT_EQ(viewer->FilePath(), path);
+    EXPECT_EQ(control->Operations(), 295u);
+    EXPECT_EQ(control->ZoomMode(), fvzmFitToWindow);
+    QWidget* drawing = Drawing();
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(drawing->isVisible());
+    EXPECT_FALSE(Label()->isVisible());
+    ASSERT_EQ(drawing->size(), QSize(400, 300));
+
+    control->SetZoom(100);
+    control->FitToWindow();
+    // The width decides: (400 - 20) / 100 against (300 - 20) / 60.
+    EXPECT_DOUBLE_EQ(control->Zoom(), 380);
+    EXPECT_TRUE(SameImage(drawing->grab().toImage(), Reference(drawing->size(), drawing->palette(), 380, 0),
+                          QStringLiteral("cad-fitted")));
+
+    control->SetZoom(100);
+    EXPECT_DOUBLE_EQ(control->Zoom(), 100);
+    control->ZoomIn();
+    EXPECT_DOUBLE_EQ(control->Zoom(), 110);
+    EXPECT_TRUE(SameImage(drawing->grab().toImage(), Reference(drawing->size(), drawing->palette(), 110, 0),
+                          QStringLiteral("cad-zoomed")));
+    control->ZoomOut();
+    control->ZoomOut();
+    EXPECT_DOUBLE_EQ(control->Zoom(), 90);
+    // A zoom that is no size is refused.
+    for (const double refused : {0.0, -5.0, std::nan("")}) control->SetZoom(refused);
+    EXPECT_DOUBLE_EQ(control->Zoom(), 90);
+
+    // Turned a quarter and fitted again, the height decides: (300 - 20) / 100.
+    control->Rotate(90);
+    control->FitToWindow();
+    EXPECT_DOUBLE_EQ(control->Zoom(), 280);
+    EXPECT_TRUE(SameImage(drawing->grab().toImage(), Reference(drawing->size(), drawing->palette(), 280, 90),
+                          QStringLiteral("cad-turned")));
+
+    // A fitted drawing stays fitted when the panel is resized.
+    viewer->SetBounds(0, 0, 400, 160);
+    EXPECT_DOUBLE_EQ(control->Zoom(), 140);
+    // The theme's text colour draws colour 7.
+    PluginSupports<IFileViewerTheme>(viewer.get())->SetTheme(QStringLiteral("Dark"));
+    EXPECT_TRUE(SameImage(drawing->grab().toImage(), Reference(drawing->size(), drawing->palette(), 140, 90),
+                          QStringLiteral("cad-dark")));
+    EXPECT_EQ(drawing->palette().color(QPalette::WindowText), QColor(253, 255, 255));
+}
+
+TEST_F(CADViewerTest, ASourceThatIsNoDxfShowsTheLabelWithoutOperations) {
+    const QString drawing = Folder.filePath(QStringLiteral("good.dxf"));
+    WriteReferenceDrawing(drawing);
+    const QString dwg = FileWith(Folder, QStringLiteral("part.dwg"), QByteArray("AC1032\0\0\0\0\0\x01", 12));
+    const QString binary = FileWith(Folder, QStringLiteral("binary.dxf"), QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22));
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    const struct {
+        QString path;
+        bool shown;
+    } rows[] = {{dwg, false},
+                {drawing, true},
+                {binary, false},
+                {Folder.filePath(QStringLiteral("missing.dxf")), false},
+                {drawing, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        viewer->Open(row.path);
+        EXPECT_EQ(control->Operations(), row.shown ? 295u : 0u);
+        EXPECT_EQ(Label()->isVisible(), !row.shown);
+        EXPECT_EQ(Drawing()->isVisible(), row.shown);
+        if (!row.shown) EXPECT_EQ(Label()->text(), SNotInstalled);
+    }
+    // The host's clearing call shows neither.
+    viewer->Open(QString());
+    EXPECT_FALSE(Label()->isVisible());
+    EXPECT_FALSE(Drawing()->isVisible());
+    EXPECT_EQ(control->Operations(), 295u);
+}
+
+// The colour that stands out in a pixel: 'r', 'g', 'b', 'm' (red and blue) or 0.
+char Hue(QRgb APixel) {
+    const int r = qRed(APixel);
+    const int g = qGreen(APixel);
+    const int b = qBlue(APixel);
+    if (g > r + 60 && g > b + 60) return 'g';
+    if (r > g + 60 && b > g + 60) return 'm';
+    if (r > g + 60 && r > b + 60) return 'r';
+    if (b > r + 60 && b > g + 60) return 'b';
+    return 0;
+}
+
+// The hues of the 5 x 5 pixels around the unit (x, y) of a drawing of 100 x 60 fitted into
+// 400 x 300 at 380 percent: at pixel (200 + (x - 50) * 3.8, 150 - (y - 30) * 3.8).
+QString HuesNear(const QImage& AGrab, double AX, double AY) {
+    const QPoint at(int(200 + (AX - 50) * 3.8), int(150 - (AY - 30) * 3.8));
+    QString hues;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            if (const char hue = Hue(AGrab.pixel(at + QPoint(dx, dy)))) hues += QLatin1Char(hue);
+    return hues;
+}
+
+TEST_F(CADViewerTest, ArcsEllipsesAndBulgesBendTheWayTheDrawingSays) {
+    // Each drawing: the red frame's long sides and one green shape; where the shape passes and
+    // where it would pass if it bent the other way.
+    const struct {
+        const char* name;
+        TWrite shape;
+        std::vector<QPointF> on;
+        std::vector<QPointF> off;
+    } rows[] = {
+        {"a quarter arc, counter-clockwise from 0 to 90 degrees",
+         [](DL_Dxf& dxf, DL_WriterA& dw) { dxf.writeArc(dw, DL_ArcData(50, 30, 0, 20, 0, 90), On("0", 3)); },
+         {{64.14, 44.14}, {70, 30}, {50, 50}},
+         {{35.86, 44.14}, {64.14, 15.86}}},
+        {"an arc across 0 degrees, from 270 to 90",
+         [](DL_Dxf& dxf, DL_WriterA& dw) { dxf.writeArc(dw, DL_ArcData(50, 30, 0, 20, 270, 90), On("0", 3)); },
+         {{70, 30}, {64.14, 15.86}},
+         {{30, 30}}},
+        {"a whole ellipse, its minor axis half the major",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeEllipse(dw, DL_EllipseData(50, 30, 0, 30, 0, 0, 0.5, 0, 2 * std::numbers::pi), On("0", 3));
+         },
+         {{80, 30}, {20, 30}, {50, 45}, {50, 15}},
+         {{50, 50}}},
+        {"a quarter of an upright ellipse",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeEllipse(dw, DL_EllipseData(50, 30, 0, 0, 20, 0, 0.5, 0, std::numbers::pi / 2), On("0", 3));
+         },
+         {{50, 50}, {40, 30}, {42.93, 44.14}},
+         {{57.07, 44.14}, {60, 30}}},
+        {"a polyline bulging counter-clockwise",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writePolyline(dw, DL_PolylineData(2, 0, 0, 0), On("0", 3));
+             dxf.writeVertex(dw, DL_VertexData(30, 30, 0, 1));
+             dxf.writeVertex(dw, DL_VertexData(70, 30, 0, 0));
+             dxf.writePolylineEnd(dw);
+         },
+         {{50, 10}, {30, 30}, {70, 30}},
+         {{50, 50}}},
+        {"a polyline bulging clockwise",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writePolyline(dw, DL_PolylineData(2, 0, 0, 0), On("0", 3));
+             dxf.writeVertex(dw, DL_VertexData(30, 30, 0, -1));
+             dxf.writeVertex(dw, DL_VertexData(70, 30, 0, 0));
+             dxf.writePolylineEnd(dw);
+         },
+         {{50, 50}},
+         {{50, 10}}},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Folder.filePath(QStringLiteral("shape%1.dxf").arg(++index));
+        WriteDxf(path, {{"Frame", 1}}, {}, {}, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+            dxf.writeLine(dw, DL_LineData(0, 0, 0, 100, 0, 0), On("Frame", 256));
+            dxf.writeLine(dw, DL_LineData(100, 60, 0, 0, 60, 0), On("Frame", 256));
+            row.shape(dxf, dw);
+        });
+        viewer->Open(path);
+        ASSERT_DOUBLE_EQ(PluginSupports<IFileViewerControl>(viewer.get())->Zoom(), 380);
+        const QImage grab = Drawing()->grab().toImage();
+        for (const QPointF& point : row.on)
+            EXPECT_TRUE(HuesNear(grab, point.x(), point.y()).contains(u'g')) << point.x() << "," << point.y();
+        for (const QPointF& point : row.off)
+            EXPECT_FALSE(HuesNear(grab, point.x(), point.y()).contains(u'g')) << point.x() << "," << point.y();
+    }
+}
+
+TEST_F(CADViewerTest, BlocksAreInsertedTurnedAndScaledInTheInsertsColourAndHiddenLayersAreLeftOut) {
+    const QString path = Folder.filePath(QStringLiteral("blocks.dxf"));
+    // A tick of 10 units along x in the block's colour, inserted twice as long and turned upright
+    // at (20, 30) in green; a magenta diagonal on a layer that is off; the red frame.
+    WriteDxf(
+        path, {{"Frame", 1}, {"Hidden", -6}}, {"Tick"},
+        [](DL_Dxf& dxf, DL_WriterA& dw) {
+            dxf.writeBlock(dw, DL_BlockData("Tick", 0, 5.0, 0.0, 0.0));
+            dxf.writeLine(dw, DL_LineData(5, 0, 0, 15, 0, 0), On("0", 0));
+            dxf.writeEndBlock(dw, "Tick");
+        },
+        [](DL_Dxf& dxf, DL_WriterA& dw) {
+            dxf.writeLine(dw, DL_LineData(0, 0, 0, 100, 0, 0), On("Frame", 256));
+            dxf.writeLine(dw, DL_LineData(100, 60, 0, 0, 60, 0), On("Frame", 256));
+            dxf.writeLine(dw, DL_LineData(0, 0, 0, 100, 60, 0), On("Hidden", 256));
+            dxf.writeInsert(dw, DL_InsertData("Tick", 20, 30, 0, 2, 2, 1, 90, 1, 1, 0, 0), On("Frame", 3));
+        });
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    viewer->Open(path);
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    EXPECT_DOUBLE_EQ(control->Zoom(), 380);
+    const QImage grab = Drawing()->grab().toImage();
+    const auto near = [&](double AX, double AY) { return HuesNear(grab, AX, AY); };
+    EXPECT_TRUE(near(20, 40).contains(u'g')) << near(20, 40).toStdString();
+    EXPECT_TRUE(near(20, 49).contains(u'g'));
+    EXPECT_FALSE(near(20, 55).contains(u'g')) << "the tick is 20 units long";
+    EXPECT_FALSE(near(25, 30).contains(u'g')) << "the tick is turned upright";
+    EXPECT_TRUE(near(50, 0).contains(u'r'));
+    EXPECT_TRUE(near(50, 60).contains(u'r'));
+    for (int y = 0; y < grab.height(); ++y)
+        for (int x = 0; x < grab.width(); ++x)
+            ASSERT_NE(Hue(grab.pixel(x, y)), 'm') << "the hidden layer is drawn at " << x << "," << y;
+}
+
+} // namespace

@@ -286,9 +286,10 @@ void TJavaScriptLexer::styleText(int AStart, int AEnd) {
     std::vector<char> styles;
     styles.reserve(size_t(rowStart(last + 1) - from));
     auto state = TRowState(first > 0 ? ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, first - 1) : 0);
+    int end = from;
     for (int row = first; row < rows; ++row) {
-        const int start = rowStart(row);
-        const int end = rowStart(row + 1);
+        const int start = end;
+        end = rowStart(row + 1);
         const size_t at = styles.size();
         styles.resize(at + size_t(end - start));
         state = TRowLexer(text + start, end - start, styles.data() + at).Run(state, row == 0);

@@ -13,19 +13,56 @@ namespace {
 // What a row leaves open at its end.
 enum TRowState : uint8_t { rsNone = 0, rsBlockComment, rsTemplate, rsSingleQuoted, rsDoubleQuoted };
 
-constexpr std::array<std::string_view, 46> SReservedWords = {
-    "as",       "async",  "await",      "break",  "case",   "catch",   "class",    "const",  "continue", "debugger",
-    "default",  "delete", "do",         "else",   "enum",   "export",  "extends",  "finally", "for",     "from",
-    "function", "get",    "if",         "import", "in",     "instanceof", "let",   "new",    "of",       "return",
-    "set",      "static", "super",      "switch", "this",   "throw",   "try",      "typeof", "var",      "void",
-    "while",    "with",   "yield",      "implements", "interface", "package"};
-// The literal words, shown like numbers.
-constexpr std::array<std::string_view, 6> SStatementWords = {"true", "false", "null", "undefined", "NaN", "Infinity"};
-// Words whose next name is declared.
-constexpr std::array<std::string_view, 5> SDeclaringWords = {"class", "const", "function", "let", "var"};
+enum class TWordKind : uint8_t { Name, Reserved, Declaring, Literal };
 
-template <size_t N> bool IsOneOf(const std::array<std::string_view, N>& AWords, std::string_view AWord) {
-    return std::find(AWords.begin(), AWords.end(), AWord) != AWords.end();
+struct TWord {
+    std::string_view Text;
+    TWordKind Kind;
+};
+
+// The reserved words (those whose next name is declared marked so) and the literal words, shown
+// like numbers.
+constexpr TWord SWords[] = {
+    {"as", TWordKind::Reserved},         {"async", TWordKind::Reserved},    {"await", TWordKind::Reserved},
+    {"break", TWordKind::Reserved},      {"case", TWordKind::Reserved},     {"catch", TWordKind::Reserved},
+    {"class", TWordKind::Declaring},     {"const", TWordKind::Declaring},   {"continue", TWordKind::Reserved},
+    {"debugger", TWordKind::Reserved},   {"default", TWordKind::Reserved},  {"delete", TWordKind::Reserved},
+    {"do", TWordKind::Reserved},         {"else", TWordKind::Reserved},     {"enum", TWordKind::Reserved},
+    {"export", TWordKind::Reserved},     {"extends", TWordKind::Reserved},  {"finally", TWordKind::Reserved},
+    {"for", TWordKind::Reserved},        {"from", TWordKind::Reserved},     {"function", TWordKind::Declaring},
+    {"get", TWordKind::Reserved},        {"if", TWordKind::Reserved},       {"implements", TWordKind::Reserved},
+    {"import", TWordKind::Reserved},     {"in", TWordKind::Reserved},       {"instanceof", TWordKind::Reserved},
+    {"interface", TWordKind::Reserved},  {"let", TWordKind::Declaring},     {"new", TWordKind::Reserved},
+    {"of", TWordKind::Reserved},         {"package", TWordKind::Reserved},  {"return", TWordKind::Reserved},
+    {"set", TWordKind::Reserved},        {"static", TWordKind::Reserved},   {"super", TWordKind::Reserved},
+    {"switch", TWordKind::Reserved},     {"this", TWordKind::Reserved},     {"throw", TWordKind::Reserved},
+    {"try", TWordKind::Reserved},        {"typeof", TWordKind::Reserved},   {"var", TWordKind::Declaring},
+    {"void", TWordKind::Reserved},       {"while", TWordKind::Reserved},    {"with", TWordKind::Reserved},
+    {"yield", TWordKind::Reserved},      {"true", TWordKind::Literal},      {"false", TWordKind::Literal},
+    {"null", TWordKind::Literal},        {"undefined", TWordKind::Literal}, {"NaN", TWordKind::Literal},
+    {"Infinity", TWordKind::Literal},
+};
+
+// The words by their first letter, so that a name is compared with a few of them at most.
+class TWordIndex {
+public:
+    TWordIndex() {
+        for (const TWord& word : SWords)
+            fByFirst[static_cast<unsigned char>(word.Text[0])].push_back(word);
+    }
+    TWordKind Kind(std::string_view AWord) const {
+        for (const TWord& word : fByFirst[static_cast<unsigned char>(AWord[0])])
+            if (word.Text == AWord) return word.Kind;
+        return TWordKind::Name;
+    }
+
+private:
+    std::array<std::vector<TWord>, 256> fByFirst;
+};
+
+const TWordIndex& Words() {
+    static const TWordIndex index;
+    return index;
 }
 
 bool IsWordStart(unsigned char C) {
@@ -196,11 +233,12 @@ private:
         const bool declared = fDeclareNext;
         fDeclareNext = false;
         fRegexAllowed = false;
-        if (IsOneOf(SReservedWords, word)) {
+        const TWordKind kind = Words().Kind(word);
+        if (kind == TWordKind::Reserved || kind == TWordKind::Declaring) {
             style = TJavaScriptLexer::ReservedWord;
-            fDeclareNext = IsOneOf(SDeclaringWords, word);
+            fDeclareNext = kind == TWordKind::Declaring;
             fRegexAllowed = word != "this" && word != "super";
-        } else if (IsOneOf(SStatementWords, word)) {
+        } else if (kind == TWordKind::Literal) {
             style = TJavaScriptLexer::Statement;
         } else if (declared) {
             style = TJavaScriptLexer::Declaration;

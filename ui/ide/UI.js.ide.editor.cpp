@@ -589,7 +589,10 @@ QString TJavaScriptEditor::GetScript() {
 void TJavaScriptEditor::SetScript(const QString& AValue) {
     const bool readOnly = _Editor->isReadOnly();
     _Editor->setReadOnly(false);
-    _Editor->setEolMode(AValue.contains(QLatin1String("\r\n")) ? QsciScintilla::EolWindows : QsciScintilla::EolUnix);
+    // New rows end as the script's first one does.
+    const qsizetype lineFeed = AValue.indexOf(u'\n');
+    const bool crlf = lineFeed > 0 && AValue[lineFeed - 1] == u'\r';
+    _Editor->setEolMode(crlf ? QsciScintilla::EolWindows : QsciScintilla::EolUnix);
     _Editor->setText(AValue);
     _Editor->setReadOnly(readOnly);
     SetIsModified(false);

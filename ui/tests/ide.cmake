@@ -1,0 +1,16 @@
+# The script editor (label ui): breakpoint lookups, text operations, layout rows and their styles,
+# saving and reloading under the real folder watcher, keys and the gutter; the coloured script in
+# the gallery.
+quorvane_ui_test(quorvane.ui.ide.tests LABELS ui SOURCES UIJavaScriptEditorTests.cpp
+  UIJavaScriptEditorTestSupport.h)
+# The script editor on the cached files of a test app of the real server program, root and the
+# clerk holding a check-out (labels ui and e2e; not under ThreadSanitizer, as the framework's).
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.ide.e2e LABELS "ui;e2e" SOURCES UIJavaScriptEditorE2ETests.cpp
+    UIJavaScriptEditorTestSupport.h UIE2EClient.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    LIBRARIES CURL::libcurl)
+  target_compile_definitions(quorvane.ui.ide.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-ide")
+  add_dependencies(quorvane.ui.ide.e2e quorvane.server)
+  quorvane_server_data(quorvane.ui.ide.e2e ${CMAKE_CURRENT_BINARY_DIR})
+endif()

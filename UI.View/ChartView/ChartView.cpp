@@ -6,7 +6,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QDir>
+#include <QGraphicsLayout>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHorizontalBarSeries>
 #include <QHorizontalPercentBarSeries>
 #include <QHorizontalStackedBarSeries>
@@ -20,6 +22,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
@@ -32,6 +35,13 @@
 namespace QuorvaneCharts {
 
 namespace {
+
+// The colour names take the palette of the application that loads the library; a library linked
+// before the application exists builds them at first use.
+[[maybe_unused]] const bool SColorsLoaded = [] {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) TStyleColors::Entries();
+    return true;
+}();
 
 [[noreturn]] void Fail(const QString& AText) {
     throw Exception(AText);
@@ -89,6 +99,49 @@ Qt::Alignment ToAlignment(uint8_t AAlignment) {
 
 TVariant ColorValue(TColor AColor) {
     return TVariant(ColorToString(AColor));
+}
+
+// Hands the values a built series spreads over along one direction to ATake: the y values (x for
+// AVertical false) of lines and areas, which fill down to 0 without a lower line, and the bars'
+// values, stacked ones summed per category and those in percent 0 to 100.
+template <class F> void Extent(QAbstractSeries* ASeries, bool AVertical, F&& ATake) {
+    const auto points = [&](const QXYSeries* ALine) {
+        for (const QPointF& point : ALine->points())
+            ATake(AVertical ? point.y() : point.x());
+    };
+    if (auto* line = qobject_cast<QXYSeries*>(ASeries)) return points(line);
+    if (auto* area = qobject_cast<QAreaSeries*>(ASeries)) {
+        points(area->upperSeries());
+        if (area->lowerSeries()) points(area->lowerSeries());
+        else ATake(0);
+        return;
+    }
+    auto* bars = qobject_cast<QAbstractBarSeries*>(ASeries);
+    if (!bars) return;
+    const bool horizontal = bars->type() == QAbstractSeries::SeriesTypeHorizontalBar ||
+                            bars->type() == QAbstractSeries::SeriesTypeHorizontalStackedBar ||
+                            bars->type() == QAbstractSeries::SeriesTypeHorizontalPercentBar;
+    if (horizontal == AVertical) return;
+    if (bars->type() == QAbstractSeries::SeriesTypePercentBar ||
+        bars->type() == QAbstractSeries::SeriesTypeHorizontalPercentBar) {
+        ATake(0);
+        ATake(100);
+        return;
+    }
+    const bool stacked = bars->type() == QAbstractSeries::SeriesTypeStackedBar ||
+                         bars->type() == QAbstractSeries::SeriesTypeHorizontalStackedBar;
+    QList<double> above, below;
+    for (const QBarSet* set : bars->barSets())
+        for (int i = 0; i < set->count(); ++i) {
+            if (!stacked) {
+                ATake(set->at(i));
+                continue;
+            }
+            if (above.size() <= i) above.resize(i + 1), below.resize(i + 1);
+            (set->at(i) >= 0 ? above[i] : below[i]) += set->at(i);
+        }
+    for (int i = 0; i < above.size(); ++i)
+        ATake(above[i]), ATake(below[i]);
 }
 
 } // namespace
@@ -329,8 +382,20 @@ void TChartView::Rebuild() {
             series->attachAxis(axis);
         style(axis, model);
         if (auto* value = qobject_cast<QValueAxis*>(axis)) {
-            if (AOrigin && AOrigin->UseYOrigin)
-                value->setRange(qMin(value->min(), AOrigin->YOrigin), qMax(value->max(), AOrigin->YOrigin));
+            double low = 0, high = 0;
+            bool any = false;
+            const auto take = [&](double AValue) {
+                low = any ? qMin(low, AValue) : AValue;
+                high = any ? qMax(high, AValue) : AValue;
+                any = true;
+            };
+            const bool vertical = AAlignment == Qt::AlignLeft;
+            for (QAbstractSeries* series : ASeries)
+                Extent(series, vertical, take);
+            if (AOrigin && AOrigin->UseYOrigin) take(AOrigin->YOrigin);
+            if (!any) take(0), take(1);
+            if (low == high) low -= 1, high += 1;
+            value->setRange(low, high);
             value->applyNiceNumbers();
             if (model.Offset != 0) value->setRange(value->min() + model.Offset, value->max() + model.Offset);
         }
@@ -372,8 +437,13 @@ void TChartView::Rebuild() {
 
 void TChartView::paintEvent(QPaintEvent* AEvent) {
     QChartView::paintEvent(AEvent);
-    // The titles, sub-title, foot and sub-foot and the legend's title, over the chart's margins.
     QPainter painter(viewport());
+    PaintTitles(painter);
+}
+
+void TChartView::PaintTitles(QPainter& APainter) {
+    // The titles, sub-title, foot and sub-foot and the legend's title, over the chart's margins.
+    QPainter& painter = APainter;
     const QRect area = viewport()->rect().adjusted(4, 2, -4, -2);
     const auto draw = [&painter](const TChartTitle& ATitle, QRect ARect, int AFlags) {
         if (!ATitle.Visible || ATitle.Lines.join(QString()).isEmpty()) return 0;
@@ -394,11 +464,20 @@ void TChartView::paintEvent(QPaintEvent* AEvent) {
     bottom.setBottom(bottom.bottom() - draw(fModel.SubFoot, bottom, Qt::AlignBottom));
     draw(fModel.Foot, bottom, Qt::AlignBottom);
     if (fModel.Legend.Visible && chart()->legend()->isVisible()) {
-        const QRectF legend = mapFromScene(chart()->mapToScene(chart()->legend()->geometry()).boundingRect()).boundingRect();
-        const QFont font = fModel.Legend.Title.Font.ToQFont();
-        const int height = QFontMetrics(font).height() * int(fModel.Legend.Title.Lines.size()) + 4;
-        draw(fModel.Legend.Title, QRect(int(legend.left()), int(legend.top()) - height, qMax(int(legend.width()), 60), height),
-             Qt::AlignTop);
+        // At the top of a legend beside the chart, before one above or below it.
+        const QRect legend =
+            mapFromScene(chart()->mapToScene(chart()->legend()->geometry()).boundingRect()).boundingRect();
+        const QFontMetrics metrics(fModel.Legend.Title.Font.ToQFont());
+        const QString where = fModel.Legend.Alignment;
+        if (where == u"Top" || where == u"Bottom") {
+            int width = 0;
+            for (const QString& line : fModel.Legend.Title.Lines)
+                width = qMax(width, metrics.horizontalAdvance(line) + 8);
+            draw(fModel.Legend.Title, QRect(legend.left() - width, legend.top(), width, legend.height()), Qt::AlignTop);
+        } else {
+            draw(fModel.Legend.Title, QRect(legend.left(), legend.top(), area.right() - legend.left(), legend.height()),
+                 Qt::AlignTop);
+        }
     }
 }
 
@@ -439,10 +518,27 @@ QImage TChartView::Picture() {
     Synchronize();
     const QSize size = width() > 0 && height() > 0 && testAttribute(Qt::WA_Resized) ? this->size() : QSize(400, 300);
     if (size != this->size()) resize(size);
-    QImage image(size, QImage::Format_ARGB32);
+    // A hidden view has its size without having heard of it, and the chart lays itself out when
+    // its posted layout request comes; a picture wants both now.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(size, QSize());
+        QCoreApplication::sendEvent(this, &resized);
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    if (viewport()->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(viewport()->size(), QSize());
+        QCoreApplication::sendEvent(viewport(), &resized);
+        viewport()->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    QCoreApplication::sendPostedEvents();
+    if (QGraphicsLayout* layout = chart()->layout()) layout->activate();
+    QCoreApplication::sendPostedEvents();
+    QImage image(viewport()->size(), QImage::Format_ARGB32);
     image.fill(ToQColor(fModel.Color));
     QPainter painter(&image);
-    render(&painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QGraphicsView::render(&painter, QRectF(image.rect()), viewport()->rect());
+    PaintTitles(painter);
     return image;
 }
 

@@ -162,6 +162,7 @@ protected:
 
 private:
     void Changed();
+    void PaintTitles(QPainter& APainter);
     void Rebuild();
     TVariant CallTitle(TChartTitle& ATitle, const QString& ARest, const TChartArgs& AArgs);
     TVariant CallLegend(const QString& ARest, const TChartArgs& AArgs);

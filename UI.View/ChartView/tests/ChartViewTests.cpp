@@ -8,6 +8,7 @@
 #include "ui/tests/UITestSupport.h"
 
 #include <QAreaSeries>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -18,6 +19,7 @@
 #include <QPieSlice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +458,10 @@ TEST_F(ChartViewTest, EveryGetterAnswersWhatItsSetterStored) {
         {"title.font.style.setStrikeOut", "title.font.style.getStrikeOut", {}, on, on},
         {"title.font.setColor", "title.font.getColor", {}, Text("Maroon"), Text("Maroon")},
         {"legend.setVisible", "legend.getVisible", {}, TVariant(false), TVariant(false)},
+        {"legend.setLegendAlignment", "legend.getLegendAlignment", {}, Text("Bottom"), Text("Bottom")},
+        {"legend.title.SetVisible", "legend.title.getVisible", {}, TVariant(false), TVariant(false)},
+        {"title.setColor", "title.getColor", {}, Text("Snow"), Text("Snow")},
+        {"subTitle.font.style.setUnderline", "subTitle.font.style.getUnderline", {}, on, on},
         {"legend.setInverted", "legend.getInverted", {}, on, on},
         {"legend.setText", "legend.getText", {}, Text("Legend"), Text("Legend")},
         {"legend.setTextAlignment", "legend.getTextAlignment", {}, s(2), TVariant::FromByte(2)},
@@ -591,6 +597,93 @@ TEST_F(ChartViewTest, PrintingHandsAPdfToLpWithItsOptions) {
     // lp's refusal is the call's failure.
     lp.Refuse("lp: The printer or class does not exist.\n");
     EXPECT_EQ(Failure(QStringLiteral("print")), QStringLiteral("lp: The printer or class does not exist."));
+}
+
+TEST_F(ChartViewTest, HorizontalKindsSwapTheAxesAndScrollingMovesAnAxis) {
+    Call(QStringLiteral("series.addHorizontalLine"));
+    Call(QStringLiteral("series.addValue"), {TVariant(int32_t(0)), TVariant(), TVariant(5.0), Text(""), Text("")});
+    Call(QStringLiteral("series.addValue"), {TVariant(int32_t(0)), TVariant(int32_t(3)), TVariant(4.0), Text(""), Text("")});
+    Built();
+    auto* line = qobject_cast<QLineSeries*>(View()->QtSeries(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->points(), (QList<QPointF>{QPointF(5, 0), QPointF(4, 3)}));
+
+    // Scrolling moves the axis's range by the offset, without limits.
+    const auto range = [this](Qt::Orientation AOrientation) {
+        auto* axis = qobject_cast<QValueAxis*>(Built()->axes(AOrientation).value(0));
+        return axis ? QPointF(axis->min(), axis->max()) : QPointF(-1, -1);
+    };
+    const QPointF before = range(Qt::Horizontal);
+    Call(QStringLiteral("bottomAxis.scroll"), {Text("-100")});
+    EXPECT_EQ(range(Qt::Horizontal), before - QPointF(100, 100));
+
+    // Bars across: their categories on the left, their values along the bottom.
+    Call(QStringLiteral("series.addHorizontalBar"));
+    Call(QStringLiteral("series.addValue"), {TVariant(int32_t(1)), TVariant(), TVariant(7.0), Text("Q1"), Text("")});
+    QChart* chart = Built();
+    EXPECT_EQ(View()->QtSeries(1)->type(), QAbstractSeries::SeriesTypeHorizontalBar);
+    bool categoriesLeft = false;
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        categoriesLeft = categoriesLeft || (axis->type() == QAbstractAxis::AxisTypeBarCategory &&
+                                            qobject_cast<QBarCategoryAxis*>(axis)->categories() == QStringList{"Q1"});
+    EXPECT_TRUE(categoriesLeft);
+}
+
+TEST_F(ChartViewTest, TheLegendsTitleIsDrawnWhileItIsShown) {
+    Call(QStringLiteral("series.addBar"));
+    Call(QStringLiteral("series.addValue"), {TVariant(int32_t(0)), TVariant(), TVariant(5.0), Text("A"), Text("")});
+    Call(QStringLiteral("legend.title.setText"), {Text("Kinds of orders")});
+    Call(QStringLiteral("legend.title.font.setColor"), {Text("Red")});
+    const QImage shown = View()->Picture();
+    Call(QStringLiteral("legend.title.SetVisible"), {TVariant(false)});
+    const QImage hidden = View()->Picture();
+    EXPECT_NE(shown, hidden);
+    // Red text only while shown.
+    const auto reddish = [](const QImage& AImage) {
+        int count = 0;
+        for (int y = 0; y < AImage.height(); ++y)
+            for (int x = 0; x < AImage.width(); ++x) {
+                const QColor c = AImage.pixelColor(x, y);
+                count += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+            }
+        return count;
+    };
+    EXPECT_GT(reddish(shown), 10);
+    EXPECT_EQ(reddish(hidden), 0);
+    Call(QStringLiteral("legend.title.SetVisible"), {TVariant(true)});
+    EXPECT_EQ(reddish(View()->Picture()), reddish(shown));
+}
+
+TEST_F(ChartViewTest, ARightDragPansOnlyTheAllowedDirection) {
+    Call(QStringLiteral("series.addLine"));
+    for (int i = 0; i < 10; ++i)
+        Call(QStringLiteral("series.addValue"), {TVariant(int32_t(0)), TVariant(i), TVariant(double(i * i)), Text(""),
+                                                 Text("")});
+    const auto ranges = [this] {
+        QList<QPointF> all;
+        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            auto* axis = qobject_cast<QValueAxis*>(View()->chart()->axes(orientation).value(0));
+            all << (axis ? QPointF(axis->min(), axis->max()) : QPointF());
+        }
+        return all;
+    };
+    const auto drag = [this] {
+        QWidget* viewport = View()->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(200, 150));
+        QTest::mouseMove(viewport, QPoint(150, 100));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(150, 100));
+    };
+    Built();
+    fPanel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fPanel));
+    QList<QPointF> before = ranges();
+    drag();
+    EXPECT_EQ(ranges(), before) << "no panning allowed";
+    Call(QStringLiteral("setAllowPanning"), {Text("Horizontal")});
+    drag();
+    const QList<QPointF> after = ranges();
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
 }
 
 TEST_F(ChartViewTest, AChartInTheGallery) {

@@ -1,5 +1,7 @@
 #include "UI.View/ChartView/ChartView.h"
 
+#include "UI.View/HostViewLibrary.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -30,7 +32,6 @@
 #include <QTimer>
 #include <QValueAxis>
 
-#include <map>
 
 namespace QuorvaneCharts {
 
@@ -1033,81 +1034,40 @@ TVariant TChartView::CallMarks(TChartMarks& AMarks, const QString& ARest, const 
 
 // ---- the exports --------------------------------------------------------------------------------
 
-using QuorvaneCharts::TChartView;
-
 namespace {
-
-// The views alive by their handles (each view's address): only these are taken as views.
-std::map<uint64_t, TChartView*>& LiveViews() {
-    static std::map<uint64_t, TChartView*> views;
-    return views;
+using TChartViews = THostViews<QuorvaneCharts::TChartView>;
 }
-
-TChartView* ViewOf(uint64_t AView) {
-    if (!HostViewExists(AView)) return nullptr;
-    const auto found = LiveViews().find(AView);
-    return found == LiveViews().end() ? nullptr : found->second;
-}
-
-} // namespace
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
 QV_EXPORT uint64_t HostViewCreate(const QString& AName, QWidget* AParent) noexcept {
-    if (AName.compare(QStringLiteral("ChartView"), Qt::CaseInsensitive) != 0) return HostViewNone;
-    try {
-        auto* view = new TChartView(AParent);
-        const auto handle = uint64_t(reinterpret_cast<uintptr_t>(view));
-        LiveViews()[handle] = view;
-        // A view freed with its parent widget is no view any more.
-        QObject::connect(view, &QObject::destroyed, [handle] { LiveViews().erase(handle); });
-        view->show();
-        return handle;
-    } catch (...) {
-        return HostViewNone;
-    }
+    return TChartViews::Create(AName, QStringLiteral("ChartView"), AParent);
 }
 
 QV_EXPORT void HostViewDestroy(uint64_t AView) noexcept {
-    if (TChartView* view = ViewOf(AView)) {
-        LiveViews().erase(AView);
-        delete view;
-    }
+    TChartViews::Destroy(AView);
 }
 
 QV_EXPORT QWidget* HostViewHWND(uint64_t AView) noexcept {
-    return ViewOf(AView);
+    return TChartViews::Find(AView);
 }
 
 QV_EXPORT void HostViewParent(uint64_t AView, QWidget* AParent) noexcept {
-    if (TChartView* view = ViewOf(AView)) {
-        view->setParent(AParent);
-        view->show();
-    }
+    TChartViews::Parent(AView, AParent);
 }
 
 QV_EXPORT void HostViewResize(uint64_t AView, int32_t AWidth, int32_t AHeight) noexcept {
-    if (TChartView* view = ViewOf(AView)) view->setGeometry(1, 1, qMax(AWidth - 2, 0), qMax(AHeight - 2, 0));
+    TChartViews::Resize(AView, AWidth, AHeight);
 }
 
 QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
                             int32_t ACount, QString& AError) noexcept {
-    AResult.Clear();
-    TChartView* view = ViewOf(AView);
-    if (!view) return true;
-    try {
-        AResult = view->Call(AMethod, QuorvaneCharts::TChartArgs(AMethod, AArguments, ACount));
-        return true;
-    } catch (const Exception& e) {
-        AError = e.Message();
-    } catch (const std::exception& e) {
-        AError = QString::fromUtf8(e.what());
-    } catch (...) {
-        AError = QStringLiteral("The chart call failed");
-    }
-    return false;
+    return TChartViews::Call(AResult, AView, AError, [&](QuorvaneCharts::TChartView& AChart) {
+        return AChart.Call(AMethod, QuorvaneCharts::TChartArgs(AMethod, AArguments, ACount));
+    });
 }
 
+// The chart raises no events and follows the application's palette, not the theme's name.
 QV_EXPORT void HostViewEvent(uint64_t, const QString&, THostViewEventCallback, void*) noexcept {}
 
 QV_EXPORT void HostViewTheme(const QString&) noexcept {}

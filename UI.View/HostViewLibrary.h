@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QWidget>
 
-#include <exception>
 #include <map>
 
 template <class TView> class THostViews {
@@ -57,17 +56,7 @@ public:
         AResult.Clear();
         TView* view = Find(AView);
         if (!view) return true;
-        try {
-            AResult = ACall(*view);
-            return true;
-        } catch (const Exception& e) {
-            AError = e.Message();
-        } catch (const std::exception& e) {
-            AError = QString::fromUtf8(e.what());
-        } catch (...) {
-            AError = QStringLiteral("The view's call failed");
-        }
-        return false;
+        return PluginTry(AError, QStringLiteral("The view's call failed"), [&] { AResult = ACall(*view); });
     }
 
 private:

@@ -365,6 +365,12 @@ TEST_F(ChartViewTest, SeriesAreChosenByPositionAndAnswerOnlyForTheirKinds) {
     EXPECT_EQ(Failure(QStringLiteral("series.setDonutPercent"), {TVariant(int32_t(0)), TVariant(int32_t(40))}),
               QStringLiteral("Unknown method: Series.setDonutPercent"));
     Call(QStringLiteral("series.addPie"));
+    // An area series has no kind name; a point series has.
+    Call(QStringLiteral("series.addHorizontalArea"));
+    Call(QStringLiteral("series.addPoint"));
+    EXPECT_TRUE(Call(QStringLiteral("series.getKind"), {TVariant(int32_t(3))}).IsEmpty());
+    EXPECT_EQ(Call(QStringLiteral("series.getKind"), {TVariant(int32_t(4))}).AsString(), QStringLiteral("Point"));
+    EXPECT_EQ(Call(QStringLiteral("series.getKind"), {TVariant(int32_t(2))}).AsString(), QStringLiteral("Pie"));
     EXPECT_EQ(Failure(QStringLiteral("series.setBrushStyle"), {TVariant(int32_t(2)), Text("Cross")}),
               QStringLiteral("Unknown method: Series.setBrushStyle"));
     Call(QStringLiteral("series.setBrushStyle"), {TVariant(int32_t(1)), Text("diagcross")});

@@ -146,21 +146,13 @@ bool THostView::EventCallback(TVariant& AResult, uint64_t, const QString& AEvent
                            "parameter value you received in HostViewEvent() method.");
         return false;
     }
-    try {
+    return PluginTry(AError, QStringLiteral("The event handler failed"), [&] {
         auto* host = static_cast<THostView*>(AData);
         TVariantArray args;
         for (int32_t i = 0; AArguments && i < ACount; ++i)
             args << AArguments[i];
         AResult = host->fView ? host->fView->FireEvent(AEventName, args) : TVariant();
-        return true;
-    } catch (const Exception& e) {
-        AError = e.Message();
-    } catch (const std::exception& e) {
-        AError = QString::fromUtf8(e.what());
-    } catch (...) {
-        AError = QStringLiteral("The event handler failed");
-    }
-    return false;
+    });
 }
 
 TVariant THostView::Screenshot() {

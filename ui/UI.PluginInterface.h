@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <exception>
 
 class QWidget;
 
@@ -138,6 +139,22 @@ public:
 // GUI thread, events included.
 
 inline constexpr uint64_t HostViewNone = ~uint64_t(0);
+
+// Runs AAction, which may raise, for an export or a callback that must not: false with the
+// failure's text (AUnknown for one without a text).
+template <class F> bool PluginTry(QString& AError, const QString& AUnknown, F&& AAction) noexcept {
+    try {
+        AAction();
+        return true;
+    } catch (const Exception& e) {
+        AError = e.Message();
+    } catch (const std::exception& e) {
+        AError = QString::fromUtf8(e.what());
+    } catch (...) {
+        AError = AUnknown;
+    }
+    return false;
+}
 
 // True for a handle that names a view.
 inline bool HostViewExists(uint64_t AView) noexcept {

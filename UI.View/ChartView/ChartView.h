@@ -1,0 +1,195 @@
+// The chart library's one host view, "ChartView": a Qt Charts chart that an app fills and styles
+// through named calls. Every setter keeps its value in the chart's own model (chart, titles,
+// legend, axes, fonts, series, points and marks) and every getter answers from it; the Qt chart is
+// built again from the model before it is next painted, saved or printed, showing what Qt Charts
+// can draw. Kept but not drawn: the 3D look and depths, the depth axes, axes behind the series,
+// bar shapes other than the rectangle, stairs, the marks' angle, label rows on several lines or
+// alternating; there is one page.
+#pragma once
+
+#include "UI.View/ChartView/ChartViewUtils.h"
+
+#include "ui/UI.PluginInterface.h"
+
+#include <QChartView>
+#include <QFont>
+#include <QPageLayout>
+
+#include <array>
+#include <memory>
+
+class QAbstractSeries;
+class QAbstractAxis;
+
+namespace QuorvaneCharts {
+
+struct TChartFont {
+    QString Name = QStringLiteral("Segoe UI");
+    int32_t Size = 10;
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    TColor Color = clBlack;
+    QFont ToQFont() const;
+};
+
+// A title, sub-title, foot or sub-foot; also the legend's title.
+struct TChartTitle {
+    bool Visible = true;
+    QStringList Lines;
+    uint8_t Alignment = 2;
+    TColor Color = clNone;
+    bool Transparent = true;
+    TChartFont Font;
+};
+
+struct TChartLegend {
+    bool Visible = true;
+    QString Alignment = QStringLiteral("Right");
+    bool Inverted = false;
+    QString Text;
+    uint8_t TextAlignment = 0;
+    TColor Color = clNone;
+    TChartFont Font;
+    TChartTitle Title;
+};
+
+struct TChartAxis {
+    bool Visible = true, Labels = true, LabelsMultiLine = false, LabelsAlternate = false;
+    int32_t LabelsAngle = 0;
+    TChartFont LabelsFont;
+    bool Logarithmic = false;
+    int32_t LogarithmicBase = 10;
+    double Offset = 0; // what "scroll" moved the axis by
+};
+
+struct TChartMarks {
+    bool Visible = false, Transparent = false, Multiline = false;
+    TColor Color = RGBToColor(0xFFFFE1), BackColor = RGBToColor(0xFFFFE1);
+    int32_t Angle = 0;
+    uint8_t TextAlignment = 2;
+    TChartFont Font;
+};
+
+enum class TSeriesKind { Pie, Line, HorizontalLine, FastLine, Bar, HorizontalBar, Area, HorizontalArea, Point };
+
+struct TChartPoint {
+    bool HasX = false;
+    double X = 0, Y = 0;
+    QString Label;
+    TColor Color = clDefault;
+};
+
+struct TChartSeries {
+    TSeriesKind Kind;
+    QList<TChartPoint> Points;
+    TColor Color = clDefault;
+    bool ColorEachPoint = false, AutoRepaint = true;
+    int32_t DonutPercent = 0, RotationAngle = 0;
+    bool Circled = false, MarksOnBar = false;
+    int32_t OffsetPercent = 0;
+    bool UseYOrigin = false;
+    double YOrigin = 0;
+    QString MultiBar = QStringLiteral("Side");
+    int32_t BarStyle = 0;
+    QString BrushStyle = QStringLiteral("Solid");
+    int32_t BarWidthPercent = 70;
+    bool Stairs = false, InvertedStairs = false;
+    TColor AreaColor = clDefault;
+    int32_t Depth = -1;
+    TChartMarks Marks;
+    // The point's colour as drawn: its own, else the series'.
+    TColor PointColor(int AIndex) const;
+    bool IsLineLike() const;
+    bool IsBarLike() const { return Kind == TSeriesKind::Bar || Kind == TSeriesKind::HorizontalBar; }
+    bool IsArea() const { return Kind == TSeriesKind::Area || Kind == TSeriesKind::HorizontalArea; }
+};
+
+enum TChartAxisIndex { caRight, caLeft, caTop, caBottom, caDepth, caDepthTop, caCount };
+
+struct TChartModel {
+    bool AxisVisible = true, AxisBehind = true, View3D = false, AllowZoom = false;
+    QString AllowPanning = QStringLiteral("None");
+    TColor Color = clNone;
+    TChartTitle Title, SubTitle, Foot, SubFoot;
+    TChartLegend Legend;
+    std::array<TChartAxis, caCount> Axes;
+    QList<TChartSeries> Series;
+};
+
+// The arguments of one call, read by position; a position beyond them fails the call with the
+// method's name.
+class TChartArgs {
+public:
+    TChartArgs(const QString& AMethod, const TVariant* AArguments, int32_t ACount)
+        : fMethod(AMethod), fArguments(AArguments), fCount(AArguments ? ACount : 0) {}
+    const TVariant& At(int32_t AIndex) const;
+    int32_t Int(int32_t AIndex, int32_t ADefault = 0) const { return V2Int(At(AIndex), ADefault); }
+    bool Flag(int32_t AIndex) const { return V2Bool(At(AIndex), false); }
+    double Number(int32_t AIndex) const { return V2Float(At(AIndex), 0); }
+    QString Text(int32_t AIndex) const { return V2Text(At(AIndex)); }
+    TColor Color(int32_t AIndex, TColor ADefault = clBlack) const { return V2Color(At(AIndex), ADefault); }
+
+private:
+    QString fMethod;
+    const TVariant* fArguments;
+    int32_t fCount;
+};
+
+class TChartView : public QChartView {
+public:
+    explicit TChartView(QWidget* AParent);
+    ~TChartView() override;
+
+    // The named call; raises with the failure's text.
+    TVariant Call(const QString& AMethod, const TChartArgs& AArgs);
+    const TChartModel& Model() const { return fModel; }
+    // Builds the Qt chart from the model now when it changed.
+    void Synchronize();
+    // The chart as a picture of the view's size (400 × 300 while the view has no size).
+    QImage Picture();
+    // Writes the picture under the path in the format of its extension.
+    void SaveToFile(const QString& APath);
+    // Prints through lp: the chart as a PDF of the temporary folder, handed to the default printer.
+    void Print(QPageLayout::Orientation AOrientation, bool AOrientationGiven, int32_t AFirst, int32_t ALast,
+               bool APages);
+    // The Qt series of a model series; none before the chart was built.
+    QAbstractSeries* QtSeries(int AIndex) const;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+    void Changed();
+    void PaintTitles(QPainter& APainter);
+    void Rebuild();
+    TVariant CallTitle(TChartTitle& ATitle, const QString& ARest, const TChartArgs& AArgs);
+    TVariant CallLegend(const QString& ARest, const TChartArgs& AArgs);
+    TVariant CallAxis(TChartAxis& AAxis, const QString& ARest, const TChartArgs& AArgs);
+    TVariant CallFont(TChartFont& AFont, const QString& ARest, const TChartArgs& AArgs, int32_t AValueIndex);
+    TVariant CallSeries(const QString& ARest, const TChartArgs& AArgs);
+    TVariant CallMarks(TChartMarks& AMarks, const QString& ARest, const TChartArgs& AArgs);
+
+    TChartModel fModel;
+    bool fDirty = true, fScheduled = false;
+    QList<QAbstractSeries*> fQtSeries;
+    QPoint fPanFrom;
+    bool fPanning = false;
+};
+
+} // namespace QuorvaneCharts
+
+// The library's exports (extern "C"; types of the plug-in header).
+extern "C" {
+uint64_t HostViewCreate(const QString& AName, QWidget* AParent) noexcept;
+void HostViewDestroy(uint64_t AView) noexcept;
+QWidget* HostViewHWND(uint64_t AView) noexcept;
+void HostViewParent(uint64_t AView, QWidget* AParent) noexcept;
+void HostViewResize(uint64_t AView, int32_t AWidth, int32_t AHeight) noexcept;
+bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
+                  int32_t ACount, QString& AError) noexcept;
+void HostViewEvent(uint64_t AView, const QString& AEventName, THostViewEventCallback ACallback,
+                   void* AData) noexcept;
+void HostViewTheme(const QString& ATheme) noexcept;
+}

@@ -386,9 +386,16 @@ void TPackageManager::SetRecord(const TVariant& AValue) {
         fIsModified = false;
         return;
     }
-    TDocumentFiles* files = app->Files();
-    for (int32_t i = 0; files && i < files->Count(); ++i)
-        files->Get(i)->Retrieve();
+    // Every file of the record, those inside its folders too: the package's classes and apps lie
+    // in sub-folders.
+    const std::function<void(TDocumentFiles*)> retrieve = [&](TDocumentFiles* AFiles) {
+        for (int32_t i = 0; AFiles && i < AFiles->Count(); ++i) {
+            TDocumentFile* file = AFiles->Get(i);
+            file->Retrieve();
+            if (file->HasFiles()) retrieve(file->Files());
+        }
+    };
+    retrieve(app->Files());
     fIsInstalled = (app->GetFlags() & 8) != 0;
     if (fMode == PackageModes::Create && !fIsInstalled) {
         const TPackageInfo info = TPackage::ReadPackageInfo(app->CacheDir());

@@ -20,7 +20,10 @@
 
 #include "Common/Common.Query.Schema.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 
@@ -53,7 +56,7 @@ void Edit(const QString& APath, const QByteArray& AFrom, const QByteArray& ATo) 
 
 // The entries below an entry as "name kind" lines, indented by level.
 QString Shape(const TPackageChangeInfo* AEntry, int ALevel = 0) {
-    QString text = QString(ALevel * 2, u' ') + AEntry->Name + (AEntry->Kind.isEmpty() ? QString() : u' ' + AEntry->Kind) + u'\n';
+    QString text = QString(qsizetype(ALevel) * 2, u' ') + AEntry->Name + (AEntry->Kind.isEmpty() ? QString() : u' ' + AEntry->Kind) + u'\n';
     for (const auto& child : AEntry->Children)
         text += Shape(child.get(), ALevel + 1);
     return text;
@@ -351,6 +354,68 @@ TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
         QStringLiteral("Data class CLIENTS (Contacts) is missing in the system.\r\n")))
         << missing->SchemaVerifiesMessages.toStdString();
     EXPECT_EQ(missing->Kind, SKindNew);
+}
+
+// The files and folders of a folder as document files, folders as folder entries.
+void AddFolder(TDocumentFiles* AFiles, const QString& AFolder) {
+    const QDir dir(AFolder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.isDir())
+            AddFolder(AFiles->InternalAdd(entry.fileName(), QString(), true)->Files(), entry.filePath());
+        else
+            AFiles->Add(entry.fileName(), entry.filePath());
+    }
+}
+
+TEST_F(PackageManagerE2ETest, APackageOfAnotherSystemIsOnlyAWarningInCreateModeOfAnUninstalledRecord) {
+    WritePackage({"COUNTRY"});
+    const QByteArray id = Client->GetSystemId().toUtf8();
+    ASSERT_FALSE(id.isEmpty());
+    Edit(Folder + QStringLiteral("/package.json"), id, "0A0B0C0D-other-system");
+    // The package app record keeps the package folder as its files.
+    auto* record = static_cast<TApplication*>(Apps->Add());
+    record->SetName(QStringLiteral("PkgBox"));
+    record->SetLabel(QStringLiteral("Package box"));
+    record->SetKind(QStringLiteral("A"));
+    AddFolder(record->Files(), Folder);
+    record->Save();
+    const TVariant source(static_cast<IBaseInterface*>(static_cast<IApplication*>(record)));
+
+    for (const auto& [mode, flags, warned] : {std::tuple{PackageModes::Create, 0, true}, std::tuple{PackageModes::Create, 8, false},
+                                              std::tuple{PackageModes::Install, 0, false}}) {
+        SCOPED_TRACE(QStringLiteral("mode %1, flags %2").arg(mode).arg(flags).toStdString());
+        record->SetFlags(flags);
+        TPackageManager manager;
+        manager.SetClient(Client.get());
+        manager.SetIcons(Icons.get());
+        manager.SetMode(mode);
+        QString told;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            told = box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+        });
+        watch.start();
+        manager.SetRecord(source);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+        watch.stop();
+        EXPECT_EQ(told.isEmpty(), !warned) << told.toStdString();
+        if (warned)
+            EXPECT_EQ(told, QStringLiteral("The package contacts does not originate from this system.\r\nIf you open it in "
+                                           "`Package Creation` mode, it will overwrite package apps and document classes "
+                                           "with the ones existing on your system."));
+        EXPECT_EQ(manager.GetIsInstalled(), flags == 8);
+        // The package is loaded whatever was said.
+        ASSERT_NE(manager.Root(), nullptr);
+        EXPECT_EQ(manager.Root()->Name, QStringLiteral("PkgBox"));
+        // Create mode takes the classes from the system.
+        if (mode == PackageModes::Create) EXPECT_NE(Entry(manager, QStringLiteral("COUNTRY")), nullptr) << Shape(manager).toStdString();
+        EXPECT_FALSE(manager.GetIsModified());
+        EXPECT_EQ(TRecord::FromVariant(manager.Source()), record);
+    }
 }
 
 } // namespace

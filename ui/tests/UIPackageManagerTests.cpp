@@ -192,7 +192,7 @@ TEST(PackageChangeInfoTest, EachComparisonRefusesAnEntryOfAnotherType) {
 TEST(PackageChangeInfoTest, FilesFoundOnDiskAreComparedByTheirTexts) {
     QTemporaryDir folder;
     const auto write = [&](const QString& AName, const QByteArray& AText) {
-        const QString path = folder.filePath(AName);
+        QString path = folder.filePath(AName);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTest>
 #include <QTreeView>
@@ -416,6 +417,53 @@ TEST_F(PackageManagerE2ETest, APackageOfAnotherSystemIsOnlyAWarningInCreateModeO
         EXPECT_FALSE(manager.GetIsModified());
         EXPECT_EQ(TRecord::FromVariant(manager.Source()), record);
     }
+}
+
+TEST_F(PackageManagerE2ETest, ACompressedFileOfAnAppIsAFolderEntryOverWhatItUnpacks) {
+    // The system's app keeps its folder "lib" as one compressed file; create mode reads the app of
+    // the system.
+    TRef<TApplications> apps(new TApplications(Client->Session()));
+    TApplication* app = SaveAppOfThreeFiles(*apps, QStringLiteral("Pkg.Tools"), Home.filePath(QStringLiteral("sources")));
+    TRef<IPackage> written = Client->NewPackage();
+    written->SetMode(PackageModes::Create);
+    written->SetName(QStringLiteral("tools"));
+    written->AddApp()->SetApp(app);
+    written->Save(Folder);
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Create);
+    TPackageChangeInfo* tools = Entry(manager, QStringLiteral("Pkg.Tools"));
+    ASSERT_NE(tools, nullptr) << Shape(manager).toStdString();
+    TPackageChangeInfo* lib = Child(tools, QStringLiteral("lib"));
+    ASSERT_NE(lib, nullptr) << Shape(manager).toStdString();
+    ASSERT_TRUE(lib->AppFile.New && lib->AppFile.New->GetIsCompressed());
+    EXPECT_EQ(lib->Type, ContentType::AppFile);
+    EXPECT_EQ(lib->ImageIndex, Icons->GetIndexByName(QStringLiteral("folder")));
+    TPackageChangeInfo* util = Child(lib, QStringLiteral("util.mjs"));
+    ASSERT_NE(util, nullptr) << Shape(manager).toStdString();
+    EXPECT_EQ(util->Type, ContentType::AppFile);
+    EXPECT_FALSE(util->AppFile.New) << "a file found on disk";
+    EXPECT_EQ(Read(util->AppFilePath.New), QByteArray("export const u = 1;\n"));
+}
+
+TEST_F(PackageManagerE2ETest, AWindowClosedDuringItsReadLeavesTheReadToStopOnItsOwn) {
+    WritePackage();
+    QPointer<TPackageManager> closed;
+    {
+        auto manager = std::make_unique<TPackageManager>();
+        closed = manager.get();
+        manager->SetClient(Client.get());
+        manager->SetMode(PackageModes::Install);
+        TRef<IPackage> package = Client->NewPackage();
+        package->Load(Folder, PackageModes::Install);
+        manager->SetPackage(package.get());
+        ASSERT_TRUE(manager->Reading());
+    }
+    EXPECT_TRUE(closed.isNull());
+    // The read's steps and its completion come to nothing; the pool ends the task.
+    QTest::qWait(500);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -434,7 +434,12 @@ void TPackageManager::Clear() {
     fChanges.clear();
     fModel->Reload();
     fSource = TVariant();
-    if (!fDestroying) SetPackage(nullptr);
+    if (fDestroying) return;
+    // Without a mode there is nothing to reload: the window is empty already.
+    if (fMode == PackageModes::Unset)
+        fPackage = nullptr;
+    else
+        SetPackage(nullptr);
 }
 
 void TPackageManager::RestoreSizes() {

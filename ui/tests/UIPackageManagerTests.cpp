@@ -488,6 +488,8 @@ TEST(PackageManagerTest, LoadingBeforeTheModeIsSetIsRefusedAndGivingNoRecordLeav
         EXPECT_EQ(AError.Message(), QStringLiteral("Cannot load package before setting the mode to Install or Create."));
     }
     EXPECT_EQ(V2Str(manager.Source()), QStringLiteral("not an app")) << "the value is kept";
+    EXPECT_NO_THROW(manager.Clear()) << "clearing a window without a mode";
+    EXPECT_TRUE(manager.Source().IsEmpty());
     manager.SetMode(PackageModes::Install);
     manager.SetRecord(TVariant(QStringLiteral("not an app")));
     EXPECT_TRUE(manager.Changes().empty());

@@ -266,7 +266,7 @@ void PackageManagerCalls(TGroupBuilder<IPackageManagerCalls>& G) {
         [](TCall& ACall, T& AManager) { AManager.SetRecord(ACall.Arg(0)); });
     G.Property(
         "getMode", "setMode", [](T& AManager) { return AManager.Mode(); },
-        [](TCall& ACall, T& AManager) { AManager.SetMode(ACall.Int(0)); });
+        [](TCall& ACall, T& AManager) { AManager.SetMode(PackageModeOf(ACall.Arg(0))); });
     G.On("getModified", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.IsModified()); });
     G.On("getInstalling", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Installing()); });
     G.On("save", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Save()); });

@@ -279,6 +279,12 @@ void RegisterBuiltinNativeClasses() {
             AView.SetIcons(IconsSmall(ABuild));
         }));
 
+    add("PackageManagerView", Row<TPackageManager>(R, [](TNativeBuild& ABuild, TPackageManager& AManager) {
+            AManager.SetClient(ABuild.Client);
+            AManager.SetShowBorder(true);
+            AManager.SetIcons(IconsSmall(ABuild));
+        }));
+
     add("CalendarView",
         Row<TCalendarView>(C | R | K | M | F, [](TNativeBuild& ABuild, TCalendarView& ACalendar) {
             QFont font = ACalendar.font();

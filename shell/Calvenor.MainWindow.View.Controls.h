@@ -16,6 +16,7 @@
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MaskEdit.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/packages/UI.PackageManager.h"
 #include "ui/records/UI.QueryEditor.h"
 
 #include <QCalendarWidget>
@@ -222,6 +223,19 @@ public:
     int32_t CaretY() override { return GetCaretY(); }
     void SetCaretY(int32_t AValue) override { ::TCodeView::SetCaretY(AValue); }
     QStringList Lines() override;
+};
+// The package window of a "PackageManagerView"; building packages is not there yet, so "save"
+// saves nothing.
+class TPackageManager : public TNative<::TPackageManager, false, true>, public IPackageManagerCalls {
+public:
+    using TNative::TNative;
+    TVariant Source() override { return ::TPackageManager::Source(); }
+    void SetRecord(const TVariant& AValue) override { ::TPackageManager::SetRecord(AValue); }
+    int32_t Mode() override { return GetMode(); }
+    void SetMode(int32_t AValue) override { ::TPackageManager::SetMode(AValue); }
+    bool IsModified() override { return GetIsModified(); }
+    bool Installing() override { return GetIsInstalling(); }
+    bool Save() override { return false; }
 };
 // No meta-object of its own: its layout is the rich text editor's, registered under that name.
 class TRichTextEditor : public TNative<::TRichTextEditor, false, true>, public IRichTextCalls {

@@ -80,3 +80,8 @@ if(TARGET quorvane.shell.tests)
   target_sources(quorvane.shell.tests PRIVATE tests/HostViewTests.cpp tests/MarkdownViewTests.cpp
     tests/ViewCallTablesTests.cpp)
 endif()
+
+# The package window as a script's "PackageManagerView" (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/PackageManagerViewE2ETests.cpp)
+endif()

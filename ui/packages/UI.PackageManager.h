@@ -1,0 +1,326 @@
+// The package window: a package app record's package folder read into a list of change entries,
+// one for the package, one for every data class and app, and below them one for every part of a
+// class and every file or folder of an app; each entry compared with the item of the same name in
+// the system, shown as a tree with check boxes that choose what to install.
+//
+// The read runs as one task on the global thread pool. The client model is main-thread only, so
+// every model or server look-up of the read and each progress step is a blocking call to the main
+// thread; file reads and text comparisons run on the task. Each load gives its read a generation
+// number and a change list of its own: a read that a newer load has overtaken stops at its next
+// step, and its change list is freed on the main thread without being shown.
+#pragma once
+
+#include "Client/model/Client.Package.h"
+#include "ui/framework/UI.VisualPanel.h"
+
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QSplitter;
+class QToolBar;
+class QTreeView;
+class QTreeWidget;
+class QWidget;
+class TClassField;
+class TClassIndex;
+class TDataRecords;
+class TRecords;
+class TDocumentFile;
+class TDocumentFiles;
+class TIconsImageList;
+class TPageControlEx;
+class TPackageChangeModel;
+class TPackageManager;
+class TProgressBarWithText;
+class TSettings;
+class TYRClient;
+class ISchema;
+class ISchemaVerifies;
+
+// The kind of item an entry stands for.
+namespace ContentType {
+inline constexpr int32_t Package = 0;
+inline constexpr int32_t Class = 10;
+inline constexpr int32_t ClassDefinition = 11;
+inline constexpr int32_t ClassLayout = 12;
+inline constexpr int32_t ClassScript = 13;
+inline constexpr int32_t ClassData = 14;
+inline constexpr int32_t App = 20;
+inline constexpr int32_t AppFolder = 21;
+inline constexpr int32_t AppFile = 22;
+} // namespace ContentType
+
+// The change kinds: nothing of the name exists, it exists and differs; empty when nothing differs.
+inline const QString SKindNew = QStringLiteral("new");
+inline const QString SKindModified = QStringLiteral("modified");
+
+// The package's item and the system's of the same name.
+template <class T> struct TPackageChangeElement {
+    T New{};
+    T Existing{};
+};
+
+struct TPackageChangeField {
+    TClassField* New = nullptr;      // of the package's definition
+    TClassField* Existing = nullptr; // of the existing definition, or none
+    QString Kind;
+    bool Selected = false;
+    QString DiffsMessages;
+};
+
+struct TPackageChangeIndex {
+    TClassIndex* New = nullptr;
+    TClassIndex* Existing = nullptr;
+    QString Kind;
+    bool Selected = false;
+};
+
+// One entry of the change list. An entry owns its children.
+class TPackageChangeInfo {
+public:
+    explicit TPackageChangeInfo(TYRClient* AClient);
+    ~TPackageChangeInfo();
+    TPackageChangeInfo(const TPackageChangeInfo&) = delete;
+    TPackageChangeInfo& operator=(const TPackageChangeInfo&) = delete;
+
+    // A new child of this entry, with its parent set.
+    TPackageChangeInfo* AddChild(int32_t AType, const QString& AName);
+
+    // The records the package class of this entry carries, else those of the nearest entry above
+    // that has a package class; none without one.
+    TDataRecords* Data() const;
+    void Data(TDataRecords* AValue);
+
+    // Each sets Kind (and the difference messages) of an entry of its type; another type raises.
+    void CompareClass();
+    void CompareClassDefinition();
+    void CompareClassLayout();
+    void CompareClassScript();
+    void CompareClassData();
+    void CompareApp();
+    void CompareAppFile();
+
+    // What installing the class would change in each storage's tables, storages 0 to AHigh;
+    // for class entries only. Main thread: it reads the schema through the client's transaction.
+    void FillSchema(const std::vector<TRef<IStorage>>& AStorages, int32_t AHigh);
+
+    // The schema verification FillSchema found for the storage, or none.
+    TRef<ISchemaVerifies> SchemaVerify(IStorage* AStorage) const;
+
+    TYRClient* Client = nullptr; // not owned
+    TPackageChangeInfo* Parent = nullptr;
+    std::vector<std::unique_ptr<TPackageChangeInfo>> Children;
+    QString Name;
+    int32_t ImageIndex = -1;
+    int32_t Type = ContentType::Package;
+    QString Kind;
+    TRef<IPackageApp> PackageApp;
+    TPackageChangeElement<TRef<IApplication>> App;
+    TPackageChangeElement<TRef<TDocumentFile>> AppFile;
+    TPackageChangeElement<QString> AppFilePath;
+    TRef<IPackageClass> PackageDataClass;
+    // The set a hidden existing class or app was read into, kept with it.
+    TRef<TRecords> ExistingSource;
+    TPackageChangeElement<TRef<IDataClass>> DataClass;
+    std::vector<TPackageChangeField> Fields;
+    std::vector<TPackageChangeIndex> Indices;
+    TRef<ISchema> Schema;
+    std::vector<std::pair<TRef<IStorage>, TRef<ISchemaVerifies>>> SchemaVerifies;
+    QString SchemaVerifiesMessages;
+    bool Selected = true;
+    bool HaveRights = true;
+    QString DiffsMessages;
+
+private:
+    // A schema message as a line; the first one also gives the entry its kind ("add": new).
+    void AddInfo(const QString& AText, const QString& AKind);
+    // The class entry whose pair a part entry compares, and the part's kind passed up to it.
+    TPackageChangeInfo* ClassEntry();
+    void PartModified();
+    // A script or layout part: new without an existing class, else modified when the texts differ.
+    void ComparePartText(int32_t AType, const char* AError, QString (IDataClass::*AText)());
+};
+
+using TPackageChanges = std::vector<std::unique_ptr<TPackageChangeInfo>>;
+
+// The first file of that exact name (its own, without its folders) in the tree, depth first,
+// searching into files with children.
+TDocumentFile* FindDocumentFile(TDocumentFiles* AFiles, const QString& AName);
+// The entry or any of its direct children is selected.
+bool isClassOrClassPartSelected(const TPackageChangeInfo* AEntry);
+// A script's mode: an integer as it is, a real number truncated, a text read as an integer, and
+// 0 for any other value or a text that is no integer.
+int32_t PackageModeOf(const TVariant& AValue);
+// The apps of the system itself, never collected into a package.
+bool IsSystemApp(IApplication* AApp);
+// The first visible row that makes ARow comfortably visible in an editor that shows rows ATop to
+// ALast (ACount of them), or none when it is already.
+std::optional<int> RowVisibleTop(int ARow, int ATop, int ALast, int ACount);
+// Scrolls the code editor so that the 0-based row is comfortably visible.
+void MakeRowVisibleEx(QsciScintilla* AEditor, int ARow);
+
+// The content tree's model: a view of the manager's change list, not a copy. The root row is the
+// package entry; the other top-level entries are its children; each entry's children below it.
+class TPackageChangeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { ColName, ColDataIcon, ColChangeIcon, ColSel, ColCount };
+
+    explicit TPackageChangeModel(TPackageManager* AManager);
+
+    // Resets the model over the manager's current list.
+    void Reload();
+    TPackageChangeInfo* Entry(const QModelIndex& AIndex) const;
+    QModelIndex IndexOf(TPackageChangeInfo* AEntry, int AColumn = ColName) const;
+    // Tells the views that the check boxes of the subtree changed.
+    void ChecksChanged();
+
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& AIndex) const override;
+    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    int ChildCount(TPackageChangeInfo* AEntry) const;
+    TPackageChangeInfo* ChildAt(TPackageChangeInfo* AEntry, int ARow) const;
+    TPackageChangeInfo* ParentOf(TPackageChangeInfo* AEntry) const;
+    int RowOf(TPackageChangeInfo* AEntry) const;
+
+    TPackageManager* fManager;
+};
+
+// The read in progress: its own generation, client, package, mode and change list. The list is
+// the read's until its completion runs on the main thread.
+struct TPackageRead {
+    std::shared_ptr<std::atomic<int>> Current; // the manager's generation counter
+    int Generation = 0;
+    TYRClient* Client = nullptr;
+    TRef<IPackage> Package;
+    int32_t Mode = PackageModes::Unset;
+    TIconsImageList* Icons = nullptr;
+    QString StagingFolder;
+    TPackageChanges Changes;
+    bool Stale() const { return Current->load() != Generation; }
+};
+
+class TPackageManager : public TVisualPanel {
+    Q_OBJECT
+public:
+    explicit TPackageManager(QWidget* AParent = nullptr);
+    ~TPackageManager() override;
+
+    // The "PackageManager" settings of the program.
+    static TSettings* Settings();
+
+    void SetClient(TYRClient* AClient);
+    TYRClient* Client() const { return fClient; }
+    void SetIcons(TIconsImageList* AIcons);
+    TIconsImageList* Icons() const { return fIcons; }
+    void SetStorages(const std::vector<TRef<IStorage>>& AStorages) { fStorages = AStorages; }
+    const std::vector<TRef<IStorage>>& Storages() const { return fStorages; }
+    // Stores the mode; nothing else happens until a record or package is set.
+    void SetMode(int32_t AMode) { fMode = AMode; }
+    int32_t GetMode() const { return fMode; }
+    // Stores the package (none allowed), reads it and clears the modified flag.
+    void SetPackage(IPackage* APackage);
+    IPackage* Package() const { return fPackage.get(); }
+    // Binds the package app record: its files brought up to date, its package folder opened.
+    void SetRecord(const TVariant& AValue);
+    const TVariant& Source() const { return fSource; }
+    void Disconnect() {}
+    void Clear();
+    // Changed since loaded or saved, in create mode only.
+    bool GetIsModified() const { return fIsModified && fMode == PackageModes::Create; }
+    void SetIsModified(bool AValue) { fIsModified = AValue; }
+    bool GetIsInstalling() const { return fIsInstalling; }
+    bool GetIsInstalled() const { return fIsInstalled; }
+
+    // Resets the window and starts the read of the package; raises while the mode is unset.
+    void LoadPackage();
+    // Fills the content tree from the change list and sets the first check marks and expansion.
+    void FillAndExpandNodes();
+    void UpdateUI();
+
+    void AddMessage(const QString& AIcon, const QString& AText);
+    void ClearMessages();
+    // The messages list's rows: icon name and text.
+    QList<std::pair<QString, QString>> Messages() const;
+
+    // The top-level change entries; the package entry first.
+    TPackageChanges& Changes() { return fChanges; }
+    TPackageChangeInfo* Root() const { return fChanges.empty() ? nullptr : fChanges.front().get(); }
+    // The read's generation; every load starts a new one.
+    int Generation() const { return fGeneration->load(); }
+    // True while a read runs (from the load until its completion).
+    bool Reading() const { return fReading; }
+    // Default target storages: the first modified class's working ones, else the first class's.
+    std::vector<TRef<IStorage>> _getUsedStorages() const;
+
+    QTreeView* Tree() const { return fTree; }
+    TPackageChangeModel* Model() const { return fModel; }
+    TProgressBarWithText* ProgressBar() const { return fProgressBar; }
+    QWidget* MessagesPanel() const { return fMessagesPanel; }
+    QWidget* StoragesPanel() const { return fStoragesPanel; }
+    QWidget* LeftPanel() const { return fLeftPanel; }
+    QAction* Action(const QString& AName) const;
+    QsciScintilla* LastFocusedEditor() const { return fLastFocusedEditor; }
+
+    // The selection logic after the check box of the entry was set to AChecked.
+    void SelChanged(TPackageChangeInfo* AEntry, bool AChecked);
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+
+private:
+    friend class TPackageChangeModel;
+    void BuildPanes();
+    void ReadDone(const std::shared_ptr<TPackageRead>& ARead, const QString& AError);
+    void StepProgress(const QString& AText);
+    bool TreeKey(QKeyEvent* AKey);
+    void ExpandNodes();
+    void SetChecked(TPackageChangeInfo* AEntry, bool AChecked);
+    void RestoreSizes();
+
+    TYRClient* fClient = nullptr;       // not owned
+    TIconsImageList* fIcons = nullptr;  // not owned
+    std::vector<TRef<IStorage>> fStorages;
+    TRef<IPackage> fPackage;
+    int32_t fMode = PackageModes::Unset;
+    TVariant fSource;
+    TPackageChanges fChanges;
+    bool fIsModified = false;
+    bool fIsInstalled = false;
+    bool fIsInstalling = false;
+    bool fDestroying = false;
+    bool fReading = false;
+    bool fLoadingSizes = false;
+    std::shared_ptr<std::atomic<int>> fGeneration = std::make_shared<std::atomic<int>>(0);
+    QPointer<QsciScintilla> fLastFocusedEditor;
+
+    QToolBar* fToolBar = nullptr;
+    QWidget* fLeftPanel = nullptr;
+    QTreeView* fTree = nullptr;
+    TPackageChangeModel* fModel = nullptr;
+    QSplitter* fSplitterLeft = nullptr;
+    QSplitter* fSplitterBottom = nullptr;
+    QWidget* fStoragesPanel = nullptr;
+    TPageControlEx* fEditors = nullptr;
+    QWidget* fMessagesPanel = nullptr;
+    QTreeWidget* fMessages = nullptr;
+    TProgressBarWithText* fProgressBar = nullptr;
+};

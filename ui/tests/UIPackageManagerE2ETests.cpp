@@ -1,0 +1,469 @@
+// The package window on the road to the real server program: a package folder written from the
+// system's CONTACT and COUNTRY classes and an app of three files, changed on disk per case, read
+// back in install and create mode by the window with the read on the global thread pool; the
+// clerk's rights; two loads in a row; the schema check of a class whose table lacks a column.
+#include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UITestSupport.h"
+
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.ProgressBar.h"
+#include "ui/packages/UI.PackageManager.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+#include "Client/tests/ClientTestStorages.h"
+
+#include "Common/Common.Query.Schema.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTest>
+#include <QTreeView>
+
+using namespace UITests;
+
+void PrintTo(const QString& AText, std::ostream* AStream) {
+    *AStream << '"' << AText.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray Read(const QString& APath) {
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& APath, const QByteArray& AContent) {
+    QDir().mkpath(QFileInfo(APath).path());
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(AContent);
+}
+
+// Replaces a text in a file of the package folder; the text must be there.
+void Edit(const QString& APath, const QByteArray& AFrom, const QByteArray& ATo) {
+    QByteArray content = Read(APath);
+    ASSERT_TRUE(content.contains(AFrom)) << APath.toStdString() << ":\n" << content.toStdString();
+    Write(APath, content.replace(AFrom, ATo));
+}
+
+// The entries below an entry as "name kind" lines, indented by level.
+QString Shape(const TPackageChangeInfo* AEntry, int ALevel = 0) {
+    QString text = QString(qsizetype(ALevel) * 2, u' ') + AEntry->Name + (AEntry->Kind.isEmpty() ? QString() : u' ' + AEntry->Kind) + u'\n';
+    for (const auto& child : AEntry->Children)
+        text += Shape(child.get(), ALevel + 1);
+    return text;
+}
+
+QString Shape(TPackageManager& AManager) {
+    QString text;
+    for (const auto& entry : AManager.Changes())
+        text += Shape(entry.get());
+    return text;
+}
+
+class PackageManagerE2ETest : public e2e::TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = e2e::TSetUp::Classes;
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        Client = LoggedInClient(*Server);
+        ASSERT_TRUE(Client->Session());
+        Icons = std::make_unique<TIconsImageList>();
+        Icons->InitForClient(Client.get());
+        Folder = Home.filePath(QStringLiteral("package"));
+    }
+    void TearDown() override {
+        Icons.reset();
+        Client.reset();
+        TServerTest::TearDown();
+    }
+    // The package "contacts" of CONTACT, COUNTRY and the app "Pkg.Orders" written by the system.
+    void WritePackage(const std::vector<const char*>& AClasses = {"CONTACT", "COUNTRY"}) {
+        // The app: two files and a folder with one more.
+        Apps = TRef<TApplications>(new TApplications(Client->Session()));
+        App = static_cast<TApplication*>(Apps->Add());
+        App->SetName(QStringLiteral("Pkg.Orders"));
+        App->SetLabel(QStringLiteral("Orders"));
+        App->SetKind(QStringLiteral("A"));
+        const QString sources = Home.filePath(QStringLiteral("sources"));
+        Write(sources + QStringLiteral("/index.mjs"), "export default class Orders {}\n");
+        Write(sources + QStringLiteral("/readme.txt"), "read me\n");
+        Write(sources + QStringLiteral("/util.mjs"), "export const twice = (x) => 2 * x;\n");
+        App->Files()->Add(QStringLiteral("index.mjs"), sources + QStringLiteral("/index.mjs"));
+        App->Files()->Add(QStringLiteral("readme.txt"), sources + QStringLiteral("/readme.txt"));
+        TDocumentFile* lib = App->Files()->InternalAdd(QStringLiteral("lib"), QString(), true);
+        lib->Files()->Add(QStringLiteral("util.mjs"), sources + QStringLiteral("/util.mjs"));
+        App->Save();
+        TRef<IPackage> package = Client->NewPackage();
+        package->SetMode(PackageModes::Create);
+        package->SetName(QStringLiteral("contacts"));
+        for (const char* name : AClasses) {
+            TDataClass* cls = Client->Session()->GetDataClasses()->ClassByName(QString::fromLatin1(name));
+            ASSERT_NE(cls, nullptr) << name;
+            // A package names a category: a class read from one without gets "System".
+            cls->SetCategory(QStringLiteral("Tests"));
+            cls->Save();
+            package->AddClass()->SetDataClass(cls);
+        }
+        package->AddApp()->SetApp(App);
+        package->Save(Folder);
+    }
+    // The window with the folder read in that mode, once its read has completed.
+    void Load(TPackageManager& AManager, int32_t AMode) {
+        AManager.SetClient(Client.get());
+        AManager.SetIcons(Icons.get());
+        AManager.SetMode(AMode);
+        TRef<IPackage> package = Client->NewPackage();
+        package->Load(Folder, AMode);
+        AManager.SetPackage(package.get());
+        EXPECT_TRUE(AManager.ProgressBar()->isVisibleTo(&AManager));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
+    }
+    TPackageChangeInfo* Entry(TPackageManager& AManager, const QString& AName) {
+        for (const auto& entry : AManager.Changes())
+            if (entry->Name == AName) return entry.get();
+        return nullptr;
+    }
+    static TPackageChangeInfo* Child(TPackageChangeInfo* AEntry, const QString& AName) {
+        if (!AEntry) return nullptr;
+        for (const auto& child : AEntry->Children)
+            if (child->Name == AName) return child.get();
+        return nullptr;
+    }
+
+    QTemporaryDir Home;
+    QString Folder;
+    std::unique_ptr<TYRClient> Client;
+    std::unique_ptr<TIconsImageList> Icons;
+    TRef<TApplications> Apps;
+    TApplication* App = nullptr;
+};
+
+TEST_F(PackageManagerE2ETest, AnUnchangedPackageReadsAsTheSystemsItems) {
+    WritePackage();
+    TPackageManager manager;
+    manager.resize(900, 600);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    EXPECT_EQ(manager.ProgressBar()->maximum(), 4) << "two classes, one app and the package";
+    EXPECT_FALSE(manager.ProgressBar()->isVisibleTo(&manager));
+    EXPECT_EQ(Shape(manager), QStringLiteral("contacts\nCONTACT\n  Definition\nCOUNTRY\n  Definition\nPkg.Orders\n"
+                                             "  index.mjs\n  readme.txt\n  lib\n    util.mjs\n"))
+        << Read(Folder + QStringLiteral("/classes/CONTACT/class.xml")).toStdString();
+    for (const char* name : {"CONTACT", "COUNTRY", "Pkg.Orders"}) {
+        TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->DiffsMessages.isEmpty()) << name << ": " << entry->DiffsMessages.toStdString();
+        EXPECT_FALSE(manager.Tree()->isExpanded(manager.Model()->IndexOf(entry))) << name;
+    }
+    EXPECT_TRUE(manager.Tree()->isExpanded(manager.Model()->IndexOf(manager.Root())));
+}
+
+
+TEST_F(PackageManagerE2ETest, ChangesOnDiskShowAsNewAndModifiedEntries) {
+    WritePackage();
+    const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
+    Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
+    Edit(contact, "</fields>",
+         "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    Write(Folder + QStringLiteral("/classes/COUNTRY/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
+    const QString app = Folder + QStringLiteral("/apps/Pkg.Orders/");
+    Write(app + QStringLiteral("readme.txt"), "lies m\xc3\xa4\n");
+    // A file moved to another folder still has its counterpart, found by name.
+    ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("tools")));
+    ASSERT_TRUE(QFile::rename(app + QStringLiteral("lib/util.mjs"), app + QStringLiteral("tools/util.mjs")));
+
+    TPackageManager manager;
+    manager.resize(900, 600);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    EXPECT_EQ(Shape(manager), QStringLiteral("contacts\nCONTACT modified\n  Definition modified\n"
+                                             "COUNTRY modified\n  Definition\n  Layout modified\n"
+                                             "Pkg.Orders modified\n  index.mjs\n  readme.txt modified\n  lib\n"
+                                             "  tools new\n    util.mjs\n"));
+    TPackageChangeInfo* clients = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(clients->DiffsMessages, QStringLiteral("Label: Contacts => Clients \r\n"));
+    ASSERT_EQ(clients->Fields.size(), 5u);
+    const TPackageChangeField& phone = clients->Fields.back();
+    EXPECT_EQ(phone.New->GetName(), QStringLiteral("PHONE"));
+    EXPECT_EQ(phone.Kind, SKindNew);
+    EXPECT_TRUE(phone.Selected);
+    EXPECT_EQ(phone.DiffsMessages, QStringLiteral("New Field: 'PHONE'\r\n"));
+    EXPECT_TRUE(Entry(manager, QStringLiteral("COUNTRY"))->DiffsMessages.isEmpty()) << "a layout adds no message";
+
+    // The changed entries are checked and open up to the package; the unchanged ones are not.
+    QTreeView* tree = manager.Tree();
+    TPackageChangeInfo* orders = Entry(manager, QStringLiteral("Pkg.Orders"));
+    for (TPackageChangeInfo* entry : {clients, orders, Child(orders, QStringLiteral("tools"))}) {
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->Selected) << entry->Name.toStdString();
+    }
+    EXPECT_TRUE(tree->isExpanded(manager.Model()->IndexOf(orders)));
+    TPackageChangeInfo* index = Child(orders, QStringLiteral("index.mjs"));
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(index->Selected);
+    EXPECT_TRUE(index->AppFile.Existing) << "its counterpart in the system";
+    EXPECT_FALSE(Child(Child(orders, QStringLiteral("tools")), QStringLiteral("util.mjs"))->Selected);
+
+    // Install mode: the storages panel shows for a package with classes, and the default target
+    // storages are the first modified class's.
+    EXPECT_TRUE(manager.StoragesPanel()->isVisibleTo(&manager));
+    ASSERT_FALSE(manager.Storages().empty());
+    EXPECT_EQ(manager.Storages().front()->GetName(),
+              Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))->GetWorkingStorages()->Get(0)->GetName());
+    EXPECT_FALSE(manager.GetIsModified()) << "install mode never reports changes";
+}
+
+TEST_F(PackageManagerE2ETest, CreateModeLooksNothingUpAndStillListsTheAppsFiles) {
+    WritePackage();
+    TPackageManager manager;
+    Load(manager, PackageModes::Create);
+    EXPECT_EQ(manager.Changes().size(), 4u);
+    for (const auto& entry : manager.Changes()) {
+        EXPECT_TRUE(entry->HaveRights) << entry->Name.toStdString();
+        EXPECT_TRUE(entry->Selected) << entry->Name.toStdString();
+        EXPECT_FALSE(entry->DataClass.Existing || entry->App.Existing) << entry->Name.toStdString();
+        if (entry->Type == ContentType::Class) EXPECT_TRUE(entry->Children.empty()) << "no part entries";
+    }
+    TPackageChangeInfo* orders = Entry(manager, QStringLiteral("Pkg.Orders"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_EQ(orders->Children.size(), 3u);
+    for (const auto& file : orders->Children)
+        EXPECT_FALSE(file->AppFile.Existing) << file->Name.toStdString();
+}
+
+TEST_F(PackageManagerE2ETest, TheClerksRightsAreTheRightToChangeAClassAndToCreateAMissingOne) {
+    WritePackage({"CONTACT", "SECRET"});
+    // A class the system lacks: a copy of CONTACT under another name.
+    const QString classes = Folder + QStringLiteral("/classes/");
+    ASSERT_TRUE(QDir().mkpath(classes + QStringLiteral("CLIENTS")));
+    Write(classes + QStringLiteral("CLIENTS/class.xml"),
+          Read(classes + QStringLiteral("CONTACT/class.xml")).replace("<name>CONTACT</name>", "<name>CLIENTS</name>"));
+    Edit(Folder + QStringLiteral("/classes.json"), "[CONTACT,SECRET]", "[CONTACT,SECRET,CLIENTS]");
+
+    // The clerk reaches the class list and the grantees, and may delete in them; SECRET's own
+    // list grants him nothing.
+    ISession* server = Client->Session()->Server();
+    for (const char* name : {"SYS$GRANTEE", "SYS$LOCAL", "SYS$APP"})
+        if (TDataClass* cls = Client->Session()->GetDataClasses()->ClassByName(QString::fromLatin1(name)))
+            server->RightsOnObjectGrant(cls, e2e::SClassObjectID, e2e::SClerkID, e2e::SClerk.toUtf8() + ":d");
+    server->RightsOnObjectGrant(Client->Session()->GetChickenEggDataClass(), e2e::SClassObjectID, e2e::SClerkID,
+                                e2e::SClerk.toUtf8() + ":d");
+    TYRClient clerk([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    ASSERT_TRUE(clerk.Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), e2e::SClerk, e2e::SClerkPassword,
+                            QStringLiteral("quor.vane.cv"), false));
+    TDataClasses* seen = clerk.Session()->LoggedUser()->GetDataClasses();
+    ASSERT_EQ(seen->ClassByName(QStringLiteral("CLIENTS")), nullptr);
+    TDataClass* secret = seen->ClassByName(QStringLiteral("SECRET"));
+    ASSERT_NE(secret, nullptr);
+    TDataClass* classOfClasses = seen->ClassByName(QStringLiteral("SYS$CLASS"));
+    if (!classOfClasses) classOfClasses = clerk.Session()->GetChickenEggDataClass();
+    const bool mayCreate = classOfClasses->CheckRightSilent(QStringLiteral("c"), false);
+    const bool mayChange = secret->CheckRightSilent(QStringLiteral("w"), false);
+    EXPECT_FALSE(mayChange) << "nothing granted on SECRET";
+
+    TPackageManager manager;
+    manager.SetClient(&clerk);
+    manager.SetMode(PackageModes::Install);
+    TRef<IPackage> package = clerk.NewPackage();
+    package->Load(Folder, PackageModes::Install);
+    manager.SetPackage(package.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+    EXPECT_TRUE(manager.Messages().isEmpty()) << manager.Messages().value(0).second.toStdString();
+    for (const auto& [name, kind, rights] : {std::tuple{"SECRET", QString(), mayChange}, std::tuple{"CLIENTS", SKindNew, mayCreate}}) {
+        TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->Kind, kind) << name;
+        EXPECT_EQ(bool(entry->DataClass.Existing), kind.isEmpty()) << name;
+        EXPECT_EQ(entry->HaveRights, rights) << name;
+        ASSERT_FALSE(entry->Children.empty()) << name;
+        EXPECT_EQ(entry->Children.front()->HaveRights, rights) << "a part takes its class's rights";
+    }
+    manager.Clear();
+}
+
+TEST_F(PackageManagerE2ETest, ASecondLoadOvertakesTheFirstRead) {
+    WritePackage();
+    TPackageManager manager;
+    manager.SetClient(Client.get());
+    manager.SetMode(PackageModes::Install);
+    const int before = manager.Generation();
+    for (int i = 0; i < 2; ++i) {
+        TRef<IPackage> package = Client->NewPackage();
+        package->Load(Folder, PackageModes::Install);
+        manager.SetPackage(package.get());
+    }
+    EXPECT_EQ(manager.Generation(), before + 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+    // The first read's completion, if it comes late, changes nothing.
+    QTest::qWait(200);
+    EXPECT_EQ(Shape(manager), QStringLiteral("contacts\nCONTACT\n  Definition\nCOUNTRY\n  Definition\nPkg.Orders\n"
+                                             "  index.mjs\n  readme.txt\n  lib\n    util.mjs\n"));
+    EXPECT_EQ(manager.Model()->rowCount(manager.Model()->index(0, 0)), 3);
+}
+
+TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
+    WritePackage();
+    const QString classes = Folder + QStringLiteral("/classes/");
+    ASSERT_TRUE(QDir().mkpath(classes + QStringLiteral("CLIENTS")));
+    Write(classes + QStringLiteral("CLIENTS/class.xml"),
+          Read(classes + QStringLiteral("CONTACT/class.xml")).replace("<name>CONTACT</name>", "<name>CLIENTS</name>"));
+    Edit(Folder + QStringLiteral("/classes.json"), "[CONTACT,COUNTRY]", "[CONTACT,COUNTRY,CLIENTS]");
+
+    // The system's CONTACT table loses a column its definition has.
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    const TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
+    {
+        const TRef<ITransaction> transaction = Client->AcquireTransaction();
+        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
+        schema->Drop({QStringLiteral("BORN")}, {});
+        schema->Write();
+    }
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* same = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(same, nullptr) << manager.Messages().value(0).second.toStdString();
+    ASSERT_EQ(same->Kind, QString()) << "the definitions agree";
+    const TRef<IStorage> nowhere = MakeRef<ClientModelTests::TTestStorage>(QStringLiteral("NOWHERE"));
+    same->FillSchema({nowhere, storage}, 1);
+    const QStringList lines = same->SchemaVerifiesMessages.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << same->SchemaVerifiesMessages.toStdString();
+    ASSERT_EQ(lines.size(), 2) << same->SchemaVerifiesMessages.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("NOWHERE"))) << "the failing storage's error: " << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("missing"))) << "the finding: " << lines[1].toStdString();
+    EXPECT_EQ(same->Kind, SKindModified);
+    EXPECT_TRUE(same->SchemaVerify(storage.get())) << "the verification is kept by storage";
+    EXPECT_FALSE(same->SchemaVerify(nowhere.get()));
+
+    TPackageChangeInfo* missing = Entry(manager, QStringLiteral("CLIENTS"));
+    ASSERT_NE(missing, nullptr);
+    missing->Kind.clear();
+    missing->FillSchema({storage}, 0);
+    EXPECT_TRUE(missing->SchemaVerifiesMessages.startsWith(
+        QStringLiteral("Data class CLIENTS (Contacts) is missing in the system.\r\n")))
+        << missing->SchemaVerifiesMessages.toStdString();
+    EXPECT_EQ(missing->Kind, SKindNew);
+}
+
+// The files and folders of a folder as document files, folders as folder entries.
+void AddFolder(TDocumentFiles* AFiles, const QString& AFolder) {
+    const QDir dir(AFolder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.isDir())
+            AddFolder(AFiles->InternalAdd(entry.fileName(), QString(), true)->Files(), entry.filePath());
+        else
+            AFiles->Add(entry.fileName(), entry.filePath());
+    }
+}
+
+TEST_F(PackageManagerE2ETest, APackageOfAnotherSystemIsOnlyAWarningInCreateModeOfAnUninstalledRecord) {
+    WritePackage({"COUNTRY"});
+    const QByteArray id = Client->GetSystemId().toUtf8();
+    ASSERT_FALSE(id.isEmpty());
+    Edit(Folder + QStringLiteral("/package.json"), id, "0A0B0C0D-other-system");
+    // The package app record keeps the package folder as its files.
+    auto* record = static_cast<TApplication*>(Apps->Add());
+    record->SetName(QStringLiteral("PkgBox"));
+    record->SetLabel(QStringLiteral("Package box"));
+    record->SetKind(QStringLiteral("A"));
+    AddFolder(record->Files(), Folder);
+    record->Save();
+    const TVariant source(static_cast<IBaseInterface*>(static_cast<IApplication*>(record)));
+
+    for (const auto& [mode, flags, warned] : {std::tuple{PackageModes::Create, 0, true}, std::tuple{PackageModes::Create, 8, false},
+                                              std::tuple{PackageModes::Install, 0, false}}) {
+        SCOPED_TRACE(QStringLiteral("mode %1, flags %2").arg(mode).arg(flags).toStdString());
+        record->SetFlags(flags);
+        TPackageManager manager;
+        manager.SetClient(Client.get());
+        manager.SetIcons(Icons.get());
+        manager.SetMode(mode);
+        QString told;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            told = box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+        });
+        watch.start();
+        manager.SetRecord(source);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+        watch.stop();
+        EXPECT_EQ(told.isEmpty(), !warned) << told.toStdString();
+        if (warned)
+            EXPECT_EQ(told, QStringLiteral("The package contacts does not originate from this system.\r\nIf you open it in "
+                                           "`Package Creation` mode, it will overwrite package apps and document classes "
+                                           "with the ones existing on your system."));
+        EXPECT_EQ(manager.GetIsInstalled(), flags == 8);
+        // The package is loaded whatever was said.
+        ASSERT_NE(manager.Root(), nullptr);
+        EXPECT_EQ(manager.Root()->Name, QStringLiteral("PkgBox"));
+        // Create mode takes the classes from the system.
+        if (mode == PackageModes::Create) EXPECT_NE(Entry(manager, QStringLiteral("COUNTRY")), nullptr) << Shape(manager).toStdString();
+        EXPECT_FALSE(manager.GetIsModified());
+        EXPECT_EQ(TRecord::FromVariant(manager.Source()), record);
+    }
+}
+
+TEST_F(PackageManagerE2ETest, ACompressedFileOfAnAppIsAFolderEntryOverWhatItUnpacks) {
+    // The system's app keeps its folder "lib" as one compressed file; create mode reads the app of
+    // the system.
+    TRef<TApplications> apps(new TApplications(Client->Session()));
+    TApplication* app = SaveAppOfThreeFiles(*apps, QStringLiteral("Pkg.Tools"), Home.filePath(QStringLiteral("sources")));
+    TRef<IPackage> written = Client->NewPackage();
+    written->SetMode(PackageModes::Create);
+    written->SetName(QStringLiteral("tools"));
+    written->AddApp()->SetApp(app);
+    written->Save(Folder);
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Create);
+    TPackageChangeInfo* tools = Entry(manager, QStringLiteral("Pkg.Tools"));
+    ASSERT_NE(tools, nullptr) << Shape(manager).toStdString();
+    TPackageChangeInfo* lib = Child(tools, QStringLiteral("lib"));
+    ASSERT_NE(lib, nullptr) << Shape(manager).toStdString();
+    ASSERT_TRUE(lib->AppFile.New && lib->AppFile.New->GetIsCompressed());
+    EXPECT_EQ(lib->Type, ContentType::AppFile);
+    EXPECT_EQ(lib->ImageIndex, Icons->GetIndexByName(QStringLiteral("folder")));
+    TPackageChangeInfo* util = Child(lib, QStringLiteral("util.mjs"));
+    ASSERT_NE(util, nullptr) << Shape(manager).toStdString();
+    EXPECT_EQ(util->Type, ContentType::AppFile);
+    EXPECT_FALSE(util->AppFile.New) << "a file found on disk";
+    EXPECT_EQ(Read(util->AppFilePath.New), QByteArray("export const u = 1;\n"));
+}
+
+TEST_F(PackageManagerE2ETest, AWindowClosedDuringItsReadLeavesTheReadToStopOnItsOwn) {
+    WritePackage();
+    QPointer<TPackageManager> closed;
+    {
+        auto manager = std::make_unique<TPackageManager>();
+        closed = manager.get();
+        manager->SetClient(Client.get());
+        manager->SetMode(PackageModes::Install);
+        TRef<IPackage> package = Client->NewPackage();
+        package->Load(Folder, PackageModes::Install);
+        manager->SetPackage(package.get());
+        ASSERT_TRUE(manager->Reading());
+    }
+    EXPECT_TRUE(closed.isNull());
+    // The read's steps and its completion come to nothing; the pool ends the task.
+    QTest::qWait(500);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+}
+
+} // namespace

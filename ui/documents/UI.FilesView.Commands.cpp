@@ -319,8 +319,8 @@ void TFilesView::ContextMenuUpdateUI() {
         set(ContextMenu_Cut, B && S, B && S && E && W && Rd);
         set(ContextMenu_Copy, B && S, std::nullopt);
         set(ContextMenu_Paste, B, B && E && W && Rc);
-        // The clipboard's document files are read by the paste operations; none are offered here yet.
-        set(ContextMenu_PasteAsLink, B, false);
+        set(ContextMenu_PasteAsLink, B,
+            B && E && W && Rc && fDocument && ClipboardHasDocumentFiles(fDocument->GetIDText()));
         set(ContextMenu_Delete, B && S, B && S && E && W && Rd);
         set(ContextMenu_NewFolder, B, B && E && W && Rc);
         if (B || J) {
@@ -801,6 +801,44 @@ int64_t NumberMember(const rapidjson::Value& AObject, const char* AName) {
     return member != AObject.MemberEnd() && member->value.IsNumber() ? member->value.GetInt64() : 0;
 }
 
+// A new link in the list from a clipboard's document-file object, with its local copy.
+void AddLinkFromObject(TDocumentFiles* ADestination, const QString& AShortName, const rapidjson::Value& AObject) {
+    TDocumentFile* link = ADestination->Add(AShortName, QString());
+    const auto date = [&](const char* AName) {
+        TDateTime value = NoDate;
+        return TryISO8601ToDate(Member(AObject, AName), value) ? TVariant(value) : TVariant::Null();
+    };
+    link->SetValueByName(QStringLiteral("ID"), Member(AObject, "ID"));
+    link->SetValueByName(QStringLiteral("ARCHID"), Member(AObject, "ARCHID"));
+    link->SetValueByName(QStringLiteral("BUILD"), TVariant(int32_t(NumberMember(AObject, "BUILD"))));
+    link->SetValueByName(QStringLiteral("FSIZE"), TVariant(NumberMember(AObject, "SIZE")));
+    link->SetValueByName(QStringLiteral("FLAG"), TVariant(int32_t(NumberMember(AObject, "FLAGS"))));
+    link->SetValueByName(QStringLiteral("LINKC"), Member(AObject, "LINKC"));
+    link->SetValueByName(QStringLiteral("LINKD"), Member(AObject, "LINKD"));
+    link->SetValueByName(QStringLiteral("FHASH"), Member(AObject, "HASH"));
+    link->SetValueByName(QStringLiteral("LWT"), date("LWT"));
+    link->SetValueByName(QStringLiteral("SDAT"), date("SDAT"));
+    link->SetValueByName(QStringLiteral("SHASH"), Member(AObject, "SHASH"));
+    // A link to a plain file points at its document; a link to a link keeps where that one points.
+    if (link->LinkID().isEmpty()) {
+        link->SetValueByName(QStringLiteral("LINKC"), Member(AObject, "CLS"));
+        link->SetValueByName(QStringLiteral("LINKD"), Member(AObject, "DOC"));
+    }
+    // The local copy: the source's content, read-only, with the source's write time.
+    const QString local = link->Path();
+    if (local.isEmpty()) return;
+    QDir().mkpath(QFileInfo(local).absolutePath());
+    if (QFileInfo::exists(local)) {
+        SetFileOwnerWritable(local, true);
+        QFile::remove(local);
+    }
+    const QString source = Member(AObject, "PATH");
+    if (source.isEmpty() || !QFileInfo(source).isFile() || !QFile::copy(source, local)) return;
+    SetFileOwnerWritable(local, true);
+    if (const TVariant written = date("LWT"); !written.IsNull()) link->SetPathLastWriteTime(V2DateTime(written));
+    SetFileOwnerWritable(local, false);
+}
+
 } // namespace
 
 void TFilesView::CutInternal() {
@@ -956,12 +994,14 @@ void TFilesView::InternalPasteClipBoardItems(TDataRecord* ATarget) {
 }
 
 void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
-    if (AAsLink) return; // links are pasted only once the source's rights are checked; not offered yet
     if (!ClipboardHasDocumentFiles()) return;
     const std::unique_ptr<TDocumentFileObjects> objects = GetDocumentFilesFromClipboard();
     if (!objects || !objects->IsArray() || objects->Empty() || !GetFocusedFiles()) return;
     QStringList skipped;
     Guarded([&] {
+        // Links into the document the files come from would point at themselves.
+        if (AAsLink && fDocument && Member(objects->GetArray()[0], "DOC") == fDocument->GetIDText())
+            throw Exception(QStringLiteral("Cannot paste files as links to the origin document!"));
         PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
             // The folders the names share are left out: a lone file brings its folders along.
             QStringList names;
@@ -1006,10 +1046,22 @@ void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
                     ensureFolder(name);
                     continue;
                 }
+                // A link to a file the document holds already is not made twice.
+                if (AAsLink && fDocument && fDocument->Files()->GetByID(Member(object, "ID"), true)) {
+                    skipped << name;
+                    continue;
+                }
                 const qsizetype slash = name.lastIndexOf(u'/');
                 TDocumentFile* folder = slash > 0 ? ensureFolder(name.left(slash)) : nullptr;
                 TDocumentFiles* destination = folder ? folder->Files() : ATargetFiles;
                 const QString shortName = name.mid(slash + 1), path = Member(object, "PATH");
+                if (AAsLink) {
+                    if (TDocumentFile* existing = destination->GetByShortName(shortName, false)) {
+                        if (ReplaceAsked(existing) == 2) continue;
+                    }
+                    AddLinkFromObject(destination, shortName, object);
+                    continue;
+                }
                 if (path.isEmpty() || !QFileInfo(path).isFile()) {
                     skipped << name;
                     continue;

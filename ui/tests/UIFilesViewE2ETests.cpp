@@ -718,6 +718,58 @@ TEST_F(FilesViewE2ETest, TheKeysRunTheirCommandsOnTheTree) {
     EXPECT_NE(view->Tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the rename's editor";
 }
 
+TEST_F(FilesViewE2ETest, PasteAsLinkMakesReadOnlyLinksTheServerKeepsButNotIntoTheOriginOrTwice) {
+    TDataRecord* source = Letter();
+    TDataRecord* target = Letter();
+    const std::unique_ptr<TFilesView> sourceView = NewView();
+    sourceView->SetRecord(source);
+    Select(*sourceView, {QStringLiteral("top")});
+    QTest::keyClick(sourceView->Tree, Qt::Key_C, Qt::ControlModifier);
+    TDocumentFile* original = source->Files()->GetByShortName(QStringLiteral("top.txt"), false);
+    ASSERT_NE(original, nullptr);
+    sourceView->ContextMenuUpdateUI();
+    EXPECT_FALSE(sourceView->ContextMenu_PasteAsLink->isEnabled()) << "not into the origin";
+    const QStringList before = StoredNames(source);
+    {
+        TAnswers answers({QStringLiteral("OK")});
+        sourceView->PasteDocumentFilesFromClipboard(true);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("Cannot paste files as links to the origin document!|OK")});
+    }
+    EXPECT_EQ(StoredNames(source), before) << "nothing added";
+
+    const std::unique_ptr<TFilesView> targetView = NewView();
+    targetView->SetRecord(target);
+    targetView->Tree->setCurrentIndex(targetView->Model->index(0, 0));
+    targetView->ContextMenuUpdateUI();
+    EXPECT_TRUE(targetView->ContextMenu_PasteAsLink->isEnabled());
+    targetView->PasteDocumentFilesFromClipboard(true);
+    EXPECT_FALSE(target->IsCheckedOut()) << "checked in and saved";
+    const TRef<IData> rows = Client->Session()->Server()->FilesRead(nullptr, target->GetDataClass(), nullptr, target->VersionID());
+    int32_t found = -1;
+    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+        if (V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed() == QLatin1String("docs/top.txt")) found = r;
+    ASSERT_GE(found, 0) << StoredNames(target).join(u',').toStdString();
+    EXPECT_EQ(V2Str(rows->GetValueByName(found, QStringLiteral("LINKC"))).trimmed(), QStringLiteral("LETTER"));
+    EXPECT_EQ(V2Str(rows->GetValueByName(found, QStringLiteral("LINKD"))).trimmed(), source->GetIDText());
+    EXPECT_EQ(V2Str(rows->GetValueByName(found, QStringLiteral("ARCHID"))).trimmed(), original->ArchiveID());
+    TDocumentFile* link = target->Files()->GetByID(original->GetID(), true);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->IsLink());
+    const QFileInfo copy(link->Path());
+    EXPECT_TRUE(copy.isFile());
+    EXPECT_FALSE(copy.permissions() & QFile::WriteOwner) << "the link's copy is read-only";
+    EXPECT_EQ(copy.lastModified().toSecsSinceEpoch(),
+              QFileInfo(original->Path()).lastModified().toSecsSinceEpoch());
+
+    // The same file again is listed, not linked twice.
+    {
+        TAnswers answers({QStringLiteral("OK")});
+        targetView->PasteDocumentFilesFromClipboard(true);
+        EXPECT_EQ(answers.Shown, QStringList{QStringLiteral(
+                                     "Cannot add the folowing links, because they already exist in this document:\r\ntop.txt|OK")});
+    }
+}
+
 TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
     const std::tuple<QString, bool, QString> names[] = {
         {QStringLiteral("a/report.docx"), false, QStringLiteral("a/report.docx")},

@@ -477,10 +477,10 @@ QVariant TDataRecordsView_DataView::CellStyle(int32_t ARecordIndex, TRecordsView
         return font;
     }
     case Qt::ForegroundRole:
-        if (access == 2) return QColor(139, 0, 0);
-        return own ? QVariant(style->TextColor) : QVariant();
+        if (access == 2) return QVariant::fromValue(QColor(139, 0, 0));
+        return own ? QVariant::fromValue(style->TextColor) : QVariant();
     case Qt::BackgroundRole:
-        return own ? QVariant(style->Color) : QVariant();
+        return own ? QVariant::fromValue(style->Color) : QVariant();
     default:
         return {};
     }

@@ -502,6 +502,29 @@ TEST_F(RecordsViewLevelsTest, NoStateImagesForRecordsThatAreNoDataRecords) {
         EXPECT_EQ(Data()->StateImageIndex(r), -1) << r;
 }
 
+TEST_F(RecordsViewLevelsTest, CellStylesFromTheColumnsColours) {
+    TRef<TUIAttribute> red = Attribute(QStringLiteral("RED")), off = Attribute(QStringLiteral("OFF")),
+                       plain = Attribute(QStringLiteral("PLAIN"));
+    red->SetBackground(QStringLiteral("$FF0000"));
+    off->SetForeground(QStringLiteral("$FF0000"));
+    off->SetEnabled(false);
+    fView->SetEvenColor(fView->Color());
+    fView->SetFields(Array({Of(red.get()), Of(off.get()), Of(plain.get())}));
+    fView->SetSource(Array({Array({Array({TVariant("a"), TVariant("b"), TVariant("c")})})}));
+    TRecordsViewModel* model = Data()->Model();
+    EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    // A column that is not enabled shows its text in the disabled colour whatever it names.
+    EXPECT_EQ(model->index(0, 1).data(Qt::ForegroundRole).value<QColor>(),
+              TStyleColors::ToQColor(TStyleColors::GrayText));
+    // A column of the view's own colours leaves the cell to the view.
+    for (const int role : {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole})
+        EXPECT_FALSE(model->index(0, 2).data(role).isValid()) << role;
+    // One cached style serves every cell of the same font and colours.
+    const size_t styles = fView->Styles().ContentStyles().size();
+    model->index(0, 0).data(Qt::BackgroundRole);
+    EXPECT_EQ(fView->Styles().ContentStyles().size(), styles);
+}
+
 // ----- gallery -----
 
 TEST(Gallery, GroupedRecordsView) {

@@ -174,6 +174,10 @@ void TcxGridTableViewEx::scrollTo(const QModelIndex& AIndex, ScrollHint AHint) {
 }
 
 void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
+    if (OnKeyDown && OnKeyDown(AEvent)) {
+        AEvent->accept();
+        return;
+    }
     if (fPersistentMultiSelect && AEvent->key() == Qt::Key_Space && selectionModel() && currentIndex().isValid()) {
         selectionModel()->select(currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
         AEvent->accept();

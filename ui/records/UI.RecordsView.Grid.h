@@ -191,6 +191,9 @@ public:
 
     void scrollTo(const QModelIndex& AIndex, ScrollHint AHint = EnsureVisible) override;
 
+    // Asked first of every key; true consumes it.
+    std::function<bool(QKeyEvent*)> OnKeyDown;
+
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;

@@ -47,10 +47,12 @@ TDataRecordsView_DataView::TDataRecordsView_DataView(TDataRecordsView* APanel, T
     : fPanel(APanel), fLevel(ALevel), fModel(std::make_unique<TRecordsViewModel>(this)) {}
 
 TDataRecordsView_DataView::~TDataRecordsView_DataView() {
+    fAlive.reset();
     ClearData();
     for (const QMetaObject::Connection& c : fConnections)
         QObject::disconnect(c);
     if (fGridView) {
+        fGridView->OnKeyDown = nullptr;
         fGridView->setModel(nullptr);
         fGridView->SetDataView(nullptr, nullptr);
     }
@@ -93,6 +95,7 @@ void TDataRecordsView_DataView::InitDataView(TDataRecordsView_DataView* AMaster,
 }
 
 void TDataRecordsView_DataView::ConnectView() {
+    fGridView->OnKeyDown = [this](QKeyEvent* AEvent) { return KeyDown(AEvent); };
     QItemSelectionModel* selection = fGridView->selectionModel();
     fConnections.push_back(QObject::connect(selection, &QItemSelectionModel::currentRowChanged, fGridView,
                                             [this] { FocusedRowChanged(); }));
@@ -263,11 +266,7 @@ void TDataRecordsView_DataView::SetFocusedRecordIndex(int32_t AIndex) {
 }
 
 TVariant TDataRecordsView_DataView::SelectedRecords() const {
-    std::vector<int32_t> rows;
-    if (fGridView && fGridView->selectionModel())
-        for (const QModelIndex& index : fGridView->selectionModel()->selectedRows())
-            if (const int32_t record = fModel->RecordOf(index); record >= 0) rows.push_back(record);
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int32_t> rows = GetSelectedRecordsIndexes();
     TVariant result = TVariant::CreateArray(varVariant, 0, int32_t(rows.size()) - 1);
     for (size_t i = 0; i < rows.size(); ++i)
         result.PutElement(int32_t(i), Record(rows[i]));

@@ -514,6 +514,17 @@ void TDataRecordsView::DoRecordsInsert(TDataRecordsView_DataView* ADataView, con
     if (OnRecordInsert) OnRecordInsert(this, ADataView, ARecord);
 }
 
+bool TDataRecordsView::DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                                       const TRef<IAsyncHandler<bool>>& AHandler) {
+    if (!OnRecordsDelete) return false;
+    OnRecordsDelete(this, ADataView, ARecords, AHandler);
+    return true;
+}
+
+void TDataRecordsView::DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords) {
+    if (OnRecordsDeleted) OnRecordsDeleted(this, ADataView, ARecords);
+}
+
 void TDataRecordsView::DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                                                  int32_t APrevStatus, int32_t ANewStatus) {
     if (OnRecordUserAccessChanged) OnRecordUserAccessChanged(this, ADataView, ARecord, APrevStatus, ANewStatus);

@@ -13,6 +13,7 @@
 
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.Utils.h"
 #include "ui/framework/UI.VisualPanel.h"
 #include "ui/records/UI.RecordsView.Grid.h"
 
@@ -50,6 +51,7 @@ class TDataRecordsView_Level;
 class TIconsImageList;
 class TDataRecord;
 class TRecord;
+class QKeyEvent;
 class QPainter;
 class TRecords;
 class TUIView;
@@ -458,7 +460,15 @@ public:
     // The selected rows as an array of record references.
     TVariant SelectedRecords() const;
     void ClearSelection();
-    // Focuses the row the path's last record is; true when found.
+    void SelectAll();
+    // The selected rows' record indexes, ascending.
+    std::vector<int32_t> GetSelectedRecordsIndexes() const;
+    // Deletes (CanDelete) or removes (CanRemove) the selected records, asking the panel's delete
+    // handler first when it has one: its answer true leaves the records to it, and the view only
+    // takes them out of its list. The view stays update- and data-locked until the handler goes.
+    void DeleteSelection();
+    // The keys the view handles itself; true when the key was used.
+    bool KeyDown(QKeyEvent* AEvent);
     bool TryFocusRecord(const std::vector<TVariant>& APath);
     bool TrySelectedRecord(const std::vector<TVariant>& APath);
 
@@ -553,6 +563,7 @@ private:
     int32_t fDataLock = 0;
     bool fEnableSelectionDelay = true;
     bool fForceSelection = false;
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
     bool fModified = false;
     bool fDeleting = false;
     std::vector<QMetaObject::Connection> fConnections;
@@ -753,6 +764,10 @@ public:
     void DoClearRecords(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
     void DoRecordActivate(TDataRecordsView_DataView* ADataView);
     void DoRecordsInsert(TDataRecordsView_DataView* ADataView, const TVariant& ARecord);
+    // Hands the deletion to the delete handler; false when there is none.
+    bool DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                         const TRef<IAsyncHandler<bool>>& AHandler);
+    void DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
     void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
                                    int32_t ANewStatus);
     void SetCleaning(bool AValue) { fCleaning += AValue ? 1 : -1; }
@@ -793,6 +808,12 @@ public:
     TRecordEvent OnRecordActivate;
     TRecordEvent OnRecordsClear;
     TRecordEvent OnRecordInsert;
+    // Given the records and a handler: Initialize it, then Process the answer (true: the records
+    // are the owner's business and leave only the view's list).
+    std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                       const TRef<IAsyncHandler<bool>>& AHandler)>
+        OnRecordsDelete;
+    TRecordEvent OnRecordsDeleted;
     std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                        int32_t APrevStatus, int32_t ANewStatus)>
         OnRecordUserAccessChanged;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -490,6 +491,39 @@ TEST_F(RecordsViewLevelsTest, DatesFilterAndGroupByTheCalendar) {
     EXPECT_EQ(Grid(0)->ColumnSettings(0).DateTimeGrouping, TcxDateTimeGrouping::ByDay);
     EXPECT_EQ(Grid(1)->ColumnSettings(0).DateTimeGrouping, TcxDateTimeGrouping::RelativeToToday);
     SetConditionClock(nullptr);
+}
+
+TEST_F(RecordsViewLevelsTest, TheFooterShowsEachSumUnderItsColumn) {
+    TRef<TTestRecords> set = SomePeople();
+    fView->SetSource(Of(set.get()));
+    TRef<TSummaryItem> count = MakeRef<TSummaryItem>();
+    count->SetField(QStringLiteral("NAME"));
+    count->SetKind(QStringLiteral("count"));
+    fView->SetSummary(Array({Of(count.get()), TVariant("AGE")}));
+    QApplication::processEvents();
+    TcxGridFooter* footer = Grid()->Footer();
+    ASSERT_TRUE(footer->isVisible());
+    // The same rules drawn by hand: the button face, a line on top, each text in its column.
+    QImage expected(footer->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        painter.setFont(footer->font());
+        painter.fillRect(expected.rect(), footer->palette().color(QPalette::Button));
+        painter.setPen(footer->palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, expected.width() - 1, 0);
+        painter.setPen(footer->palette().color(QPalette::ButtonText));
+        const int left = Grid()->viewport()->mapToGlobal(QPoint()).x() - footer->mapToGlobal(QPoint()).x();
+        const auto cell = [&](int AColumn) {
+            return QRect(left + Grid()->columnViewportPosition(AColumn) + 3, 0, Grid()->columnWidth(AColumn) - 6,
+                         footer->height());
+        };
+        painter.drawText(cell(0), int(Qt::AlignLeft | Qt::AlignVCenter), QStringLiteral("5"));
+        painter.drawText(cell(2), int(Qt::AlignRight | Qt::AlignVCenter), QStringLiteral("150"));
+    }
+    EXPECT_TRUE(UITests::SameImage(footer->grab().toImage(), expected, QStringLiteral("records-view-footer")));
+    // Without summaries the footer has nothing left to show.
+    fView->SetSummary(TVariant());
+    EXPECT_EQ(Data()->Model()->FooterText(2), QString());
 }
 
 // ----- state images and styles -----

@@ -371,6 +371,12 @@ std::vector<int32_t> TRecordsViewModel::VisibleRecords() const {
     return records;
 }
 
+std::vector<int32_t> TRecordsViewModel::GroupRecords(const QModelIndex& AIndex) const {
+    std::vector<int32_t> records;
+    if (AIndex.isValid() && KindOf(AIndex) == rkGroup) CollectRecords(GroupOf(AIndex), records);
+    return records;
+}
+
 void TRecordsViewModel::CollectRecords(int32_t AGroup, std::vector<int32_t>& ARecords) const {
     const TGroup& group = fGroups[size_t(AGroup)];
     for (int32_t child : group.Groups)

@@ -380,6 +380,8 @@ public:
     Qt::Alignment ColumnAlignment(int AColumn) const;
     // The group rows, outermost first, each with its child groups expanded.
     int32_t GroupCount() const { return int32_t(fGroups.size()); }
+    // The records beneath a group row (none for other rows).
+    std::vector<int32_t> GroupRecords(const QModelIndex& AIndex) const;
     // Whether a record passes the view's filter.
     bool Passes(int32_t ARecord) const;
 
@@ -461,8 +463,12 @@ public:
     TVariant SelectedRecords() const;
     void ClearSelection();
     void SelectAll();
-    // The selected rows' record indexes, ascending.
+    // The selected rows' record indexes, ascending; a selected group row gives all its records,
+    // so a record of a selected group that is selected itself comes twice.
     std::vector<int32_t> GetSelectedRecordsIndexes() const;
+    // The nearest visible sibling level after (ANext) or before this one becomes the active one
+    // and takes the focus.
+    void ActiveteView(bool ANext);
     // Deletes (CanDelete) or removes (CanRemove) the selected records, asking the panel's delete
     // handler first when it has one: its answer true leaves the records to it, and the view only
     // takes them out of its list. The view stays update- and data-locked until the handler goes.

@@ -1,5 +1,6 @@
 // Deleting and removing the selected rows of a records view over record sets made in memory:
-// by itself or through a delete handler that answers later, from the highest index down.
+// by itself or through a delete handler that answers later, from the highest index down; the
+// selection of group rows; the keys between views and for activation.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
 #include "ui/framework/UI.MessageDlg.h"
@@ -7,7 +8,10 @@
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QStackedWidget>
 #include <QPushButton>
 
 namespace RecordsViewTests {
@@ -191,6 +195,64 @@ TEST_F(RecordsViewEditingTest, TheDeleteKeyAsksFirst) {
     Select({2});
     QTest::keyClick(Data()->GridView(), Qt::Key_Delete);
     EXPECT_EQ(fSet->Count(), 5);
+}
+
+TEST_F(RecordsViewEditingTest, AGroupRowSelectsItsRecordsAndEachIsDeletedOnce) {
+    fView->Options().SetCanRemove(true);
+    fView->SetSource(Of(fSet.get()));
+    // Two groups: the even rows and the odd ones, by their ID text.
+    for (int32_t r = 0; r < 5; ++r)
+        fSet->Get(r)->InternalSetValueByIndex(0, r % 2 == 0 ? QStringLiteral("even") : QStringLiteral("odd"), false);
+    fView->SetGrouping(TVariant("ID"));
+    TRecordsViewModel* model = Data()->Model();
+    const QModelIndex even = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(even), 3);
+    QItemSelectionModel* selection = Data()->GridView()->selectionModel();
+    selection->select(even, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(model->IndexOfRecord(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(Data()->GetSelectedRecordsIndexes(), std::vector<int32_t>({0, 2, 2, 4}));
+    EXPECT_EQ(fView->GetSelectedRecords().ArrayCount(), 4);
+    Data()->DeleteSelection();
+    EXPECT_EQ(Names(), QStringList({"NAME 1", "NAME 3"}));
+}
+
+TEST_F(RecordsViewEditingTest, KeysBetweenViewsAndForActivation) {
+    TRef<TTestRecords> second = NewSet({{"ID"}, {"NAME"}}, 2);
+    fView->SetSource(Array({Of(fSet.get()), Of(second.get())}));
+    fView->RootLevel()->SetActiveLevelIndex(1);
+    const auto press = [&](int AKey, Qt::KeyboardModifiers AModifiers) {
+        QKeyEvent event(QEvent::KeyPress, AKey, AModifiers);
+        QApplication::sendEvent(fView->FocusedGridView(), &event);
+        return event.isAccepted();
+    };
+    struct TCase {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Consumed;
+        int Active;
+    } cases[] = {
+        {"Ctrl+Right on the last view stays", Qt::Key_Right, Qt::ControlModifier, true, 1},
+        {"Ctrl+Shift+Tab passes on", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, false, 1},
+        {"Ctrl+Tab goes back", Qt::Key_Tab, Qt::ControlModifier, true, 0},
+        {"Ctrl+Left on the first view stays", Qt::Key_Left, Qt::ControlModifier, true, 0},
+        {"Ctrl+Right goes on", Qt::Key_Right, Qt::ControlModifier, true, 1},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(press(c.Key, c.Modifiers), c.Consumed) << c.Name;
+        EXPECT_EQ(fView->RootLevel()->ActiveLevelIndex(), c.Active) << c.Name;
+        EXPECT_EQ(fView->Views()->currentIndex(), c.Active) << c.Name;
+    }
+    // Enter activates the focused record after the short delay.
+    std::vector<TVariant> activated;
+    fView->OnRecordActivate = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        activated.push_back(ARecord);
+    };
+    fView->GetFocusedDataView()->SetFocusedRecordIndex(1);
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(activated.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), size_t(1), 2000);
+    EXPECT_EQ(TRecord::FromVariant(activated[0]), second->Get(1));
 }
 
 TEST_F(RecordsViewEditingTest, SelectAllAndClearSelection) {

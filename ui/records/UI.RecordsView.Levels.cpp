@@ -634,6 +634,8 @@ TDataRecordsView_Level* TDataRecordsView_Levels::Add(const TVariant& ARecords) {
     else if (TRecords* records = Rows::AsRecords(ARecords))
         structure = TRecordsViewStructure::FromFields(panel, parentStructure, sorting, grouping, summary, filter,
                                                       records->__Fields());
+    // Detail structures take the nodes beneath the view's own.
+    if (structure) structure->TakeNodes(grouping, sorting, summary);
     if (structure && templ) ProcessVisibility(templ, structure.get());
     if (!structure) structure = TRef<TRecordsViewStructure>(templ);
     if (!structure)

@@ -77,17 +77,6 @@ template <class TNode> TNode* SubNode(TNode* ANode, std::vector<TRef<TNode>>& (*
     return ASubs(ANode)[AIndex].get();
 }
 
-// A structure and its sub-structures take the nodes at their places.
-void AssignNodes(TRecordsViewStructure* AStructure, TRecordsViewGrouping* AGrouping, TRecordsViewSorting* ASorting,
-                 TRecordsViewSummary* ASummary) {
-    AStructure->Grouping = TRef<IGrouping>(AGrouping);
-    AStructure->Sorting = TRef<ISorting>(ASorting);
-    AStructure->Summary = TRef<ISummary>(ASummary);
-    for (size_t j = 0; j < AStructure->SubLevels.size(); ++j)
-        AssignNodes(AStructure->SubLevels[j].get(), SubNode(AGrouping, GroupingSubs, j),
-                    SubNode(ASorting, SortingSubs, j), SubNode(ASummary, SummarySubs, j));
-}
-
 void PerformAll(TDataRecordsView_Level* ALevel) {
     ALevel->PerformGrouping();
     ALevel->PerformSummary();
@@ -165,6 +154,19 @@ QString Quoted(const QString& AText, QChar AQuote) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TRecordsViewStructure
+
+void TRecordsViewStructure::TakeNodes(TRecordsViewGrouping* AGrouping, TRecordsViewSorting* ASorting,
+                                      TRecordsViewSummary* ASummary) {
+    Grouping = TRef<IGrouping>(AGrouping);
+    Sorting = TRef<ISorting>(ASorting);
+    Summary = TRef<ISummary>(ASummary);
+    for (size_t j = 0; j < SubLevels.size(); ++j)
+        SubLevels[j]->TakeNodes(SubNode(AGrouping, GroupingSubs, j), SubNode(ASorting, SortingSubs, j),
+                                SubNode(ASummary, SummarySubs, j));
+}
+
+// ---------------------------------------------------------------------------------------------
 // TRecordsViewFiltering
 
 void TRecordsViewFiltering::Clear() {
@@ -240,9 +242,9 @@ void TDataRecordsView::UpdateLevelSettings() {
     for (int32_t i = 0; i < levels.Count(); ++i) {
         TDataRecordsView_Level* level = levels.Get(i);
         if (!level->Structure()) continue;
-        AssignNodes(level->Structure(), SubNode(fViewGrouping.get(), GroupingSubs, size_t(i)),
-                    SubNode(fViewSorting.get(), SortingSubs, size_t(i)),
-                    SubNode(fViewSummary.get(), SummarySubs, size_t(i)));
+        level->Structure()->TakeNodes(SubNode(fViewGrouping.get(), GroupingSubs, size_t(i)),
+                                      SubNode(fViewSorting.get(), SortingSubs, size_t(i)),
+                                      SubNode(fViewSummary.get(), SummarySubs, size_t(i)));
         PerformAll(level);
     }
 }
@@ -288,8 +290,8 @@ void TDataRecordsView_Level::FieldWarning(const char* AWhat, const QString& AFie
 int32_t TDataRecordsView_Level::GridColumnOf(const QString& AField, bool& AKnown) const {
     TRecordsView_Column* column = fStructure ? fStructure->ColumnsByName(AField) : nullptr;
     AKnown = column != nullptr;
-    if (!column || !fGridView || column->ColumnIndex < 0 || !fGridView->model() ||
-        column->ColumnIndex >= fGridView->model()->columnCount())
+    // Detail levels describe their grid views without rows: the structure's columns count.
+    if (!column || !fGridView || column->ColumnIndex < 0 || column->ColumnIndex >= int32_t(fStructure->Columns.size()))
         return -1;
     return column->ColumnIndex;
 }

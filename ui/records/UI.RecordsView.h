@@ -304,6 +304,8 @@ public:
     // Matches the columns' field indexes against the first client record or attribute list.
     void SyncIndexes(const TVariant& ARow);
     void AddColumn(IUIAttribute* AAttribute);
+    // The structure takes the setting nodes, and its sub-structure j their sub-nodes j.
+    void TakeNodes(TRecordsViewGrouping* AGrouping, TRecordsViewSorting* ASorting, TRecordsViewSummary* ASummary);
     void AddColumn(int32_t AFieldIndex, TClassField* AField, bool AFilter, bool ATopLevelOnly);
 
     bool IndexesSynced = false;

@@ -8,7 +8,10 @@
 // columns, which answer every question the grid asks about a field (.Structure.cpp); the level
 // tree, whose root level's sub-levels are the top-level views, and the data views, which read a
 // view's rows from its records in place through an item model that hands rows to the table view
-// a page at a time (.Levels.cpp).
+// a page at a time (.Levels.cpp); the model's arranged rows, group rows and summaries
+// (.Model.cpp); the grouping, sorting, summary and filter trees and how a level applies them
+// (.Settings.cpp); selection and deletion of the selected rows, and the view's own keys
+// (.Editing.cpp).
 #pragma once
 
 #include "ui/framework/UI.Interfaces.h"

@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QVBoxLayout>
 
 // ----- TRecordsView_DelayAction -----
 
@@ -50,8 +52,61 @@ void TRecordsView_DelayAction::Tick() {
 
 // ----- TcxGridTableViewEx -----
 
-TcxGridTableViewEx::TcxGridTableViewEx(QWidget* AParent) : QTreeView(AParent) {
+// ----- TcxGridFooter -----
+
+TcxGridFooter::TcxGridFooter(TcxGridTableViewEx* AView, QWidget* AParent) : QWidget(AParent), fView(AView) {
+    setObjectName(QStringLiteral("Footer"));
+    setAutoFillBackground(true);
+    hide();
+}
+
+QSize TcxGridFooter::sizeHint() const {
+    return {0, fontMetrics().height() + 6};
+}
+
+void TcxGridFooter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(rect().topLeft(), rect().topRight());
+    TcxGridViewData* data = fView->ViewData();
+    if (!data) return;
+    painter.setPen(palette().color(QPalette::ButtonText));
+    const int left = fView->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+    for (int c = 0; c < fView->header()->count(); ++c) {
+        if (fView->isColumnHidden(c)) continue;
+        const QString text = data->FooterText(c);
+        if (text.isEmpty()) continue;
+        const QRect cell(left + fView->columnViewportPosition(c) + 3, 0, fView->columnWidth(c) - 6, height());
+        painter.drawText(cell, int(data->ColumnAlignment(c) | Qt::AlignVCenter), text);
+    }
+}
+
+// ----- TcxGridTableViewEx -----
+
+TcxGridPage::~TcxGridPage() {
+    fDying = true;
+}
+
+TcxGridTableViewEx::~TcxGridTableViewEx() {
+    if (!fPage || fPage->Dying() || fPage->parentWidget()) return;
+    setParent(nullptr);
+    delete fPage;
+}
+
+TcxGridTableViewEx::TcxGridTableViewEx(QWidget* AParent) : QTreeView(nullptr) {
+    fPage = new TcxGridPage(AParent);
+    auto* layout = new QVBoxLayout(fPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setParent(fPage);
+    layout->addWidget(this, 1);
+    fFooter = new TcxGridFooter(this, fPage);
+    layout->addWidget(fFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, fFooter, [this] { fFooter->update(); });
+    connect(header(), &QHeaderView::sectionResized, fFooter, [this] { fFooter->update(); });
     setRootIsDecorated(false);
+    setIndentation(0);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setItemsExpandable(false);
@@ -68,6 +123,46 @@ void TcxGridTableViewEx::EndUpdate() {
     if (--fUpdateLock == 0) setUpdatesEnabled(true);
 }
 
+TcxGridColumnSettings& TcxGridTableViewEx::ColumnSettings(int32_t AColumn) {
+    if (AColumn >= int32_t(fColumnSettings.size())) fColumnSettings.resize(size_t(AColumn) + 1);
+    return fColumnSettings[size_t(AColumn)];
+}
+
+void TcxGridTableViewEx::SetFooterVisible(bool AValue) {
+    fFooterVisible = AValue;
+    fFooter->setVisible(AValue);
+    fFooter->update();
+}
+
+void TcxGridTableViewEx::SetFilter(std::optional<TcxFilterCriterion> ACriterion, bool AActive) {
+    fFilter = std::move(ACriterion);
+    fFilterActive = AActive && fFilter.has_value();
+}
+
+void TcxGridTableViewEx::SetIndicator(bool AValue) {
+    fIndicator = AValue;
+    UpdateBranchArea(fGrouped);
+}
+
+void TcxGridTableViewEx::UpdateBranchArea(bool AGrouped) {
+    fGrouped = AGrouped;
+    setRootIsDecorated(fIndicator || fGrouped);
+    setItemsExpandable(fGrouped);
+    setIndentation(fIndicator || fGrouped ? IndicatorWidth : 0);
+}
+
+void TcxGridTableViewEx::drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const {
+    const int32_t record = AIndex.data(RecordIndexRole).isValid() ? AIndex.data(RecordIndexRole).toInt() : -1;
+    if (record < 0) {
+        QTreeView::drawBranches(APainter, ARect, AIndex);
+        return;
+    }
+    if (!fIndicator) return;
+    // The indicator takes the last slot of the branch area, beside the row.
+    const QRect cell(ARect.right() - IndicatorWidth + 1, ARect.top(), IndicatorWidth, ARect.height());
+    if (fViewData) fViewData->DrawIndicatorCell(APainter, cell, record);
+}
+
 void TcxGridTableViewEx::SetPersistentMultiSelect(bool AValue) {
     fPersistentMultiSelect = AValue;
     setSelectionMode(AValue ? MultiSelection : ExtendedSelection);
@@ -79,6 +174,10 @@ void TcxGridTableViewEx::scrollTo(const QModelIndex& AIndex, ScrollHint AHint) {
 }
 
 void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
+    if (OnKeyDown && OnKeyDown(AEvent)) {
+        AEvent->accept();
+        return;
+    }
     if (fPersistentMultiSelect && AEvent->key() == Qt::Key_Space && selectionModel() && currentIndex().isValid()) {
         selectionModel()->select(currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
         AEvent->accept();

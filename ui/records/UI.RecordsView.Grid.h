@@ -3,12 +3,18 @@
 // of that view.
 #pragma once
 
+#include "Common/Common.Types.h"
+#include "Common/Common.Variant.h"
+
 #include <QTimer>
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TDataRecordsView_DataView;
+class TcxGridTableViewEx;
 
 // Keeps at most one pending procedure and runs it once its interval has passed without a newer
 // request; a burst of Run calls runs only the last procedure, one interval after the last call.
@@ -37,20 +43,140 @@ private:
     TProc fProc;
 };
 
+// The model role that gives a row's record index (-1 for group and group-footer rows).
+inline constexpr int RecordIndexRole = Qt::UserRole + 1;
+
+// What a grid column aggregates: its kind and the format its text is given in.
+enum class TcxSummaryKind { None, Sum, Min, Max, Count, Average };
+struct TcxSummarySetting {
+    TcxSummaryKind Kind = TcxSummaryKind::None;
+    QString Format;
+};
+
+enum class TcxSortOrder { None, Ascending, Descending };
+
+// How a date column's rows fall into groups: by their day, or by where they lie from today.
+enum class TcxDateTimeGrouping { RelativeToToday, ByDay };
+
+// The grouping, sorting and summaries one grid column is given.
+struct TcxGridColumnSettings {
+    int32_t GroupIndex = -1;
+    TcxDateTimeGrouping DateTimeGrouping = TcxDateTimeGrouping::RelativeToToday;
+    int32_t SortIndex = -1;
+    TcxSortOrder SortOrder = TcxSortOrder::None;
+    TcxSummarySetting GroupSummary;
+    TcxSummarySetting GroupFooterSummary;
+    TcxSummarySetting FooterSummary;
+};
+
+// The grid filter's comparisons; the day ranges keep their condition operator.
+enum class TcxFilterOperator {
+    Equal,
+    NotEqual,
+    Greater,
+    Less,
+    GreaterEqual,
+    LessEqual,
+    InList,
+    Between,
+    Contains,
+    Like,
+    DayRange
+};
+
+// The one criterion of a grid view's filter.
+struct TcxFilterCriterion {
+    int32_t Column = -1;
+    TcxFilterOperator Operator = TcxFilterOperator::Equal;
+    // For DayRange: the range's operator.
+    TConditionOperator DayOperator = coToday;
+    TVariant Value;
+    QString DisplayText;
+};
+
+// What a table view asks of the rows it shows when it paints its footer and indicator.
+class TcxGridViewData {
+public:
+    virtual ~TcxGridViewData() = default;
+    virtual QString FooterText(int AColumn) const = 0;
+    virtual Qt::Alignment ColumnAlignment(int AColumn) const = 0;
+    virtual void DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const = 0;
+};
+
+// The footer of a table view: one summary text under each column that has one.
+class TcxGridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TcxGridFooter(TcxGridTableViewEx* AView, QWidget* AParent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    TcxGridTableViewEx* fView;
+};
+
+// The page of the grid a table view and its footer sit on.
+class TcxGridPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    ~TcxGridPage() override;
+    bool Dying() const { return fDying; }
+
+private:
+    bool fDying = false;
+};
+
 // The table view of one view of a records view: an update lock that nests, the data view it
-// shows (its tag), persistent multi-select in which Space toggles the focused row, and a switch
-// that keeps it from scrolling to rows.
+// shows (its tag), persistent multi-select in which Space toggles the focused row, a switch that
+// keeps it from scrolling to rows, the columns' grouping, sorting and summaries, one filter
+// criterion, the row indicator (painted in the branch area left of the first column) and a
+// footer beneath it. The view and its footer sit on one page of the grid.
 class TcxGridTableViewEx : public QTreeView {
     Q_OBJECT
 public:
     explicit TcxGridTableViewEx(QWidget* AParent = nullptr);
+    // A view made without a parent takes its page with it.
+    ~TcxGridTableViewEx() override;
+
+    // The page holding the view and its footer: the grid shows pages.
+    QWidget* Page() const { return fPage; }
+    TcxGridFooter* Footer() const { return fFooter; }
+
+    // The settings of grid column AColumn, made on first use.
+    TcxGridColumnSettings& ColumnSettings(int32_t AColumn);
+    const std::vector<TcxGridColumnSettings>& AllColumnSettings() const { return fColumnSettings; }
+    bool FooterVisible() const { return fFooterVisible; }
+    void SetFooterVisible(bool AValue);
+    bool GroupFootersVisible() const { return fGroupFootersVisible; }
+    void SetGroupFootersVisible(bool AValue) { fGroupFootersVisible = AValue; }
+    // The column typing goes to; -1 for none.
+    int32_t IncrementalSearchColumn() const { return fIncrementalSearchColumn; }
+    void SetIncrementalSearchColumn(int32_t AValue) { fIncrementalSearchColumn = AValue; }
+    bool IncrementalSearch() const { return fIncrementalSearch; }
+    void SetIncrementalSearch(bool AValue) { fIncrementalSearch = AValue; }
+    const std::optional<TcxFilterCriterion>& Filter() const { return fFilter; }
+    bool FilterActive() const { return fFilterActive; }
+    void SetFilter(std::optional<TcxFilterCriterion> ACriterion, bool AActive);
+    // The row indicator left of the first column.
+    bool Indicator() const { return fIndicator; }
+    void SetIndicator(bool AValue);
+    static constexpr int IndicatorWidth = 18;
+    // Grouped rows need the branch area for their buttons.
+    void UpdateBranchArea(bool AGrouped);
 
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdateLocked() const { return fUpdateLock > 0; }
 
     TDataRecordsView_DataView* DataView() const { return fDataView; }
-    void SetDataView(TDataRecordsView_DataView* AValue) { fDataView = AValue; }
+    void SetDataView(TDataRecordsView_DataView* AValue, TcxGridViewData* AData) {
+        fDataView = AValue;
+        fViewData = AData;
+    }
+    TcxGridViewData* ViewData() const { return fViewData; }
 
     bool PersistentMultiSelect() const { return fPersistentMultiSelect; }
     void SetPersistentMultiSelect(bool AValue);
@@ -65,13 +191,29 @@ public:
 
     void scrollTo(const QModelIndex& AIndex, ScrollHint AHint = EnsureVisible) override;
 
+    // Asked first of every key; true consumes it.
+    std::function<bool(QKeyEvent*)> OnKeyDown;
+
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    void drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const override;
 
 private:
+    TcxGridPage* fPage = nullptr;
+    TcxGridFooter* fFooter = nullptr;
+    std::vector<TcxGridColumnSettings> fColumnSettings;
+    bool fFooterVisible = false;
+    bool fGroupFootersVisible = false;
+    int32_t fIncrementalSearchColumn = -1;
+    bool fIncrementalSearch = false;
+    std::optional<TcxFilterCriterion> fFilter;
+    bool fFilterActive = false;
+    bool fIndicator = false;
+    bool fGrouped = false;
     int fUpdateLock = 0;
     TDataRecordsView_DataView* fDataView = nullptr;
+    TcxGridViewData* fViewData = nullptr;
     bool fPersistentMultiSelect = false;
     bool fCellSelect = false;
     bool fGridLines = true;

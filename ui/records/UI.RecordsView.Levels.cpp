@@ -5,6 +5,7 @@
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.UISize.h"
 #include "Client/model/Client.UIObject.h"
@@ -12,12 +13,15 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
+#include "ui/framework/UI.IconsImageList.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 namespace {
 
@@ -37,140 +41,20 @@ bool MouseButtonDown() {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TRecordsViewModel
-
-TRecordsViewModel::TRecordsViewModel(TDataRecordsView_DataView* ADataView) : fDataView(ADataView) {}
-
-TRecordsView_Column* TRecordsViewModel::Column(int ASection) const {
-    TRecordsViewStructure* structure = fDataView->GetViewStructure();
-    if (!structure || ASection < 0 || ASection >= int(structure->Columns.size())) return nullptr;
-    return structure->Columns[size_t(ASection)].get();
-}
-
-int TRecordsViewModel::rowCount(const QModelIndex& AParent) const {
-    return AParent.isValid() ? 0 : fFetched;
-}
-
-int TRecordsViewModel::columnCount(const QModelIndex& AParent) const {
-    TRecordsViewStructure* structure = fDataView->GetViewStructure();
-    return AParent.isValid() || !structure ? 0 : int(structure->Columns.size());
-}
-
-bool TRecordsViewModel::canFetchMore(const QModelIndex& AParent) const {
-    return !AParent.isValid() && fFetched < fTotal;
-}
-
-void TRecordsViewModel::fetchMore(const QModelIndex& AParent) {
-    if (AParent.isValid() || fFetched >= fTotal) return;
-    const int32_t count = std::min(PageSize, fTotal - fFetched);
-    beginInsertRows(QModelIndex(), fFetched, fFetched + count - 1);
-    fFetched += count;
-    endInsertRows();
-}
-
-void TRecordsViewModel::FetchTo(int32_t AIndex) {
-    if (AIndex < fFetched || fFetched >= fTotal) return;
-    const int32_t last = std::min(fTotal - 1, (AIndex / PageSize + 1) * PageSize - 1);
-    beginInsertRows(QModelIndex(), fFetched, last);
-    fFetched = last + 1;
-    endInsertRows();
-}
-
-void TRecordsViewModel::Reset(int32_t ACount) {
-    beginResetModel();
-    fTotal = std::max(0, ACount);
-    fFetched = std::min(PageSize, fTotal);
-    fGetterValues.clear();
-    endResetModel();
-}
-
-void TRecordsViewModel::RowChanged(int32_t ARow) {
-    if (ARow < 0 || ARow >= fFetched) return;
-    for (auto it = fGetterValues.begin(); it != fGetterValues.end();)
-        it = (it->first >> 16) == ARow ? fGetterValues.erase(it) : std::next(it);
-    emit dataChanged(index(ARow, 0), index(ARow, std::max(0, columnCount() - 1)));
-}
-
-void TRecordsViewModel::RowInserted(int32_t ARow) {
-    fGetterValues.clear();
-    if (ARow < 0 || ARow > fFetched) {
-        ++fTotal;
-        return;
-    }
-    beginInsertRows(QModelIndex(), ARow, ARow);
-    ++fTotal;
-    ++fFetched;
-    endInsertRows();
-}
-
-void TRecordsViewModel::RowRemoved(int32_t ARow) {
-    fGetterValues.clear();
-    if (ARow < 0 || ARow >= fTotal) return;
-    if (ARow >= fFetched) {
-        --fTotal;
-        return;
-    }
-    beginRemoveRows(QModelIndex(), ARow, ARow);
-    --fTotal;
-    --fFetched;
-    endRemoveRows();
-}
-
-TVariant TRecordsViewModel::GetterValue(int32_t ARow, TRecordsView_Column* AColumn, const TVariant& AElement) const {
-    const int64_t key = (int64_t(ARow) << 16) | int64_t(AColumn->ColumnIndex & 0xFFFF);
-    const auto found = fGetterValues.find(key);
-    if (found != fGetterValues.end()) return found->second;
-    TVariant value = TUIAttribute::CallGetter(AColumn->ValueGetter(), AElement);
-    fGetterValues.emplace(key, value);
-    return value;
-}
-
-QString TRecordsViewModel::DisplayText(int32_t ARow, TRecordsView_Column* AColumn) const {
-    const TVariant value = fDataView->CellValue(ARow, AColumn);
-    if (VarIsNullOrEmptyOrClear(value)) return {};
-    if (VarIsDate(value) && IsNoDate(value.RawDouble())) return {};
-    if (AColumn->DataType() == dtDateTime) return AColumn->ValueToStr(value);
-    if (value.IsInterface() || value.IsArray()) return {};
-    return V2Str(value);
-}
-
-QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
-    if (!AIndex.isValid() || AIndex.row() >= fFetched) return {};
-    TRecordsView_Column* column = Column(AIndex.column());
-    if (!column) return {};
-    switch (ARole) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return DisplayText(AIndex.row(), column);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
-    default:
-        return {};
-    }
-}
-
-QVariant TRecordsViewModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
-    if (AOrientation != Qt::Horizontal) return {};
-    TRecordsView_Column* column = Column(ASection);
-    if (!column) return {};
-    if (ARole == Qt::DisplayRole) return column->Label();
-    if (ARole == Qt::TextAlignmentRole) return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
-    return {};
-}
-
-// ---------------------------------------------------------------------------------------------
 // TDataRecordsView_DataView
 
 TDataRecordsView_DataView::TDataRecordsView_DataView(TDataRecordsView* APanel, TDataRecordsView_Level* ALevel)
     : fPanel(APanel), fLevel(ALevel), fModel(std::make_unique<TRecordsViewModel>(this)) {}
 
 TDataRecordsView_DataView::~TDataRecordsView_DataView() {
+    fAlive.reset();
     ClearData();
     for (const QMetaObject::Connection& c : fConnections)
         QObject::disconnect(c);
     if (fGridView) {
+        fGridView->OnKeyDown = nullptr;
         fGridView->setModel(nullptr);
-        fGridView->SetDataView(nullptr);
+        fGridView->SetDataView(nullptr, nullptr);
     }
     Unsubscribe();
     fRecords.Clear();
@@ -201,7 +85,7 @@ void TDataRecordsView_DataView::InitDataView(TDataRecordsView_DataView* AMaster,
         fConnections.clear();
         fGridView = AGridView;
         if (fGridView) {
-            fGridView->SetDataView(this);
+            fGridView->SetDataView(this, this);
             fGridView->setModel(fModel.get());
             ConnectView();
         }
@@ -211,6 +95,7 @@ void TDataRecordsView_DataView::InitDataView(TDataRecordsView_DataView* AMaster,
 }
 
 void TDataRecordsView_DataView::ConnectView() {
+    fGridView->OnKeyDown = [this](QKeyEvent* AEvent) { return KeyDown(AEvent); };
     QItemSelectionModel* selection = fGridView->selectionModel();
     fConnections.push_back(QObject::connect(selection, &QItemSelectionModel::currentRowChanged, fGridView,
                                             [this] { FocusedRowChanged(); }));
@@ -370,23 +255,18 @@ TVariant TDataRecordsView_DataView::FocusedRecord() const {
 
 int32_t TDataRecordsView_DataView::GetFocusedRecordIndex() const {
     if (!fGridView || !fGridView->selectionModel()) return -1;
-    const QModelIndex current = fGridView->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return fModel->RecordOf(fGridView->selectionModel()->currentIndex());
 }
 
 void TDataRecordsView_DataView::SetFocusedRecordIndex(int32_t AIndex) {
     if (!fGridView || AIndex < 0 || AIndex >= GetRecordCount()) return;
-    fModel->FetchTo(AIndex);
-    fGridView->selectionModel()->setCurrentIndex(fModel->index(AIndex, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex index = fModel->IndexOfRecord(AIndex);
+    if (!index.isValid()) return;
+    fGridView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 TVariant TDataRecordsView_DataView::SelectedRecords() const {
-    std::vector<int32_t> rows;
-    if (fGridView && fGridView->selectionModel())
-        for (const QModelIndex& index : fGridView->selectionModel()->selectedRows())
-            rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int32_t> rows = GetSelectedRecordsIndexes();
     TVariant result = TVariant::CreateArray(varVariant, 0, int32_t(rows.size()) - 1);
     for (size_t i = 0; i < rows.size(); ++i)
         result.PutElement(int32_t(i), Record(rows[i]));
@@ -409,9 +289,9 @@ bool TDataRecordsView_DataView::TrySelectedRecord(const std::vector<TVariant>& A
     if (APath.size() != 1 || !fGridView) return false;
     const int32_t index = Rows::IndexOfRecord(fRecords, APath.back());
     if (index < 0) return false;
-    fModel->FetchTo(index);
-    fGridView->selectionModel()->select(fModel->index(index, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QModelIndex row = fModel->IndexOfRecord(index);
+    if (!row.isValid()) return false;
+    fGridView->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return true;
 }
 
@@ -436,52 +316,269 @@ void TDataRecordsView_DataView::ApplyBestFit() {
     if (fLevel) fLevel->ApplyBestFit();
 }
 
+// ----- rows and cells -----
+
+int32_t TDataRecordsView_DataView::AppendViewRecord() {
+    if (!fGridView) return -1;
+    TSmartGridViewUpdateLock lock(fGridView);
+    ++fDataLock;
+    const int32_t index = fModel->Total();
+    fModel->RowInserted(index);
+    LoadRecordData(index);
+    --fDataLock;
+    fModified = true;
+    return index;
+}
+
+void TDataRecordsView_DataView::LoadRecordData(int32_t ARecordIndex) {
+    if (!fGridView || ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return;
+    if (TRecordsViewStructure* structure = GetViewStructure()) structure->SyncIndexes(Record(ARecordIndex));
+    TSmartGridViewUpdateLock lock(fGridView);
+    ++fDataLock;
+    fModel->RowChanged(ARecordIndex);
+    --fDataLock;
+    fModified = true;
+}
+
+void TDataRecordsView_DataView::LoadRecordFieldData(int32_t ARecordIndex, const QString& AFieldName) {
+    TRecordsViewStructure* structure = GetViewStructure();
+    TRecordsView_Column* column = structure ? structure->ColumnsByName(AFieldName) : nullptr;
+    if (!column || !fGridView || ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return;
+    if (column->ColumnIndex < 0) return;
+    TSmartGridViewUpdateLock lock(fGridView);
+    fModel->CellChanged(ARecordIndex, column->ColumnIndex);
+}
+
+void TDataRecordsView_DataView::LoadFieldData(int32_t ARecordIndex, int32_t, const QString& AFieldName) {
+    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return;
+    TRecordsViewStructure* structure = GetViewStructure();
+    if ((structure && structure->ReloadAlways) || AFieldName.isEmpty())
+        LoadRecordData(ARecordIndex);
+    else
+        LoadRecordFieldData(ARecordIndex, AFieldName);
+}
+
+void TDataRecordsView_DataView::RepaintRecord(int32_t ARecordIndex) {
+    if (!fGridView) return;
+    const QModelIndex index = fModel->IndexOfRecord(ARecordIndex);
+    if (!index.isValid()) return;
+    const QRect row = fGridView->visualRect(index);
+    fGridView->viewport()->update(QRect(0, row.top(), fGridView->viewport()->width(), row.height()));
+}
+
+int32_t TDataRecordsView_DataView::IndexOfSetRecord(TRecord* ARecord) const {
+    return fSet && ARecord ? fSet->IndexOf(ARecord) : -1;
+}
+
+void TDataRecordsView_DataView::RefreshData() {
+    TDataRecords* set = Rows::AsDataRecords(fRecords);
+    if (!fGridView || !set) return;
+    {
+        TSmartGridViewUpdateLock lock(fGridView);
+        const TVariant id = Id(FocusedRecord());
+        ++fDataLock;
+        try {
+            ClearData();
+            set->Refresh(true);
+            ReloadData();
+        } catch (...) {
+            --fDataLock;
+            throw;
+        }
+        --fDataLock;
+        if (!IsEmpty(id)) SetFocusedRecordIndex(Rows::IndexOf(fRecords, id));
+    }
+    fPanel->DoSelectedRecord(this);
+    TRecordsViewStructure* structure = GetViewStructure();
+    if (structure && structure->MonitorUserAccess)
+        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, false);
+}
+
+// ----- row states and styles -----
+
+QString TDataRecordsView_DataView::FooterText(int AColumn) const {
+    return fModel->FooterText(AColumn);
+}
+
+Qt::Alignment TDataRecordsView_DataView::ColumnAlignment(int AColumn) const {
+    return fModel->ColumnAlignment(AColumn);
+}
+
+int32_t TDataRecordsView_DataView::StateImageIndex(int32_t ARecordIndex) const {
+    if (!fPanel->Options().ShowStateIndicatorImage()) return -1;
+    TDataRecord* record = AsDataRecord(Record(ARecordIndex));
+    if (!record) return -1;
+    const int edit = record->IsNew() ? 1 : (record->IsModified() ? 2 : 0);
+    int document = 0;
+    if (record->GetDataClass() && record->GetDataClass()->IsDocumentClass()) {
+        if (record->IsCheckedOutByMe())
+            document = 1;
+        else if (record->IsCheckedOut())
+            document = 2;
+        else if (record->IsFinalized())
+            document = 3;
+    }
+    // Rows: edit state unchanged, new, modified; columns: document state none, checked out by
+    // the user, by another user, finalized.
+    static constexpr int32_t SImages[3][4] = {{-1, 3, 2, 6}, {0, 4, 2, 6}, {1, 5, 2, 6}};
+    return SImages[edit][document];
+}
+
+void TDataRecordsView_DataView::DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const {
+    const bool persist = fPanel->Options().PersistMultiSelect();
+    const bool focusedRow = ARecordIndex == GetFocusedRecordIndex();
+    const bool highlight = persist && fGridView && fGridView->hasFocus() && focusedRow;
+    APainter->fillRect(ARect, TStyleColors::ToQColor(highlight ? TStyleColors::Highlight : fPanel->Color()));
+    const int32_t image = StateImageIndex(ARecordIndex);
+    const std::vector<int>& images = fPanel->IndicatorImages();
+    if (image >= 0 && size_t(image) < images.size() && images[size_t(image)] >= 0 && fPanel->Icons()) {
+        const QPixmap pixmap = fPanel->Icons()->Pixmap(images[size_t(image)]);
+        if (!pixmap.isNull()) {
+            const QSize size = fPanel->Icons()->Size();
+            APainter->drawPixmap(ARect.left() + (ARect.width() - size.width()) / 2,
+                                 ARect.top() + (ARect.height() - size.height()) / 2, size.width(), size.height(),
+                                 pixmap);
+            return;
+        }
+    }
+    if (!persist || !focusedRow) return;
+    // The focused row's mark: a small triangle pointing at the row.
+    const QPoint c = ARect.center();
+    const QPolygon mark({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
+    APainter->save();
+    APainter->setPen(Qt::NoPen);
+    APainter->setBrush(TStyleColors::ToQColor(highlight ? TStyleColors::HighlightText : TStyleColors::WindowText));
+    APainter->drawPolygon(mark);
+    APainter->restore();
+}
+
+QVariant TDataRecordsView_DataView::CellStyle(int32_t ARecordIndex, TRecordsView_Column* AColumn,
+                                              int32_t AVisualIndex, int ARole) const {
+    TDataRecordsViewStyles& styles = fPanel->Styles();
+    TcxStyleEx* style = &styles.ContentStyle();
+    const TVariant element = Record(ARecordIndex);
+    TColor background = AColumn->Background(element, AVisualIndex);
+    TColor foreground = AColumn->Foreground(element, AVisualIndex);
+    bool own = false;
+    if (background != fPanel->Color() || foreground != TStyleColors::WindowText) {
+        if (!AColumn->IsEnabled(element)) foreground = TStyleColors::GrayText;
+        style = styles.GetContentStyle(style->Font.family(), FontStyleBits(style->Font), style->Charset, foreground,
+                                       background);
+        own = true;
+    }
+    TRecordsViewStructure* structure = GetViewStructure();
+    const int32_t access = structure && structure->MonitorUserAccess ? AccessStatus(element) : 1;
+    switch (ARole) {
+    case Qt::FontRole: {
+        if (access != 0 && access != 2 && !own) return {};
+        QFont font = style->Font;
+        if (access == 0 || access == 2) font.setBold(true);
+        return font;
+    }
+    case Qt::ForegroundRole:
+        if (access == 2) return QVariant::fromValue(QColor(139, 0, 0));
+        return own ? QVariant::fromValue(style->TextColor) : QVariant();
+    case Qt::BackgroundRole:
+        return own ? QVariant::fromValue(style->Color) : QVariant();
+    default:
+        return {};
+    }
+}
+
 // ----- the set's events -----
 
 void TDataRecordsView_DataView::OnRecordsAfterInsert(TRecords*, TRecord* ARecord) {
-    if (!fDataLoaded || !fSet) return;
-    const int32_t row = fSet->IndexOf(ARecord);
-    if (row < 0 || fSet->Count() != fModel->Total() + 1)
-        ReloadData();
-    else
-        fModel->RowInserted(row);
+    const int32_t row = IndexOfSetRecord(ARecord);
+    if (fDataLoaded && row >= 0) {
+        if (row == fModel->Total())
+            AppendViewRecord();
+        else if (fSet->Count() == fModel->Total() + 1)
+            fModel->RowInserted(row);
+        else
+            ReloadData();
+        const bool delay = fEnableSelectionDelay, force = fForceSelection;
+        fEnableSelectionDelay = false;
+        fForceSelection = true;
+        SetFocusedRecordIndex(row);
+        fEnableSelectionDelay = delay;
+        fForceSelection = force;
+    }
+    fPanel->DoRecordsInsert(this, From(ARecord));
 }
 
 void TDataRecordsView_DataView::OnRecordBeforeDelete(TRecord* ARecord) {
-    fDeletingRow = fSet ? fSet->IndexOf(ARecord) : -1;
+    const int32_t row = IndexOfSetRecord(ARecord);
+    // The view's own deletion takes its rows itself; an update-locked panel reloads afterwards.
+    fDeletingRow = row >= 0 && fDataLoaded && !fDeleting && !fPanel->UpdateLocked() ? row : -1;
 }
 
 void TDataRecordsView_DataView::OnRecordAfterDelete(TRecord*) {
     const int32_t row = fDeletingRow;
     fDeletingRow = -1;
-    if (!fDataLoaded || !fSet) return;
-    if (row < 0 || fSet->Count() != fModel->Total() - 1)
+    if (row < 0 || !fSet) return;
+    if (fSet->Count() != fModel->Total() - 1)
         ReloadData();
     else
         fModel->RowRemoved(row);
 }
 
-void TDataRecordsView_DataView::OnRecordAfterChange(TRecord* ARecord, int32_t, const QString&) {
-    if (!fDataLoaded || !fSet) return;
-    fModel->RowChanged(fSet->IndexOf(ARecord));
+void TDataRecordsView_DataView::OnRecordAfterChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) {
+    if (fDataLock > 0) return;
+    const int32_t row = IndexOfSetRecord(ARecord);
+    if (row < 0 || row >= GetRecordCount()) return;
+    LoadFieldData(row, AFieldIdx, AFieldName);
+}
+
+void TDataRecordsView_DataView::OnRecordAfterCancel(TRecord* ARecord) {
+    if (fDataLock > 0 || !ARecord || ARecord->IsNewDeleted()) return;
+    LoadRecordData(IndexOfSetRecord(ARecord));
+}
+
+void TDataRecordsView_DataView::OnRecordAfterSave(TRecord* ARecord) {
+    RepaintRecord(IndexOfSetRecord(ARecord));
+}
+
+void TDataRecordsView_DataView::OnRecordUpdateStatusChanged(TRecord* ARecord, TRecordStatus, TRecordStatus) {
+    RepaintRecord(IndexOfSetRecord(ARecord));
+}
+
+void TDataRecordsView_DataView::OnDocumentAfterCheckOut(TDataRecord* ARecord, uint16_t) {
+    if (fDataLock > 0) return;
+    const int32_t row = IndexOfSetRecord(ARecord);
+    if (row >= 0 && row < GetRecordCount()) LoadRecordData(row);
+}
+
+void TDataRecordsView_DataView::OnRecordUserAccessChanged(TDataRecord* ARecord, uint16_t APrevState,
+                                                          uint16_t ANewState) {
+    fPanel->DoRecordUserAccessChanged(this, From(ARecord), APrevState, ANewState);
 }
 
 void TDataRecordsView_DataView::OnRecordsClear(TRecords*) {
     fPanel->DoClearRecords(this, fRecords);
+    // The rows are read from the set: an emptied set leaves none to show.
     if (fDataLoaded) ReloadData();
 }
 
 void TDataRecordsView_DataView::OnRecordsClose(TRecords*) {
-    if (fDataLoaded) ReloadData();
+    if (fDataLoaded && fDataLock < 1) ReloadData();
+}
+
+void TDataRecordsView_DataView::OnRecordsOpen(TRecords*) {
+    if (fDataLoaded && fDataLock < 1) ReloadData();
+}
+
+void TDataRecordsView_DataView::OnRecordsBeforeSort(TRecords*) {
+    ClearData();
 }
 
 void TDataRecordsView_DataView::OnRecordsAfterSort(TRecords*) {
-    if (fDataLoaded) ReloadData();
+    LoadData();
 }
 
 void TDataRecordsView_DataView::OnRecordsDestroy(TRecords* ARecords) {
     if (ARecords != fSet) return;
-    fSet = nullptr;
+    Unsubscribe();
+    ClearData();
     fModel->Reset(0);
     fRecords.Clear();
 }
@@ -516,12 +613,29 @@ TDataRecordsView_Level* TDataRecordsView_Levels::Add(const TVariant& ARecords) {
                                        ? parentStructure->SubLevels[size_t(Count())].get()
                                        : nullptr;
     TRef<TRecordsViewStructure> structure;
+    // A top-level view takes the settings' nodes at its own index.
+    const size_t at = size_t(Count());
+    const bool top = fParent == panel->RootLevel();
+    TRecordsViewSorting* sorting = top && at < panel->ViewSorting()->SubSortings.size()
+                                       ? panel->ViewSorting()->SubSortings[at].get()
+                                       : nullptr;
+    TRecordsViewGrouping* grouping = top && at < panel->ViewGrouping()->SubGroupings.size()
+                                         ? panel->ViewGrouping()->SubGroupings[at].get()
+                                         : nullptr;
+    TRecordsViewSummary* summary = top && at < panel->ViewSummary()->SubSummaries.size()
+                                       ? panel->ViewSummary()->SubSummaries[at].get()
+                                       : nullptr;
+    TFiltering* filter = top && at < panel->ViewFilter()->SubFilters.size()
+                             ? panel->ViewFilter()->SubFilters[at].get()
+                             : nullptr;
     if (TDataRecords* set = Rows::AsDataRecords(ARecords); set && set->GetDataClass())
-        structure = TRecordsViewStructure::FromDataClass(panel, parentStructure, nullptr, nullptr, nullptr, nullptr,
+        structure = TRecordsViewStructure::FromDataClass(panel, parentStructure, sorting, grouping, summary, filter,
                                                          set->GetDataClass(), -1);
     else if (TRecords* records = Rows::AsRecords(ARecords))
-        structure = TRecordsViewStructure::FromFields(panel, parentStructure, nullptr, nullptr, nullptr, nullptr,
+        structure = TRecordsViewStructure::FromFields(panel, parentStructure, sorting, grouping, summary, filter,
                                                       records->__Fields());
+    // Detail structures take the nodes beneath the view's own.
+    if (structure) structure->TakeNodes(grouping, sorting, summary);
     if (structure && templ) ProcessVisibility(templ, structure.get());
     if (!structure) structure = TRef<TRecordsViewStructure>(templ);
     if (!structure)
@@ -558,6 +672,9 @@ TDataRecordsView_Level::TDataRecordsView_Level(TDataRecordsView* APanel, TDataRe
     fPanel->EndUpdate();
     ApplyBestFit();
     if (!VarIsNullOrEmpty(ARecords)) InitView(ARecords);
+    PerformGrouping();
+    PerformSummary();
+    PerformSorting();
 }
 
 TDataRecordsView_Level::~TDataRecordsView_Level() {
@@ -566,7 +683,7 @@ TDataRecordsView_Level::~TDataRecordsView_Level() {
     fDataView.reset();
     if (fGridView) {
         if (IsTopLevel()) fPanel->RemoveTopLevelView(this);
-        delete fGridView;
+        delete fGridView->Page();
         fGridView = nullptr;
     }
 }
@@ -581,9 +698,12 @@ void TDataRecordsView_Level::CreateGridView() {
     fCaption = fStructure ? fStructure->Caption : QString();
     fLevelIndex = fParent ? fParent->SubLevels().Count() : 0;
     auto* view = new TcxGridTableViewEx(fPanel->Grid());
-    view->setObjectName(QStringLiteral("DataRecordsGridView%1").arg(fLevelIndex));
+    view->Page()->setObjectName(LevelID() + QStringLiteral("_Level"));
+    view->setObjectName(LevelID() + QStringLiteral("_View"));
     view->setEditTriggers(options.ReadOnly() ? QAbstractItemView::NoEditTriggers
                                              : QAbstractItemView::AllEditTriggers);
+    view->SetIncrementalSearch(options.ReadOnly());
+    view->SetIndicator(options.Indicator());
     view->SetCellSelect(options.CellSelect());
     view->setSelectionBehavior(options.CellSelect() ? QAbstractItemView::SelectItems
                                                     : QAbstractItemView::SelectRows);
@@ -608,7 +728,7 @@ void TDataRecordsView_Level::CreateGridView() {
     if (IsTopLevel())
         fPanel->AddTopLevelView(this);
     else
-        view->hide();
+        view->Page()->hide();
     fPanel->SetInitializing(false);
 }
 
@@ -648,6 +768,7 @@ void TDataRecordsView_Level::InitView(const TVariant& ARecords) {
     if (!fDataView) fDataView = std::make_unique<TDataRecordsView_DataView>(fPanel, this);
     fDataView->InitDataView(nullptr, fGridView, ARecords);
     fDataView->LoadData();
+    if (fStructure && fStructure->Filter) fDataView->FilterApply();
     if (fStructure)
         for (const auto& column : fStructure->Columns)
             if (column->ColumnIndex >= 0) fGridView->setColumnHidden(column->ColumnIndex, !column->IsVisible());
@@ -679,11 +800,42 @@ void TDataRecordsView_Level::SetCaption(const QString& AValue) {
 
 void TDataRecordsView_Level::ApplyBestFit() {
     if (!fGridView || !fStructure) return;
-    // Columns without a width of their own fit their header and the rows handed out so far.
+    // Only columns asking for "auto" fit their header and the rows handed out so far; fixed and
+    // blank widths are left as they are.
     for (const auto& column : fStructure->Columns) {
         if (column->ColumnIndex < 0 || fGridView->isColumnHidden(column->ColumnIndex)) continue;
-        const QString width = V2Str(column->DisplayWidth()).trimmed();
-        if (!width.isEmpty() && width.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0) continue;
-        fGridView->resizeColumnToContents(column->ColumnIndex);
+        if (V2Str(column->DisplayWidth()).trimmed().compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0) continue;
+        if (column->IsStaticLookupOnlyImages() && fPanel->Icons())
+            fGridView->setColumnWidth(column->ColumnIndex, fPanel->Icons()->Size().width());
+        else
+            fGridView->resizeColumnToContents(column->ColumnIndex);
     }
+}
+
+int32_t TDataRecordsView_Level::Level() const {
+    // Every level counts as level 0: the chain adds nothing per step.
+    return 0;
+}
+
+QString TDataRecordsView_Level::LevelID() const {
+    if (!fParent) return QStringLiteral("RecordView");
+    return QStringLiteral("%1_%2_%3").arg(fParent->LevelID()).arg(Level()).arg(fLevelIndex);
+}
+
+QString TDataRecordsView_Level::ColumnName(int32_t AColumn) const {
+    if (!fGridView || !fStructure || AColumn < 0 || AColumn >= int32_t(fStructure->Columns.size())) return {};
+    return fGridView->objectName() + fStructure->Columns[size_t(AColumn)]->Name();
+}
+
+TDataRecordsView_Level* TDataRecordsView_Level::GetNearestVisibleSibling(bool ANext) const {
+    if (!fParent) return const_cast<TDataRecordsView_Level*>(this);
+    TDataRecordsView_Levels& siblings = fParent->SubLevels();
+    int32_t index = fLevelIndex;
+    for (;;) {
+        const int32_t next = index + (ANext ? 1 : -1);
+        if (next < 0 || next >= siblings.Count()) break;
+        index = next;
+        if (siblings.Get(index)->IsVisible()) break;
+    }
+    return index >= 0 && index < siblings.Count() ? siblings.Get(index) : const_cast<TDataRecordsView_Level*>(this);
 }

@@ -58,6 +58,10 @@ TDataRecordsView::TDataRecordsView(QWidget* AParent)
     SetParentColor(false);
     SetColor(TStyleColors::Window);
     fStyles->ContentStyle().Font = font();
+    fViewGrouping = MakeRef<TRecordsViewGrouping>();
+    fViewSorting = MakeRef<TRecordsViewSorting>();
+    fViewSummary = MakeRef<TRecordsViewSummary>();
+    fViewFilter = MakeRef<TRecordsViewFiltering>();
     SetInitializing(true);
     fRootLevel = std::make_unique<TDataRecordsView_Level>(this);
     CreateGrid();
@@ -188,21 +192,21 @@ void TDataRecordsView::Message(TMessageKind AKind, const QString& AText, int32_t
 void TDataRecordsView::AddTopLevelView(TDataRecordsView_Level* ALevel) {
     TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
     const int index = std::min(ALevel->LevelIndex(), fViews->count());
-    fViews->insertWidget(index, ALevel->GridView());
+    fViews->insertWidget(index, ALevel->GridView()->Page());
     fTabs->insertTab(index, ALevel->Caption());
 }
 
 void TDataRecordsView::RemoveTopLevelView(TDataRecordsView_Level* ALevel) {
     TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
-    const int index = fViews->indexOf(ALevel->GridView());
+    const int index = fViews->indexOf(ALevel->GridView()->Page());
     if (index < 0) return;
     if (fShownView == ALevel->GridView()) fShownView = nullptr;
-    fViews->removeWidget(ALevel->GridView());
+    fViews->removeWidget(ALevel->GridView()->Page());
     fTabs->removeTab(index);
 }
 
 void TDataRecordsView::SetTopLevelCaption(TDataRecordsView_Level* ALevel) {
-    const int index = fViews->indexOf(ALevel->GridView());
+    const int index = fViews->indexOf(ALevel->GridView()->Page());
     if (index >= 0) fTabs->setTabText(index, ALevel->Caption());
 }
 
@@ -219,7 +223,8 @@ void TDataRecordsView::SetActiveTopLevel(int32_t AIndex) {
 }
 
 TcxGridTableViewEx* TDataRecordsView::FocusedGridView() const {
-    return qobject_cast<TcxGridTableViewEx*>(fViews->currentWidget());
+    QWidget* page = fViews->currentWidget();
+    return page ? page->findChild<TcxGridTableViewEx*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void TDataRecordsView::OnGridActiveTabChanged(int AIndex) {
@@ -297,10 +302,14 @@ void TDataRecordsView::SetFields(const TVariant& AValue) {
     fRootLevel->CalcTabApperance();
 }
 
-void TDataRecordsView::AddLevel(int32_t, const TVariant& AFieldList) {
+void TDataRecordsView::AddLevel(int32_t AIndex, const TVariant& AFieldList) {
     TRecordsViewStructure* root = fRootLevel->Structure();
-    TRef<TRecordsViewStructure> structure =
-        TRecordsViewStructure::FromFieldList(this, root, nullptr, nullptr, nullptr, nullptr, AFieldList, -1);
+    const size_t at = size_t(AIndex);
+    TRef<TRecordsViewStructure> structure = TRecordsViewStructure::FromFieldList(
+        this, root, at < fViewSorting->SubSortings.size() ? fViewSorting->SubSortings[at].get() : nullptr,
+        at < fViewGrouping->SubGroupings.size() ? fViewGrouping->SubGroupings[at].get() : nullptr,
+        at < fViewSummary->SubSummaries.size() ? fViewSummary->SubSummaries[at].get() : nullptr,
+        at < fViewFilter->SubFilters.size() ? fViewFilter->SubFilters[at].get() : nullptr, AFieldList, -1);
     root->SubLevels.push_back(structure);
     fRootLevel->SubLevels().Add(structure.get());
 }
@@ -499,6 +508,26 @@ void TDataRecordsView::DoRecordActivate(TDataRecordsView_DataView* ADataView) {
     if (!ADataView || !OnRecordActivate) return;
     const TVariant record = ADataView->FocusedRecord();
     if (!IsEmpty(record)) OnRecordActivate(this, ADataView, record);
+}
+
+void TDataRecordsView::DoRecordsInsert(TDataRecordsView_DataView* ADataView, const TVariant& ARecord) {
+    if (OnRecordInsert) OnRecordInsert(this, ADataView, ARecord);
+}
+
+bool TDataRecordsView::DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                                       const TRef<IAsyncHandler<bool>>& AHandler) {
+    if (!OnRecordsDelete) return false;
+    OnRecordsDelete(this, ADataView, ARecords, AHandler);
+    return true;
+}
+
+void TDataRecordsView::DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords) {
+    if (OnRecordsDeleted) OnRecordsDeleted(this, ADataView, ARecords);
+}
+
+void TDataRecordsView::DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                                                 int32_t APrevStatus, int32_t ANewStatus) {
+    if (OnRecordUserAccessChanged) OnRecordUserAccessChanged(this, ADataView, ARecord, APrevStatus, ANewStatus);
 }
 
 void TDataRecordsView::RegisterTarget(IRecordTarget* ATarget) {

@@ -8,22 +8,31 @@
 // columns, which answer every question the grid asks about a field (.Structure.cpp); the level
 // tree, whose root level's sub-levels are the top-level views, and the data views, which read a
 // view's rows from its records in place through an item model that hands rows to the table view
-// a page at a time (.Levels.cpp).
+// a page at a time (.Levels.cpp); the model's arranged rows, group rows and summaries
+// (.Model.cpp); the grouping, sorting, summary and filter trees and how a level applies them
+// (.Settings.cpp); selection and deletion of the selected rows, and the view's own keys
+// (.Editing.cpp).
 #pragma once
 
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.Utils.h"
 #include "ui/framework/UI.VisualPanel.h"
 #include "ui/records/UI.RecordsView.Grid.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.EventDispatcher.h"
+#include "Client/model/Client.DataRecord.EventDispatcher.h"
 
+#include "Common/Common.Filtering.h"
+#include "Common/Common.Grouping.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Summary.h"
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Types.h"
 #include "Common/Common.Variant.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -34,10 +43,6 @@
 #include <vector>
 
 class IDataClass;
-class IFiltering;
-class IGrouping;
-class ISorting;
-class ISummary;
 class QStackedWidget;
 class QTabBar;
 class TClassField;
@@ -47,7 +52,10 @@ class TDataRecordsView;
 class TDataRecordsView_DataView;
 class TDataRecordsView_Level;
 class TIconsImageList;
+class TDataRecord;
 class TRecord;
+class QKeyEvent;
+class QPainter;
 class TRecords;
 class TUIView;
 class TYRClient;
@@ -174,6 +182,31 @@ private:
     TcxStyleEx fBackgroundStyle;
 };
 
+// The grouping, sorting, summaries and filters a records view is given, as trees of setting
+// nodes alongside its tree of views: top-level view i takes sub-node i of the root node, detail
+// view j of a view sub-node j of that view's node.
+class TRecordsViewGrouping : public TGrouping {
+public:
+    std::vector<TRef<TRecordsViewGrouping>> SubGroupings;
+};
+class TRecordsViewSorting : public TSorting {
+public:
+    std::vector<TRef<TRecordsViewSorting>> SubSortings;
+};
+class TRecordsViewSummary : public TSummary {
+public:
+    std::vector<TRef<TRecordsViewSummary>> SubSummaries;
+};
+class TRecordsViewFiltering : public TFiltering {
+public:
+    std::vector<TRef<TFiltering>> SubFilters;
+    // No field, an unassigned value and no sub-filters.
+    void Clear();
+    // A script-visible filter itself, or one made from a script object whose "field" is set (a
+    // field object's name or a text; "operator" as a number, like when missing; "value").
+    static bool IsFilteringObject(const TVariant& AValue, TRef<TFiltering>& AFilter);
+};
+
 // Bold 1, italic 2, underline 4, strike-out 8.
 int FontStyleBits(const QFont& AFont);
 
@@ -274,6 +307,8 @@ public:
     // Matches the columns' field indexes against the first client record or attribute list.
     void SyncIndexes(const TVariant& ARow);
     void AddColumn(IUIAttribute* AAttribute);
+    // The structure takes the setting nodes, and its sub-structure j their sub-nodes j.
+    void TakeNodes(TRecordsViewGrouping* AGrouping, TRecordsViewSorting* ASorting, TRecordsViewSummary* ASummary);
     void AddColumn(int32_t AFieldIndex, TClassField* AField, bool AFilter, bool ATopLevelOnly);
 
     bool IndexesSynced = false;
@@ -295,8 +330,13 @@ private:
     void Append(std::unique_ptr<TRecordsView_Column> AColumn);
 };
 
-// The rows of one data view: row i is record (element) i of the view's records.
-class TRecordsViewModel : public QAbstractTableModel {
+// The rows of one data view: row i is record (element) i of the view's records. While the view
+// has no grouping, sorting or filter the rows are the records in order, handed to the view a page
+// at a time; otherwise the model arranges them: the records that pass the filter, sorted by the
+// sorted columns' display texts (ignoring case), beneath one group row per distinct group text of
+// the grouped columns, with group-footer rows and footer texts for the summaries. A record keeps
+// its record index whatever row shows it.
+class TRecordsViewModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     // Rows handed to the view at a time.
@@ -304,18 +344,22 @@ public:
 
     explicit TRecordsViewModel(TDataRecordsView_DataView* ADataView);
 
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& AIndex) const override;
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
     bool canFetchMore(const QModelIndex& AParent) const override;
     void fetchMore(const QModelIndex& AParent) override;
 
-    // Starts over with ACount rows (the first page handed out).
+    // Starts over with ACount rows (the first page handed out, or all of them arranged).
     void Reset(int32_t ACount);
     // Hands out every row up to AIndex.
     void FetchTo(int32_t AIndex);
     void RowChanged(int32_t ARow);
+    void CellChanged(int32_t ARow, int32_t AColumn);
     // A row came or went at ARow: rows handed out move, the rest follow in their pages.
     void RowInserted(int32_t ARow);
     void RowRemoved(int32_t ARow);
@@ -327,23 +371,74 @@ public:
     TVariant GetterValue(int32_t ARow, TRecordsView_Column* AColumn, const TVariant& AElement) const;
     void ClearGetterValues() { fGetterValues.clear(); }
 
+    // Reads the grid view's grouping, sorting, summaries and filter again and rebuilds the rows.
+    void Arrange();
+    bool Arranged() const { return fArranged; }
+    // The record a row shows (-1 for group and group-footer rows and for none).
+    int32_t RecordOf(const QModelIndex& AIndex) const;
+    // The row that shows a record; invalid when the filter hides it or it is beyond the rows.
+    QModelIndex IndexOfRecord(int32_t ARecord, int AColumn = 0);
+    // The records the rows show, in row order (all of them while not arranged).
+    std::vector<int32_t> VisibleRecords() const;
+    // The footer's text under a grid column.
+    QString FooterText(int AColumn) const;
+    Qt::Alignment ColumnAlignment(int AColumn) const;
+    // The group rows, outermost first, each with its child groups expanded.
+    int32_t GroupCount() const { return int32_t(fGroups.size()); }
+    // The records beneath a group row (none for other rows).
+    std::vector<int32_t> GroupRecords(const QModelIndex& AIndex) const;
+    // Whether a record passes the view's filter.
+    bool Passes(int32_t ARecord) const;
+
 private:
+    struct TGroup {
+        int32_t Parent = -1;
+        int32_t Row = 0;
+        int32_t Column = -1;
+        QString Text;
+        std::vector<int32_t> Groups;
+        std::vector<int32_t> Records;
+    };
     TRecordsView_Column* Column(int ASection) const;
+    TcxGridTableViewEx* View() const;
+    QString GroupText(int32_t ARecord, int AColumn) const;
+    QString SummaryText(const std::vector<int32_t>& ARecords, int AColumn, const TcxSummarySetting& ASetting) const;
+    void CollectRecords(int32_t AGroup, std::vector<int32_t>& ARecords) const;
+    bool HasGroupFooter(int32_t AGroup) const;
+    void Restore(int32_t ACurrent, const std::vector<int32_t>& ASelected);
 
     TDataRecordsView_DataView* fDataView;
     int32_t fTotal = 0;
     int32_t fFetched = 0;
     mutable std::unordered_map<int64_t, TVariant> fGetterValues;
+    bool fArranged = false;
+    // Arranged: the top rows' records without grouping, the groups and top groups with it.
+    std::vector<int32_t> fRows;
+    std::vector<TGroup> fGroups;
+    std::vector<int32_t> fTopGroups;
+    // Arranged: each record's group (-1: top level) and row; row -1 when filtered out.
+    std::vector<int32_t> fGroupOf;
+    std::vector<int32_t> fRowOf;
 };
 
-class TDataRecordsView_DataView : public virtual IOnRecordsAfterInsert,
-                                  public virtual IOnRecordBeforeDelete,
+class TDataRecordsView_DataView : public virtual IOnDocumentAfterCheckOut,
+                                  public virtual IOnDocumentBeforeCheckOut,
+                                  public virtual IOnRecordUserAccessChanged,
+                                  public virtual IOnRecordUpdateStatusChanged,
+                                  public virtual IOnRecordAfterCancel,
+                                  public virtual IOnRecordBeforeCancel,
                                   public virtual IOnRecordAfterDelete,
+                                  public virtual IOnRecordBeforeDelete,
                                   public virtual IOnRecordAfterChange,
-                                  public virtual IOnRecordsClear,
-                                  public virtual IOnRecordsClose,
+                                  public virtual IOnRecordAfterEdit,
+                                  public virtual IOnRecordsAfterInsert,
                                   public virtual IOnRecordsSort,
-                                  public virtual IOnRecordsDestroy {
+                                  public virtual IOnRecordsClose,
+                                  public virtual IOnRecordsClear,
+                                  public virtual IOnRecordsDestroy,
+                                  public virtual IOnRecordsOpen,
+                                  public virtual IOnRecordAfterSave,
+                                  public TcxGridViewData {
 public:
     TDataRecordsView_DataView(TDataRecordsView* APanel, TDataRecordsView_Level* ALevel);
     ~TDataRecordsView_DataView() override;
@@ -372,13 +467,54 @@ public:
     // The selected rows as an array of record references.
     TVariant SelectedRecords() const;
     void ClearSelection();
-    // Focuses the row the path's last record is; true when found.
+    void SelectAll();
+    // The selected rows' record indexes, ascending; a selected group row gives all its records,
+    // so a record of a selected group that is selected itself comes twice.
+    std::vector<int32_t> GetSelectedRecordsIndexes() const;
+    // The nearest visible sibling level after (ANext) or before this one becomes the active one
+    // and takes the focus.
+    void ActiveteView(bool ANext);
+    // Deletes (CanDelete) or removes (CanRemove) the selected records, asking the panel's delete
+    // handler first when it has one: its answer true leaves the records to it, and the view only
+    // takes them out of its list. The view stays update- and data-locked until the handler goes.
+    void DeleteSelection();
+    // The keys the view handles itself; true when the key was used.
+    bool KeyDown(QKeyEvent* AEvent);
     bool TryFocusRecord(const std::vector<TVariant>& APath);
     bool TrySelectedRecord(const std::vector<TVariant>& APath);
 
     void BeginUpdate();
     void EndUpdate();
     void ApplyBestFit();
+
+    // A new row at the end for a record the source gained; its index (-1 without table view).
+    int32_t AppendViewRecord();
+    // The row again, or one cell of it.
+    void LoadRecordData(int32_t ARecordIndex);
+    void LoadRecordFieldData(int32_t ARecordIndex, const QString& AFieldName);
+    void LoadFieldData(int32_t ARecordIndex, int32_t AFieldIndex, const QString& AFieldName);
+    // Reloads a data record set from the server and focuses the record of the same id again.
+    void RefreshData();
+    // The level's filter on the rows, or none.
+    void FilterApply();
+    void FilterClear();
+    bool Modified() const { return fModified; }
+    bool GetDataLock() const { return fDataLock > 0; }
+    // Raises (true) or lowers the data lock: the view's own row changes raise no notifications.
+    void SetDataLock(bool AValue) { fDataLock += AValue ? 1 : -1; }
+    // Whether the view runs a deletion of its own (its rows then go with the records).
+    bool Deleting() const { return fDeleting; }
+    void SetDeleting(bool AValue) { fDeleting = AValue; }
+    bool IsDetail() const { return fMaster != nullptr; }
+
+    // The row-state image of a record: an index into the panel's indicator images, -1 for none.
+    int32_t StateImageIndex(int32_t ARecordIndex) const;
+    // Paints the indicator cell of a record's row.
+    void DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const override;
+    QString FooterText(int AColumn) const override;
+    Qt::Alignment ColumnAlignment(int AColumn) const override;
+    // A cell's font, text or background colour (Qt's roles), or none for the view's own.
+    QVariant CellStyle(int32_t ARecordIndex, TRecordsView_Column* AColumn, int32_t AVisualIndex, int ARole) const;
 
     TRecordsViewStructure* GetViewStructure() const;
     TDataRecordsView_Level* Level() const { return fLevel; }
@@ -390,17 +526,29 @@ public:
 
     int32_t _AddRef() noexcept override { return -1; }
     int32_t _Release() noexcept override { return -1; }
+    void OnDocumentAfterCheckOut(TDataRecord* ARecord, uint16_t AOperation) override;
+    void OnDocumentBeforeCheckOut(TDataRecord*, uint16_t) override {}
+    void OnRecordUserAccessChanged(TDataRecord* ARecord, uint16_t APrevState, uint16_t ANewState) override;
+    void OnRecordUpdateStatusChanged(TRecord* ARecord, TRecordStatus APrevStatus, TRecordStatus ANewStatus) override;
+    void OnRecordAfterCancel(TRecord* ARecord) override;
+    void OnRecordBeforeCancel(TRecord*) override {}
+    void OnRecordAfterSave(TRecord* ARecord) override;
+    void OnRecordAfterEdit(TRecord*) override {}
     void OnRecordsAfterInsert(TRecords* ARecords, TRecord* ARecord) override;
     void OnRecordBeforeDelete(TRecord* ARecord) override;
     void OnRecordAfterDelete(TRecord* ARecord) override;
     void OnRecordAfterChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) override;
     void OnRecordsClear(TRecords* ARecords) override;
     void OnRecordsClose(TRecords* ARecords) override;
-    void OnRecordsBeforeSort(TRecords*) override {}
+    void OnRecordsOpen(TRecords* ARecords) override;
+    void OnRecordsBeforeSort(TRecords* ARecords) override;
     void OnRecordsAfterSort(TRecords* ARecords) override;
     void OnRecordsDestroy(TRecords* ARecords) override;
 
 private:
+    // Repaints a record's row.
+    void RepaintRecord(int32_t ARecordIndex);
+    int32_t IndexOfSetRecord(TRecord* ARecord) const;
     void CalcVisibility();
     void Unsubscribe();
     void ConnectView();
@@ -425,6 +573,10 @@ private:
     int32_t fUpdateLock = 0;
     int32_t fDataLock = 0;
     bool fEnableSelectionDelay = true;
+    bool fForceSelection = false;
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+    bool fModified = false;
+    bool fDeleting = false;
     std::vector<QMetaObject::Connection> fConnections;
 };
 
@@ -480,11 +632,31 @@ public:
     // The level's position among its parent's sub-levels.
     int32_t LevelIndex() const { return fLevelIndex; }
     bool IsTopLevel() const;
+    bool IsRootLevel() const { return fParent == nullptr; }
+    // Every level is level 0 of its tree.
+    int32_t Level() const;
+    // "RecordView" for the root, else the parent's id, the level number and the level index.
+    QString LevelID() const;
+    // The grid name of a column: the grid view's name and the column's.
+    QString ColumnName(int32_t AColumn) const;
+    bool IsVisible() const { return fGridView != nullptr; }
+    // The nearest sibling from this one onward (ANext) or backward whose view is visible; the
+    // last one reached when the steps leave the list.
+    TDataRecordsView_Level* GetNearestVisibleSibling(bool ANext) const;
+    // The structure's grouping, summaries and sorting on the grid view.
+    void PerformGrouping();
+    void PerformSummary();
+    void PerformSorting();
 
 private:
     void CreateGridView();
     void CreateSubLevelGridViews();
     void CreateGridViewFields();
+    // The grid column of a field, or -1; AKnown tells whether the structure has the field at all.
+    int32_t GridColumnOf(const QString& AField, bool& AKnown) const;
+    void GroupBy(int32_t AColumn, int32_t& ACounter);
+    // Warns through the panel, the field in single quotes.
+    void FieldWarning(const char* AWhat, const QString& AField) const;
 
     TDataRecordsView* fPanel;
     TDataRecordsView_Level* fParent = nullptr;
@@ -552,6 +724,23 @@ public:
     // Removes every top-level view; source, fields and the rest stay.
     void Clear();
 
+    // ----- grouping, sorting, summaries, filter -----
+    // Each a list (or one item) for the first top-level view, or a list of lists for one view
+    // each and, nested further, their details. Every existing view is brought up to date.
+    const TVariant& Grouping() const { return fGrouping; }
+    void SetGrouping(const TVariant& AValue);
+    const TVariant& Sorting() const { return fSorting; }
+    void SetSorting(const TVariant& AValue);
+    const TVariant& Summary() const { return fSummary; }
+    void SetSummary(const TVariant& AValue);
+    // One filter object per top-level view, by index.
+    const TVariant& Filter() const { return fFilter; }
+    void SetFilter(const TVariant& AValue);
+    TRecordsViewGrouping* ViewGrouping() const { return fViewGrouping.get(); }
+    TRecordsViewSorting* ViewSorting() const { return fViewSorting.get(); }
+    TRecordsViewSummary* ViewSummary() const { return fViewSummary.get(); }
+    TRecordsViewFiltering* ViewFilter() const { return fViewFilter.get(); }
+
     // ----- focus, selection, navigation -----
     TDataRecordsView_DataView* GetFocusedDataView() const;
     TDataRecordsView_Level* GetFocusedLevel() const;
@@ -585,6 +774,13 @@ public:
     void DoSelectedRecordSafe(TDataRecordsView_DataView* ADataView);
     void DoClearRecords(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
     void DoRecordActivate(TDataRecordsView_DataView* ADataView);
+    void DoRecordsInsert(TDataRecordsView_DataView* ADataView, const TVariant& ARecord);
+    // Hands the deletion to the delete handler; false when there is none.
+    bool DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                         const TRef<IAsyncHandler<bool>>& AHandler);
+    void DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
+    void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
+                                   int32_t ANewStatus);
     void SetCleaning(bool AValue) { fCleaning += AValue ? 1 : -1; }
     void SetInitializing(bool AValue) { fInitializing += AValue ? 1 : -1; }
     bool GetCleaning() const { return fCleaning > 0; }
@@ -622,6 +818,16 @@ public:
     TRecordEvent OnRecordFocus;
     TRecordEvent OnRecordActivate;
     TRecordEvent OnRecordsClear;
+    TRecordEvent OnRecordInsert;
+    // Given the records and a handler: Initialize it, then Process the answer (true: the records
+    // are the owner's business and leave only the view's list).
+    std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
+                       const TRef<IAsyncHandler<bool>>& AHandler)>
+        OnRecordsDelete;
+    TRecordEvent OnRecordsDeleted;
+    std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                       int32_t APrevStatus, int32_t ANewStatus)>
+        OnRecordUserAccessChanged;
 
 protected:
     // To the script view (none: dropped).
@@ -632,6 +838,8 @@ protected:
 private:
     void CreateGrid();
     void AddLevel(int32_t AIndex, const TVariant& AFieldList);
+    // Every existing level's structure takes its nodes again and its grid view shows them.
+    void UpdateLevelSettings();
     void ApplyCaptions(TDataRecordsView_Level* ALevel, const TVariant& ACaptions);
     // The grid shows another table view: the level select follows after the delay.
     void OnGridFocusedViewChanged(TcxGridTableViewEx* APrevious, TcxGridTableViewEx* AView);
@@ -660,4 +868,12 @@ private:
     TVariant fFields;
     TVariant fCaptions;
     TColor fEvenColor;
+    TVariant fGrouping;
+    TVariant fSorting;
+    TVariant fSummary;
+    TVariant fFilter;
+    TRef<TRecordsViewGrouping> fViewGrouping;
+    TRef<TRecordsViewSorting> fViewSorting;
+    TRef<TRecordsViewSummary> fViewSummary;
+    TRef<TRecordsViewFiltering> fViewFilter;
 };

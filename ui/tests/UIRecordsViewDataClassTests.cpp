@@ -1,6 +1,7 @@
 // The records view over record sets of client data classes made over the model's recording
 // session: CUSTOMER with its detail class ORDERS (the server's dependency rows), ORDERS with a
-// lookup of CUSTOMER whose two copied fields show as one text.
+// lookup of CUSTOMER whose two copied fields show as one text; grouping and sorting given before
+// the source reach the detail level.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientRelationsTestSupport.h"
@@ -64,6 +65,27 @@ TEST_F(RecordsViewDataClassTest, AMasterClassShowsWithItsDetailStructure) {
     // The hidden columns are hidden in the table view too.
     EXPECT_TRUE(level->GridView()->isColumnHidden(2));
     EXPECT_FALSE(level->GridView()->isColumnHidden(1));
+    EXPECT_TRUE(fView->Messages.empty()) << fView->Texts().join(u'\n').toStdString();
+}
+
+TEST_F(RecordsViewDataClassTest, SettingsGivenBeforeTheSourceReachTheDetailLevels) {
+    // One list per top-level view; nested in it, the detail views' lists.
+    fView->SetGrouping(Array({Array({TVariant("CITY"), Array({TVariant("AMOUNT")})})}));
+    fView->SetSorting(Array({Array({TVariant("NAME"), Array({TVariant("AMOUNT")})})}));
+    TRef<TDataRecords> set = Customers({{QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("Graz")},
+                                        {QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("Linz")}});
+    fView->SetSource(Of(set.get()));
+    TDataRecordsView_Level* level = fView->RootLevel()->SubLevels().Get(0);
+    TRecordsViewStructure* detail = level->Structure()->SubLevels[0].get();
+    ASSERT_TRUE(detail->Grouping);
+    ASSERT_EQ(detail->Grouping->Count(), 1);
+    EXPECT_EQ(detail->Grouping->Get(0)->GetFieldName(), QStringLiteral("AMOUNT"));
+    ASSERT_TRUE(detail->Sorting);
+    EXPECT_EQ(detail->Sorting->Get(0)->GetField(), QStringLiteral("AMOUNT"));
+    // The detail level's grid view shows them as well as the top level's.
+    EXPECT_EQ(level->SubLevels().Get(0)->GridView()->ColumnSettings(3).GroupIndex, 0);
+    EXPECT_EQ(level->GridView()->ColumnSettings(1).GroupIndex, 0);
+    EXPECT_EQ(level->DataView()->Model()->index(0, 0).data().toString(), QStringLiteral("City : Graz"));
     EXPECT_TRUE(fView->Messages.empty()) << fView->Texts().join(u'\n').toStdString();
 }
 

@@ -410,10 +410,12 @@ TEST_F(RecordsViewTest, RowsComeInPagesFromTheSetItself) {
     EXPECT_EQ(view->GetRecordCount(), 1001);
     view->SetFocusedRecordIndex(1000);
     EXPECT_EQ(model->index(1000, 1).data().toString(), QStringLiteral("new"));
-    // A record inserted or deleted before the focused one moves it without a reload.
+    // An inserted record takes the focus; one deleted before the focused one moves it without a
+    // reload.
     set->Insert(0, set->CreateRecord().get(), false, false)->SetValueByIndex(1, TVariant("first"));
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("first"));
-    EXPECT_EQ(view->GetFocusedRecordIndex(), 1001);
+    EXPECT_EQ(view->GetFocusedRecordIndex(), 0);
+    view->SetFocusedRecordIndex(1001);
     set->Delete(1);
     set->Delete(0);
     EXPECT_EQ(view->GetRecordCount(), 1000);

@@ -1,0 +1,593 @@
+// The class designer over data classes made in memory on the client model's recording session: the
+// helpers' composed names, reserved-field texts, format check, statement loading and file filters;
+// the window's loading, tabs and enabled states; the field tree with base classes and lookups, and
+// adding and deleting fields with the real message dialogs answered in turn.
+#include "ui/tests/UIClassDesignerTestSupport.h"
+
+#include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "ui/framework/UI.PageControl.h"
+
+#include "Client/model/Client.UIObject.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+
+#include "Common/Common.Settings.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
+
+namespace ClassDesignerTests {
+namespace {
+
+using ClientRelationsTests::Definition;
+using ClientRelationsTests::RelationFixture;
+
+QString Field(int AIndex, const QString& AName, const QString& AType, int ASize, const QString& AMore = {}) {
+    return QStringLiteral("<field%1><name>%2</name><label>%3</label><jsName>%4</jsName><type>%5</type><size>%6</size>"
+                          "%7</field%1>")
+        .arg(AIndex)
+        .arg(AName, AName.at(0) + AName.mid(1).toLower(), AName.toLower(), AType)
+        .arg(ASize)
+        .arg(AMore);
+}
+
+// The recording session's CUSTOMER and ORDERS, and beside them SYS$DATA, a shop on CUSTOMER
+// (SHOP → CUSTOMER → SYS$DATA) with a lookup ADDRESS of PLACE, which has no ZIP, and a log class.
+class ClassDesignerTest : public RelationFixture {
+public:
+    void SetUp() override {
+        // CUSTOMER's NAME is what ORDERS looks up.
+        server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("NAME"),
+                                               QStringLiteral("ORDERS"), QStringLiteral("CUSTNAME"),
+                                               QStringLiteral("Orders"), QStringLiteral("Orders"),
+                                               int32_t(TDataClassTypes::LookupDependency), int32_t(1)};
+        RelationFixture::SetUp();
+        Make(QStringLiteral("SYS$DATA"), QString(), 0, Field(0, QStringLiteral("CLS"), "VarString", 100));
+        customer->SetValueQuietly(customer->DataClass()->fidx_Base, QStringLiteral("SYS$DATA"));
+        customer->GetDefinition()->GetFields()->Add(QStringLiteral("FIELD_1"), QString(), QString(),
+                                                    TDataClassField::Data, dtVarString, TVariant(), 10, 0, false,
+                                                    false);
+        Make(QStringLiteral("PLACE"), QString(), 0,
+             Field(0, QStringLiteral("ID"), "FixString", 32) + Field(1, QStringLiteral("CITY"), "VarString", 50) +
+                 Field(2, QStringLiteral("STREET"), "VarString", 50));
+        Make(QStringLiteral("LOG$SHOP"), QString(), 0, QString());
+        shop = Make(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"), 0,
+                    Field(0, QStringLiteral("TITLE"), "VarString", 100) +
+                        Field(1, QStringLiteral("ADDRESS"), "FixString", 32,
+                              QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>PLACE</dataClass><type>list</type>"
+                                             "<keyField>ID</keyField><fields>") +
+                                  Field(0, QStringLiteral("ID"), "FixString", 32) +
+                                  Field(1, QStringLiteral("CITY"), "VarString", 50) +
+                                  Field(2, QStringLiteral("ZIP"), "VarString", 10) +
+                                  QStringLiteral("</fields></lookUp>")) +
+                        Field(2, QStringLiteral("OUSR"), "FixString", 32));
+        shop->SetValueQuietly(shop->DataClass()->fidx_Category, QStringLiteral("Shops"));
+        customer->SetValueQuietly(customer->DataClass()->fidx_Category, QStringLiteral("Shops"));
+        designer = ShownDesigner();
+    }
+    void TearDown() override {
+        designer.reset();
+        extra.clear();
+        shop = nullptr;
+        RelationFixture::TearDown();
+    }
+    TDataClass* Make(const QString& AName, const QString& ABase, int32_t AFlags, const QString& AFields) {
+        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+        Describe(cls.get(), QStringLiteral("d%1").arg(extra.size() + 1, 31, 10, QLatin1Char('0')), AName, AFlags,
+                 Definition(AName, AName.toLower(), AFields));
+        if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
+        session->GetDataClasses()->Append(cls.get(), false, false, false);
+        extra.push_back(cls);
+        return cls.get();
+    }
+    // A class that was never saved: the designer edits it at once.
+    TDataClass* MakeNew(const QString& AName, const QString& AFields) {
+        TDataClass* cls = Make(AName, QString(), 0, AFields);
+        cls->SetStatus(usNew);
+        return cls;
+    }
+    TClassFieldsModel::TNode* Node(const QString& AName) {
+        return designer->FieldsModel->FindNode(TClassFieldsModel::colName, AName);
+    }
+    void Focus(const QString& AName, int AColumn = TClassFieldsModel::colName) {
+        TClassFieldsModel::TNode* node = Node(AName);
+        ASSERT_TRUE(node) << AName.toStdString();
+        designer->tlFields->setFocus();
+        designer->tlFields->setCurrentIndex(designer->FieldsModel->IndexOf(node, AColumn));
+    }
+    QStringList OwnNames() {
+        QStringList names;
+        for (TClassField* field : *designer->ClassDefinition()->GetFields())
+            names << field->GetName();
+        return names;
+    }
+
+    TDataClass* shop = nullptr;
+    std::vector<TRef<TDataClass>> extra;
+    std::unique_ptr<TClassDesigner> designer;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The helpers
+
+TEST_F(ClassDesignerTest, ComposedNamesWalkOutThroughTheLookups) {
+    TClassField* address = shop->GetDefinition()->GetFields()->ByName(QStringLiteral("ADDRESS"));
+    TClassField* city = address->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    // One more level: ORDER carries ADDRESS, which carries CITY.
+    TClassField order(nullptr);
+    order.SetName(QStringLiteral("ORDER"));
+    order.SetJavaScriptName(QStringLiteral("order"));
+    order.SetLabel(QStringLiteral("Order"));
+    order.SetKind(TDataClassField::LookUp);
+    TClassField* inner = order.GetLookUp()->GetFields()->Add(address);
+    TClassField* deepCity = inner->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    const struct {
+        TClassField* Field;
+        const char *Name, *Relative, *JSName, *Label;
+    } cases[] = {
+        {address, "ADDRESS", "ADDRESS", "address", "Address"},
+        {city, "ADDRESS_CITY", "CITY", "addressCity", "Address/City"},
+        {deepCity, "ORDER_ADDRESS_CITY", "CITY", "orderAddressCity", "Order/Address/City"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_calcFieldName(c.Field), QLatin1String(c.Name));
+        EXPECT_EQ(_calcRelativeFieldName(c.Field, c.Field->GetParentField()), QLatin1String(c.Relative));
+        EXPECT_EQ(_calcFieldJSName(c.Field), QLatin1String(c.JSName));
+        EXPECT_EQ(_calcFieldLabel(c.Field), QLatin1String(c.Label));
+    }
+    // An ancestor that is not on the chain leaves the whole name.
+    EXPECT_EQ(_calcRelativeFieldName(city, &order), QStringLiteral("ADDRESS_CITY"));
+}
+
+TEST(ClassDesignerUtils, ReservedFieldTexts) {
+    const struct {
+        const char* Name;
+        bool HasFiles;
+        const char* Starts;
+    } cases[] = {
+        {"OUSR", false, "OUSR is reserved field name and represents record's Owner.\r\n"},
+        {"ousr", false, ""},
+        {"CLS", false, "CLS is reserved field name and represents record's Data Class.\r\n"},
+        {"VER", false, ""},
+        {"VER", true, "VER is reserved field name and represents document's Version ID.\r\n"},
+        {"WVERD", true, "WVERD is reserved field name and represents document's Working Version Date.\r\n"},
+        {"RHASH", false, "RHASH is reserved field name and represents record's Hash value.\r\n"},
+        {"NAME", true, ""},
+    };
+    for (const auto& c : cases) {
+        const QString text = _ifAutoSystemFieldMessage(QStringLiteral("SHOP"), c.HasFiles, QLatin1String(c.Name));
+        if (!*c.Starts)
+            EXPECT_TRUE(text.isEmpty()) << c.Name;
+        else
+            EXPECT_TRUE(text.startsWith(QLatin1String(c.Starts))) << c.Name << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(_ifAutoSystemFieldMessage(QStringLiteral("SHOP"), false, QStringLiteral("CLS"))
+                    .endsWith(QStringLiteral("initializes the field to SHOP")));
+}
+
+TEST(ClassDesignerUtils, FormatsAreRefusedByTheTypesWithoutThem) {
+    TClassField field(nullptr);
+    for (TDataClassField::DataType type : {dtPassword, dtHyperLink, dtMemo, dtRichText, dtBlob, dtImage}) {
+        field.SetDataType(type);
+        try {
+            TClassDesignerUtils::CheckClassFieldFormatting(&field, QStringLiteral("x"));
+            ADD_FAILURE() << "accepted " << int(type);
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), DataTypeToStr(type) + QStringLiteral(" does not support formatting"));
+        }
+    }
+    field.SetDataType(dtRichText);
+    EXPECT_THROW(TClassDesignerUtils::CheckClassFieldFormatting(&field, {}), Exception);
+    for (TDataClassField::DataType type : {dtInteger, dtDate, dtVarString, dtObject, dtSpec}) {
+        field.SetDataType(type);
+        EXPECT_NO_THROW(TClassDesignerUtils::CheckClassFieldFormatting(&field, QStringLiteral("##")));
+    }
+    try {
+        field.SetDataType(dtRichText);
+        TClassDesignerUtils::CheckClassFieldFormatting(&field, {});
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Large rich text does not support formatting"));
+    }
+}
+
+TEST(ClassDesignerUtils, StatementsLoadWithTheirSeparatorLines) {
+    QsciScintilla editor;
+    const struct {
+        QStringList Statements;
+        QStringList Lines;
+    } cases[] = {
+        {{QStringLiteral("select 1"), QStringLiteral("select 2")},
+         {QStringLiteral("--SQL 1 (don't remove this separator line)"), QStringLiteral("select 1"), QString(),
+          QStringLiteral("--SQL 2 (don't remove this separator line)"), QStringLiteral("select 2"), QString()}},
+        {{QStringLiteral("select 1 \r\n\r\n")}, {QStringLiteral("select 1 "), QString()}},
+        {{}, {QString()}},
+    };
+    for (const auto& c : cases) {
+        editor.setModified(true);
+        TClassDesignerUtils::LoadEditorLines(&editor, c.Statements);
+        QStringList lines;
+        for (int i = 0; i < editor.lines(); ++i)
+            lines << editor.text(i).remove(u'\n');
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_FALSE(editor.isModified());
+    }
+    TClassDesignerUtils::LoadEditorLines(&editor, QStringLiteral("a\r\nb\n"));
+    EXPECT_EQ(editor.lines(), 3);
+}
+
+TEST(ClassDesignerUtils, FileFiltersAndThePreferredType) {
+    const QStringList filters{QStringLiteral("Field|*.field"), QStringLiteral("Fields|*.fields"),
+                              QStringLiteral("no mask here")};
+    EXPECT_EQ(TClassDesignerUtils::NameFilters(filters),
+              (QStringList{QStringLiteral("Field (*.field)"), QStringLiteral("Fields (*.fields)"), QString()}));
+    const struct {
+        const char* Preferred;
+        int Selected;
+    } cases[] = {{"fields", 1}, {".fields", 1}, {"FIELD", 0}, {"*.fields", -1}, {"", -1},
+                 {"Fields|*.fields", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TClassDesignerUtils::PreferredFilter(filters, QLatin1String(c.Preferred)), c.Selected)
+            << c.Preferred;
+}
+
+TEST_F(ClassDesignerTest, FindFieldGoesUpTheBaseClasses) {
+    EXPECT_EQ(FindField(shop, QStringLiteral("title")), shop->GetDefinition()->GetFields()->ByName("TITLE"));
+    EXPECT_EQ(FindField(shop, QStringLiteral("city")), customer->GetDefinition()->GetFields()->ByName("CITY"));
+    EXPECT_TRUE(FindField(shop, QStringLiteral("cls")));
+    EXPECT_FALSE(FindField(shop, QStringLiteral("ZIP")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TEST_F(ClassDesignerTest, LoadingTwiceKeepsEachCategoryAndLogClassOnce) {
+    shop->GetDefinition()->SetLogClass(QStringLiteral("LOG$UNSEEN"));
+    designer->SetDataClass(shop, false);
+    designer->SetDataClass(shop, false);
+    const auto count = [](QComboBox* ACombo, const QString& AText) {
+        int n = 0;
+        for (int i = 0; i < ACombo->count(); ++i)
+            n += ACombo->itemText(i) == AText;
+        return n;
+    };
+    EXPECT_EQ(count(designer->cbCategory, QStringLiteral("Shops")), 1);
+    EXPECT_EQ(count(designer->cbCategory, QStringLiteral("CRM")), 1);
+    EXPECT_EQ(designer->cbCategory->currentText(), QStringLiteral("Shops"));
+    EXPECT_EQ(designer->cbCategory->count(), TClassDesigner::BuiltInCategories().size() + 1);
+    EXPECT_EQ(count(designer->cbLogClass, QStringLiteral("LOG$SHOP")), 1);
+    EXPECT_EQ(count(designer->cbLogClass, QStringLiteral("LOG$UNSEEN")), 1);
+    EXPECT_EQ(designer->cbLogClass->currentText(), QStringLiteral("LOG$UNSEEN"));
+    EXPECT_EQ(designer->edBaseClass->text(), QStringLiteral("CUSTOMER (Customer)"));
+}
+
+TEST_F(ClassDesignerTest, AClassReopensOnItsLastTabWithinTheVisibleOnes) {
+    TSettings* settings = Settings()->GetSettings(QStringLiteral("ClassDesigner"));
+    const auto opened = [this](TDataClass* ACls) {
+        designer->SetDataClass(ACls, false);
+        return static_cast<TTabSheetEx*>(designer->MainPageControl->ActivePage())->Text();
+    };
+    settings->SetValue(QStringLiteral("ActivePage"), 2);
+    EXPECT_EQ(opened(shop), QStringLiteral("Indices"));
+    settings->SetValue(QStringLiteral("ActivePage"), 9);
+    EXPECT_EQ(opened(shop), QStringLiteral("Storages"));
+    // A custom class has no DDL tab: nine visible tabs, the last index 8.
+    TDataClass* custom = Make(QStringLiteral("CUSTOM"), QString(), DataClassFlags::CustomClass, QString());
+    settings->SetValue(QStringLiteral("ActivePage"), 9);
+    EXPECT_EQ(opened(custom), QStringLiteral("Securty"));
+    EXPECT_FALSE(designer->tsDDL->TabVisible());
+    // A new class opens on "Class", and choosing a tab stores it.
+    EXPECT_EQ(opened(MakeNew(QStringLiteral("FRESH"), QString())), QStringLiteral("Class"));
+    designer->MainPageControl->SetActivePage(designer->tsScript);
+    EXPECT_EQ(settings->ValueDefault(QStringLiteral("ActivePage"), -1).AsInteger(), 5);
+}
+
+TEST_F(ClassDesignerTest, CtrlTabWrapsRoundTheVisibleTabs) {
+    designer->SetDataClass(shop, false);
+    designer->MainPageControl->SetActivePage(designer->tsStorages);
+    designer->tlFields->setFocus();
+    QTest::keyClick(designer->tlFields, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsDataClassGeneral);
+    QTest::keyClick(designer->edClassName, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
+}
+
+TEST_F(ClassDesignerTest, TheEnabledStatesFollowEditingAndTheTab) {
+    const struct {
+        const char* State;
+        TDataClass* (*Class)(ClassDesignerTest&);
+        TTabSheetEx* TClassDesigner::*Tab;
+        bool Save, SetID, AddDelete, Find;
+    } cases[] = {
+        {"empty", [](ClassDesignerTest&) -> TDataClass* { return nullptr; }, &TClassDesigner::tsFields, false, false,
+         true, true},
+        {"reading", [](ClassDesignerTest& T) { return T.shop; }, &TClassDesigner::tsFields, false, false, true, true},
+        {"reading, general", [](ClassDesignerTest& T) { return T.shop; }, &TClassDesigner::tsDataClassGeneral, false,
+         false, false, false},
+        {"new", [](ClassDesignerTest& T) { return T.MakeNew(QStringLiteral("FRESH"), QString()); },
+         &TClassDesigner::tsIndices, true, true, true, true},
+        {"new, storages", [](ClassDesignerTest& T) { return T.MakeNew(QStringLiteral("FRESH2"), QString()); },
+         &TClassDesigner::tsStorages, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        designer->SetDataClass(c.Class(*this), false);
+        designer->MainPageControl->SetActivePage(designer.get()->*c.Tab);
+        designer->UpdateUI();
+        EXPECT_EQ(designer->ToolButton_Save->isEnabled(), c.Save) << c.State;
+        EXPECT_EQ(designer->ToolButton_Import->isEnabled(), c.Save) << c.State;
+        EXPECT_EQ(designer->ToolButton_SetID->isVisible(), c.SetID) << c.State;
+        EXPECT_EQ(designer->ToolButton_Add->isEnabled(), c.AddDelete) << c.State;
+        EXPECT_EQ(designer->ToolButton_Delete->isEnabled(), c.AddDelete) << c.State;
+        EXPECT_EQ(designer->ToolButton_Find->isEnabled(), c.Find) << c.State;
+        EXPECT_TRUE(designer->ToolButton_Edit->isEnabled() && designer->ToolButton_Export->isEnabled() &&
+                    designer->ToolButton_Verify->isEnabled())
+            << c.State;
+        EXPECT_EQ(designer->edClassName->isReadOnly(), !c.Save) << c.State;
+    }
+    // Off the Fields tab Add does nothing, also when called.
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH3"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsStorages);
+    designer->Add();
+    EXPECT_TRUE(OwnNames().isEmpty());
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->Add();
+    EXPECT_EQ(OwnNames(), QStringList{QStringLiteral("FIELD_")});
+    // A LOG$ class cannot switch change logging on.
+    designer->edClassName->setText(QStringLiteral("LOG$FRESH3"));
+    designer->UpdateUI();
+    EXPECT_FALSE(designer->chkFlagLogChanges->isEnabled());
+}
+
+TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
+    designer->SetSource(UIScript::VariantOf(shop));
+    EXPECT_EQ(designer->DataClass(), shop);
+    try {
+        designer->SetSource(TVariant(QStringLiteral("SHOP")));
+        ADD_FAILURE() << "a text was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
+    }
+    designer->SetSource(TVariant());
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    EXPECT_EQ(designer->FieldsModel->rowCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field tree
+
+TEST_F(ClassDesignerTest, TheBaseChainShowsAsNestedReadOnlyHeaders) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel* model = designer->FieldsModel;
+    ASSERT_EQ(model->Roots().size(), 4u);
+    TClassFieldsModel::TNode* base = model->Roots()[0].get();
+    EXPECT_EQ(base->Name, QStringLiteral("CUSTOMER (Customer)"));
+    EXPECT_EQ(base->Field, nullptr);
+    ASSERT_EQ(base->Children.size(), 5u);
+    EXPECT_EQ(base->Children[0]->Name, QStringLiteral("SYS$DATA (Sys$data)"));
+    EXPECT_EQ(base->Children[0]->Children[0]->Name, QStringLiteral("CLS"));
+    QStringList names;
+    for (size_t i = 1; i < base->Children.size(); ++i) {
+        names << base->Children[i]->Name;
+        EXPECT_TRUE(base->Children[i]->ReadOnly);
+    }
+    EXPECT_EQ(names, (QStringList{"NAME", "CITY", "RANK", "FIELD_1"}));
+    EXPECT_TRUE(base->Children[0]->Children[0]->ReadOnly);
+    EXPECT_EQ(model->Roots()[1]->Name, QStringLiteral("TITLE"));
+    EXPECT_FALSE(model->Roots()[1]->ReadOnly);
+    // Read-only rows take the read-only style.
+    const QModelIndex city = model->IndexOf(base->Children[2].get());
+    EXPECT_EQ(model->data(city, Qt::BackgroundRole).value<QColor>(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    EXPECT_EQ(model->data(model->IndexOf(model->Roots()[1].get()), Qt::BackgroundRole).value<QColor>(),
+              TStyleColors::ToQColor(TStyleColors::Window));
+}
+
+TEST_F(ClassDesignerTest, ALookupShowsItsFieldsWithTheirMarks) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* address = Node(QStringLiteral("ADDRESS"));
+    ASSERT_TRUE(address);
+    ASSERT_EQ(address->Children.size(), 3u);
+    const struct {
+        const char* Name;
+        int Status;
+        QColor Text;
+        const char* Hint;
+    } cases[] = {
+        {"ADDRESS_ID", TClassFieldsModel::lsRedundant, TStyleColors::ToQColor(TStyleColors::GrayText),
+         "The field is obsolete."},
+        {"ADDRESS_CITY", 0, TStyleColors::ToQColor(TStyleColors::WindowText), ""},
+        {"ADDRESS_ZIP", TClassFieldsModel::lsMissing, QColor(Qt::red),
+         "There is no field in the lookup class.\r\nThere is a chance this field will not be initialized on lookup "
+         "value setting!"},
+    };
+    for (const auto& c : cases) {
+        TClassFieldsModel::TNode* node = Node(QLatin1String(c.Name));
+        ASSERT_TRUE(node) << c.Name;
+        EXPECT_EQ(node->LookupStatus, c.Status) << c.Name;
+        const QModelIndex at = designer->FieldsModel->IndexOf(node, TClassFieldsModel::colStateIcon);
+        EXPECT_EQ(designer->FieldsModel->data(at, Qt::ForegroundRole).value<QColor>(), c.Text) << c.Name;
+        const QString hint = designer->FieldsModel->data(at, Qt::ToolTipRole).toString();
+        if (*c.Hint)
+            EXPECT_TRUE(hint.startsWith(QLatin1String(c.Hint))) << c.Name << ": " << hint.toStdString();
+        else
+            EXPECT_TRUE(hint.isEmpty()) << c.Name;
+    }
+    EXPECT_EQ(Node(QStringLiteral("ADDRESS_CITY"))->JSName, QStringLiteral("addressCity"));
+    EXPECT_EQ(Node(QStringLiteral("ADDRESS_CITY"))->Label, QStringLiteral("Address/City"));
+    // A key field that PLACE lacks too: the missing style wins and the hint holds both, missing first.
+    TClassFieldLookupDefinition* lookup = shop->GetDefinition()->GetFields()->ByName("ADDRESS")->GetLookUp();
+    lookup->SetKeyField(QStringLiteral("ZIP"));
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* zip = Node(QStringLiteral("ADDRESS_ZIP"));
+    EXPECT_EQ(zip->LookupStatus, TClassFieldsModel::lsMissing | TClassFieldsModel::lsRedundant);
+    const QModelIndex at = designer->FieldsModel->IndexOf(zip, TClassFieldsModel::colStateIcon);
+    EXPECT_EQ(designer->FieldsModel->data(at, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    const QString hint = designer->FieldsModel->data(at, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("There is no field"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\r\n\r\nThe field is obsolete."))) << hint.toStdString();
+    // The reserved name has its text on the name cell; a sub-field's composed name never does.
+    EXPECT_TRUE(Node(QStringLiteral("OUSR"))->AutoFilledSystemFieldMessage.startsWith(QStringLiteral("OUSR is")));
+}
+
+TEST_F(ClassDesignerTest, RefillingALookupKeepsItsExpandedState) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* address = Node(QStringLiteral("ADDRESS"));
+    const QModelIndex at = designer->FieldsModel->IndexOf(address);
+    for (bool expanded : {true, false}) {
+        designer->tlFields->setExpanded(at, expanded);
+        designer->FillFieldNode(address, address->Field, false);
+        EXPECT_EQ(designer->tlFields->isExpanded(designer->FieldsModel->IndexOf(address)), expanded);
+        EXPECT_EQ(address->Children.size(), 3u);
+    }
+}
+
+TEST_F(ClassDesignerTest, InsertAddsNumberedFieldsPastTheBaseClassNames) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->tlFields->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        designer->tlFields->setFocus();
+        QTest::keyClick(designer->tlFields, Qt::Key_Insert);
+    }
+    EXPECT_EQ(OwnNames(), (QStringList{"FIELD_", "FIELD_1", "FIELD_2"}));
+    TClassField* last = designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("FIELD_2"));
+    EXPECT_EQ(last->DataType(), dtVarString);
+    EXPECT_EQ(last->GetSize(), 100);
+    EXPECT_EQ(last->VisibilityFlags(),
+              TDataClassField::VisibilityBit::inResult | TDataClassField::VisibilityBit::inAttribute);
+    EXPECT_EQ(designer->GetFocusedField(), last);
+    EXPECT_EQ(designer->ShownField(), last);
+    // A class whose base has FIELD_1 skips it.
+    TDataClass* derived = MakeNew(QStringLiteral("DERIVED"), QString());
+    derived->SetValueQuietly(derived->DataClass()->fidx_Base, QStringLiteral("CUSTOMER"));
+    designer->SetDataClass(derived, false);
+    designer->AddField();
+    designer->AddField();
+    EXPECT_EQ(OwnNames(), (QStringList{"FIELD_", "FIELD_2"}));
+    // A class being read adds nothing.
+    designer->SetDataClass(shop, false);
+    designer->tlFields->setFocus();
+    QTest::keyClick(designer->tlFields, Qt::Key_Insert);
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS", "OUSR"}));
+}
+
+TEST_F(ClassDesignerTest, CtrlCCopiesTheFocusedCell) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_"), TClassFieldsModel::colDataType);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(designer->tlFields, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Variable length text(100)"));
+}
+
+TEST_F(ClassDesignerTest, DeletingAFieldAsksAndRefuses) {
+    shop->SetStatus(usNew);
+    designer->SetDataClass(shop, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    // A system field: its own question, then the deletion question.
+    Focus(QStringLiteral("OUSR"));
+    QStringList texts = AnswerModals([this] { QTest::keyClick(designer->tlFields, Qt::Key_Delete); },
+                                     {QStringLiteral("Yes"), QStringLiteral("Yes")});
+    EXPECT_EQ(texts, (QStringList{Lines("Field OUSR is a system field and should not be deleted.\r\nAre you sure?"),
+                                  QStringLiteral("Delete field OUSR?")}));
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS"}));
+    EXPECT_FALSE(Node(QStringLiteral("OUSR")));
+    // "No" keeps the field.
+    Focus(QStringLiteral("TITLE"));
+    texts = AnswerModals([this] { designer->DeleteField(); }, {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Delete field TITLE?")});
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS"}));
+    // A base-class field stays, and nothing is asked.
+    Focus(QStringLiteral("CITY"));
+    texts = AnswerModals([this] { designer->DeleteField(); }, {});
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(customer->GetDefinition()->GetFields()->ByName(QStringLiteral("CITY")));
+    // A lookup sub-field leaves the lookup's list.
+    Focus(QStringLiteral("ADDRESS_ZIP"));
+    AnswerModals([this] { designer->DeleteField(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(designer->ClassDefinition()->GetFields()->ByName("ADDRESS")->GetLookUp()->GetFields()->Count(), 2);
+}
+
+TEST_F(ClassDesignerTest, AFieldThatADependentClassLooksUpIsNotDeleted) {
+    customer->SetStatus(usNew);
+    designer->SetDataClass(customer.get(), false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    Focus(QStringLiteral("NAME"));
+    try {
+        designer->DeleteField();
+        ADD_FAILURE() << "NAME was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field NAME is used as lookup in class ORDERS"));
+    }
+    EXPECT_TRUE(designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("NAME")));
+    EXPECT_TRUE(Node(QStringLiteral("NAME")));
+}
+
+TEST_F(ClassDesignerTest, DescribedFieldsFromAScript) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), Field(0, QStringLiteral("code"), "VarString", 10));
+    // Outside edit mode nothing is added.
+    designer->SetDataClass(shop, false);
+    designer->AddField(QStringLiteral("CODE"), {}, {}, {}, dtVarString, 10, 0, false, {}, {}, {}, nullptr);
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS", "OUSR"}));
+
+    designer->SetDataClass(fresh, false);
+    designer->AddField(QStringLiteral("CODE"), QStringLiteral("code2"), QStringLiteral("Code"),
+                       QStringLiteral("the code"), dtVarString, 20, 0, true, {}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("OWNER"), {}, {}, {}, dtFixString, 32, 0, false, {},
+                       QStringLiteral("customer"), QStringLiteral("Detail"), customer.get());
+    designer->AddField(QStringLiteral("PLACE"), {}, {}, {}, dtFixString, 32, 0, false, {}, QStringLiteral("place"),
+                       QStringLiteral("lookup"), nullptr);
+    designer->AddField(QStringLiteral("LEVEL"), {}, {}, {}, dtVarString, 5, 0, false,
+                       {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("OTHER"), {}, {}, {}, dtInteger, 0, 0, false, {}, QStringLiteral("place"),
+                       QStringLiteral("strange"), nullptr);
+    EXPECT_EQ(OwnNames(), (QStringList{"code", "CODE1", "OWNER", "PLACE", "LEVEL", "OTHER"}));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    TClassField* code = fields->ByName(QStringLiteral("CODE1"));
+    EXPECT_EQ(code->GetJavaScriptName(), QStringLiteral("code2"));
+    EXPECT_EQ(code->GetDescription(), QStringLiteral("the code"));
+    EXPECT_TRUE(code->IsMust());
+    EXPECT_EQ(code->GetSize(), 20);
+    TClassField* owner = fields->ByName(QStringLiteral("OWNER"));
+    ASSERT_TRUE(owner->IsLookup());
+    EXPECT_EQ(owner->GetLookUp()->GetDataClass(), QStringLiteral("CUSTOMER"));
+    EXPECT_EQ(owner->GetLookUp()->GetType(), QStringLiteral("master"));
+    EXPECT_EQ(owner->GetLookUp()->GetKeyField(), QStringLiteral("ID"));
+    EXPECT_TRUE(owner->GetLookUp()->GetByReference());
+    EXPECT_EQ(fields->ByName(QStringLiteral("PLACE"))->GetLookUp()->GetType(), QStringLiteral("list"));
+    EXPECT_EQ(fields->ByName(QStringLiteral("OTHER"))->GetKind(), TDataClassField::Data);
+    TClassField* level = fields->ByName(QStringLiteral("LEVEL"));
+    EXPECT_EQ(level->GetKind(), TDataClassField::StaticLookUp);
+    EXPECT_EQ(level->DataType(), dtInteger);
+    QStringList values;
+    for (TClassFieldStaticLookupItem* item : *level->GetStaticLookUp()->GetValues())
+        values << QStringLiteral("%1=%2").arg(item->GetValue().AsInteger()).arg(item->GetLabel());
+    EXPECT_EQ(values, (QStringList{"0=a", "1=b", "2=c"}));
+    // A new class's record gets the fields too.
+    EXPECT_EQ(fresh->GetDefinition()->GetFields()->Count(), 6);
+    EXPECT_EQ(designer->GetFocusedField(), fields->ByName(QStringLiteral("OTHER")));
+}
+
+TEST_F(ClassDesignerTest, UncheckingHasFilesMakesTheVersioningFieldsEditable) {
+    TDataClass* letters = MakeNew(QStringLiteral("LETTERS"), Field(0, QStringLiteral("VER"), "FixString", 32) +
+                                                                 Field(1, QStringLiteral("TITLE"), "VarString", 50));
+    letters->SetValueQuietly(letters->DataClass()->fidx_Flags, TVariant(DataClassFlags::HasFiles));
+    designer->SetDataClass(letters, false);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
+    EXPECT_FALSE(Node(QStringLiteral("TITLE"))->ReadOnly);
+    EXPECT_FALSE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
+    designer->chkFlagHasFiles->setChecked(false);
+    EXPECT_FALSE(Node(QStringLiteral("VER"))->ReadOnly);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
+    designer->chkFlagHasFiles->setChecked(true);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
+}
+
+} // namespace
+} // namespace ClassDesignerTests

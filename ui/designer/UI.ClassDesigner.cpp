@@ -30,7 +30,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QMenu>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -364,6 +366,7 @@ void TClassDesigner::BuildControls() {
     tsStorages = tab("tsStorages", "Storages");
     BuildGeneralTab();
     BuildFieldsTab();
+    BuildStoragesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     layout->addWidget(MainPageControl, 1);
@@ -492,6 +495,46 @@ void TClassDesigner::BuildFieldsTab() {
     layout->addWidget(splitter);
 }
 
+void TClassDesigner::BuildStoragesTab() {
+    auto* layout = new QVBoxLayout(tsStorages);
+    grdStorages = new QTreeWidget(tsStorages);
+    grdStorages->setObjectName(QStringLiteral("grdStorages"));
+    grdStorages->setRootIsDecorated(false);
+    grdStorages->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Label"), QStringLiteral("Type")});
+    grdStorages->setContextMenuPolicy(Qt::ActionsContextMenu);
+    StoragesPopup_Detach = new QAction(QStringLiteral("Detach Storage"), grdStorages);
+    StoragesPopup_Detach->setObjectName(QStringLiteral("StoragesPopup_Detach"));
+    grdStorages->addAction(StoragesPopup_Detach);
+    connect(grdStorages, &QTreeWidget::currentItemChanged, this, [this] { UpdateUI(); });
+    layout->addWidget(grdStorages);
+    auto* addStorage = new QMenu(this);
+    addStorage->setObjectName(QStringLiteral("AddStoragePopupMenu"));
+    AddStoragePopup_Archive = addStorage->addAction(QStringLiteral("Add Archive Storage..."));
+    AddStoragePopup_Backup = addStorage->addAction(QStringLiteral("Add Backup Storage..."));
+    ToolButton_AddStorage->setMenu(addStorage);
+}
+
+void TClassDesigner::LoadStorages() {
+    grdStorages->clear();
+    const auto add = [this](const TRef<IStorages>& AStorages, bool AWorking) {
+        for (int32_t i = 0; AStorages && i < AStorages->Count(); ++i) {
+            TRef<IStorage> storage = AStorages->Get(i);
+            const QString type = AWorking && i == 0 ? QStringLiteral("P") : QString(QChar(storage->GetType().Code()));
+            auto* row = new QTreeWidgetItem(grdStorages, {QString(), storage->GetName(), storage->GetLabel(), type});
+            row->setCheckState(0, Qt::Checked);
+        }
+    };
+    add(fDataClass->GetWorkingStorages(), true);
+    add(fDataClass->GetArchiveStorages(), false);
+    AddStoragePopup_Archive->setEnabled(false);
+    AddStoragePopup_Backup->setEnabled(false);
+}
+
+TRef<IStorage> TClassDesigner::GetFocusedStorage() const {
+    QTreeWidgetItem* row = grdStorages->currentItem();
+    return row && fDataClass ? fDataClass->GetStorageByName(row->text(1)) : TRef<IStorage>();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binding
 
@@ -578,6 +621,7 @@ void TClassDesigner::SetDataClass(TDataClass* ADataClass, bool AAskSchema) {
                                                   QString(category).remove(u' '));
             fClassDefinition->Assign(fDataClass->GetDefinition());
             fClassDefinition->SetIsModified(false);
+            LoadStorages();
             cbLogClass->clear();
             cbLogClass->addItem(QString());
             for (int i = 0; classes && i < classes->Count(); ++i) {
@@ -649,6 +693,7 @@ void TClassDesigner::Clear() {
     edEditorApp->clear();
     edSearchApp->clear();
     chkFlagHasFiles->setChecked(false);
+    grdStorages->clear();
     ShowField(nullptr);
     FieldsModel->Clear();
     fClassDefinition->Clear();
@@ -784,6 +829,11 @@ void TClassDesigner::UpdateUI() {
     chkFlagLogChanges->setEnabled(E && C && !edClassName->text().startsWith(QLatin1String("LOG$")));
     cbLogClass->setEnabled(chkFlagLogChanges->isEnabled() && chkFlagLogChanges->isChecked());
     ToolButton_AddStorage->setEnabled(!chkFlagAsMemoryClass->isChecked());
+    grdStorages->setEnabled(!chkFlagAsMemoryClass->isChecked());
+    QTreeWidgetItem* storageRow = grdStorages->currentItem();
+    StoragesPopup_Detach->setEnabled(C && storageRow &&
+                                     !(edClassName->text().startsWith(QLatin1String("SYS$")) &&
+                                       storageRow->text(1) == QLatin1String("SYSTEM")));
     tsIndices->setEnabled(C && !customOrMemory);
     btnFieldUp->setVisible(E && !RO);
     btnFieldDown->setVisible(E && !RO);
@@ -794,7 +844,8 @@ void TClassDesigner::UpdateUI() {
     ToolButton_Add->setEnabled(onFieldsOrIndices);
     ToolButton_Delete->setEnabled(onFieldsOrIndices);
     ToolButton_Find->setEnabled(onFieldsOrIndices || active == tsLayout || active == tsScript || active == tsSQL);
-    ToolButton_BuildFromScheme->setEnabled(E && C && !customOrMemory && fDataClass->GetPrimaryStorage());
+    ToolButton_BuildFromScheme->setEnabled(E && C && !customOrMemory &&
+                                           (fDataClass->GetPrimaryStorage() || storageRow));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -806,8 +857,12 @@ bool TClassDesigner::HasLockedRecordsAccess() {
         const TVariant apps = fClient->JSEval<TVariant>(
             QStringLiteral("App.where( App.name, WhereOperator.Equal, 'System.Management.LockedRecords' ).select()"),
             QStringLiteral("__lockedRecords.js"));
-        if (!apps.IsArray() || apps.ArrayHighBound() < apps.ArrayLowBound()) return false;
-        TRecord* app = TRecord::FromVariant(apps.GetElement(apps.ArrayLowBound()));
+        // The select gives a record set; a plain array of records serves as well.
+        TRecord* app = nullptr;
+        if (TRecords* found = TRecords::FromVariant(apps))
+            app = found->Count() > 0 ? found->First() : nullptr;
+        else if (apps.IsArray() && apps.ArrayHighBound() >= apps.ArrayLowBound())
+            app = TRecord::FromVariant(apps.GetElement(apps.ArrayLowBound()));
         return app && app->CheckRightSilent(QStringLiteral("x"), false);
     } catch (const std::exception&) {
         return false;

@@ -23,6 +23,8 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextBrowser;
+class QTreeWidget;
+class IStorage;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -153,6 +155,8 @@ public:
     void DeleteField();
     bool IsFieldUsedForLookup(const QString& AFieldName, QString& AClassName);
     TClassField* GetFocusedField() const;
+    // The class's storage of the focused storages row; none.
+    TRef<IStorage> GetFocusedStorage() const;
     bool GetFocusedFieldReadOnly() const;
     // Shows the field in the property grid (none empties it).
     void ShowField(TClassField* AField);
@@ -199,6 +203,9 @@ public:
     QToolButton *btnFieldUp = nullptr, *btnFieldDown = nullptr;
     // The field property grid's place.
     QWidget* vgFields = nullptr;
+    // The storages of the class: a row per working storage (the first "P"), then per archive one.
+    QTreeWidget* grdStorages = nullptr;
+    QAction *StoragesPopup_Detach = nullptr, *AddStoragePopup_Archive = nullptr, *AddStoragePopup_Backup = nullptr;
     QTimer* Timer1 = nullptr;
     // The delayed schema prompt of a loaded class.
     QTimer* SchemaPromptTimer = nullptr;
@@ -213,6 +220,8 @@ private:
     void BuildControls();
     void BuildGeneralTab();
     void BuildFieldsTab();
+    void BuildStoragesTab();
+    void LoadStorages();
     void LoadDataClassDetails(TDataClass* ADataClass);
     void LoadClassFields(TClassFieldsModel::TNode* ANode, IDataClass* AClass);
     void ProcessLookup(TClassFieldsModel::TNode* ANode, TClassField* AField, bool AReadOnly);

@@ -27,7 +27,9 @@ inline QString Lines(const QString& AText) {
 
 // Runs the call while answering the modal dialogs it opens, in order, by the button captions;
 // a dialog beyond the answers is closed without a choice. The texts of the dialogs come back.
-inline QStringList AnswerModals(const std::function<void()>& ACall, const QStringList& AAnswers) {
+// With ACaptions, each dialog's button captions joined by "|".
+inline QStringList AnswerModals(const std::function<void()>& ACall, const QStringList& AAnswers,
+                                QStringList* ACaptions = nullptr) {
     QStringList texts;
     // A dialog freed after its answer may leave its address to the next one.
     QPointer<QDialog> last;
@@ -47,6 +49,12 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
         last = dialog;
         auto* message = qobject_cast<TMessageDialog*>(dialog);
         texts << Lines(message ? message->MessageLabel()->text() : dialog->windowTitle());
+        if (ACaptions && message) {
+            QStringList captions;
+            for (QPushButton* button : message->Buttons())
+                if (button->isVisible()) captions << button->text().remove(u'&');
+            *ACaptions << captions.join(u'|');
+        }
         if (answered >= AAnswers.size() || !message) {
             dialog->reject();
             return;

@@ -3,11 +3,13 @@
 // the window's loading, tabs and enabled states; the field tree with base classes and lookups, and
 // adding and deleting fields with the real message dialogs answered in turn.
 #include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.UIView.h"
 #include "Client/tests/ClientRelationsTestSupport.h"
 
 #include "Common/Common.Settings.h"
@@ -354,6 +356,32 @@ TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
     designer->SetSource(TVariant());
     EXPECT_EQ(designer->DataClass(), nullptr);
     EXPECT_EQ(designer->FieldsModel->rowCount(), 0);
+}
+
+TEST_F(ClassDesignerTest, ARecordsViewFeedsTheDesignerUntilAnotherSourceIsSet) {
+    AttributesMaskTests::TTestRecordsView first, second;
+    const TRef<TUIView> firstView(new TUIView(nullptr, nullptr, session->GetUI()));
+    firstView->Implementation(&first);
+    const TRef<TUIView> secondView(new TUIView(nullptr, nullptr, session->GetUI()));
+    secondView->Implementation(&second);
+    designer->SetSource(UIScript::VariantOf(firstView.get()));
+    ASSERT_EQ(first.Targets.size(), 1u);
+    EXPECT_EQ(designer->DataClass(), nullptr) << "nothing until the view hands a class over";
+    first.Focus(shop);
+    EXPECT_EQ(designer->DataClass(), shop);
+    EXPECT_EQ(designer->SchemaPromptTimer->isActive(), true) << "a saved class asks about its schema later";
+    first.Focus(nullptr);
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    designer->SetSource(UIScript::VariantOf(secondView.get()));
+    EXPECT_TRUE(first.Targets.empty());
+    EXPECT_EQ(second.Targets.size(), 1u);
+    // The view's end lets the designer go.
+    second.Focus(shop);
+    for (IRecordTarget* target : std::vector<IRecordTarget*>(second.Targets))
+        target->Disconnect();
+    EXPECT_TRUE(second.Targets.empty());
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    EXPECT_FALSE(designer->SchemaPromptTimer->isActive());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Common/Common.Variant.h"
 
 #include <QAbstractItemModel>
+#include <QMap>
 #include <QPointer>
 #include <QTreeView>
 
@@ -171,6 +172,25 @@ public:
     static QString GetBaseSearchApp(TDataClass* ADataClass);
     static QStringList BuiltInCategories();
 
+    // ----- the field property grid's row handlers: each acts on a value change of its row (a
+    // program's included) unless the designer is loading, not editing or has no focused field -----
+    // The text, or the text with the first free number, that no node of the list shows in the
+    // column (the focused node left out when asked), after telling of a reserved name.
+    QString ValidateFieldUnique(const QString& AText, int AColumn, bool ASkipFocused);
+    // Whether a change of a system field may go on (asked once per field while the designer is open).
+    bool ConfirmSystemFieldChange(TClassField* AField, bool AChanged, const QString& ANewName = {});
+    void vgFieldsName_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsJSName_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsLabel_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsCaptionField_OnEditValueChanged(bool AValue);
+    // False when the system-field question was declined (the row then shows the old value).
+    bool vgFieldsKind_OnEditValueChanged(TDataClassField::Kind AValue);
+    bool vgFieldsDataType_OnEditPropertiesChange(TDataClassField::DataType AValue);
+    // The first label of each field renamed while the designer is open, to its newest one.
+    const QMap<QString, QString>& ChangedFieldLocalizations() const { return fChangedFieldLocalizations; }
+    // "Has Files" checked, or a document class up the base chain.
+    bool IsDocumentClass() const;
+
     // The info pane shows the hint of the newly focused control.
     void UpdateInfoPane(QWidget* AFocused);
 
@@ -246,6 +266,9 @@ private:
     TIconsImageList* fIcons = nullptr;
     std::vector<TRef<TDataClass>> fLookupDataClasses;
     QStringList fAlowedEditsList;
+    QMap<QString, QString> fChangedFieldLocalizations;
+    TClassFieldsModel::TNode* FocusedNode() const;
+    void RefillFocusedNode();
     QString fDataClass_ForcedID;
     TClassField* fShownField = nullptr;
 };

@@ -617,5 +617,167 @@ TEST_F(ClassDesignerTest, UncheckingHasFilesMakesTheVersioningFieldsEditable) {
     EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The field rows' handlers
+
+// A new class with a few fields, shown with FIELD_ focused.
+class ClassDesignerFieldRowsTest : public ClassDesignerTest {
+public:
+    void SetUp() override {
+        ClassDesignerTest::SetUp();
+        fresh = MakeNew(QStringLiteral("FRESH"), Field(0, QStringLiteral("ORDER"), "VarString", 10) +
+                                                     Field(1, QStringLiteral("OUSR"), "FixString", 32));
+        fresh->GetDefinition()->GetFields()->CalcDefaultFieldAttributes();
+        designer->SetDataClass(fresh, false);
+        designer->MainPageControl->SetActivePage(designer->tsFields);
+        designer->AddField();
+    }
+    TClassField* Focused() { return designer->GetFocusedField(); }
+    TDataClass* fresh = nullptr;
+};
+
+TEST_F(ClassDesignerFieldRowsTest, NamesAreUniqueAndNeverReserved) {
+    const struct {
+        bool Script;
+        const char* Typed;
+        const char* Stored;
+        bool Told;
+    } cases[] = {
+        {false, "count", "COUNT1", true}, {false, "date", "DATE", false},  {false, "order", "ORDER1", false},
+        {true, "delete", "delete1", true}, {true, "Delete", "Delete", false}, {true, "owner", "owner", false},
+    };
+    for (const auto& c : cases) {
+        const QStringList texts = AnswerModals(
+            [&] {
+                if (c.Script)
+                    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QLatin1String(c.Typed)));
+                else
+                    designer->vgFieldsName_OnEditValueChanged(TVariant(QLatin1String(c.Typed)));
+            },
+            {QStringLiteral("OK")});
+        EXPECT_EQ(c.Script ? Focused()->GetJavaScriptName() : Focused()->GetName(), QLatin1String(c.Stored))
+            << c.Typed;
+        if (c.Told)
+            EXPECT_EQ(texts, QStringList{QStringLiteral("'%1' is reserved name and cannot be used as a field!")
+                                             .arg(c.Script ? QLatin1String(c.Typed)
+                                                           : QString::fromLatin1(c.Typed).toUpper())})
+                << c.Typed;
+        else
+            EXPECT_TRUE(texts.isEmpty()) << c.Typed;
+    }
+    // A class with files refuses the documents' names too.
+    designer->chkFlagHasFiles->setChecked(true);
+    Focus(QStringLiteral("ORDER1"));
+    AnswerModals([this] { designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("owner"))); },
+                 {QStringLiteral("OK")});
+    EXPECT_EQ(Focused()->GetJavaScriptName(), QStringLiteral("owner1"));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, NamesCascadeIntoScriptNamesAndLabels) {
+    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("customerName")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("CUSTOMERNAME"));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("CustomerName"));
+    EXPECT_EQ(Node(QStringLiteral("CUSTOMERNAME"))->JSName, QStringLiteral("customerName")) << "the node is refilled";
+    // FIELD_1 keeps its name.
+    designer->AddField();
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_1"));
+    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("other")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("FIELD_1"));
+    // A renamed field without script name and label gets both.
+    Focus(QStringLiteral("FIELD_"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("code")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("CODE"));
+    EXPECT_EQ(Focused()->GetJavaScriptName(), QStringLiteral("code"));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("Code"));
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("CUSTOMER_NAME")));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("Customer_name"));
+    EXPECT_TRUE(Node(QStringLiteral("CUSTOMER_NAME")));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ChangedLabelsKeepTheirFirstLabel) {
+    // A first label on an empty one records nothing.
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("City")));
+    EXPECT_TRUE(designer->ChangedFieldLocalizations().isEmpty());
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("Town")));
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("Place")));
+    const QMap<QString, QString> expected{{QStringLiteral("City"), QStringLiteral("Place")}};
+    EXPECT_EQ(designer->ChangedFieldLocalizations(), expected);
+    EXPECT_EQ(Node(QStringLiteral("FIELD_"))->Label, QStringLiteral("Place"));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ASystemFieldIsChangedOnlyAfterTheQuestion) {
+    Focus(QStringLiteral("OUSR"));
+    TClassField* ousr = Focused();
+    ASSERT_TRUE(ousr->IsSystem());
+    const QString question = Lines("Field OUSR is a system field and should not be modified.\r\nAre you sure?");
+    bool changed = true;
+    QStringList texts = AnswerModals(
+        [&] { changed = designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Calculated); },
+        {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{question});
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Data);
+    EXPECT_FALSE(designer->IsFieldEditAlowed(QStringLiteral("OUSR")));
+    texts = AnswerModals([&] { changed = designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Calculated); },
+                         {QStringLiteral("Yes")});
+    EXPECT_EQ(texts, QStringList{question});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Calculated);
+    texts = AnswerModals([&] { designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Data); }, {});
+    EXPECT_TRUE(texts.isEmpty()) << "asked once";
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Data);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, TypeChangesNarrowTheVisibility) {
+    using V = TDataClassField::VisibilityBit;
+    const struct {
+        TDataClassField::DataType Type;
+        TDataClassField::Visibility Before, After;
+    } cases[] = {
+        {dtBlob, V::inResult | V::inAttribute, {}},
+        {dtImage, V::inSearch | V::inResult, V::inAttribute},
+        {dtRichText, V::inSearch, V::inAttribute},
+        {dtImage, {}, {}},
+        {dtInteger, V::inSearch, V::inSearch},
+    };
+    for (const auto& c : cases) {
+        Focused()->SetDataType(dtVarString);
+        Focused()->SetVisibilityFlags(c.Before);
+        designer->vgFieldsDataType_OnEditPropertiesChange(c.Type);
+        EXPECT_EQ(Focused()->VisibilityFlags(), c.After) << int(c.Type);
+    }
+    Focused()->SetDefaultValue(TVariant(QStringLiteral("x")));
+    designer->vgFieldsDataType_OnEditPropertiesChange(dtNumeric);
+    EXPECT_EQ(Focused()->GetSize(), 18);
+    EXPECT_EQ(Focused()->GetScale(), 4);
+    EXPECT_TRUE(Focused()->GetDefaultValue().IsEmpty());
+    EXPECT_EQ(Node(QStringLiteral("FIELD_"))->Field, Focused());
+}
+
+TEST_F(ClassDesignerFieldRowsTest, OneCaptionFieldButABaseClassFieldKeepsItsFlag) {
+    TDataClass* derived = MakeNew(QStringLiteral("DERIVED"), Field(0, QStringLiteral("TITLE"), "VarString", 10) +
+                                                                 Field(1, QStringLiteral("CODE"), "VarString", 10));
+    derived->SetValueQuietly(derived->DataClass()->fidx_Base, QStringLiteral("CUSTOMER"));
+    TClassField* baseCity = customer->GetDefinition()->GetFields()->ByName(QStringLiteral("CITY"));
+    baseCity->SetCaptionField(true);
+    designer->SetDataClass(derived, false);
+    Focus(QStringLiteral("TITLE"));
+    designer->vgFieldsCaptionField_OnEditValueChanged(true);
+    Focus(QStringLiteral("CODE"));
+    designer->vgFieldsCaptionField_OnEditValueChanged(true);
+    TClassFields* own = designer->ClassDefinition()->GetFields();
+    EXPECT_FALSE(own->ByName(QStringLiteral("TITLE"))->GetCaptionField());
+    EXPECT_TRUE(own->ByName(QStringLiteral("CODE"))->GetCaptionField());
+    EXPECT_TRUE(baseCity->GetCaptionField()) << "the base class's cached definition is left alone";
+    // Handlers do nothing while the class is read.
+    designer->SetDataClass(shop, false);
+    Focus(QStringLiteral("TITLE"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("OTHER")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("TITLE"));
+}
+
 } // namespace
 } // namespace ClassDesignerTests

@@ -94,6 +94,32 @@ private:
     TNode fRoot;
 };
 
+// The rows of the field property grid, by the names of the form.
+enum class TFieldRow {
+    UsageWarning, FullName, Name, JSName, Label, CaptionField, Kind, DataType, Size, Scale, Must, Unique,
+    Overridden, DefaultValue, VisibilitySearch, VisibilityResult, VisibilityAttribute, DisplayWidth,
+    DisplayHeight, FormatDisplaying, FormatEditing, Generator, Description, Hint, StaticLookup, CategoryLookup,
+    Count
+};
+
+// What the grid makes of one row for the shown field.
+struct TFieldRowState {
+    bool Visible = false;
+    bool ReadOnly = true;
+    // The row's drop-down or ellipsis button.
+    bool Button = false;
+};
+
+// The rows' states for a field (none hides every row): RO the node's read-only mark, AEditing the
+// designer's edit mode.
+std::vector<TFieldRowState> FieldRowStates(const TClassField* AField, bool ARO, bool AEditing);
+// The caption of a fixed-lookup entry under "Fixed Lookups": its value, and ": " and its label
+// for a fixed definition.
+QString StaticLookupCaption(const TVariant& AValue, const QString& ALabel, bool AFixed);
+// The info pane's text for a format row of a field of that type ("display" or "edit"); empty for
+// types without one.
+QString FormatInfoText(TDataClassField::DataType AType, bool AEditing);
+
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
     Q_OBJECT
 public:

@@ -779,5 +779,65 @@ TEST_F(ClassDesignerFieldRowsTest, OneCaptionFieldButABaseClassFieldKeepsItsFlag
     EXPECT_EQ(Focused()->GetName(), QStringLiteral("TITLE"));
 }
 
+TEST_F(ClassDesignerTest, TheGridRowsFollowTheFieldKindAndPlace) {
+    using R = TFieldRow;
+    TClassField* address = shop->GetDefinition()->GetFields()->ByName(QStringLiteral("ADDRESS"));
+    address->SetVisibilityFlags(TDataClassField::VisibilityBit::inResult);
+    TClassField* city = address->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    TClassField calculated(nullptr);
+    calculated.SetKind(TDataClassField::Calculated);
+    calculated.SetDataType(dtInteger);
+    TClassField text(nullptr);
+    text.SetDataType(dtVarString);
+    TClassField rich(nullptr);
+    rich.SetDataType(dtRichText);
+    const auto visible = [](const std::vector<TFieldRowState>& ARows, R ARow) { return ARows[size_t(ARow)].Visible; };
+    // A calculated field has no must, unique or default value.
+    std::vector<TFieldRowState> rows = FieldRowStates(&calculated, false, true);
+    for (R each : {R::Must, R::Unique, R::DefaultValue})
+        EXPECT_FALSE(visible(rows, each)) << int(each);
+    EXPECT_TRUE(visible(rows, R::Name));
+    EXPECT_FALSE(visible(rows, R::FormatDisplaying)) << "formats are for data fields only";
+    // A lookup sub-field hides seven rows and shows only the visibility its carrying field has.
+    rows = FieldRowStates(city, false, true);
+    for (R each : {R::CaptionField, R::Must, R::Unique, R::DefaultValue, R::Overridden, R::Hint, R::Description})
+        EXPECT_FALSE(visible(rows, each)) << int(each);
+    EXPECT_FALSE(visible(rows, R::VisibilitySearch));
+    EXPECT_TRUE(visible(rows, R::VisibilityResult));
+    EXPECT_FALSE(visible(rows, R::VisibilityAttribute));
+    EXPECT_TRUE(rows[size_t(R::Name)].ReadOnly);
+    EXPECT_FALSE(rows[size_t(R::VisibilityResult)].ReadOnly);
+    // A base-class field: every row read-only, no drop-down buttons.
+    rows = FieldRowStates(&text, true, true);
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].Visible) EXPECT_TRUE(rows[i].ReadOnly) << i;
+    for (R each : {R::Kind, R::DataType, R::Generator, R::FormatDisplaying})
+        EXPECT_FALSE(rows[size_t(each)].Button) << int(each);
+    // The format button only for the two text types of a field that is not read-only.
+    EXPECT_TRUE(FieldRowStates(&text, false, true)[size_t(R::FormatEditing)].Button);
+    EXPECT_FALSE(FieldRowStates(&calculated, false, true)[size_t(R::FormatEditing)].Button);
+    EXPECT_FALSE(visible(FieldRowStates(&rich, false, true), R::FormatDisplaying));
+    EXPECT_FALSE(visible(FieldRowStates(&rich, false, true), R::Size));
+    // Outside edit mode no drop-downs; without a field no rows.
+    EXPECT_FALSE(FieldRowStates(&text, false, false)[size_t(R::Kind)].Button);
+    for (const TFieldRowState& row : FieldRowStates(nullptr, false, true))
+        EXPECT_FALSE(row.Visible);
+}
+
+TEST(ClassDesignerUtils, FixedLookupCaptionsAndFormatTexts) {
+    EXPECT_EQ(StaticLookupCaption(TVariant(1), QStringLiteral("One"), true), QStringLiteral("1: One"));
+    EXPECT_EQ(StaticLookupCaption(TVariant(1), QStringLiteral("One"), false), QStringLiteral("1"));
+    EXPECT_EQ(StaticLookupCaption(TVariant(), QStringLiteral("None"), true), QStringLiteral(": None"));
+    EXPECT_TRUE(FormatInfoText(dtDate, false).startsWith(
+        QStringLiteral("Specify date format to customize date field display mask. Example: YYYY-MM-DD for date "
+                       "2024-03-19\n")));
+    EXPECT_TRUE(FormatInfoText(dtDate, true).startsWith(
+        QStringLiteral("Specify date format to customize date field edit mask.")));
+    for (TDataClassField::DataType type : {dtInteger, dtNumeric, dtFMTBcd, dtTime, dtDateTime, dtVarString})
+        EXPECT_EQ(FormatInfoText(type, false).count(u'\n'), 1) << int(type);
+    for (TDataClassField::DataType type : {dtBoolean, dtMemo, dtRichText, dtBlob, dtPassword})
+        EXPECT_TRUE(FormatInfoText(type, false).isEmpty()) << int(type);
+}
+
 } // namespace
 } // namespace ClassDesignerTests

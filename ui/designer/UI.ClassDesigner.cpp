@@ -487,9 +487,16 @@ void TClassDesigner::BuildFieldsTab() {
     buttons->addWidget(btnFieldDown);
     buttons->addStretch(1);
     leftLayout->addLayout(buttons);
-    vgFields = new QWidget(splitter);
+    vgFields = new TFieldPropertyGrid(splitter);
     vgFields->setObjectName(QStringLiteral("vgFields"));
-    vgFields->setFocusPolicy(Qt::StrongFocus);
+    vgFields->OnValueChanged = [this](TFieldRow ARow, const TVariant& AValue) {
+        try {
+            vgFields_OnValueChanged(ARow, AValue);
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    };
+    vgFields->OnFocusedRowChanged = [this](TFieldRow) { UpdateInfoPane(vgFields); };
     splitter->addWidget(left);
     splitter->addWidget(vgFields);
     layout->addWidget(splitter);
@@ -1185,8 +1192,137 @@ bool TClassDesigner::GetFocusedFieldReadOnly() const {
 }
 
 void TClassDesigner::ShowField(TClassField* AField) {
-    // The property grid comes with its own issue; until then it only remembers the field.
+    ++fLoading;
     fShownField = AField;
+    using R = TFieldRow;
+    const auto show = [this](R ARow, const TVariant& AValue) { vgFields->ShowValue(ARow, AValue); };
+    if (AField) {
+        show(R::FullName, _calcFieldName(AField));
+        show(R::Name, AField->GetName());
+        show(R::JSName, AField->GetJavaScriptName());
+        show(R::Label, AField->GetLabel());
+        show(R::CaptionField, AField->GetCaptionField());
+        show(R::Kind, int32_t(AField->GetKind()));
+        show(R::DataType, int32_t(AField->DataType()));
+        show(R::Size, AField->GetSize());
+        show(R::Scale, AField->GetScale());
+        show(R::Must, AField->IsMust());
+        show(R::Unique, AField->IsUnique());
+        show(R::Overridden, AField->IsOverridden());
+        show(R::DefaultValue, AField->GetDefaultValue().IsEmpty() ? TVariant() : AField->GetDefaultValue());
+        const TDataClassField::Visibility visibility = AField->VisibilityFlags();
+        show(R::VisibilitySearch, visibility.testFlag(TDataClassField::VisibilityBit::inSearch));
+        show(R::VisibilityResult, visibility.testFlag(TDataClassField::VisibilityBit::inResult));
+        show(R::VisibilityAttribute, visibility.testFlag(TDataClassField::VisibilityBit::inAttribute));
+        show(R::DisplayWidth, AField->GetDisplayWidth());
+        show(R::DisplayHeight, AField->GetDisplayHeight());
+        show(R::FormatDisplaying, AField->GetFormatDisplay());
+        show(R::FormatEditing, AField->GetFormatEdit());
+        show(R::Generator, AField->GetGeneratorName());
+        show(R::Description, AField->GetDescription());
+        show(R::Hint, AField->GetHint());
+    } else {
+        for (int i = 0; i < int(R::Count); ++i)
+            show(R(i), TVariant());
+    }
+    const bool readOnly = GetFocusedFieldReadOnly();
+    vgFields->SetStates(FieldRowStates(AField, readOnly, IsEditing()));
+    vgFields->SetAcceptsEditing(IsEditing());
+    --fLoading;
+}
+
+void TClassDesigner::vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue) {
+    using R = TFieldRow;
+    TClassField* field = GetFocusedField();
+    // The rows with handlers of their own; a declined change shows the field again.
+    switch (ARow) {
+    case R::Name:
+        vgFieldsName_OnEditValueChanged(AValue);
+        return;
+    case R::JSName:
+        vgFieldsJSName_OnEditValueChanged(AValue);
+        return;
+    case R::Label:
+        vgFieldsLabel_OnEditValueChanged(AValue);
+        return;
+    case R::CaptionField:
+        vgFieldsCaptionField_OnEditValueChanged(V2Bool(AValue, false));
+        return;
+    case R::Kind:
+        if (!vgFieldsKind_OnEditValueChanged(TDataClassField::Kind(V2Int(AValue)))) ShowField(field);
+        return;
+    case R::DataType:
+        if (!vgFieldsDataType_OnEditPropertiesChange(TDataClassField::DataType(V2Int(AValue)))) ShowField(field);
+        return;
+    default:
+        break;
+    }
+    if (IsLoading() || !IsEditing() || !field) return;
+    const auto visibility = [field, &AValue](TDataClassField::VisibilityBit ABit) {
+        TDataClassField::Visibility flags = field->VisibilityFlags();
+        flags.setFlag(ABit, V2Bool(AValue, false));
+        field->SetVisibilityFlags(flags);
+    };
+    switch (ARow) {
+    case R::Size:
+        if (V2Int(AValue) == field->GetSize() || !ConfirmSystemFieldChange(field, true)) {
+            ShowField(field);
+            return;
+        }
+        field->SetSize(V2Int(AValue));
+        RefillFocusedNode();
+        break;
+    case R::Scale:
+        field->SetScale(V2Int(AValue));
+        break;
+    case R::Must:
+        field->SetMust(V2Bool(AValue, false));
+        break;
+    case R::Unique:
+        field->SetUnique(V2Bool(AValue, false));
+        break;
+    case R::VisibilitySearch:
+        visibility(TDataClassField::VisibilityBit::inSearch);
+        break;
+    case R::VisibilityResult:
+        visibility(TDataClassField::VisibilityBit::inResult);
+        break;
+    case R::VisibilityAttribute:
+        visibility(TDataClassField::VisibilityBit::inAttribute);
+        break;
+    case R::DisplayWidth:
+        field->SetDisplayWidth(V2Str(AValue));
+        break;
+    case R::DisplayHeight:
+        field->SetDisplayHeight(V2Str(AValue));
+        break;
+    case R::FormatDisplaying:
+    case R::FormatEditing:
+        // A type without formats refuses before anything is stored.
+        try {
+            TClassDesignerUtils::CheckClassFieldFormatting(field, V2Str(AValue));
+        } catch (...) {
+            ShowField(field);
+            throw;
+        }
+        if (ARow == R::FormatDisplaying)
+            field->SetFormatDisplay(V2Str(AValue));
+        else
+            field->SetFormatEdit(V2Str(AValue));
+        break;
+    case R::Generator:
+        field->SetGeneratorName(V2Str(AValue));
+        break;
+    case R::Description:
+        field->SetDescription(V2Str(AValue));
+        break;
+    case R::Hint:
+        field->SetHint(V2Str(AValue));
+        break;
+    default:
+        return;
+    }
+    DoOnDefinitionChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1261,9 +1397,25 @@ bool TClassDesigner::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 void TClassDesigner::UpdateInfoPane(QWidget* AFocused) {
-    if (!AFocused || AFocused == InfoPane || InfoPane->isAncestorOf(AFocused)) return;
+    if (!InfoPane || !AFocused || AFocused == InfoPane || InfoPane->isAncestorOf(AFocused)) return;
     InfoPane->clear();
-    // The field property grid's rows bring their own texts; elsewhere the control's hint.
-    if (MainPageControl->ActivePage() != tsFields) InfoPane->setPlainText(AFocused->toolTip());
+    // On the fields tab the grid's focused row tells; elsewhere the control's hint.
+    if (MainPageControl->ActivePage() != tsFields) {
+        InfoPane->setPlainText(AFocused->toolTip());
+    } else if (TClassField* field = GetFocusedField()) {
+        const TFieldRow row = vgFields->FocusedRow();
+        QString text;
+        if (row == TFieldRow::FormatDisplaying || row == TFieldRow::FormatEditing)
+            text = FormatInfoText(field->DataType(), row == TFieldRow::FormatEditing);
+        else if (row != TFieldRow::Count)
+            text = vgFields->Row(row).Hint;
+        // The reference page's line is a link.
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        if (lineEnd < 0)
+            InfoPane->setPlainText(text);
+        else
+            InfoPane->setHtml(text.left(lineEnd).toHtmlEscaped() + QStringLiteral("<br><a href=\"%1\">%1</a>")
+                                                                     .arg(text.mid(lineEnd + 1).toHtmlEscaped()));
+    }
     if (!InfoPane->toPlainText().isEmpty()) InfoPane->moveCursor(QTextCursor::Start);
 }

@@ -120,6 +120,48 @@ QString StaticLookupCaption(const TVariant& AValue, const QString& ALabel, bool 
 // types without one.
 QString FormatInfoText(TDataClassField::DataType AType, bool AEditing);
 
+// The field property grid: a caption column and a value column, one row per property of the shown
+// field; each row is shown, hidden, read-only or editable as the designer sets it, and a value
+// entered is posted at once to OnValueChanged. Check rows toggle with a click or Space.
+class TFieldPropertyGrid : public QTreeView {
+    Q_OBJECT
+public:
+    struct TRow {
+        QString Caption, Hint;
+        bool Check = false;
+        TFieldRowState State;
+        TVariant Value;
+        // The items of a combo row: value and text.
+        QVector<QPair<int, QString>> Items;
+    };
+
+    explicit TFieldPropertyGrid(QWidget* AParent = nullptr);
+
+    TRow& Row(TFieldRow ARow) { return fRows[size_t(ARow)]; }
+    // Sets the row's value without telling anyone.
+    void ShowValue(TFieldRow ARow, const TVariant& AValue);
+    // Sets the row's value and tells OnValueChanged, as an edit does.
+    void PostValue(TFieldRow ARow, const TVariant& AValue);
+    void SetStates(const std::vector<TFieldRowState>& AStates);
+    QString DisplayText(TFieldRow ARow) const;
+    // The row of the current index; Count for none.
+    TFieldRow FocusedRow() const;
+    void FocusRow(TFieldRow ARow);
+    bool AcceptsEditing() const { return fAcceptsEditing; }
+    void SetAcceptsEditing(bool AValue) { fAcceptsEditing = AValue; }
+
+    std::function<void(TFieldRow, const TVariant&)> OnValueChanged;
+    std::function<void(TFieldRow)> OnFocusedRowChanged;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    friend class TFieldPropertyGridModel;
+    std::vector<TRow> fRows;
+    bool fAcceptsEditing = false;
+};
+
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
     Q_OBJECT
 public:
@@ -247,8 +289,8 @@ public:
     QTreeView* tlFields = nullptr;
     TClassFieldsModel* FieldsModel = nullptr;
     QToolButton *btnFieldUp = nullptr, *btnFieldDown = nullptr;
-    // The field property grid's place.
-    QWidget* vgFields = nullptr;
+    // The field property grid.
+    TFieldPropertyGrid* vgFields = nullptr;
     // The storages of the class: a row per working storage (the first "P"), then per archive one.
     QTreeWidget* grdStorages = nullptr;
     QAction *StoragesPopup_Detach = nullptr, *AddStoragePopup_Archive = nullptr, *AddStoragePopup_Backup = nullptr;
@@ -295,6 +337,7 @@ private:
     QMap<QString, QString> fChangedFieldLocalizations;
     TClassFieldsModel::TNode* FocusedNode() const;
     void RefillFocusedNode();
+    void vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue);
     QString fDataClass_ForcedID;
     TClassField* fShownField = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolBar>
 #include <Qsci/qsciscintilla.h>
@@ -837,6 +838,82 @@ TEST(ClassDesignerUtils, FixedLookupCaptionsAndFormatTexts) {
         EXPECT_EQ(FormatInfoText(type, false).count(u'\n'), 1) << int(type);
     for (TDataClassField::DataType type : {dtBoolean, dtMemo, dtRichText, dtBlob, dtPassword})
         EXPECT_TRUE(FormatInfoText(type, false).isEmpty()) << int(type);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, TheGridShowsTheFocusedFieldAndPostsItsEdits) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("FIELD_"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Kind), QStringLiteral("Data"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::DataType), QStringLiteral("Variable length text"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::FormatDisplaying), {}));
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::Generator), {}));
+    // Typing into the Name row's editor renames the field.
+    const QModelIndex name = grid->model()->index(int(TFieldRow::Name), 1);
+    grid->setFocus();
+    ASSERT_TRUE(grid->model()->flags(name) & Qt::ItemIsEditable);
+    // Moving onto the row opens its editor.
+    grid->setCurrentIndex(name);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("order"));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("FIELD_")) << "a text is posted when its edit ends";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("ORDER1"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("ORDER1"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::FullName), QStringLiteral("ORDER1"));
+    // A check row toggles in place; Ctrl+C copies the focused row's text.
+    grid->model()->setData(grid->model()->index(int(TFieldRow::Must), 1), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(Focused()->IsMust());
+    grid->FocusRow(TFieldRow::Label);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Order1"));
+    // Calculated hides must, unique and the default value.
+    grid->PostValue(TFieldRow::Kind, TVariant(int32_t(TDataClassField::Calculated)));
+    EXPECT_EQ(Focused()->GetKind(), TDataClassField::Calculated);
+    for (TFieldRow row : {TFieldRow::Must, TFieldRow::Unique, TFieldRow::DefaultValue})
+        EXPECT_TRUE(grid->isRowHidden(int(row), {})) << int(row);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, FormatsAreCheckedAndExplainedInTheInfoPane) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    grid->PostValue(TFieldRow::DataType, TVariant(int32_t(dtDate)));
+    grid->setFocus();
+    grid->FocusRow(TFieldRow::FormatDisplaying);
+    EXPECT_TRUE(designer->InfoPane->toPlainText().startsWith(QStringLiteral(
+        "Specify date format to customize date field display mask. Example: YYYY-MM-DD for date 2024-03-19")))
+        << designer->InfoPane->toPlainText().toStdString();
+    grid->FocusRow(TFieldRow::FormatEditing);
+    EXPECT_TRUE(designer->InfoPane->toPlainText().startsWith(
+        QStringLiteral("Specify date format to customize date field edit mask.")));
+    grid->FocusRow(TFieldRow::Label);
+    EXPECT_EQ(designer->InfoPane->toPlainText(),
+              QStringLiteral("User friendly name for AttributesView, RecordsView and QueryView."));
+    grid->PostValue(TFieldRow::FormatDisplaying, TVariant(QStringLiteral("YYYY-MM-DD")));
+    EXPECT_EQ(Focused()->GetFormatDisplay(), QStringLiteral("YYYY-MM-DD"));
+    // A large rich text takes no format: refused, nothing stored.
+    grid->PostValue(TFieldRow::DataType, TVariant(int32_t(dtRichText)));
+    const QStringList texts = AnswerModals(
+        [grid] { grid->PostValue(TFieldRow::FormatEditing, TVariant(QStringLiteral("x"))); }, {QStringLiteral("OK")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Large rich text does not support formatting")});
+    EXPECT_TRUE(Focused()->GetFormatEdit().isEmpty());
+}
+
+TEST_F(ClassDesignerTest, ABaseClassFieldShowsEveryRowReadOnly) {
+    shop->SetStatus(usNew);
+    designer->SetDataClass(shop, false);
+    Focus(QStringLiteral("CITY"));
+    TFieldPropertyGrid* grid = designer->vgFields;
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("CITY"));
+    for (int row = 0; row < int(TFieldRow::Count); ++row)
+        if (!grid->isRowHidden(row, {}))
+            EXPECT_FALSE(grid->model()->flags(grid->model()->index(row, 1)) &
+                         (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                << row;
+    Focus(QStringLiteral("TITLE"));
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(int(TFieldRow::Name), 1)) & Qt::ItemIsEditable);
 }
 
 } // namespace

@@ -104,6 +104,50 @@ QString TClassDesigner::ValidateFieldUnique(const QString& AText, int AColumn, b
     }
 }
 
+QStringList TClassDesigner::ValidateFieldUsedInDependencies() {
+    QStringList classes;
+    TClassField* field = GetFocusedField();
+    TFieldPropertyGrid::TRow& warning = vgFields->Row(TFieldRow::UsageWarning);
+    warning.Caption.clear();
+    warning.Hint.clear();
+    if (!IsEditing() || !field || !fDataClass) return classes;
+    const QString name = _calcFieldName(field);
+    TRef<IDataClassDependencies> dependants = fDataClass->GetClassesDependOnMe();
+    for (int32_t i = 0; dependants && i < dependants->Count(); ++i) {
+        TRef<IDataClassDependency> entry = dependants->Get(i);
+        TDataClass* referencing = GetLookupDataClass(entry->GetRefDataClass());
+        if (!referencing || referencing == fDataClass.get()) continue;
+        TClassField* lookupField = referencing->GetFields()->ByName(entry->GetRefField());
+        if (!lookupField || !lookupField->IsLookup() ||
+            lookupField->GetLookUp()->GetDataClass() != fDataClass->GetName())
+            continue;
+        bool used = lookupField->GetLookUp()->GetKeyField() == name;
+        if (TClassFields* listed = lookupField->GetLookUp()->GetFields())
+            for (TClassField* each : *listed)
+                used = used || _calcRelativeFieldName(each, lookupField) == name;
+        if (used && !classes.contains(referencing->GetName())) classes << referencing->GetName();
+    }
+    if (!classes.isEmpty()) {
+        const QString joined = classes.join(QStringLiteral(", "));
+        warning.Caption =
+            QStringLiteral("Field %1 is used in dependant classes %2.\r\nDouble click to modify.").arg(field->GetName(), joined);
+        warning.Hint = QStringLiteral("Field %1 is used in dependant classes %2. Double click to modify.")
+                           .arg(field->GetName(), joined);
+    }
+    return classes;
+}
+
+void TClassDesigner::vgFields_OnDblClick() {
+    if (vgFields->isRowHidden(int(TFieldRow::UsageWarning), {})) return;
+    if (ShowMessage(
+            QStringLiteral("Changing this field may cause classes that depend on it to stop working!\r\nAre you sure?"),
+            {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_WARNING, 1, QString()) != 0)
+        return;
+    // Editing is open for this field until another one is shown.
+    vgFields->setRowHidden(int(TFieldRow::UsageWarning), {}, true);
+    vgFields->SetAcceptsEditing(IsEditing());
+}
+
 bool TClassDesigner::ConfirmSystemFieldChange(TClassField* AField, bool AChanged, const QString& ANewName) {
     if (!AField || !AChanged || !AField->IsSystem() || IsFieldEditAlowed(AField->GetName())) return true;
     if (ShowMessage(QStringLiteral("Field %1 is a system field and should not be modified.\r\nAre you sure?")

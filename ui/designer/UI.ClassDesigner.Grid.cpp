@@ -34,10 +34,10 @@ public:
         if (!AIndex.isValid()) return {};
         const TFieldRow id = TFieldRow(AIndex.row());
         const TFieldPropertyGrid::TRow& row = fGrid->fRows[size_t(AIndex.row())];
-        const bool readOnly = row.State.ReadOnly || !fGrid->AcceptsEditing();
+        const bool readOnly = row.State.ReadOnly || !fGrid->AcceptsEditing() || fGrid->LockedLook();
         switch (ARole) {
         case Qt::DisplayRole:
-            if (AIndex.column() == 0) return row.Caption;
+            if (AIndex.column() == 0 || id == TFieldRow::UsageWarning) return AIndex.column() == 0 ? row.Caption : QVariant();
             return row.Check ? QVariant() : QVariant(fGrid->DisplayText(id));
         case Qt::EditRole:
             return AIndex.column() == 1 ? QVariant(row.Value.AsString()) : QVariant();
@@ -183,6 +183,9 @@ TFieldPropertyGrid::TFieldPropertyGrid(QWidget* AParent) : QTreeView(AParent), f
     header()->resizeSection(0, 156);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+        if (OnDoubleClick) OnDoubleClick();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (OnFocusedRowChanged) OnFocusedRowChanged(FocusedRow());
     });

@@ -497,6 +497,7 @@ void TClassDesigner::BuildFieldsTab() {
         }
     };
     vgFields->OnFocusedRowChanged = [this](TFieldRow) { UpdateInfoPane(vgFields); };
+    vgFields->OnDoubleClick = [this] { vgFields_OnDblClick(); };
     splitter->addWidget(left);
     splitter->addWidget(vgFields);
     layout->addWidget(splitter);
@@ -1226,8 +1227,13 @@ void TClassDesigner::ShowField(TClassField* AField) {
             show(R(i), TVariant());
     }
     const bool readOnly = GetFocusedFieldReadOnly();
-    vgFields->SetStates(FieldRowStates(AField, readOnly, IsEditing()));
-    vgFields->SetAcceptsEditing(IsEditing());
+    std::vector<TFieldRowState> states = FieldRowStates(AField, readOnly, IsEditing());
+    // A field that dependent classes use takes no edits until the warning is confirmed.
+    const bool used = !ValidateFieldUsedInDependencies().isEmpty();
+    states[size_t(TFieldRow::UsageWarning)].Visible = used;
+    vgFields->SetStates(states);
+    vgFields->SetAcceptsEditing(IsEditing() && !used);
+    vgFields->SetLockedLook(AField && AField->IsSystem() && !IsFieldEditAlowed(AField->GetName()));
     --fLoading;
 }
 

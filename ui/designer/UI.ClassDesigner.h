@@ -149,9 +149,13 @@ public:
     void FocusRow(TFieldRow ARow);
     bool AcceptsEditing() const { return fAcceptsEditing; }
     void SetAcceptsEditing(bool AValue) { fAcceptsEditing = AValue; }
+    // Every cell in the read-only style (a system field before its first confirmed change).
+    bool LockedLook() const { return fLockedLook; }
+    void SetLockedLook(bool AValue) { fLockedLook = AValue; }
 
     std::function<void(TFieldRow, const TVariant&)> OnValueChanged;
     std::function<void(TFieldRow)> OnFocusedRowChanged;
+    std::function<void()> OnDoubleClick;
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
@@ -160,6 +164,7 @@ private:
     friend class TFieldPropertyGridModel;
     std::vector<TRow> fRows;
     bool fAcceptsEditing = false;
+    bool fLockedLook = false;
 };
 
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
@@ -256,6 +261,11 @@ public:
     bool vgFieldsDataType_OnEditPropertiesChange(TDataClassField::DataType AValue);
     // The first label of each field renamed while the designer is open, to its newest one.
     const QMap<QString, QString>& ChangedFieldLocalizations() const { return fChangedFieldLocalizations; }
+    // The classes whose lookups use the field (by key or by a list field), each once; shows or
+    // hides the usage warning row.
+    QStringList ValidateFieldUsedInDependencies();
+    // A double click on the grid: asks before the warned field may be changed.
+    void vgFields_OnDblClick();
     // "Has Files" checked, or a document class up the base chain.
     bool IsDocumentClass() const;
 

@@ -916,5 +916,50 @@ TEST_F(ClassDesignerTest, ABaseClassFieldShowsEveryRowReadOnly) {
     EXPECT_TRUE(grid->model()->flags(grid->model()->index(int(TFieldRow::Name), 1)) & Qt::ItemIsEditable);
 }
 
+TEST_F(ClassDesignerTest, AFieldThatDependentClassesUseIsEditedOnlyAfterTheWarning) {
+    customer->SetStatus(usNew);
+    designer->SetDataClass(customer.get(), false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    TFieldPropertyGrid* grid = designer->vgFields;
+    const auto editable = [grid] {
+        return bool(grid->model()->flags(grid->model()->index(int(TFieldRow::Label), 1)) & Qt::ItemIsEditable);
+    };
+    // ORDERS shows CUSTOMER's NAME and CITY through its lookup; RANK it does not.
+    Focus(QStringLiteral("NAME"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_EQ(grid->Row(TFieldRow::UsageWarning).Caption,
+              QStringLiteral("Field NAME is used in dependant classes ORDERS.\r\nDouble click to modify."));
+    EXPECT_FALSE(editable());
+    // "No" leaves it locked, "Yes" opens it until another field is shown.
+    QStringList texts = AnswerModals([this] { designer->vgFields_OnDblClick(); }, {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{Lines("Changing this field may cause classes that depend on it to stop working!"
+                                       "\r\nAre you sure?")});
+    EXPECT_FALSE(editable());
+    AnswerModals([this] { designer->vgFields_OnDblClick(); }, {QStringLiteral("Yes")});
+    EXPECT_TRUE(editable());
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    Focus(QStringLiteral("RANK"));
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_TRUE(editable());
+    Focus(QStringLiteral("CITY"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_FALSE(editable());
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ASystemFieldLooksReadOnlyUntilItsFirstConfirmedChange) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    const auto background = [grid] {
+        return grid->model()->data(grid->model()->index(int(TFieldRow::Label), 1), Qt::BackgroundRole).value<QColor>();
+    };
+    Focus(QStringLiteral("OUSR"));
+    EXPECT_EQ(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    AnswerModals([grid] { grid->PostValue(TFieldRow::Kind, TVariant(int32_t(TDataClassField::Calculated))); },
+                 {QStringLiteral("Yes")});
+    EXPECT_EQ(Focused()->GetKind(), TDataClassField::Calculated);
+    EXPECT_NE(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    Focus(QStringLiteral("ORDER"));
+    EXPECT_NE(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+}
+
 } // namespace
 } // namespace ClassDesignerTests

@@ -137,6 +137,15 @@ QStringList TClassDesigner::ValidateFieldUsedInDependencies() {
     return classes;
 }
 
+void TClassDesigner::ShowStaticLookUp(TClassField* AField) {
+    QStringList entries;
+    if (AField && AField->IsStaticLookup())
+        if (TClassFieldStaticLookupDefinition* definition = AField->GetStaticLookUp())
+            for (TClassFieldStaticLookupItem* item : *definition->GetValues())
+                entries << StaticLookupCaption(item->GetValue(), item->GetLabel(), definition->GetFixed());
+    vgFields->SetStaticLookupEntries(entries);
+}
+
 void TClassDesigner::vgFields_OnDblClick() {
     if (vgFields->isRowHidden(int(TFieldRow::UsageWarning), {})) return;
     if (ShowMessage(

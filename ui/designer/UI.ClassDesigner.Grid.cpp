@@ -21,17 +21,47 @@ public:
     void RowChanged(TFieldRow ARow) {
         emit dataChanged(index(int(ARow), 0), index(int(ARow), 1));
     }
-    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = {}) const override {
-        if (AParent.isValid() || ARow < 0 || ARow >= int(TFieldRow::Count) || AColumn < 0 || AColumn > 1) return {};
-        return createIndex(ARow, AColumn);
+    // The entries change by removing and inserting rows below "Fixed Lookups", so an editor open
+    // on another row stays.
+    void SetEntries(const QStringList& AEntries) {
+        const QModelIndex parent = index(int(TFieldRow::StaticLookup), 0);
+        if (!fGrid->fStaticLookupEntries.isEmpty()) {
+            beginRemoveRows(parent, 0, int(fGrid->fStaticLookupEntries.size()) - 1);
+            fGrid->fStaticLookupEntries.clear();
+            endRemoveRows();
+        }
+        if (AEntries.isEmpty()) return;
+        beginInsertRows(parent, 0, int(AEntries.size()) - 1);
+        fGrid->fStaticLookupEntries = AEntries;
+        endInsertRows();
     }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    // The entries under "Fixed Lookups" carry 1 as their internal id, the rows 0.
+    static bool IsEntry(const QModelIndex& AIndex) { return AIndex.isValid() && AIndex.internalId() == 1; }
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = {}) const override {
+        if (AColumn < 0 || AColumn > 1) return {};
+        if (AParent.isValid()) {
+            if (IsEntry(AParent) || AParent.row() != int(TFieldRow::StaticLookup) || ARow < 0 ||
+                ARow >= fGrid->fStaticLookupEntries.size())
+                return {};
+            return createIndex(ARow, AColumn, quintptr(1));
+        }
+        if (ARow < 0 || ARow >= int(TFieldRow::Count)) return {};
+        return createIndex(ARow, AColumn, quintptr(0));
+    }
+    QModelIndex parent(const QModelIndex& AChild) const override {
+        return IsEntry(AChild) ? createIndex(int(TFieldRow::StaticLookup), 0, quintptr(0)) : QModelIndex();
+    }
     int rowCount(const QModelIndex& AParent = {}) const override {
-        return AParent.isValid() ? 0 : int(TFieldRow::Count);
+        if (!AParent.isValid()) return int(TFieldRow::Count);
+        if (IsEntry(AParent) || AParent.column() != 0 || AParent.row() != int(TFieldRow::StaticLookup)) return 0;
+        return int(fGrid->fStaticLookupEntries.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return 2; }
     QVariant data(const QModelIndex& AIndex, int ARole) const override {
         if (!AIndex.isValid()) return {};
+        if (IsEntry(AIndex))
+            return ARole == Qt::DisplayRole && AIndex.column() == 0 ? QVariant(fGrid->fStaticLookupEntries[AIndex.row()])
+                                                                    : QVariant();
         const TFieldRow id = TFieldRow(AIndex.row());
         const TFieldPropertyGrid::TRow& row = fGrid->fRows[size_t(AIndex.row())];
         const bool readOnly = row.State.ReadOnly || !fGrid->AcceptsEditing() || fGrid->LockedLook();
@@ -56,7 +86,7 @@ public:
         }
     }
     bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override {
-        if (!AIndex.isValid() || AIndex.column() != 1) return false;
+        if (!AIndex.isValid() || IsEntry(AIndex) || AIndex.column() != 1) return false;
         const TFieldRow id = TFieldRow(AIndex.row());
         if (ARole == Qt::CheckStateRole)
             fGrid->PostValue(id, TVariant(AValue.toInt() == Qt::Checked));
@@ -69,6 +99,7 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override {
         if (!AIndex.isValid()) return Qt::NoItemFlags;
+        if (IsEntry(AIndex)) return Qt::ItemIsEnabled;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         const TFieldPropertyGrid::TRow& row = fGrid->fRows[size_t(AIndex.row())];
         if (AIndex.column() == 1 && fGrid->AcceptsEditing() && !row.State.ReadOnly)
@@ -177,6 +208,7 @@ TFieldPropertyGrid::TFieldPropertyGrid(QWidget* AParent) : QTreeView(AParent), f
     setModel(new TFieldPropertyGridModel(this));
     setItemDelegate(new TFieldPropertyGridDelegate(this));
     setRootIsDecorated(false);
+    setItemsExpandable(true);
     setUniformRowHeights(true);
     setHeaderHidden(true);
     header()->setStretchLastSection(true);
@@ -200,6 +232,12 @@ void TFieldPropertyGrid::ShowValue(TFieldRow ARow, const TVariant& AValue) {
 void TFieldPropertyGrid::PostValue(TFieldRow ARow, const TVariant& AValue) {
     ShowValue(ARow, AValue);
     if (OnValueChanged) OnValueChanged(ARow, AValue);
+}
+
+void TFieldPropertyGrid::SetStaticLookupEntries(const QStringList& AEntries) {
+    if (AEntries == fStaticLookupEntries) return;
+    static_cast<TFieldPropertyGridModel*>(model())->SetEntries(AEntries);
+    expand(model()->index(int(TFieldRow::StaticLookup), 0));
 }
 
 void TFieldPropertyGrid::SetStates(const std::vector<TFieldRowState>& AStates) {

@@ -1227,6 +1227,7 @@ void TClassDesigner::ShowField(TClassField* AField) {
             show(R(i), TVariant());
     }
     const bool readOnly = GetFocusedFieldReadOnly();
+    ShowStaticLookUp(AField);
     std::vector<TFieldRowState> states = FieldRowStates(AField, readOnly, IsEditing());
     // A field that dependent classes use takes no edits until the warning is confirmed.
     const bool used = !ValidateFieldUsedInDependencies().isEmpty();

@@ -149,6 +149,9 @@ public:
     void FocusRow(TFieldRow ARow);
     bool AcceptsEditing() const { return fAcceptsEditing; }
     void SetAcceptsEditing(bool AValue) { fAcceptsEditing = AValue; }
+    // The captions of the entries listed under "Fixed Lookups".
+    const QStringList& StaticLookupEntries() const { return fStaticLookupEntries; }
+    void SetStaticLookupEntries(const QStringList& AEntries);
     // Every cell in the read-only style (a system field before its first confirmed change).
     bool LockedLook() const { return fLockedLook; }
     void SetLockedLook(bool AValue) { fLockedLook = AValue; }
@@ -165,6 +168,7 @@ private:
     std::vector<TRow> fRows;
     bool fAcceptsEditing = false;
     bool fLockedLook = false;
+    QStringList fStaticLookupEntries;
 };
 
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
@@ -266,6 +270,8 @@ public:
     QStringList ValidateFieldUsedInDependencies();
     // A double click on the grid: asks before the warned field may be changed.
     void vgFields_OnDblClick();
+    // Lists a fixed-lookup field's entries under "Fixed Lookups" (none for other fields).
+    void ShowStaticLookUp(TClassField* AField);
     // "Has Files" checked, or a document class up the base chain.
     bool IsDocumentClass() const;
 

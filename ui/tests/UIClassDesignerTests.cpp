@@ -961,5 +961,29 @@ TEST_F(ClassDesignerFieldRowsTest, ASystemFieldLooksReadOnlyUntilItsFirstConfirm
     EXPECT_NE(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
 }
 
+TEST_F(ClassDesignerFieldRowsTest, FixedLookupEntriesAreListedUnderTheirRow) {
+    designer->AddField(QStringLiteral("LEVEL"), {}, {}, {}, dtVarString, 5, 0, false,
+                       {QStringLiteral("One"), QStringLiteral("Two")}, {}, {}, nullptr);
+    TFieldPropertyGrid* grid = designer->vgFields;
+    QAbstractItemModel* model = grid->model();
+    const QModelIndex entries = model->index(int(TFieldRow::StaticLookup), 0);
+    const auto listed = [model, entries] {
+        QStringList texts;
+        for (int i = 0; i < model->rowCount(entries); ++i)
+            texts << model->index(i, 0, entries).data().toString();
+        return texts;
+    };
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::StaticLookup), {}));
+    EXPECT_EQ(listed(), (QStringList{"0: One", "1: Two"}));
+    // A definition that is not fixed lists the values alone.
+    Focused()->GetStaticLookUp()->SetFixed(false);
+    designer->ShowField(Focused());
+    EXPECT_EQ(listed(), (QStringList{"0", "1"}));
+    // Another field lists none, and the row is hidden.
+    Focus(QStringLiteral("ORDER"));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::StaticLookup), {}));
+}
+
 } // namespace
 } // namespace ClassDesignerTests

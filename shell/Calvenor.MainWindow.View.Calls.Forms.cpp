@@ -6,6 +6,7 @@
 #include "shell/Calvenor.MainWindow.View.Forms.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Remarks.h"
 #include "Client/model/Client.UIObject.h"
 
@@ -523,6 +524,20 @@ void TAttributesMask::SetNumber(TRecordFormNumber ANumber, int32_t AValue) {
 
 void TAttributesMask::ExpandAll(bool AExpand) {
     if (TAttributesMask_RootView* root = Root()) root->Expand(AExpand, true);
+}
+
+bool TClassDesignerView::Save() {
+    // Saving a class comes with the designer's saving; until then nothing is stored.
+    return false;
+}
+
+void TClassDesignerView::AddField(const TClassDesignerField& AField) {
+    TDataClass* lookupClass = nullptr;
+    if (!TDataClass::IsDataClassObject(AField.LookupDataClass, lookupClass)) lookupClass = nullptr;
+    ::TClassDesigner::AddField(AField.Name, AField.ScriptName, AField.Label, AField.Description,
+                               TDataClassField::DataType(AField.DataType), AField.Size, AField.Scale,
+                               AField.Mandatory, AField.PossibleValues, AField.Lookup, AField.LookupType,
+                               lookupClass);
 }
 
 TVariant TFilesView::SelectedDocumentFiles(bool ALatestOnly, bool ARecursive, bool AFolders, bool ASorted) {

@@ -392,6 +392,12 @@ void RegisterBuiltinNativeClasses() {
         return row;
     }());
 
+    add("DataClassView", Row<TClassDesignerView>(R | F, [](TNativeBuild& ABuild, TClassDesignerView& ADesigner) {
+            ADesigner.SetClient(ABuild.Client);
+            ADesigner.SetIcons(IconsSmall(ABuild));
+            ADesigner.SetShowBorder(true);
+        }));
+
     // The page designer supplies its own control.
     add("PageDesignView", TNativeClass());
 

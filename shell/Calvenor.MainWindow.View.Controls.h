@@ -5,6 +5,7 @@
 #include "shell/Calvenor.MainWindow.View.Forms.h"
 #include "shell/Calvenor.MainWindow.View.h"
 
+#include "ui/designer/UI.ClassDesigner.h"
 #include "ui/documents/UI.CodeView.h"
 #include "ui/documents/UI.FileView.h"
 #include "ui/documents/UI.FilesView.h"
@@ -183,6 +184,15 @@ public:
     void Sign() override { ::TFilesView::Sign(); }
     bool Flag(TFilesViewFlag AFlag) override;
     void SetFlag(TFilesViewFlag AFlag, bool AValue) override;
+};
+// The class designer of a "DataClassView": the script's calls by name.
+class TClassDesignerView : public TNative<::TClassDesigner, false, true>, public IClassDesignerCalls {
+public:
+    using TNative::TNative;
+    TVariant Source() override { return ::TClassDesigner::Source(); }
+    void SetSource(const TVariant& AValue) override { ::TClassDesigner::SetSource(AValue); }
+    bool Save() override;
+    void AddField(const TClassDesignerField& AField) override;
 };
 class TFileView : public TNative<::TFileView, false, true>, public IFileViewCalls {
 public:

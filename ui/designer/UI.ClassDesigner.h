@@ -1,0 +1,359 @@
+// The class designer: the view in which one data class is read or changed. A toolbar above a page
+// control of ten tabs and an info pane below them; the working copy of the class definition that
+// every tab edits; the edit mode with its exclusive server lock; the enabled states, refreshed
+// every second; the field tree over a model of our own that reads the working definition in place.
+// Everything runs on the GUI thread.
+#pragma once
+
+#include "ui/framework/UI.Interfaces.h"
+#include "ui/framework/UI.VisualControl.h"
+
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Variant.h"
+
+#include <QAbstractItemModel>
+#include <QMap>
+#include <QPointer>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTextBrowser;
+class QTreeWidget;
+class IStorage;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QAction;
+class TClassField;
+class TDataClass;
+class TDataClasses;
+class TIconsImageList;
+class TPageControlEx;
+class TTabSheetEx;
+class TYRClient;
+class IDataClass;
+class TClassDesigner;
+
+// The field tree's rows: one node per field (a header node for each base class carries none),
+// with the columns written by FillFieldNode.
+class TClassFieldsModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum TColumn { colName, colJSName, colLabel, colKind, colDataType, colStateIcon, colCount };
+    enum TLookupStatus { lsRedundant = 1, lsMissing = 2 };
+
+    struct TNode {
+        TNode* Parent = nullptr;
+        std::vector<std::unique_ptr<TNode>> Children;
+        TClassField* Field = nullptr;
+        QString Name, JSName, Label, Kind;
+        int LookupStatus = 0;
+        bool ReadOnly = false;
+        QString Error, Warning, AutoFilledSystemFieldMessage;
+        int Row() const;
+    };
+
+    explicit TClassFieldsModel(TClassDesigner* ADesigner);
+
+    void Clear();
+    TNode* AddNode(TNode* AParent);
+    // Deletes the node and everything below it.
+    void DeleteNode(TNode* ANode);
+    // Deletes the node's children (the node stays).
+    void DeleteChildren(TNode* ANode);
+    // Tells the views that the node's columns changed.
+    void NodeChanged(TNode* ANode);
+    TNode* NodeOf(const QModelIndex& AIndex) const;
+    QModelIndex IndexOf(const TNode* ANode, int AColumn = colName) const;
+    const std::vector<std::unique_ptr<TNode>>& Roots() const { return fRoot.Children; }
+    // The first node, depth first, whose data is the field; none.
+    TNode* FindNode(const TClassField* AField) const;
+    // The first node whose text in the column equals the value; none.
+    TNode* FindNode(int AColumn, const QString& AValue) const;
+    // The display text of a cell.
+    QString CellText(const TNode* ANode, int AColumn) const;
+    // The hint of a cell; empty for none.
+    static QString CellHint(const TNode* ANode, int AColumn);
+
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = {}) const override;
+    QModelIndex parent(const QModelIndex& AChild) const override;
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TClassDesigner* fDesigner;
+    TNode fRoot;
+};
+
+// The rows of the field property grid, by the names of the form.
+enum class TFieldRow {
+    UsageWarning, FullName, Name, JSName, Label, CaptionField, Kind, DataType, Size, Scale, Must, Unique,
+    Overridden, DefaultValue, VisibilitySearch, VisibilityResult, VisibilityAttribute, DisplayWidth,
+    DisplayHeight, FormatDisplaying, FormatEditing, Generator, Description, Hint, StaticLookup, CategoryLookup,
+    Count
+};
+
+// What the grid makes of one row for the shown field.
+struct TFieldRowState {
+    bool Visible = false;
+    bool ReadOnly = true;
+    // The row's drop-down or ellipsis button.
+    bool Button = false;
+};
+
+// The rows' states for a field (none hides every row): RO the node's read-only mark, AEditing the
+// designer's edit mode.
+std::vector<TFieldRowState> FieldRowStates(const TClassField* AField, bool ARO, bool AEditing);
+// The caption of a fixed-lookup entry under "Fixed Lookups": its value, and ": " and its label
+// for a fixed definition.
+QString StaticLookupCaption(const TVariant& AValue, const QString& ALabel, bool AFixed);
+// The info pane's text for a format row of a field of that type ("display" or "edit"); empty for
+// types without one.
+QString FormatInfoText(TDataClassField::DataType AType, bool AEditing);
+
+// The field property grid: a caption column and a value column, one row per property of the shown
+// field; each row is shown, hidden, read-only or editable as the designer sets it, and a value
+// entered is posted at once to OnValueChanged. Check rows toggle with a click or Space.
+class TFieldPropertyGrid : public QTreeView {
+    Q_OBJECT
+public:
+    struct TRow {
+        QString Caption, Hint;
+        bool Check = false;
+        TFieldRowState State;
+        TVariant Value;
+        // The items of a combo row: value and text.
+        QVector<QPair<int, QString>> Items;
+    };
+
+    explicit TFieldPropertyGrid(QWidget* AParent = nullptr);
+
+    TRow& Row(TFieldRow ARow) { return fRows[size_t(ARow)]; }
+    // Sets the row's value without telling anyone.
+    void ShowValue(TFieldRow ARow, const TVariant& AValue);
+    // Sets the row's value and tells OnValueChanged, as an edit does.
+    void PostValue(TFieldRow ARow, const TVariant& AValue);
+    void SetStates(const std::vector<TFieldRowState>& AStates);
+    QString DisplayText(TFieldRow ARow) const;
+    // The row of the current index; Count for none.
+    TFieldRow FocusedRow() const;
+    void FocusRow(TFieldRow ARow);
+    bool AcceptsEditing() const { return fAcceptsEditing; }
+    void SetAcceptsEditing(bool AValue) { fAcceptsEditing = AValue; }
+    // The captions of the entries listed under "Fixed Lookups".
+    const QStringList& StaticLookupEntries() const { return fStaticLookupEntries; }
+    void SetStaticLookupEntries(const QStringList& AEntries);
+    // Every cell in the read-only style (a system field before its first confirmed change).
+    bool LockedLook() const { return fLockedLook; }
+    void SetLockedLook(bool AValue) { fLockedLook = AValue; }
+
+    std::function<void(TFieldRow, const TVariant&)> OnValueChanged;
+    std::function<void(TFieldRow)> OnFocusedRowChanged;
+    std::function<void()> OnDoubleClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    friend class TFieldPropertyGridModel;
+    std::vector<TRow> fRows;
+    bool fAcceptsEditing = false;
+    bool fLockedLook = false;
+    QStringList fStaticLookupEntries;
+};
+
+class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
+    Q_OBJECT
+public:
+    explicit TClassDesigner(QWidget* AParent = nullptr);
+    ~TClassDesigner() override;
+
+    // The widget belongs to its Qt parent; interface references do not count.
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+
+    // ----- state and binding -----
+    TYRClient* Client() const { return fClient; }
+    void SetClient(TYRClient* AClient);
+    TIconsImageList* Icons() const { return fIcons; }
+    void SetIcons(TIconsImageList* AIcons);
+    const TVariant& Source() const { return fSource; }
+    // A script view whose native control is a record source is followed; anything else is loaded.
+    void SetSource(const TVariant& AValue);
+    void SetRecord(const TVariant& AValue) override;
+    void Disconnect() override;
+    TDataClass* DataClass() const { return fDataClass.get(); }
+    void SetDataClass(TDataClass* ADataClass, bool AAskSchema);
+    void Refresh();
+    void Clear();
+    TClassDefinition* ClassDefinition() const { return fClassDefinition.get(); }
+    IDataClass* BaseClass() const { return fBaseClass.get(); }
+
+    bool IsLoading() const;
+    bool IsEditing() const;
+    bool IsModified() const;
+    void DoOnDefinitionChanged();
+    void UpdateUI();
+    void BeginUpdate();
+    void EndUpdate();
+
+    // ----- commands -----
+    // Enters edit mode: raises for SYS$CLASS and a class checked out by another user, asks for
+    // other system classes, takes the server's exclusive lock (or breaks another's with Unlock).
+    void EditMode();
+    void Add();
+    void Delete();
+    // The toolbar's add and delete: edit mode first when not editing.
+    void AddClicked();
+    void DeleteClicked();
+    // Asks for a forced ID of a new class.
+    void SetIDClicked();
+    const QString& ForcedID() const { return fDataClass_ForcedID; }
+
+    // ----- fields -----
+    void LoadFields();
+    void FillFieldNode(TClassFieldsModel::TNode* ANode, TClassField* AField, bool AReadOnly);
+    // A new default field (FIELD_, FIELD_1, ...).
+    void AddField();
+    // A described field; nothing outside edit mode.
+    void AddField(const QString& AName, const QString& AJsName, const QString& ALabel, const QString& ADesc,
+                  TDataClassField::DataType ADataType, int32_t ASize, int32_t AScale, bool AMust,
+                  const QStringList& AValues, const QString& ALookup, const QString& ALookupType,
+                  TDataClass* ALookupClass);
+    QString CheckUniqueFieldName(const QString& AName, int AStart) const;
+    void DeleteField();
+    bool IsFieldUsedForLookup(const QString& AFieldName, QString& AClassName);
+    TClassField* GetFocusedField() const;
+    // The class's storage of the focused storages row; none.
+    TRef<IStorage> GetFocusedStorage() const;
+    bool GetFocusedFieldReadOnly() const;
+    // Shows the field in the property grid (none empties it).
+    void ShowField(TClassField* AField);
+    TClassField* ShownField() const { return fShownField; }
+
+    // ----- lookups shared by the tabs -----
+    TDataClass* GetLookupDataClass(const QString& AName) const;
+    static QString GetDataTypeDisplayText(const TClassField* AField);
+    bool IsFieldEditAlowed(const QString& AName) const { return fAlowedEditsList.contains(AName); }
+    void AddFieldEditAlowed(const QString& AName) { fAlowedEditsList << AName; }
+    static QString GetBaseEditorApp(TDataClass* ADataClass);
+    static QString GetBaseSearchApp(TDataClass* ADataClass);
+    static QStringList BuiltInCategories();
+
+    // ----- the field property grid's row handlers: each acts on a value change of its row (a
+    // program's included) unless the designer is loading, not editing or has no focused field -----
+    // The text, or the text with the first free number, that no node of the list shows in the
+    // column (the focused node left out when asked), after telling of a reserved name.
+    QString ValidateFieldUnique(const QString& AText, int AColumn, bool ASkipFocused);
+    // Whether a change of a system field may go on (asked once per field while the designer is open).
+    bool ConfirmSystemFieldChange(TClassField* AField, bool AChanged, const QString& ANewName = {});
+    void vgFieldsName_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsJSName_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsLabel_OnEditValueChanged(const TVariant& AValue);
+    void vgFieldsCaptionField_OnEditValueChanged(bool AValue);
+    // False when the system-field question was declined (the row then shows the old value).
+    bool vgFieldsKind_OnEditValueChanged(TDataClassField::Kind AValue);
+    bool vgFieldsDataType_OnEditPropertiesChange(TDataClassField::DataType AValue);
+    // The first label of each field renamed while the designer is open, to its newest one.
+    const QMap<QString, QString>& ChangedFieldLocalizations() const { return fChangedFieldLocalizations; }
+    // The classes whose lookups use the field (by key or by a list field), each once; shows or
+    // hides the usage warning row.
+    QStringList ValidateFieldUsedInDependencies();
+    // A double click on the grid: asks before the warned field may be changed.
+    void vgFields_OnDblClick();
+    // Lists a fixed-lookup field's entries under "Fixed Lookups" (none for other fields).
+    void ShowStaticLookUp(TClassField* AField);
+    // "Has Files" checked, or a document class up the base chain.
+    bool IsDocumentClass() const;
+
+    // The info pane shows the hint of the newly focused control.
+    void UpdateInfoPane(QWidget* AFocused);
+
+    std::function<void(QObject*)> OnDefinitionChanged;
+
+    // ----- the controls -----
+    QToolBar* ToolBar = nullptr;
+    QAction *ToolButton_Edit = nullptr, *ToolButton_Save = nullptr, *ToolButton_Import = nullptr,
+            *ToolButton_Export = nullptr, *ToolButton_Add = nullptr, *ToolButton_Delete = nullptr,
+            *ToolButton_Find = nullptr, *ToolButton_Verify = nullptr, *ToolButton_BuildFromScheme = nullptr,
+            *ToolButton_SetID_Separator = nullptr, *ToolButton_SetID = nullptr,
+            *ToolButton_AddStorage_Separator = nullptr, *ToolButton_AddStorage = nullptr;
+    TPageControlEx* MainPageControl = nullptr;
+    TTabSheetEx *tsDataClassGeneral = nullptr, *tsFields = nullptr, *tsIndices = nullptr, *tsDependance = nullptr,
+                *tsLayout = nullptr, *tsScript = nullptr, *tsSQL = nullptr, *tsDDL = nullptr,
+                *tsSecurity = nullptr, *tsStorages = nullptr;
+    QTextBrowser* InfoPane = nullptr;
+    // The general tab's boxes that loading fills.
+    QLineEdit *edBaseClass = nullptr, *edClassName = nullptr, *edJSName = nullptr, *edLabel = nullptr,
+              *edEditorApp = nullptr, *edSearchApp = nullptr, *edDataclassAccessMonitoringPeriod = nullptr;
+    QPlainTextEdit* mmClassDesc = nullptr;
+    QComboBox *cbIcon = nullptr, *cbCategory = nullptr, *cbLogClass = nullptr, *cbValidity = nullptr;
+    QCheckBox *chkFlagHasFiles = nullptr, *chkFlagAsCustomClass = nullptr, *chkFlagAsMemoryClass = nullptr,
+              *chkFlagHasSecurity = nullptr, *chkFlagDataClassUseRecycleBin = nullptr,
+              *chkFlagDataclassAccessMonitoring = nullptr, *chkFlagCompressFiles = nullptr,
+              *chkFlagEncryptFiles = nullptr, *chkFlagHashCheckRecord = nullptr, *chkFlagHashCheckFiles = nullptr,
+              *chkFlagHasDetails = nullptr, *chkFlagLogChanges = nullptr, *chkFlagDontCheckSQL = nullptr;
+    QTreeView* tlFields = nullptr;
+    TClassFieldsModel* FieldsModel = nullptr;
+    QToolButton *btnFieldUp = nullptr, *btnFieldDown = nullptr;
+    // The field property grid.
+    TFieldPropertyGrid* vgFields = nullptr;
+    // The storages of the class: a row per working storage (the first "P"), then per archive one.
+    QTreeWidget* grdStorages = nullptr;
+    QAction *StoragesPopup_Detach = nullptr, *AddStoragePopup_Archive = nullptr, *AddStoragePopup_Backup = nullptr;
+    QTimer* Timer1 = nullptr;
+    // The delayed schema prompt of a loaded class.
+    QTimer* SchemaPromptTimer = nullptr;
+    // The question of the delayed schema prompt; saving sets it.
+    std::function<void()> OnAskToAddOrUpdateSchema;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void BuildControls();
+    void BuildGeneralTab();
+    void BuildFieldsTab();
+    void BuildStoragesTab();
+    void LoadStorages();
+    void LoadDataClassDetails(TDataClass* ADataClass);
+    void LoadClassFields(TClassFieldsModel::TNode* ANode, IDataClass* AClass);
+    void ProcessLookup(TClassFieldsModel::TNode* ANode, TClassField* AField, bool AReadOnly);
+    bool FieldExists(const QString& AName) const;
+    bool IsSystemField(const QString& AName) const;
+    // Whether the user may break a lock through the locked-records app.
+    bool HasLockedRecordsAccess();
+    void ActivateTab(TTabSheetEx* ATab);
+    void MainPageControl_OnChange();
+    void tlFields_OnKeyDown(QKeyEvent* AEvent, bool& AHandled);
+    void FocusNode(TClassFieldsModel::TNode* ANode);
+
+    TYRClient* fClient = nullptr;
+    TDataClasses* fDataClasses = nullptr;
+    TVariant fSource;
+    TRef<TDataClass> fDataClass;
+    TRef<IDataClass> fBaseClass;
+    std::unique_ptr<TClassDefinition> fClassDefinition;
+    int fLoading = 0;
+    int fUpdating = 0;
+    bool fDestroying = false;
+    TIconsImageList* fIcons = nullptr;
+    std::vector<TRef<TDataClass>> fLookupDataClasses;
+    QStringList fAlowedEditsList;
+    QMap<QString, QString> fChangedFieldLocalizations;
+    TClassFieldsModel::TNode* FocusedNode() const;
+    void RefillFocusedNode();
+    void vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue);
+    QString fDataClass_ForcedID;
+    TClassField* fShownField = nullptr;
+};

@@ -1,0 +1,86 @@
+// What the class designer's tests share: the answering of the designer's questions (each modal
+// message dialog in turn, by the caption of a button, its text recorded), and a designer shown
+// offscreen.
+#pragma once
+
+#include "ui/tests/UITestSupport.h"
+
+#include "ui/designer/UI.ClassDesigner.h"
+#include "ui/framework/UI.MessageDlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace ClassDesignerTests {
+
+// The message texts with their line breaks as the designer writes them.
+inline QString Lines(const QString& AText) {
+    return QString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Runs the call while answering the modal dialogs it opens, in order, by the button captions;
+// a dialog beyond the answers is closed without a choice. The texts of the dialogs come back.
+// With ACaptions, each dialog's button captions joined by "|".
+inline QStringList AnswerModals(const std::function<void()>& ACall, const QStringList& AAnswers,
+                                QStringList* ACaptions = nullptr) {
+    QStringList texts;
+    // A dialog freed after its answer may leave its address to the next one.
+    QPointer<QDialog> last;
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        if (last && dialog == last.data()) {
+            // One that stays open past its answer is closed before the test waits for ever.
+            if (clock.elapsed() > 10000) dialog->reject();
+            return;
+        }
+        last = dialog;
+        auto* message = qobject_cast<TMessageDialog*>(dialog);
+        texts << Lines(message ? message->MessageLabel()->text() : dialog->windowTitle());
+        if (ACaptions && message) {
+            QStringList captions;
+            for (QPushButton* button : message->Buttons())
+                if (button->isVisible()) captions << button->text().remove(u'&');
+            *ACaptions << captions.join(u'|');
+        }
+        if (answered >= AAnswers.size() || !message) {
+            dialog->reject();
+            return;
+        }
+        const QString answer = AAnswers[answered++];
+        for (QPushButton* button : message->Buttons())
+            if (button->text().remove(u'&') == answer) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << answer.toStdString() << " on " << texts.last().toStdString();
+        dialog->reject();
+    });
+    poll.start();
+    ACall();
+    poll.stop();
+    // Whatever stays open is closed before the next step of the test.
+    QCoreApplication::processEvents();
+    return texts;
+}
+
+inline std::unique_ptr<TClassDesigner> ShownDesigner() {
+    auto designer = TVisualControl::New<TClassDesigner>();
+    designer->resize(900, 600);
+    designer->show();
+    return designer;
+}
+
+} // namespace ClassDesignerTests

@@ -1,0 +1,989 @@
+// The class designer over data classes made in memory on the client model's recording session: the
+// helpers' composed names, reserved-field texts, format check, statement loading and file filters;
+// the window's loading, tabs and enabled states; the field tree with base classes and lookups, and
+// adding and deleting fields with the real message dialogs answered in turn.
+#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIAttributesMaskTestSupport.h"
+
+#include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "ui/framework/UI.PageControl.h"
+
+#include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+
+#include "Common/Common.Settings.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QTest>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
+
+namespace ClassDesignerTests {
+namespace {
+
+using ClientRelationsTests::Definition;
+using ClientRelationsTests::RelationFixture;
+
+QString Field(int AIndex, const QString& AName, const QString& AType, int ASize, const QString& AMore = {}) {
+    return QStringLiteral("<field%1><name>%2</name><label>%3</label><jsName>%4</jsName><type>%5</type><size>%6</size>"
+                          "%7</field%1>")
+        .arg(AIndex)
+        .arg(AName, AName.at(0) + AName.mid(1).toLower(), AName.toLower(), AType)
+        .arg(ASize)
+        .arg(AMore);
+}
+
+// The recording session's CUSTOMER and ORDERS, and beside them SYS$DATA, a shop on CUSTOMER
+// (SHOP → CUSTOMER → SYS$DATA) with a lookup ADDRESS of PLACE, which has no ZIP, and a log class.
+class ClassDesignerTest : public RelationFixture {
+public:
+    void SetUp() override {
+        // CUSTOMER's NAME is what ORDERS looks up.
+        server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("NAME"),
+                                               QStringLiteral("ORDERS"), QStringLiteral("CUSTNAME"),
+                                               QStringLiteral("Orders"), QStringLiteral("Orders"),
+                                               int32_t(TDataClassTypes::LookupDependency), int32_t(1)};
+        RelationFixture::SetUp();
+        Make(QStringLiteral("SYS$DATA"), QString(), 0, Field(0, QStringLiteral("CLS"), "VarString", 100));
+        customer->SetValueQuietly(customer->DataClass()->fidx_Base, QStringLiteral("SYS$DATA"));
+        customer->GetDefinition()->GetFields()->Add(QStringLiteral("FIELD_1"), QString(), QString(),
+                                                    TDataClassField::Data, dtVarString, TVariant(), 10, 0, false,
+                                                    false);
+        Make(QStringLiteral("PLACE"), QString(), 0,
+             Field(0, QStringLiteral("ID"), "FixString", 32) + Field(1, QStringLiteral("CITY"), "VarString", 50) +
+                 Field(2, QStringLiteral("STREET"), "VarString", 50));
+        Make(QStringLiteral("LOG$SHOP"), QString(), 0, QString());
+        shop = Make(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"), 0,
+                    Field(0, QStringLiteral("TITLE"), "VarString", 100) +
+                        Field(1, QStringLiteral("ADDRESS"), "FixString", 32,
+                              QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>PLACE</dataClass><type>list</type>"
+                                             "<keyField>ID</keyField><fields>") +
+                                  Field(0, QStringLiteral("ID"), "FixString", 32) +
+                                  Field(1, QStringLiteral("CITY"), "VarString", 50) +
+                                  Field(2, QStringLiteral("ZIP"), "VarString", 10) +
+                                  QStringLiteral("</fields></lookUp>")) +
+                        Field(2, QStringLiteral("OUSR"), "FixString", 32));
+        shop->SetValueQuietly(shop->DataClass()->fidx_Category, QStringLiteral("Shops"));
+        customer->SetValueQuietly(customer->DataClass()->fidx_Category, QStringLiteral("Shops"));
+        designer = ShownDesigner();
+    }
+    void TearDown() override {
+        designer.reset();
+        extra.clear();
+        shop = nullptr;
+        RelationFixture::TearDown();
+    }
+    TDataClass* Make(const QString& AName, const QString& ABase, int32_t AFlags, const QString& AFields) {
+        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+        Describe(cls.get(), QStringLiteral("d%1").arg(extra.size() + 1, 31, 10, QLatin1Char('0')), AName, AFlags,
+                 Definition(AName, AName.toLower(), AFields));
+        if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
+        session->GetDataClasses()->Append(cls.get(), false, false, false);
+        extra.push_back(cls);
+        return cls.get();
+    }
+    // A class that was never saved: the designer edits it at once.
+    TDataClass* MakeNew(const QString& AName, const QString& AFields) {
+        TDataClass* cls = Make(AName, QString(), 0, AFields);
+        cls->SetStatus(usNew);
+        return cls;
+    }
+    TClassFieldsModel::TNode* Node(const QString& AName) {
+        return designer->FieldsModel->FindNode(TClassFieldsModel::colName, AName);
+    }
+    void Focus(const QString& AName, int AColumn = TClassFieldsModel::colName) {
+        TClassFieldsModel::TNode* node = Node(AName);
+        ASSERT_TRUE(node) << AName.toStdString();
+        designer->tlFields->setFocus();
+        designer->tlFields->setCurrentIndex(designer->FieldsModel->IndexOf(node, AColumn));
+    }
+    QStringList OwnNames() {
+        QStringList names;
+        for (TClassField* field : *designer->ClassDefinition()->GetFields())
+            names << field->GetName();
+        return names;
+    }
+
+    TDataClass* shop = nullptr;
+    std::vector<TRef<TDataClass>> extra;
+    std::unique_ptr<TClassDesigner> designer;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The helpers
+
+TEST_F(ClassDesignerTest, ComposedNamesWalkOutThroughTheLookups) {
+    TClassField* address = shop->GetDefinition()->GetFields()->ByName(QStringLiteral("ADDRESS"));
+    TClassField* city = address->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    // One more level: ORDER carries ADDRESS, which carries CITY.
+    TClassField order(nullptr);
+    order.SetName(QStringLiteral("ORDER"));
+    order.SetJavaScriptName(QStringLiteral("order"));
+    order.SetLabel(QStringLiteral("Order"));
+    order.SetKind(TDataClassField::LookUp);
+    TClassField* inner = order.GetLookUp()->GetFields()->Add(address);
+    TClassField* deepCity = inner->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    const struct {
+        TClassField* Field;
+        const char *Name, *Relative, *JSName, *Label;
+    } cases[] = {
+        {address, "ADDRESS", "ADDRESS", "address", "Address"},
+        {city, "ADDRESS_CITY", "CITY", "addressCity", "Address/City"},
+        {deepCity, "ORDER_ADDRESS_CITY", "CITY", "orderAddressCity", "Order/Address/City"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_calcFieldName(c.Field), QLatin1String(c.Name));
+        EXPECT_EQ(_calcRelativeFieldName(c.Field, c.Field->GetParentField()), QLatin1String(c.Relative));
+        EXPECT_EQ(_calcFieldJSName(c.Field), QLatin1String(c.JSName));
+        EXPECT_EQ(_calcFieldLabel(c.Field), QLatin1String(c.Label));
+    }
+    // An ancestor that is not on the chain leaves the whole name.
+    EXPECT_EQ(_calcRelativeFieldName(city, &order), QStringLiteral("ADDRESS_CITY"));
+}
+
+TEST(ClassDesignerUtils, ReservedFieldTexts) {
+    const struct {
+        const char* Name;
+        bool HasFiles;
+        const char* Starts;
+    } cases[] = {
+        {"OUSR", false, "OUSR is reserved field name and represents record's Owner.\r\n"},
+        {"ousr", false, ""},
+        {"CLS", false, "CLS is reserved field name and represents record's Data Class.\r\n"},
+        {"VER", false, ""},
+        {"VER", true, "VER is reserved field name and represents document's Version ID.\r\n"},
+        {"WVERD", true, "WVERD is reserved field name and represents document's Working Version Date.\r\n"},
+        {"RHASH", false, "RHASH is reserved field name and represents record's Hash value.\r\n"},
+        {"NAME", true, ""},
+    };
+    for (const auto& c : cases) {
+        const QString text = _ifAutoSystemFieldMessage(QStringLiteral("SHOP"), c.HasFiles, QLatin1String(c.Name));
+        if (!*c.Starts)
+            EXPECT_TRUE(text.isEmpty()) << c.Name;
+        else
+            EXPECT_TRUE(text.startsWith(QLatin1String(c.Starts))) << c.Name << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(_ifAutoSystemFieldMessage(QStringLiteral("SHOP"), false, QStringLiteral("CLS"))
+                    .endsWith(QStringLiteral("initializes the field to SHOP")));
+}
+
+TEST(ClassDesignerUtils, FormatsAreRefusedByTheTypesWithoutThem) {
+    TClassField field(nullptr);
+    for (TDataClassField::DataType type : {dtPassword, dtHyperLink, dtMemo, dtRichText, dtBlob, dtImage}) {
+        field.SetDataType(type);
+        try {
+            TClassDesignerUtils::CheckClassFieldFormatting(&field, QStringLiteral("x"));
+            ADD_FAILURE() << "accepted " << int(type);
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), DataTypeToStr(type) + QStringLiteral(" does not support formatting"));
+        }
+    }
+    field.SetDataType(dtRichText);
+    EXPECT_THROW(TClassDesignerUtils::CheckClassFieldFormatting(&field, {}), Exception);
+    for (TDataClassField::DataType type : {dtInteger, dtDate, dtVarString, dtObject, dtSpec}) {
+        field.SetDataType(type);
+        EXPECT_NO_THROW(TClassDesignerUtils::CheckClassFieldFormatting(&field, QStringLiteral("##")));
+    }
+    try {
+        field.SetDataType(dtRichText);
+        TClassDesignerUtils::CheckClassFieldFormatting(&field, {});
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Large rich text does not support formatting"));
+    }
+}
+
+TEST(ClassDesignerUtils, StatementsLoadWithTheirSeparatorLines) {
+    QsciScintilla editor;
+    const struct {
+        QStringList Statements;
+        QStringList Lines;
+    } cases[] = {
+        {{QStringLiteral("select 1"), QStringLiteral("select 2")},
+         {QStringLiteral("--SQL 1 (don't remove this separator line)"), QStringLiteral("select 1"), QString(),
+          QStringLiteral("--SQL 2 (don't remove this separator line)"), QStringLiteral("select 2"), QString()}},
+        {{QStringLiteral("select 1 \r\n\r\n")}, {QStringLiteral("select 1 "), QString()}},
+        {{}, {QString()}},
+    };
+    for (const auto& c : cases) {
+        editor.setModified(true);
+        TClassDesignerUtils::LoadEditorLines(&editor, c.Statements);
+        QStringList lines;
+        for (int i = 0; i < editor.lines(); ++i)
+            lines << editor.text(i).remove(u'\n');
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_FALSE(editor.isModified());
+    }
+    TClassDesignerUtils::LoadEditorLines(&editor, QStringLiteral("a\r\nb\n"));
+    EXPECT_EQ(editor.lines(), 3);
+}
+
+TEST(ClassDesignerUtils, FileFiltersAndThePreferredType) {
+    const QStringList filters{QStringLiteral("Field|*.field"), QStringLiteral("Fields|*.fields"),
+                              QStringLiteral("no mask here")};
+    EXPECT_EQ(TClassDesignerUtils::NameFilters(filters),
+              (QStringList{QStringLiteral("Field (*.field)"), QStringLiteral("Fields (*.fields)"), QString()}));
+    const struct {
+        const char* Preferred;
+        int Selected;
+    } cases[] = {{"fields", 1}, {".fields", 1}, {"FIELD", 0}, {"*.fields", -1}, {"", -1},
+                 {"Fields|*.fields", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TClassDesignerUtils::PreferredFilter(filters, QLatin1String(c.Preferred)), c.Selected)
+            << c.Preferred;
+}
+
+TEST_F(ClassDesignerTest, FindFieldGoesUpTheBaseClasses) {
+    EXPECT_EQ(FindField(shop, QStringLiteral("title")), shop->GetDefinition()->GetFields()->ByName("TITLE"));
+    EXPECT_EQ(FindField(shop, QStringLiteral("city")), customer->GetDefinition()->GetFields()->ByName("CITY"));
+    EXPECT_TRUE(FindField(shop, QStringLiteral("cls")));
+    EXPECT_FALSE(FindField(shop, QStringLiteral("ZIP")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TEST_F(ClassDesignerTest, LoadingTwiceKeepsEachCategoryAndLogClassOnce) {
+    shop->GetDefinition()->SetLogClass(QStringLiteral("LOG$UNSEEN"));
+    designer->SetDataClass(shop, false);
+    designer->SetDataClass(shop, false);
+    const auto count = [](QComboBox* ACombo, const QString& AText) {
+        int n = 0;
+        for (int i = 0; i < ACombo->count(); ++i)
+            n += ACombo->itemText(i) == AText;
+        return n;
+    };
+    EXPECT_EQ(count(designer->cbCategory, QStringLiteral("Shops")), 1);
+    EXPECT_EQ(count(designer->cbCategory, QStringLiteral("CRM")), 1);
+    EXPECT_EQ(designer->cbCategory->currentText(), QStringLiteral("Shops"));
+    EXPECT_EQ(designer->cbCategory->count(), TClassDesigner::BuiltInCategories().size() + 1);
+    EXPECT_EQ(count(designer->cbLogClass, QStringLiteral("LOG$SHOP")), 1);
+    EXPECT_EQ(count(designer->cbLogClass, QStringLiteral("LOG$UNSEEN")), 1);
+    EXPECT_EQ(designer->cbLogClass->currentText(), QStringLiteral("LOG$UNSEEN"));
+    EXPECT_EQ(designer->edBaseClass->text(), QStringLiteral("CUSTOMER (Customer)"));
+}
+
+TEST_F(ClassDesignerTest, AClassReopensOnItsLastTabWithinTheVisibleOnes) {
+    TSettings* settings = Settings()->GetSettings(QStringLiteral("ClassDesigner"));
+    const auto opened = [this](TDataClass* ACls) {
+        designer->SetDataClass(ACls, false);
+        return static_cast<TTabSheetEx*>(designer->MainPageControl->ActivePage())->Text();
+    };
+    settings->SetValue(QStringLiteral("ActivePage"), 2);
+    EXPECT_EQ(opened(shop), QStringLiteral("Indices"));
+    settings->SetValue(QStringLiteral("ActivePage"), 9);
+    EXPECT_EQ(opened(shop), QStringLiteral("Storages"));
+    // A custom class has no DDL tab: nine visible tabs, the last index 8.
+    TDataClass* custom = Make(QStringLiteral("CUSTOM"), QString(), DataClassFlags::CustomClass, QString());
+    settings->SetValue(QStringLiteral("ActivePage"), 9);
+    EXPECT_EQ(opened(custom), QStringLiteral("Securty"));
+    EXPECT_FALSE(designer->tsDDL->TabVisible());
+    // A new class opens on "Class", and choosing a tab stores it.
+    EXPECT_EQ(opened(MakeNew(QStringLiteral("FRESH"), QString())), QStringLiteral("Class"));
+    designer->MainPageControl->SetActivePage(designer->tsScript);
+    EXPECT_EQ(settings->ValueDefault(QStringLiteral("ActivePage"), -1).AsInteger(), 5);
+}
+
+TEST_F(ClassDesignerTest, CtrlTabWrapsRoundTheVisibleTabs) {
+    designer->SetDataClass(shop, false);
+    designer->MainPageControl->SetActivePage(designer->tsStorages);
+    designer->tlFields->setFocus();
+    QTest::keyClick(designer->tlFields, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsDataClassGeneral);
+    QTest::keyClick(designer->edClassName, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
+}
+
+TEST_F(ClassDesignerTest, TheEnabledStatesFollowEditingAndTheTab) {
+    const struct {
+        const char* State;
+        TDataClass* (*Class)(ClassDesignerTest&);
+        TTabSheetEx* TClassDesigner::*Tab;
+        bool Save, SetID, AddDelete, Find;
+    } cases[] = {
+        {"empty", [](ClassDesignerTest&) -> TDataClass* { return nullptr; }, &TClassDesigner::tsFields, false, false,
+         true, true},
+        {"reading", [](ClassDesignerTest& T) { return T.shop; }, &TClassDesigner::tsFields, false, false, true, true},
+        {"reading, general", [](ClassDesignerTest& T) { return T.shop; }, &TClassDesigner::tsDataClassGeneral, false,
+         false, false, false},
+        {"new", [](ClassDesignerTest& T) { return T.MakeNew(QStringLiteral("FRESH"), QString()); },
+         &TClassDesigner::tsIndices, true, true, true, true},
+        {"new, storages", [](ClassDesignerTest& T) { return T.MakeNew(QStringLiteral("FRESH2"), QString()); },
+         &TClassDesigner::tsStorages, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        designer->SetDataClass(c.Class(*this), false);
+        designer->MainPageControl->SetActivePage(designer.get()->*c.Tab);
+        designer->UpdateUI();
+        EXPECT_EQ(designer->ToolButton_Save->isEnabled(), c.Save) << c.State;
+        EXPECT_EQ(designer->ToolButton_Import->isEnabled(), c.Save) << c.State;
+        EXPECT_EQ(designer->ToolButton_SetID->isVisible(), c.SetID) << c.State;
+        EXPECT_EQ(designer->ToolButton_Add->isEnabled(), c.AddDelete) << c.State;
+        EXPECT_EQ(designer->ToolButton_Delete->isEnabled(), c.AddDelete) << c.State;
+        EXPECT_EQ(designer->ToolButton_Find->isEnabled(), c.Find) << c.State;
+        EXPECT_TRUE(designer->ToolButton_Edit->isEnabled() && designer->ToolButton_Export->isEnabled() &&
+                    designer->ToolButton_Verify->isEnabled())
+            << c.State;
+        EXPECT_EQ(designer->edClassName->isReadOnly(), !c.Save) << c.State;
+    }
+    // Off the Fields tab Add does nothing, also when called.
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH3"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsStorages);
+    designer->Add();
+    EXPECT_TRUE(OwnNames().isEmpty());
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->Add();
+    EXPECT_EQ(OwnNames(), QStringList{QStringLiteral("FIELD_")});
+    // A LOG$ class cannot switch change logging on.
+    designer->edClassName->setText(QStringLiteral("LOG$FRESH3"));
+    designer->UpdateUI();
+    EXPECT_FALSE(designer->chkFlagLogChanges->isEnabled());
+}
+
+TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
+    designer->SetSource(UIScript::VariantOf(shop));
+    EXPECT_EQ(designer->DataClass(), shop);
+    try {
+        designer->SetSource(TVariant(QStringLiteral("SHOP")));
+        ADD_FAILURE() << "a text was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
+    }
+    designer->SetSource(TVariant());
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    EXPECT_EQ(designer->FieldsModel->rowCount(), 0);
+}
+
+TEST_F(ClassDesignerTest, ARecordsViewFeedsTheDesignerUntilAnotherSourceIsSet) {
+    AttributesMaskTests::TTestRecordsView first, second;
+    const TRef<TUIView> firstView(new TUIView(nullptr, nullptr, session->GetUI()));
+    firstView->Implementation(&first);
+    const TRef<TUIView> secondView(new TUIView(nullptr, nullptr, session->GetUI()));
+    secondView->Implementation(&second);
+    designer->SetSource(UIScript::VariantOf(firstView.get()));
+    ASSERT_EQ(first.Targets.size(), 1u);
+    EXPECT_EQ(designer->DataClass(), nullptr) << "nothing until the view hands a class over";
+    first.Focus(shop);
+    EXPECT_EQ(designer->DataClass(), shop);
+    EXPECT_EQ(designer->SchemaPromptTimer->isActive(), true) << "a saved class asks about its schema later";
+    first.Focus(nullptr);
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    designer->SetSource(UIScript::VariantOf(secondView.get()));
+    EXPECT_TRUE(first.Targets.empty());
+    EXPECT_EQ(second.Targets.size(), 1u);
+    // The view's end lets the designer go.
+    second.Focus(shop);
+    for (IRecordTarget* target : std::vector<IRecordTarget*>(second.Targets))
+        target->Disconnect();
+    EXPECT_TRUE(second.Targets.empty());
+    EXPECT_EQ(designer->DataClass(), nullptr);
+    EXPECT_FALSE(designer->SchemaPromptTimer->isActive());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field tree
+
+TEST_F(ClassDesignerTest, TheBaseChainShowsAsNestedReadOnlyHeaders) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel* model = designer->FieldsModel;
+    ASSERT_EQ(model->Roots().size(), 4u);
+    TClassFieldsModel::TNode* base = model->Roots()[0].get();
+    EXPECT_EQ(base->Name, QStringLiteral("CUSTOMER (Customer)"));
+    EXPECT_EQ(base->Field, nullptr);
+    ASSERT_EQ(base->Children.size(), 5u);
+    EXPECT_EQ(base->Children[0]->Name, QStringLiteral("SYS$DATA (Sys$data)"));
+    EXPECT_EQ(base->Children[0]->Children[0]->Name, QStringLiteral("CLS"));
+    QStringList names;
+    for (size_t i = 1; i < base->Children.size(); ++i) {
+        names << base->Children[i]->Name;
+        EXPECT_TRUE(base->Children[i]->ReadOnly);
+    }
+    EXPECT_EQ(names, (QStringList{"NAME", "CITY", "RANK", "FIELD_1"}));
+    EXPECT_TRUE(base->Children[0]->Children[0]->ReadOnly);
+    EXPECT_EQ(model->Roots()[1]->Name, QStringLiteral("TITLE"));
+    EXPECT_FALSE(model->Roots()[1]->ReadOnly);
+    // Read-only rows take the read-only style.
+    const QModelIndex city = model->IndexOf(base->Children[2].get());
+    EXPECT_EQ(model->data(city, Qt::BackgroundRole).value<QColor>(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    EXPECT_EQ(model->data(model->IndexOf(model->Roots()[1].get()), Qt::BackgroundRole).value<QColor>(),
+              TStyleColors::ToQColor(TStyleColors::Window));
+}
+
+TEST_F(ClassDesignerTest, ALookupShowsItsFieldsWithTheirMarks) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* address = Node(QStringLiteral("ADDRESS"));
+    ASSERT_TRUE(address);
+    ASSERT_EQ(address->Children.size(), 3u);
+    const struct {
+        const char* Name;
+        int Status;
+        QColor Text;
+        const char* Hint;
+    } cases[] = {
+        {"ADDRESS_ID", TClassFieldsModel::lsRedundant, TStyleColors::ToQColor(TStyleColors::GrayText),
+         "The field is obsolete."},
+        {"ADDRESS_CITY", 0, TStyleColors::ToQColor(TStyleColors::WindowText), ""},
+        {"ADDRESS_ZIP", TClassFieldsModel::lsMissing, QColor(Qt::red),
+         "There is no field in the lookup class.\r\nThere is a chance this field will not be initialized on lookup "
+         "value setting!"},
+    };
+    for (const auto& c : cases) {
+        TClassFieldsModel::TNode* node = Node(QLatin1String(c.Name));
+        ASSERT_TRUE(node) << c.Name;
+        EXPECT_EQ(node->LookupStatus, c.Status) << c.Name;
+        const QModelIndex at = designer->FieldsModel->IndexOf(node, TClassFieldsModel::colStateIcon);
+        EXPECT_EQ(designer->FieldsModel->data(at, Qt::ForegroundRole).value<QColor>(), c.Text) << c.Name;
+        const QString hint = designer->FieldsModel->data(at, Qt::ToolTipRole).toString();
+        if (*c.Hint)
+            EXPECT_TRUE(hint.startsWith(QLatin1String(c.Hint))) << c.Name << ": " << hint.toStdString();
+        else
+            EXPECT_TRUE(hint.isEmpty()) << c.Name;
+    }
+    EXPECT_EQ(Node(QStringLiteral("ADDRESS_CITY"))->JSName, QStringLiteral("addressCity"));
+    EXPECT_EQ(Node(QStringLiteral("ADDRESS_CITY"))->Label, QStringLiteral("Address/City"));
+    // A key field that PLACE lacks too: the missing style wins and the hint holds both, missing first.
+    TClassFieldLookupDefinition* lookup = shop->GetDefinition()->GetFields()->ByName("ADDRESS")->GetLookUp();
+    lookup->SetKeyField(QStringLiteral("ZIP"));
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* zip = Node(QStringLiteral("ADDRESS_ZIP"));
+    EXPECT_EQ(zip->LookupStatus, TClassFieldsModel::lsMissing | TClassFieldsModel::lsRedundant);
+    const QModelIndex at = designer->FieldsModel->IndexOf(zip, TClassFieldsModel::colStateIcon);
+    EXPECT_EQ(designer->FieldsModel->data(at, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    const QString hint = designer->FieldsModel->data(at, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("There is no field"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\r\n\r\nThe field is obsolete."))) << hint.toStdString();
+    // The reserved name has its text on the name cell; a sub-field's composed name never does.
+    EXPECT_TRUE(Node(QStringLiteral("OUSR"))->AutoFilledSystemFieldMessage.startsWith(QStringLiteral("OUSR is")));
+}
+
+TEST_F(ClassDesignerTest, RefillingALookupKeepsItsExpandedState) {
+    designer->SetDataClass(shop, false);
+    TClassFieldsModel::TNode* address = Node(QStringLiteral("ADDRESS"));
+    const QModelIndex at = designer->FieldsModel->IndexOf(address);
+    for (bool expanded : {true, false}) {
+        designer->tlFields->setExpanded(at, expanded);
+        designer->FillFieldNode(address, address->Field, false);
+        EXPECT_EQ(designer->tlFields->isExpanded(designer->FieldsModel->IndexOf(address)), expanded);
+        EXPECT_EQ(address->Children.size(), 3u);
+    }
+}
+
+TEST_F(ClassDesignerTest, InsertAddsNumberedFieldsPastTheBaseClassNames) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->tlFields->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        designer->tlFields->setFocus();
+        QTest::keyClick(designer->tlFields, Qt::Key_Insert);
+    }
+    EXPECT_EQ(OwnNames(), (QStringList{"FIELD_", "FIELD_1", "FIELD_2"}));
+    TClassField* last = designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("FIELD_2"));
+    EXPECT_EQ(last->DataType(), dtVarString);
+    EXPECT_EQ(last->GetSize(), 100);
+    EXPECT_EQ(last->VisibilityFlags(),
+              TDataClassField::VisibilityBit::inResult | TDataClassField::VisibilityBit::inAttribute);
+    EXPECT_EQ(designer->GetFocusedField(), last);
+    EXPECT_EQ(designer->ShownField(), last);
+    // A class whose base has FIELD_1 skips it.
+    TDataClass* derived = MakeNew(QStringLiteral("DERIVED"), QString());
+    derived->SetValueQuietly(derived->DataClass()->fidx_Base, QStringLiteral("CUSTOMER"));
+    designer->SetDataClass(derived, false);
+    designer->AddField();
+    designer->AddField();
+    EXPECT_EQ(OwnNames(), (QStringList{"FIELD_", "FIELD_2"}));
+    // A class being read adds nothing.
+    designer->SetDataClass(shop, false);
+    designer->tlFields->setFocus();
+    QTest::keyClick(designer->tlFields, Qt::Key_Insert);
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS", "OUSR"}));
+}
+
+TEST_F(ClassDesignerTest, CtrlCCopiesTheFocusedCell) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), QString());
+    designer->SetDataClass(fresh, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_"), TClassFieldsModel::colDataType);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(designer->tlFields, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Variable length text(100)"));
+}
+
+TEST_F(ClassDesignerTest, DeletingAFieldAsksAndRefuses) {
+    shop->SetStatus(usNew);
+    designer->SetDataClass(shop, false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    // A system field: its own question, then the deletion question.
+    Focus(QStringLiteral("OUSR"));
+    QStringList texts = AnswerModals([this] { QTest::keyClick(designer->tlFields, Qt::Key_Delete); },
+                                     {QStringLiteral("Yes"), QStringLiteral("Yes")});
+    EXPECT_EQ(texts, (QStringList{Lines("Field OUSR is a system field and should not be deleted.\r\nAre you sure?"),
+                                  QStringLiteral("Delete field OUSR?")}));
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS"}));
+    EXPECT_FALSE(Node(QStringLiteral("OUSR")));
+    // "No" keeps the field.
+    Focus(QStringLiteral("TITLE"));
+    texts = AnswerModals([this] { designer->DeleteField(); }, {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Delete field TITLE?")});
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS"}));
+    // A base-class field stays, and nothing is asked.
+    Focus(QStringLiteral("CITY"));
+    texts = AnswerModals([this] { designer->DeleteField(); }, {});
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(customer->GetDefinition()->GetFields()->ByName(QStringLiteral("CITY")));
+    // A lookup sub-field leaves the lookup's list.
+    Focus(QStringLiteral("ADDRESS_ZIP"));
+    AnswerModals([this] { designer->DeleteField(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(designer->ClassDefinition()->GetFields()->ByName("ADDRESS")->GetLookUp()->GetFields()->Count(), 2);
+}
+
+TEST_F(ClassDesignerTest, AFieldThatADependentClassLooksUpIsNotDeleted) {
+    customer->SetStatus(usNew);
+    designer->SetDataClass(customer.get(), false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    Focus(QStringLiteral("NAME"));
+    try {
+        designer->DeleteField();
+        ADD_FAILURE() << "NAME was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field NAME is used as lookup in class ORDERS"));
+    }
+    EXPECT_TRUE(designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("NAME")));
+    EXPECT_TRUE(Node(QStringLiteral("NAME")));
+}
+
+TEST_F(ClassDesignerTest, DescribedFieldsFromAScript) {
+    TDataClass* fresh = MakeNew(QStringLiteral("FRESH"), Field(0, QStringLiteral("code"), "VarString", 10));
+    // Outside edit mode nothing is added.
+    designer->SetDataClass(shop, false);
+    designer->AddField(QStringLiteral("CODE"), {}, {}, {}, dtVarString, 10, 0, false, {}, {}, {}, nullptr);
+    EXPECT_EQ(OwnNames(), (QStringList{"TITLE", "ADDRESS", "OUSR"}));
+
+    designer->SetDataClass(fresh, false);
+    designer->AddField(QStringLiteral("CODE"), QStringLiteral("code2"), QStringLiteral("Code"),
+                       QStringLiteral("the code"), dtVarString, 20, 0, true, {}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("OWNER"), {}, {}, {}, dtFixString, 32, 0, false, {},
+                       QStringLiteral("customer"), QStringLiteral("Detail"), customer.get());
+    designer->AddField(QStringLiteral("PLACE"), {}, {}, {}, dtFixString, 32, 0, false, {}, QStringLiteral("place"),
+                       QStringLiteral("lookup"), nullptr);
+    designer->AddField(QStringLiteral("LEVEL"), {}, {}, {}, dtVarString, 5, 0, false,
+                       {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("OTHER"), {}, {}, {}, dtInteger, 0, 0, false, {}, QStringLiteral("place"),
+                       QStringLiteral("strange"), nullptr);
+    EXPECT_EQ(OwnNames(), (QStringList{"code", "CODE1", "OWNER", "PLACE", "LEVEL", "OTHER"}));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    TClassField* code = fields->ByName(QStringLiteral("CODE1"));
+    EXPECT_EQ(code->GetJavaScriptName(), QStringLiteral("code2"));
+    EXPECT_EQ(code->GetDescription(), QStringLiteral("the code"));
+    EXPECT_TRUE(code->IsMust());
+    EXPECT_EQ(code->GetSize(), 20);
+    TClassField* owner = fields->ByName(QStringLiteral("OWNER"));
+    ASSERT_TRUE(owner->IsLookup());
+    EXPECT_EQ(owner->GetLookUp()->GetDataClass(), QStringLiteral("CUSTOMER"));
+    EXPECT_EQ(owner->GetLookUp()->GetType(), QStringLiteral("master"));
+    EXPECT_EQ(owner->GetLookUp()->GetKeyField(), QStringLiteral("ID"));
+    EXPECT_TRUE(owner->GetLookUp()->GetByReference());
+    EXPECT_EQ(fields->ByName(QStringLiteral("PLACE"))->GetLookUp()->GetType(), QStringLiteral("list"));
+    EXPECT_EQ(fields->ByName(QStringLiteral("OTHER"))->GetKind(), TDataClassField::Data);
+    TClassField* level = fields->ByName(QStringLiteral("LEVEL"));
+    EXPECT_EQ(level->GetKind(), TDataClassField::StaticLookUp);
+    EXPECT_EQ(level->DataType(), dtInteger);
+    QStringList values;
+    for (TClassFieldStaticLookupItem* item : *level->GetStaticLookUp()->GetValues())
+        values << QStringLiteral("%1=%2").arg(item->GetValue().AsInteger()).arg(item->GetLabel());
+    EXPECT_EQ(values, (QStringList{"0=a", "1=b", "2=c"}));
+    // A new class's record gets the fields too.
+    EXPECT_EQ(fresh->GetDefinition()->GetFields()->Count(), 6);
+    EXPECT_EQ(designer->GetFocusedField(), fields->ByName(QStringLiteral("OTHER")));
+}
+
+TEST_F(ClassDesignerTest, UncheckingHasFilesMakesTheVersioningFieldsEditable) {
+    TDataClass* letters = MakeNew(QStringLiteral("LETTERS"), Field(0, QStringLiteral("VER"), "FixString", 32) +
+                                                                 Field(1, QStringLiteral("TITLE"), "VarString", 50));
+    letters->SetValueQuietly(letters->DataClass()->fidx_Flags, TVariant(DataClassFlags::HasFiles));
+    designer->SetDataClass(letters, false);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
+    EXPECT_FALSE(Node(QStringLiteral("TITLE"))->ReadOnly);
+    EXPECT_FALSE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
+    designer->chkFlagHasFiles->setChecked(false);
+    EXPECT_FALSE(Node(QStringLiteral("VER"))->ReadOnly);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
+    designer->chkFlagHasFiles->setChecked(true);
+    EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field rows' handlers
+
+// A new class with a few fields, shown with FIELD_ focused.
+class ClassDesignerFieldRowsTest : public ClassDesignerTest {
+public:
+    void SetUp() override {
+        ClassDesignerTest::SetUp();
+        fresh = MakeNew(QStringLiteral("FRESH"), Field(0, QStringLiteral("ORDER"), "VarString", 10) +
+                                                     Field(1, QStringLiteral("OUSR"), "FixString", 32));
+        fresh->GetDefinition()->GetFields()->CalcDefaultFieldAttributes();
+        designer->SetDataClass(fresh, false);
+        designer->MainPageControl->SetActivePage(designer->tsFields);
+        designer->AddField();
+    }
+    TClassField* Focused() { return designer->GetFocusedField(); }
+    TDataClass* fresh = nullptr;
+};
+
+TEST_F(ClassDesignerFieldRowsTest, NamesAreUniqueAndNeverReserved) {
+    const struct {
+        bool Script;
+        const char* Typed;
+        const char* Stored;
+        bool Told;
+    } cases[] = {
+        {false, "count", "COUNT1", true}, {false, "date", "DATE", false},  {false, "order", "ORDER1", false},
+        {true, "delete", "delete1", true}, {true, "Delete", "Delete", false}, {true, "owner", "owner", false},
+    };
+    for (const auto& c : cases) {
+        const QStringList texts = AnswerModals(
+            [&] {
+                if (c.Script)
+                    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QLatin1String(c.Typed)));
+                else
+                    designer->vgFieldsName_OnEditValueChanged(TVariant(QLatin1String(c.Typed)));
+            },
+            {QStringLiteral("OK")});
+        EXPECT_EQ(c.Script ? Focused()->GetJavaScriptName() : Focused()->GetName(), QLatin1String(c.Stored))
+            << c.Typed;
+        if (c.Told)
+            EXPECT_EQ(texts, QStringList{QStringLiteral("'%1' is reserved name and cannot be used as a field!")
+                                             .arg(c.Script ? QLatin1String(c.Typed)
+                                                           : QString::fromLatin1(c.Typed).toUpper())})
+                << c.Typed;
+        else
+            EXPECT_TRUE(texts.isEmpty()) << c.Typed;
+    }
+    // A class with files refuses the documents' names too.
+    designer->chkFlagHasFiles->setChecked(true);
+    Focus(QStringLiteral("ORDER1"));
+    AnswerModals([this] { designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("owner"))); },
+                 {QStringLiteral("OK")});
+    EXPECT_EQ(Focused()->GetJavaScriptName(), QStringLiteral("owner1"));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, NamesCascadeIntoScriptNamesAndLabels) {
+    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("customerName")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("CUSTOMERNAME"));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("CustomerName"));
+    EXPECT_EQ(Node(QStringLiteral("CUSTOMERNAME"))->JSName, QStringLiteral("customerName")) << "the node is refilled";
+    // FIELD_1 keeps its name.
+    designer->AddField();
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_1"));
+    designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("other")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("FIELD_1"));
+    // A renamed field without script name and label gets both.
+    Focus(QStringLiteral("FIELD_"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("code")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("CODE"));
+    EXPECT_EQ(Focused()->GetJavaScriptName(), QStringLiteral("code"));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("Code"));
+    designer->AddField();
+    Focus(QStringLiteral("FIELD_"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("CUSTOMER_NAME")));
+    EXPECT_EQ(Focused()->GetLabel(), QStringLiteral("Customer_name"));
+    EXPECT_TRUE(Node(QStringLiteral("CUSTOMER_NAME")));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ChangedLabelsKeepTheirFirstLabel) {
+    // A first label on an empty one records nothing.
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("City")));
+    EXPECT_TRUE(designer->ChangedFieldLocalizations().isEmpty());
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("Town")));
+    designer->vgFieldsLabel_OnEditValueChanged(TVariant(QStringLiteral("Place")));
+    const QMap<QString, QString> expected{{QStringLiteral("City"), QStringLiteral("Place")}};
+    EXPECT_EQ(designer->ChangedFieldLocalizations(), expected);
+    EXPECT_EQ(Node(QStringLiteral("FIELD_"))->Label, QStringLiteral("Place"));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ASystemFieldIsChangedOnlyAfterTheQuestion) {
+    Focus(QStringLiteral("OUSR"));
+    TClassField* ousr = Focused();
+    ASSERT_TRUE(ousr->IsSystem());
+    const QString question = Lines("Field OUSR is a system field and should not be modified.\r\nAre you sure?");
+    bool changed = true;
+    QStringList texts = AnswerModals(
+        [&] { changed = designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Calculated); },
+        {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{question});
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Data);
+    EXPECT_FALSE(designer->IsFieldEditAlowed(QStringLiteral("OUSR")));
+    texts = AnswerModals([&] { changed = designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Calculated); },
+                         {QStringLiteral("Yes")});
+    EXPECT_EQ(texts, QStringList{question});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Calculated);
+    texts = AnswerModals([&] { designer->vgFieldsKind_OnEditValueChanged(TDataClassField::Data); }, {});
+    EXPECT_TRUE(texts.isEmpty()) << "asked once";
+    EXPECT_EQ(ousr->GetKind(), TDataClassField::Data);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, TypeChangesNarrowTheVisibility) {
+    using V = TDataClassField::VisibilityBit;
+    const struct {
+        TDataClassField::DataType Type;
+        TDataClassField::Visibility Before, After;
+    } cases[] = {
+        {dtBlob, V::inResult | V::inAttribute, {}},
+        {dtImage, V::inSearch | V::inResult, V::inAttribute},
+        {dtRichText, V::inSearch, V::inAttribute},
+        {dtImage, {}, {}},
+        {dtInteger, V::inSearch, V::inSearch},
+    };
+    for (const auto& c : cases) {
+        Focused()->SetDataType(dtVarString);
+        Focused()->SetVisibilityFlags(c.Before);
+        designer->vgFieldsDataType_OnEditPropertiesChange(c.Type);
+        EXPECT_EQ(Focused()->VisibilityFlags(), c.After) << int(c.Type);
+    }
+    Focused()->SetDefaultValue(TVariant(QStringLiteral("x")));
+    designer->vgFieldsDataType_OnEditPropertiesChange(dtNumeric);
+    EXPECT_EQ(Focused()->GetSize(), 18);
+    EXPECT_EQ(Focused()->GetScale(), 4);
+    EXPECT_TRUE(Focused()->GetDefaultValue().IsEmpty());
+    EXPECT_EQ(Node(QStringLiteral("FIELD_"))->Field, Focused());
+}
+
+TEST_F(ClassDesignerFieldRowsTest, OneCaptionFieldButABaseClassFieldKeepsItsFlag) {
+    TDataClass* derived = MakeNew(QStringLiteral("DERIVED"), Field(0, QStringLiteral("TITLE"), "VarString", 10) +
+                                                                 Field(1, QStringLiteral("CODE"), "VarString", 10));
+    derived->SetValueQuietly(derived->DataClass()->fidx_Base, QStringLiteral("CUSTOMER"));
+    TClassField* baseCity = customer->GetDefinition()->GetFields()->ByName(QStringLiteral("CITY"));
+    baseCity->SetCaptionField(true);
+    designer->SetDataClass(derived, false);
+    Focus(QStringLiteral("TITLE"));
+    designer->vgFieldsCaptionField_OnEditValueChanged(true);
+    Focus(QStringLiteral("CODE"));
+    designer->vgFieldsCaptionField_OnEditValueChanged(true);
+    TClassFields* own = designer->ClassDefinition()->GetFields();
+    EXPECT_FALSE(own->ByName(QStringLiteral("TITLE"))->GetCaptionField());
+    EXPECT_TRUE(own->ByName(QStringLiteral("CODE"))->GetCaptionField());
+    EXPECT_TRUE(baseCity->GetCaptionField()) << "the base class's cached definition is left alone";
+    // Handlers do nothing while the class is read.
+    designer->SetDataClass(shop, false);
+    Focus(QStringLiteral("TITLE"));
+    designer->vgFieldsName_OnEditValueChanged(TVariant(QStringLiteral("OTHER")));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("TITLE"));
+}
+
+TEST_F(ClassDesignerTest, TheGridRowsFollowTheFieldKindAndPlace) {
+    using R = TFieldRow;
+    TClassField* address = shop->GetDefinition()->GetFields()->ByName(QStringLiteral("ADDRESS"));
+    address->SetVisibilityFlags(TDataClassField::VisibilityBit::inResult);
+    TClassField* city = address->GetLookUp()->GetFields()->ByName(QStringLiteral("CITY"));
+    TClassField calculated(nullptr);
+    calculated.SetKind(TDataClassField::Calculated);
+    calculated.SetDataType(dtInteger);
+    TClassField text(nullptr);
+    text.SetDataType(dtVarString);
+    TClassField rich(nullptr);
+    rich.SetDataType(dtRichText);
+    const auto visible = [](const std::vector<TFieldRowState>& ARows, R ARow) { return ARows[size_t(ARow)].Visible; };
+    // A calculated field has no must, unique or default value.
+    std::vector<TFieldRowState> rows = FieldRowStates(&calculated, false, true);
+    for (R each : {R::Must, R::Unique, R::DefaultValue})
+        EXPECT_FALSE(visible(rows, each)) << int(each);
+    EXPECT_TRUE(visible(rows, R::Name));
+    EXPECT_FALSE(visible(rows, R::FormatDisplaying)) << "formats are for data fields only";
+    // A lookup sub-field hides seven rows and shows only the visibility its carrying field has.
+    rows = FieldRowStates(city, false, true);
+    for (R each : {R::CaptionField, R::Must, R::Unique, R::DefaultValue, R::Overridden, R::Hint, R::Description})
+        EXPECT_FALSE(visible(rows, each)) << int(each);
+    EXPECT_FALSE(visible(rows, R::VisibilitySearch));
+    EXPECT_TRUE(visible(rows, R::VisibilityResult));
+    EXPECT_FALSE(visible(rows, R::VisibilityAttribute));
+    EXPECT_TRUE(rows[size_t(R::Name)].ReadOnly);
+    EXPECT_FALSE(rows[size_t(R::VisibilityResult)].ReadOnly);
+    // A base-class field: every row read-only, no drop-down buttons.
+    rows = FieldRowStates(&text, true, true);
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].Visible) EXPECT_TRUE(rows[i].ReadOnly) << i;
+    for (R each : {R::Kind, R::DataType, R::Generator, R::FormatDisplaying})
+        EXPECT_FALSE(rows[size_t(each)].Button) << int(each);
+    // The format button only for the two text types of a field that is not read-only.
+    EXPECT_TRUE(FieldRowStates(&text, false, true)[size_t(R::FormatEditing)].Button);
+    EXPECT_FALSE(FieldRowStates(&calculated, false, true)[size_t(R::FormatEditing)].Button);
+    EXPECT_FALSE(visible(FieldRowStates(&rich, false, true), R::FormatDisplaying));
+    EXPECT_FALSE(visible(FieldRowStates(&rich, false, true), R::Size));
+    // Outside edit mode no drop-downs; without a field no rows.
+    EXPECT_FALSE(FieldRowStates(&text, false, false)[size_t(R::Kind)].Button);
+    for (const TFieldRowState& row : FieldRowStates(nullptr, false, true))
+        EXPECT_FALSE(row.Visible);
+}
+
+TEST(ClassDesignerUtils, FixedLookupCaptionsAndFormatTexts) {
+    EXPECT_EQ(StaticLookupCaption(TVariant(1), QStringLiteral("One"), true), QStringLiteral("1: One"));
+    EXPECT_EQ(StaticLookupCaption(TVariant(1), QStringLiteral("One"), false), QStringLiteral("1"));
+    EXPECT_EQ(StaticLookupCaption(TVariant(), QStringLiteral("None"), true), QStringLiteral(": None"));
+    EXPECT_TRUE(FormatInfoText(dtDate, false).startsWith(
+        QStringLiteral("Specify date format to customize date field display mask. Example: YYYY-MM-DD for date "
+                       "2024-03-19\n")));
+    EXPECT_TRUE(FormatInfoText(dtDate, true).startsWith(
+        QStringLiteral("Specify date format to customize date field edit mask.")));
+    for (TDataClassField::DataType type : {dtInteger, dtNumeric, dtFMTBcd, dtTime, dtDateTime, dtVarString})
+        EXPECT_EQ(FormatInfoText(type, false).count(u'\n'), 1) << int(type);
+    for (TDataClassField::DataType type : {dtBoolean, dtMemo, dtRichText, dtBlob, dtPassword})
+        EXPECT_TRUE(FormatInfoText(type, false).isEmpty()) << int(type);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, TheGridShowsTheFocusedFieldAndPostsItsEdits) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("FIELD_"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Kind), QStringLiteral("Data"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::DataType), QStringLiteral("Variable length text"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::FormatDisplaying), {}));
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::Generator), {}));
+    // Typing into the Name row's editor renames the field.
+    const QModelIndex name = grid->model()->index(int(TFieldRow::Name), 1);
+    grid->setFocus();
+    ASSERT_TRUE(grid->model()->flags(name) & Qt::ItemIsEditable);
+    // Moving onto the row opens its editor.
+    grid->setCurrentIndex(name);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("order"));
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("FIELD_")) << "a text is posted when its edit ends";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Focused()->GetName(), QStringLiteral("ORDER1"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("ORDER1"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::FullName), QStringLiteral("ORDER1"));
+    // A check row toggles in place; Ctrl+C copies the focused row's text.
+    grid->model()->setData(grid->model()->index(int(TFieldRow::Must), 1), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(Focused()->IsMust());
+    grid->FocusRow(TFieldRow::Label);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Order1"));
+    // Calculated hides must, unique and the default value.
+    grid->PostValue(TFieldRow::Kind, TVariant(int32_t(TDataClassField::Calculated)));
+    EXPECT_EQ(Focused()->GetKind(), TDataClassField::Calculated);
+    for (TFieldRow row : {TFieldRow::Must, TFieldRow::Unique, TFieldRow::DefaultValue})
+        EXPECT_TRUE(grid->isRowHidden(int(row), {})) << int(row);
+}
+
+TEST_F(ClassDesignerFieldRowsTest, FormatsAreCheckedAndExplainedInTheInfoPane) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    grid->PostValue(TFieldRow::DataType, TVariant(int32_t(dtDate)));
+    grid->setFocus();
+    grid->FocusRow(TFieldRow::FormatDisplaying);
+    EXPECT_TRUE(designer->InfoPane->toPlainText().startsWith(QStringLiteral(
+        "Specify date format to customize date field display mask. Example: YYYY-MM-DD for date 2024-03-19")))
+        << designer->InfoPane->toPlainText().toStdString();
+    grid->FocusRow(TFieldRow::FormatEditing);
+    EXPECT_TRUE(designer->InfoPane->toPlainText().startsWith(
+        QStringLiteral("Specify date format to customize date field edit mask.")));
+    grid->FocusRow(TFieldRow::Label);
+    EXPECT_EQ(designer->InfoPane->toPlainText(),
+              QStringLiteral("User friendly name for AttributesView, RecordsView and QueryView."));
+    grid->PostValue(TFieldRow::FormatDisplaying, TVariant(QStringLiteral("YYYY-MM-DD")));
+    EXPECT_EQ(Focused()->GetFormatDisplay(), QStringLiteral("YYYY-MM-DD"));
+    // A large rich text takes no format: refused, nothing stored.
+    grid->PostValue(TFieldRow::DataType, TVariant(int32_t(dtRichText)));
+    const QStringList texts = AnswerModals(
+        [grid] { grid->PostValue(TFieldRow::FormatEditing, TVariant(QStringLiteral("x"))); }, {QStringLiteral("OK")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Large rich text does not support formatting")});
+    EXPECT_TRUE(Focused()->GetFormatEdit().isEmpty());
+}
+
+TEST_F(ClassDesignerTest, ABaseClassFieldShowsEveryRowReadOnly) {
+    shop->SetStatus(usNew);
+    designer->SetDataClass(shop, false);
+    Focus(QStringLiteral("CITY"));
+    TFieldPropertyGrid* grid = designer->vgFields;
+    EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("CITY"));
+    for (int row = 0; row < int(TFieldRow::Count); ++row)
+        if (!grid->isRowHidden(row, {}))
+            EXPECT_FALSE(grid->model()->flags(grid->model()->index(row, 1)) &
+                         (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                << row;
+    Focus(QStringLiteral("TITLE"));
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(int(TFieldRow::Name), 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(ClassDesignerTest, AFieldThatDependentClassesUseIsEditedOnlyAfterTheWarning) {
+    customer->SetStatus(usNew);
+    designer->SetDataClass(customer.get(), false);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    TFieldPropertyGrid* grid = designer->vgFields;
+    const auto editable = [grid] {
+        return bool(grid->model()->flags(grid->model()->index(int(TFieldRow::Label), 1)) & Qt::ItemIsEditable);
+    };
+    // ORDERS shows CUSTOMER's NAME and CITY through its lookup; RANK it does not.
+    Focus(QStringLiteral("NAME"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_EQ(grid->Row(TFieldRow::UsageWarning).Caption,
+              QStringLiteral("Field NAME is used in dependant classes ORDERS.\r\nDouble click to modify."));
+    EXPECT_FALSE(editable());
+    // "No" leaves it locked, "Yes" opens it until another field is shown.
+    QStringList texts = AnswerModals([this] { designer->vgFields_OnDblClick(); }, {QStringLiteral("No")});
+    EXPECT_EQ(texts, QStringList{Lines("Changing this field may cause classes that depend on it to stop working!"
+                                       "\r\nAre you sure?")});
+    EXPECT_FALSE(editable());
+    AnswerModals([this] { designer->vgFields_OnDblClick(); }, {QStringLiteral("Yes")});
+    EXPECT_TRUE(editable());
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    Focus(QStringLiteral("RANK"));
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_TRUE(editable());
+    Focus(QStringLiteral("CITY"));
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::UsageWarning), {}));
+    EXPECT_FALSE(editable());
+}
+
+TEST_F(ClassDesignerFieldRowsTest, ASystemFieldLooksReadOnlyUntilItsFirstConfirmedChange) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    const auto background = [grid] {
+        return grid->model()->data(grid->model()->index(int(TFieldRow::Label), 1), Qt::BackgroundRole).value<QColor>();
+    };
+    Focus(QStringLiteral("OUSR"));
+    EXPECT_EQ(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    AnswerModals([grid] { grid->PostValue(TFieldRow::Kind, TVariant(int32_t(TDataClassField::Calculated))); },
+                 {QStringLiteral("Yes")});
+    EXPECT_EQ(Focused()->GetKind(), TDataClassField::Calculated);
+    EXPECT_NE(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+    Focus(QStringLiteral("ORDER"));
+    EXPECT_NE(background(), TStyleColors::ToQColor(TStyleColors::BtnFace));
+}
+
+TEST_F(ClassDesignerFieldRowsTest, FixedLookupEntriesAreListedUnderTheirRow) {
+    designer->AddField(QStringLiteral("LEVEL"), {}, {}, {}, dtVarString, 5, 0, false,
+                       {QStringLiteral("One"), QStringLiteral("Two")}, {}, {}, nullptr);
+    TFieldPropertyGrid* grid = designer->vgFields;
+    QAbstractItemModel* model = grid->model();
+    const QModelIndex entries = model->index(int(TFieldRow::StaticLookup), 0);
+    const auto listed = [model, entries] {
+        QStringList texts;
+        for (int i = 0; i < model->rowCount(entries); ++i)
+            texts << model->index(i, 0, entries).data().toString();
+        return texts;
+    };
+    EXPECT_FALSE(grid->isRowHidden(int(TFieldRow::StaticLookup), {}));
+    EXPECT_EQ(listed(), (QStringList{"0: One", "1: Two"}));
+    // A definition that is not fixed lists the values alone.
+    Focused()->GetStaticLookUp()->SetFixed(false);
+    designer->ShowField(Focused());
+    EXPECT_EQ(listed(), (QStringList{"0", "1"}));
+    // Another field lists none, and the row is hidden.
+    Focus(QStringLiteral("ORDER"));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::StaticLookup), {}));
+}
+
+} // namespace
+} // namespace ClassDesignerTests

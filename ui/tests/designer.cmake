@@ -1,0 +1,12 @@
+# The class designer layer: its helpers, window, tabs, enabled states and field tree over data
+# classes made in memory on the client model's recording session, the questions answered through
+# the real message dialogs (label ui).
+quorvane_ui_test(quorvane.ui.designer.tests LABELS ui SOURCES UIClassDesignerTests.cpp UIClassDesignerTestSupport.h
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+quorvane_server_data(quorvane.ui.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
+# Its edit mode on the classes of the real server program, two clients and the session's script
+# engine (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerE2ETests.cpp UIClassDesignerTestSupport.h)
+endif()

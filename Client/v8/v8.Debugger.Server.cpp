@@ -37,7 +37,11 @@ bool TWebSocketIO::Pending() {
     if (fBufferedAt < fBuffered.size()) return true;
     if (!fTls) return false;
     const std::lock_guard lock(fTlsLock);
-    return SSL_pending(fTls->native_handle()) > 0;
+    // Bytes the handshake read along with its last records (a client's first request right
+    // behind its Finished) lie in the library's buffers, not in the socket: a poll would wait for
+    // bytes that already came.
+    SSL* ssl = fTls->native_handle();
+    return SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0;
 }
 
 long TWebSocketIO::ReadSome(uint8_t* data, size_t size, int timeout_ms) {

@@ -49,7 +49,8 @@ public:
     virtual bool Connected() = 0;
     virtual bool Upgraded() = 0;
     virtual void WriteText(const QString& msg) = 0;
-    // True when a message received within the read time-out satisfied the trigger.
+    // True when a message received within the read time-out satisfied the trigger. Not from the
+    // connection's own notifications: their thread is the one that reads the answer.
     virtual bool WriteTextSync(const QString& msg, const std::function<bool(const QString&)>& triggerFunction) = 0;
 };
 

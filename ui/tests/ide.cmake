@@ -14,3 +14,8 @@ if(NOT QUORVANE_TSAN)
   add_dependencies(quorvane.ui.ide.e2e quorvane.server)
   quorvane_server_data(quorvane.ui.ide.e2e ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The debugger's WebSocket client against raw peers of the test on loopback, plain and over TLS
+# with certificates the test makes, and against the real inspector server (label ui).
+quorvane_ui_test(quorvane.ui.websocket.tests LABELS ui SOURCES UIWebSocketClientTests.cpp
+  UIWebSocketClientTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestCertificates.h
+  UIWebSocketInspectorTests.cpp)

@@ -1211,6 +1211,38 @@ TEST_F(ClassDesignerSaveTest, FieldsVisibleInSearchAskForIndicesOrLoseTheFlag) {
     EXPECT_EQ(texts, QStringList{QStringLiteral("Fields with `Search` Visiblitiy\nCODE")});
 }
 
+TEST_F(ClassDesignerSaveTest, SaveAsksFirstAndOnlyYesSaves) {
+    // (answer, result); "Yes" goes on to the checks, here stopped at the empty category.
+    const std::pair<const char*, bool> cases[] = {{"No", true}, {"Cancel", false}, {"", false}};
+    for (const auto& [answer, result] : cases) {
+        Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32));
+        bool saved = !result;
+        const QStringList texts =
+            AnswerModals([&] { saved = designer->Save(); }, *answer ? QStringList{QLatin1String(answer)} : QStringList{});
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Save changes?")}) << answer;
+        EXPECT_EQ(saved, result) << answer;
+    }
+    Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32));
+    designer->cbCategory->setCurrentIndex(-1);
+    QString refusal;
+    AnswerModals(
+        [&] {
+            try {
+                designer->Save();
+            } catch (const Exception& e) {
+                refusal = e.Message();
+            }
+        },
+        {QStringLiteral("Yes")});
+    EXPECT_EQ(refusal, QStringLiteral("Data class Category cannot be empty!"));
+    EXPECT_TRUE(designer->IsEditing());
+    // Nothing to save: nothing asked.
+    designer->SetDataClass(shop, false);
+    bool saved = false;
+    EXPECT_TRUE(AnswerModals([&] { saved = designer->Save(); }, {}).isEmpty());
+    EXPECT_TRUE(saved);
+}
+
 TEST_F(ClassDesignerSaveTest, ReservedNamesAreExact) {
     EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("SELECT")));
     EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("Select")));

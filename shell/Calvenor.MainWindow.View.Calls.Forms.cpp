@@ -527,8 +527,7 @@ void TAttributesMask::ExpandAll(bool AExpand) {
 }
 
 bool TClassDesignerView::Save() {
-    // Saving a class comes with the designer's saving; until then nothing is stored.
-    return false;
+    return ::TClassDesigner::Save();
 }
 
 void TClassDesignerView::AddField(const TClassDesignerField& AField) {

@@ -1,7 +1,7 @@
 # The class designer layer (rank 25): the designer's window, its field tree and its small helpers,
 # over the records layer (whose records view feeds it the focused class).
 quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
-  UI.ClassDesigner.h UI.ClassDesigner.cpp UI.ClassDesigner.Fields.cpp UI.ClassDesigner.Grid.cpp
+  UI.ClassDesigner.h UI.ClassDesigner.cpp UI.ClassDesigner.Fields.cpp UI.ClassDesigner.Grid.cpp UI.ClassDesigner.Save.cpp
   UI.ClassDesigner.Utils.h UI.ClassDesigner.Utils.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)

@@ -6,6 +6,7 @@
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.Style.h"
 
+#include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Session.h"
@@ -14,6 +15,7 @@
 #include "Client/script/Client.h"
 
 #include "Common/Common.Exception.h"
+#include "Common/Common.Query.Schema.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Types.h"
 
@@ -47,11 +49,6 @@ const bool SRegistered = [] {
     TVisualControl::RegisterResource(QStringLiteral("TClassDesigner"), [](TVisualControl*) {});
     return true;
 }();
-
-QString ExceptionText(const std::exception& AError) {
-    const auto* own = dynamic_cast<const Exception*>(&AError);
-    return own ? own->Message() : QString::fromUtf8(AError.what());
-}
 
 const QString SClassDesignerSettings = QStringLiteral("ClassDesigner");
 
@@ -341,6 +338,7 @@ void TClassDesigner::BuildControls() {
     ToolButton_AddStorage_Separator = ToolBar->addSeparator();
     ToolButton_AddStorage = button("ToolButton_AddStorage", QString(), QStringLiteral("Add Working Storage"));
     connect(ToolButton_Edit, &QAction::triggered, this, guarded([this] { EditMode(); }));
+    connect(ToolButton_Save, &QAction::triggered, this, [this] { ToolButton_Save_OnClick(); });
     connect(ToolButton_Add, &QAction::triggered, this, guarded([this] { AddClicked(); }));
     connect(ToolButton_Delete, &QAction::triggered, this, guarded([this] { DeleteClicked(); }));
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
@@ -647,7 +645,7 @@ void TClassDesigner::SetDataClass(TDataClass* ADataClass, bool AAskSchema) {
     } catch (const std::exception& e) {
         EndUpdate();
         --fLoading;
-        ShowMessage(ExceptionText(e), {QStringLiteral("OK")}, 0, 0, QString());
+        ShowMessage(ErrorText(e), {QStringLiteral("OK")}, 0, 0, QString());
         UpdateUI();
         return;
     }
@@ -721,6 +719,11 @@ void TClassDesigner::Clear() {
     fBaseClass = nullptr;
     fDataClass_ForcedID.clear();
     --fLoading;
+}
+
+QString TClassDesigner::ErrorText(const std::exception& AError) {
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    return own ? own->Message() : QString::fromUtf8(AError.what());
 }
 
 QString TClassDesigner::GetBaseEditorApp(TDataClass* ADataClass) {
@@ -899,10 +902,10 @@ void TClassDesigner::EditMode() {
                 const bool mayUnlock =
                     user && (user->IsAdministrator() || user->IsDeveloper()) && HasLockedRecordsAccess();
                 if (!mayUnlock) {
-                    ShowMessage(ExceptionText(e), {QStringLiteral("OK")}, IDI_WARNING, 0, QString());
+                    ShowMessage(ErrorText(e), {QStringLiteral("OK")}, IDI_WARNING, 0, QString());
                     return;
                 }
-                if (ShowMessage(ExceptionText(e), {QStringLiteral("Unlock"), QStringLiteral("OK")}, IDI_WARNING, 1,
+                if (ShowMessage(ErrorText(e), {QStringLiteral("Unlock"), QStringLiteral("OK")}, IDI_WARNING, 1,
                                 QString()) != 0)
                     return;
                 QString id = fDataClass->GetIDText();

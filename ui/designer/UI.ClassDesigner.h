@@ -38,6 +38,9 @@ class TPageControlEx;
 class TTabSheetEx;
 class TYRClient;
 class IDataClass;
+class IApplication;
+class ISchema;
+class ISchemaVerifies;
 class TClassDesigner;
 
 // The field tree's rows: one node per field (a header node for each base class carries none),
@@ -248,6 +251,8 @@ public:
     static QString GetBaseEditorApp(TDataClass* ADataClass);
     static QString GetBaseSearchApp(TDataClass* ADataClass);
     static QStringList BuiltInCategories();
+    // The message of an error as the designer shows it.
+    static QString ErrorText(const std::exception& AError);
 
     // ----- the field property grid's row handlers: each acts on a value change of its row (a
     // program's included) unless the designer is loading, not editing or has no focused field -----
@@ -277,6 +282,29 @@ public:
 
     // The info pane shows the hint of the newly focused control.
     void UpdateInfoPane(QWidget* AFocused);
+
+    // ----- saving (UI.ClassDesigner.Save.cpp) -----
+    // Asks "Save changes?" when there are changes: true when saved, when the changes were let go or
+    // when there were none; false when cancelled or the save stopped.
+    bool Save();
+    // Checks and saves without asking; false when a question was cancelled or a check stopped it.
+    // Refusals of the general properties and server errors are raised, the class still editing.
+    bool InternalSave();
+    // The toolbar's Save: shows what InternalSave raises.
+    void ToolButton_Save_OnClick();
+    // After a save: offers to bring the storages' schema up to date, or to attach the class to a
+    // working storage when it has none.
+    void AskToAddOrUpdateSchema();
+    static bool IsReservedName(const QString& AName);
+
+    // ----- the schema in the storages -----
+    // Verifies the class against each storage it is attached to (working, then archive), each
+    // storage's own server check first when asked; the results land in SchemaVerifies.
+    void CheckSchemaErrors(bool AStructureVerify);
+    // Brings the storage's tables in line with the saved definition, asking before columns are
+    // recreated or the version and access tables are made.
+    void DataClass_UpdateSchema(IStorage* AStorage);
+    const std::vector<TRef<ISchemaVerifies>>& SchemaVerifies() const { return fSchemaVerifies; }
 
     std::function<void(QObject*)> OnDefinitionChanged;
 
@@ -356,4 +384,20 @@ private:
     void vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue);
     QString fDataClass_ForcedID;
     TClassField* fShownField = nullptr;
+
+    // ----- saving -----
+    bool ClassHasDetails();
+    QString ScriptText();
+    // One message per fault found; master lookup classes without details are collected.
+    QStringList VerifyFields(std::vector<TRef<TDataClass>>& AMasterClasses);
+    bool VerifySearchFields();
+    bool VerifyRequiredIndices();
+    std::vector<TRef<IApplication>> RunningApps();
+    bool CheckRunningApps();
+    void CheckIDField();
+    void ProcessMasterLookupClasses(const std::vector<TRef<TDataClass>>& AMasterClasses);
+    std::vector<TRef<IStorage>> AttachedStorages() const;
+    static bool RecreatesColumns(ISchema* ADifference);
+    std::vector<TRef<ISchemaVerifies>> fSchemaVerifies;
+    bool fDontAskToAttachToStorage = false;
 };

@@ -9,10 +9,13 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
 #include "Common/Common.Exception.h"
+#include "Common/Common.Query.Schema.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -45,6 +48,18 @@ protected:
     }
     static TDataClass* ClassOf(TYRClient& AClient, const char* AName) {
         return AClient.Session()->GetDataClasses()->ClassByName(QLatin1String(AName));
+    }
+    // A new class PARTS in the designer, its general properties filled and a field TITLE added.
+    TRef<TDataClass> NewParts() {
+        TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        fDesigner->SetDataClass(parts.get(), false);
+        fDesigner->edClassName->setText(QStringLiteral("PARTS"));
+        fDesigner->edJSName->setText(QStringLiteral("parts"));
+        fDesigner->edLabel->setText(QStringLiteral("Parts"));
+        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString,
+                            50, 0, true, {}, {}, {}, nullptr);
+        return parts;
     }
     // Enters edit mode, answering its questions; their texts and buttons come back.
     QStringList Edit(const QStringList& AAnswers, QStringList* ACaptions) {
@@ -149,6 +164,133 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
     fDesigner->UpdateUI();
     EXPECT_FALSE(fDesigner->StoragesPopup_Detach->isEnabled());
     EXPECT_FALSE(fDesigner->GetFocusedStorage());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving on the server
+
+// The answers that let a save go through: missing apps completed, a missing ID added, a failed
+// verification saved anyway, unindexed search fields kept.
+const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
+                           QStringLiteral("Save"), QStringLiteral("Continue")};
+
+// Disabled while the server's document check-out of a class record fails: its record read puts a
+// condition on SYS$DATA.ID into the class list's select, whose tables are aliased DATA and CLASS.
+TEST_F(ClassDesignerE2ETest, DISABLED_AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    ASSERT_TRUE(contact);
+    fDesigner->SetDataClass(contact, false);
+    Edit({}, nullptr);
+    ASSERT_TRUE(fDesigner->IsEditing());
+    // The fixture's CONTACT has no category, which a save requires.
+    fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+    fDesigner->edLabel->setText(QStringLiteral("Contact people"));
+    ASSERT_FALSE(fDesigner->FieldsModel->Roots().empty());
+    TClassFieldsModel::TNode* node = fDesigner->FieldsModel->Roots().back().get();
+    const QString focused = node->Name;
+    fDesigner->tlFields->setCurrentIndex(fDesigner->FieldsModel->IndexOf(node));
+    bool saved = false;
+    // The apps are left as they are, so that only the class record changes.
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); },
+                                         {QStringLiteral("Continue"), QStringLiteral("Save")});
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+
+    // Back in the reading state with the lock given back and the same field focused.
+    EXPECT_FALSE(fDesigner->IsEditing());
+    EXPECT_FALSE(contact->IsCheckedOut());
+    EXPECT_FALSE(contact->IsExclusivelyLocked());
+    ASSERT_TRUE(fDesigner->GetFocusedField());
+    EXPECT_EQ(fDesigner->GetFocusedField()->GetName(), focused);
+    TDataClass* theirs = ClassOf(*fOther, "CONTACT");
+    EXPECT_TRUE(theirs->ExclusiveLock(true)) << "the other client takes the lock";
+    theirs->ExclusiveUnlock();
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    TDataClass* seen = ClassOf(*third, "CONTACT");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->GetLabel(), QStringLiteral("Contact people"));
+    EXPECT_EQ(seen->GetCategory(), QStringLiteral("Other"));
+
+    // Nothing changed since: saving with the question asks nothing.
+    EXPECT_TRUE(AnswerEach([&] { saved = fDesigner->Save(); }, {}).isEmpty());
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(ClassDesignerE2ETest, ANewClassGetsItsIDAppsAndMarksItsMasterAsHavingDetails) {
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    ASSERT_TRUE(contact);
+    const int32_t contactFlags = contact->GetFlags();
+    ASSERT_FALSE(contactFlags & DataClassFlags::HasDetails) << "the fixture's CONTACT has no details yet";
+    TRef<TDataClass> parts = NewParts();
+    ASSERT_TRUE(fDesigner->IsEditing());
+    fDesigner->AddField(QStringLiteral("OWNER"), QStringLiteral("owner"), QStringLiteral("Owner"), {}, dtFixString, 32,
+                        0, false, {}, QStringLiteral("CONTACT"), QStringLiteral("Detail"), contact);
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))
+        ->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts[0].startsWith(QLatin1String("Data class doesn't have Search and/or Edit App specified.")));
+    EXPECT_EQ(texts[1], QStringLiteral("Class must have ID field (primary key)!"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Fields with `Search` Visiblitiy"))) << texts.join(u'|').toStdString();
+
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    TDataClass* seen = ClassOf(*third, "PARTS");
+    ASSERT_TRUE(seen) << "the server has the class";
+    TClassFields* fields = seen->GetDefinition()->GetFields();
+    ASSERT_GE(fields->Count(), 3);
+    EXPECT_EQ(fields->Get(0)->GetName(), QStringLiteral("ID"));
+    EXPECT_EQ(fields->Get(0)->DataType(), dtFixString);
+    EXPECT_EQ(fields->Get(0)->GetSize(), 32);
+    EXPECT_EQ(seen->GetDefinition()->GetEditorApp(), QStringLiteral("System.Internals.DataEditorApp"));
+    EXPECT_EQ(seen->GetDefinition()->GetSearchApp(), QStringLiteral("System.Internals.DataSearchApp"));
+    EXPECT_EQ(seen->GetCategory(), QStringLiteral("Other"));
+    // The master lookup's class gains HasDetails and keeps its other flags.
+    TDataClass* master = ClassOf(*third, "CONTACT");
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->GetFlags(), contactFlags | DataClassFlags::HasDetails);
+
+    // Without a working storage the designer asks to attach once; "No" is not asked again.
+    QStringList asked = AnswerEach([&] { fDesigner->AskToAddOrUpdateSchema(); }, {QStringLiteral("No")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QLatin1String("If you have finished designing your data class")));
+    EXPECT_TRUE(AnswerEach([&] { fDesigner->AskToAddOrUpdateSchema(); }, {QStringLiteral("No")}).isEmpty());
+}
+
+TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesIt) {
+    TRef<TDataClass> parts = NewParts();
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(fDesigner->SchemaVerifies().empty()) << "no storage, nothing verified";
+
+    // Attached to the system storage, whose database has no table for it yet.
+    const TRef<IStorage> system = fRoot->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    TRef<IStorage> attached = parts->GetWorkingStorages()->Append(system.get());
+    attached->Save();
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 1u);
+    const TRef<ISchemaVerifies> found = fDesigner->SchemaVerifies().front();
+    ASSERT_TRUE(found);
+    QList<int> kinds;
+    for (int32_t i = 0; i < found->Count(); ++i)
+        kinds << int(found->ByIndex(i)->Kind());
+    EXPECT_TRUE(kinds.contains(int(mdvMissingTable))) << found->Description().toStdString();
+
+    // "Yes" creates the table; the verification that follows finds nothing missing.
+    const QStringList asked = AnswerEach([&] { fDesigner->AskToAddOrUpdateSchema(); }, {QStringLiteral("Yes")});
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked[0], Lines(QStringLiteral("Data class definition failed to verify against storages schema!\r\n"
+                                             "Update storages schema?")));
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 1u);
+    const TRef<ISchemaVerifies> after = fDesigner->SchemaVerifies().front();
+    for (int32_t i = 0; after && i < after->Count(); ++i) {
+        const TSchemaVerifyError kind = after->ByIndex(i)->Kind();
+        EXPECT_TRUE(kind != mdvMissingTable && kind != mdvMissingField) << after->ByIndex(i)->Description().toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ui/designer/UI.ClassDesigner.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.SimpleListSelectDlg.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,8 +26,16 @@ inline QString Lines(const QString& AText) {
     return QString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// Runs the call with the poll running; whatever stays open is closed before the next step.
+inline void RunPolling(QTimer& APoll, const std::function<void()>& ACall) {
+    APoll.start();
+    ACall();
+    APoll.stop();
+    QCoreApplication::processEvents();
+}
+
 // Runs the call while answering the modal dialogs it opens, in order, by the button captions;
-// a dialog beyond the answers is closed without a choice. The texts of the dialogs come back.
+// a dialog beyond the answers is closed without a choice (a list dialog takes "OK" or "Cancel"). The texts of the dialogs come back.
 // With ACaptions, each dialog's button captions joined by "|".
 inline QStringList AnswerModals(const std::function<void()>& ACall, const QStringList& AAnswers,
                                 QStringList* ACaptions = nullptr) {
@@ -48,6 +57,19 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
         }
         last = dialog;
         auto* message = qobject_cast<TMessageDialog*>(dialog);
+        // A list dialog shows as its caption and the ids it lists; "OK" or "Cancel" answers it.
+        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(dialog)) {
+            QStringList ids;
+            for (int i = 0; i < list->tlItems->topLevelItemCount(); ++i)
+                ids << list->tlItems->topLevelItem(i)->text(TSimpleListSelectDialogBase::tlItems_Id);
+            texts << dialog->windowTitle() + u'\n' + ids.join(u',');
+            const QString answer = answered < AAnswers.size() ? AAnswers[answered++] : QString();
+            if (answer == QLatin1String("OK"))
+                list->btnOK->click();
+            else
+                dialog->reject();
+            return;
+        }
         texts << Lines(message ? message->MessageLabel()->text() : dialog->windowTitle());
         if (ACaptions && message) {
             QStringList captions;
@@ -68,11 +90,44 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
         ADD_FAILURE() << "no button " << answer.toStdString() << " on " << texts.last().toStdString();
         dialog->reject();
     });
-    poll.start();
-    ACall();
-    poll.stop();
-    // Whatever stays open is closed before the next step of the test.
-    QCoreApplication::processEvents();
+    RunPolling(poll, ACall);
+    return texts;
+}
+
+// Runs the call while answering each modal dialog with the first of the captions that it offers
+// (a list dialog with "OK" when that is among them); the texts of the dialogs come back.
+inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringList& APreferred) {
+    QStringList texts;
+    QPointer<QDialog> last;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
+        last = dialog;
+        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(dialog)) {
+            texts << dialog->windowTitle();
+            if (APreferred.contains(QStringLiteral("OK")))
+                list->btnOK->click();
+            else
+                dialog->reject();
+            return;
+        }
+        auto* message = qobject_cast<TMessageDialog*>(dialog);
+        if (!message) {
+            dialog->reject();
+            return;
+        }
+        texts << Lines(message->MessageLabel()->text());
+        for (const QString& answer : APreferred)
+            for (QPushButton* button : message->Buttons())
+                if (button->isVisible() && button->text().remove(u'&') == answer) {
+                    button->click();
+                    return;
+                }
+        dialog->reject();
+    });
+    RunPolling(poll, ACall);
     return texts;
 }
 

@@ -7,11 +7,13 @@
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/framework/UI.PageControl.h"
+#include "ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/model/Client.UIView.h"
 #include "Client/tests/ClientRelationsTestSupport.h"
 
+#include "Common/Common.ClassIndices.h"
 #include "Common/Common.Settings.h"
 
 #include <QCheckBox>
@@ -983,6 +985,269 @@ TEST_F(ClassDesignerFieldRowsTest, FixedLookupEntriesAreListedUnderTheirRow) {
     Focus(QStringLiteral("ORDER"));
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(grid->isRowHidden(int(TFieldRow::StaticLookup), {}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving: the checks before anything reaches the server
+
+// A new class with its general properties filled, so that saving gets past them.
+class ClassDesignerSaveTest : public ClassDesignerTest {
+public:
+    TDataClass* Fresh(const QString& AName, const QString& AFields) {
+        TDataClass* fresh = MakeNew(AName, AFields);
+        designer->SetDataClass(fresh, false);
+        designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Other")));
+        designer->edEditorApp->setText(QStringLiteral("Editor"));
+        designer->edSearchApp->setText(QStringLiteral("Search"));
+        return fresh;
+    }
+    // Runs the save, answering its questions in turn; its result and the questions' texts.
+    std::pair<bool, QStringList> Save(const QStringList& AAnswers) {
+        bool saved = true;
+        QStringList texts = AnswerModals([&] { saved = designer->InternalSave(); }, AAnswers);
+        return {saved, texts};
+    }
+    QString Refusal() {
+        try {
+            designer->InternalSave();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("(saved)");
+    }
+};
+
+TEST_F(ClassDesignerSaveTest, EmptyGeneralPropertiesAndTakenNamesAreRefusedOnTheClassTab) {
+    Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32));
+    struct TCase {
+        const char* Name;
+        std::function<void(TClassDesigner&)> Change;
+        const char* Refusal;
+        QWidget* TClassDesigner::*Focused;
+    };
+    const auto box = [](QLineEdit* TClassDesigner::*ABox, const char* AText) {
+        return [ABox, AText](TClassDesigner& D) { (D.*ABox)->setText(QLatin1String(AText)); };
+    };
+    const TCase cases[] = {
+        {"no internal name", box(&TClassDesigner::edClassName, ""), "Data class DB Name cannot be empty!", nullptr},
+        {"no script name", box(&TClassDesigner::edJSName, ""), "Data class Javascript Name cannot be empty!", nullptr},
+        {"no label", box(&TClassDesigner::edLabel, ""), "Data class Name cannot be empty!", nullptr},
+        {"no category", [](TClassDesigner& D) { D.cbCategory->setCurrentIndex(-1); },
+         "Data class Category cannot be empty!", nullptr},
+        {"another's internal name", box(&TClassDesigner::edClassName, "CUSTOMER"),
+         "Data class Internal (DB) Name already exists", nullptr},
+        {"another's script name", box(&TClassDesigner::edJSName, "Customer"),
+         "Data class Javascript Name already used in CUSTOMER", nullptr},
+    };
+    for (const TCase& c : cases) {
+        designer->edClassName->setText(QStringLiteral("FRESH"));
+        designer->edJSName->setText(QStringLiteral("fresh"));
+        designer->edLabel->setText(QStringLiteral("Fresh"));
+        designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Other")));
+        designer->MainPageControl->SetActivePage(designer->tsFields);
+        c.Change(*designer);
+        EXPECT_EQ(Refusal(), QLatin1String(c.Refusal)) << c.Name;
+        EXPECT_TRUE(designer->IsEditing()) << c.Name;
+        if (QString::fromLatin1(c.Refusal).endsWith(QLatin1String("empty!")))
+            EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsDataClassGeneral) << c.Name;
+    }
+}
+
+TEST_F(ClassDesignerSaveTest, MissingAppsAreLeftOrCompletedOrTheSaveStops) {
+    const QString question = QStringLiteral(
+        "Data class doesn't have Search and/or Edit App specified.\nIf that was intentional, you can continue.");
+    // (class, box left filled, answer, editor app, search app afterwards, further questions)
+    struct TCase {
+        const char* Name;
+        bool EditorFilled;
+        const char* Answer;
+        const char* Editor;
+        const char* Search;
+        bool GoesOn;
+    };
+    const TCase cases[] = {
+        {"FRESH", false, "Cancel", "", "", false},
+        {"SYS$DSGRANTEE", false, "Use Default Apps and Continue", "System.Internals.DataEditorApp",
+         "System.Internals.GranteeSearchApp", true},
+        {"FRESH2", true, "Use Default Apps and Continue", "", "System.Internals.DataSearchApp", true},
+        {"FRESH3", false, "Continue", "", "", true},
+    };
+    for (const TCase& c : cases) {
+        Fresh(QLatin1String(c.Name), Field(0, QStringLiteral("ID"), "FixString", 32));
+        designer->edEditorApp->setText(c.EditorFilled ? QStringLiteral("Editor") : QString());
+        designer->edSearchApp->clear();
+        // The verification (no caption field) is the next question; it is cancelled.
+        const auto [saved, texts] = Save({QLatin1String(c.Answer), QStringLiteral("Cancel")});
+        EXPECT_FALSE(saved) << c.Name;
+        ASSERT_FALSE(texts.isEmpty()) << c.Name;
+        EXPECT_EQ(texts.first(), question) << c.Name;
+        EXPECT_EQ(texts.size(), c.GoesOn ? 2 : 1) << c.Name;
+        if (texts.size() > 1) EXPECT_TRUE(texts[1].startsWith(QLatin1String("Class verification failed!"))) << c.Name;
+        EXPECT_EQ(designer->ClassDefinition()->GetEditorApp(), QLatin1String(c.Editor)) << c.Name;
+        EXPECT_EQ(designer->ClassDefinition()->GetSearchApp(), QLatin1String(c.Search)) << c.Name;
+        // The boxes keep their text; Cancel focuses the empty one.
+        EXPECT_TRUE(designer->edSearchApp->text().isEmpty()) << c.Name;
+        if (!c.GoesOn) EXPECT_EQ(designer->focusWidget(), designer->edEditorApp) << c.Name;
+        EXPECT_TRUE(designer->IsEditing()) << c.Name;
+    }
+}
+
+TEST_F(ClassDesignerSaveTest, TheIDFieldIsAddedOrMadeThirtyTwoCharacters) {
+    // (own fields, base class, message, own ID's type and size afterwards, or none)
+    struct TCase {
+        const char* Name;
+        QString Fields;
+        const char* Base;
+        const char* Message;
+        TDataClassField::DataType Type;
+        int Size;
+    };
+    const QString title = Field(0, QStringLiteral("TITLE"), "VarString", 20);
+    const TCase cases[] = {
+        {"none", title, "", "Class must have ID field (primary key)!", dtFixString, 32},
+        {"integer", title + Field(1, QStringLiteral("ID"), "Integer", 0), "", "ID field must be CHAR(32)!",
+         dtFixString, 32},
+        {"short fixed text", title + Field(1, QStringLiteral("ID"), "FixString", 10), "", "ID field must be CHAR(32)!",
+         dtFixString, 32},
+        {"long text", title + Field(1, QStringLiteral("Id"), "VarString", 50), "", nullptr, dtVarString, 50},
+        {"in the base class", title, "PLACE", nullptr, dtSpec, 0},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        TDataClass* fresh = Fresh(QStringLiteral("FRESH%1").arg(++n), c.Fields);
+        if (*c.Base) {
+            fresh->SetValueQuietly(fresh->DataClass()->fidx_Base, QString::fromLatin1(c.Base));
+            designer->SetDataClass(fresh, false);
+            designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Other")));
+            designer->edEditorApp->setText(QStringLiteral("Editor"));
+            designer->edSearchApp->setText(QStringLiteral("Search"));
+        }
+        const auto [saved, texts] =
+            Save(c.Message ? QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")} : QStringList{QStringLiteral("Cancel")});
+        EXPECT_FALSE(saved) << c.Name;
+        ASSERT_FALSE(texts.isEmpty()) << c.Name;
+        if (c.Message)
+            EXPECT_EQ(texts.first(), QLatin1String(c.Message)) << c.Name;
+        else
+            EXPECT_TRUE(texts.first().startsWith(QLatin1String("Class verification failed!"))) << c.Name;
+        TClassField* id = designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("ID"));
+        if (c.Type == dtSpec) {
+            EXPECT_FALSE(id) << c.Name;
+            continue;
+        }
+        ASSERT_TRUE(id) << c.Name;
+        EXPECT_EQ(id->DataType(), c.Type) << c.Name;
+        EXPECT_EQ(id->GetSize(), c.Size) << c.Name;
+        if (QLatin1String(c.Name) == QLatin1String("none")) {
+            EXPECT_EQ(designer->ClassDefinition()->GetFields()->IndexOfName(QStringLiteral("ID")), 0);
+            EXPECT_EQ(id->GetJavaScriptName(), QStringLiteral("id"));
+            EXPECT_EQ(id->GetLabel(), QStringLiteral("Id"));
+            EXPECT_TRUE(id->IsMust());
+        }
+    }
+}
+
+TEST_F(ClassDesignerSaveTest, TheVerificationListsEveryFaultOfEveryField) {
+    Fresh(QStringLiteral("FRESH"),
+          Field(0, QStringLiteral("ID"), "FixString", 32) + Field(1, QStringLiteral("SELECT"), "Integer", 0) +
+              Field(2, QStringLiteral("Select"), "VarString", 10) + Field(3, QStringLiteral("DUE"), "Date", 0) +
+              Field(4, QStringLiteral("AMOUNT"), "Integer", 0) + Field(5, QStringLiteral("COUNTED"), "Integer", 0,
+                                                                   QStringLiteral("<kind>Calculated</kind>")));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    fields->ByName(QStringLiteral("DUE"))->SetDefaultValue(TVariant(QStringLiteral("now")));
+    fields->ByName(QStringLiteral("AMOUNT"))->SetDefaultValue(TVariant(QStringLiteral("12")));
+    fields->ByName(QStringLiteral("SELECT"))->SetDefaultValue(TVariant(QStringLiteral("abc")));
+    const auto [saved, texts] = Save({QStringLiteral("Cancel")});
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts.first(),
+              Lines(QStringLiteral("Class verification failed!\r\nDo you want to save the changes, even though it may "
+                                   "cause system errors?\r\n\r\nError:\r\n"
+                                   "Field SELECT: name this is reserved SQL keyword!\r\n"
+                                   "Field SELECT: a field with the same name already exists!\r\n"
+                                   "Field SELECT: a field with the same javascript name select already exists!\r\n"
+                                   "Field SELECT: default value abc validation error! Default value type is wrong.\r\n"
+                                   "Field Select: a field with the same name already exists!\r\n"
+                                   "Field Select: a field with the same javascript name select already exists!\r\n"
+                                   "Field COUNTED: getter \"get counted(){ }\" does not exsist in the class script "
+                                   "(getter is required for calculated field)!\r\n"
+                                   "Class does not have a Caption Field set.\r\nSet field like \"NAME\" or \"LABEL\" to "
+                                   "be the Caption Field.\r\n")));
+    // A convertible default is stored as the field's type; "now" stays a text.
+    EXPECT_EQ(fields->ByName(QStringLiteral("AMOUNT"))->GetDefaultValue().AsInteger(), 12);
+    EXPECT_TRUE(fields->ByName(QStringLiteral("AMOUNT"))->GetDefaultValue().VType() != varUString);
+    EXPECT_EQ(fields->ByName(QStringLiteral("DUE"))->GetDefaultValue().AsString(), QStringLiteral("now"));
+    // Every field's source is the class.
+    for (TClassField* field : *fields)
+        EXPECT_EQ(field->Source(), QStringLiteral("FRESH")) << field->GetName().toStdString();
+}
+
+TEST_F(ClassDesignerSaveTest, FieldsVisibleInSearchAskForIndicesOrLoseTheFlag) {
+    Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32) +
+                                       Field(1, QStringLiteral("TITLE"), "VarString", 20) +
+                                       Field(2, QStringLiteral("CODE"), "VarString", 20));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    fields->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    fields->ByName(QStringLiteral("ID"))->SetMust(true);
+    // No field in search: the warning, and Cancel stops.
+    auto [saved, texts] = Save({QStringLiteral("Cancel")});
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QLatin1String("Data class has no fields with `Search` Visiblitiy!")))
+        << texts.first().toStdString();
+    // Searched fields without an index are listed; Cancel stops with the flags kept.
+    for (const char* name : {"ID", "TITLE", "CODE"})
+        fields->ByName(QLatin1String(name))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+    std::tie(saved, texts) = Save({QStringLiteral("Cancel")});
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Fields with `Search` Visiblitiy\nTITLE,CODE")});
+    EXPECT_TRUE(fields->ByName(QStringLiteral("CODE"))->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch));
+    // An index on TITLE leaves only CODE to ask about.
+    TClassIndex* index = designer->ClassDefinition()->GetIndices()->Add();
+    index->SetName(QStringLiteral("IX_FRESH_TITLE"));
+    index->SetFields({QStringLiteral("TITLE")});
+    std::tie(saved, texts) = Save({QStringLiteral("Cancel")});
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Fields with `Search` Visiblitiy\nCODE")});
+}
+
+TEST_F(ClassDesignerSaveTest, SaveAsksFirstAndOnlyYesSaves) {
+    // (answer, result); "Yes" goes on to the checks, here stopped at the empty category.
+    const std::pair<const char*, bool> cases[] = {{"No", true}, {"Cancel", false}, {"", false}};
+    for (const auto& [answer, result] : cases) {
+        Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32));
+        bool saved = !result;
+        const QStringList texts =
+            AnswerModals([&] { saved = designer->Save(); }, *answer ? QStringList{QLatin1String(answer)} : QStringList{});
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Save changes?")}) << answer;
+        EXPECT_EQ(saved, result) << answer;
+    }
+    Fresh(QStringLiteral("FRESH"), Field(0, QStringLiteral("ID"), "FixString", 32));
+    designer->cbCategory->setCurrentIndex(-1);
+    QString refusal;
+    AnswerModals(
+        [&] {
+            try {
+                designer->Save();
+            } catch (const Exception& e) {
+                refusal = e.Message();
+            }
+        },
+        {QStringLiteral("Yes")});
+    EXPECT_EQ(refusal, QStringLiteral("Data class Category cannot be empty!"));
+    EXPECT_TRUE(designer->IsEditing());
+    // Nothing to save: nothing asked.
+    designer->SetDataClass(shop, false);
+    bool saved = false;
+    EXPECT_TRUE(AnswerModals([&] { saved = designer->Save(); }, {}).isEmpty());
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(ClassDesignerSaveTest, ReservedNamesAreExact) {
+    EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("SELECT")));
+    EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("Select")));
+    EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("RECORD_VERSION")));
+    EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("TITLE")));
 }
 
 } // namespace

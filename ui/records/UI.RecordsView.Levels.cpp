@@ -700,8 +700,15 @@ void TDataRecordsView_Level::CreateGridView() {
     auto* view = new TcxGridTableViewEx(fPanel->Grid());
     view->Page()->setObjectName(LevelID() + QStringLiteral("_Level"));
     view->setObjectName(LevelID() + QStringLiteral("_View"));
-    view->setEditTriggers(options.ReadOnly() ? QAbstractItemView::NoEditTriggers
-                                             : QAbstractItemView::AllEditTriggers);
+    // Shown at once, an editor opens on every cell the focus reaches.
+    if (options.ReadOnly())
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    else if (options.AlwaysShowEditor())
+        view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    else
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    if (!options.ReadOnly()) view->setItemDelegate(new TRecordsView_EditDelegate(view));
     view->SetIncrementalSearch(options.ReadOnly());
     view->SetIndicator(options.Indicator());
     view->SetCellSelect(options.CellSelect());

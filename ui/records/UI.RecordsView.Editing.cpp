@@ -265,9 +265,7 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (shift.testFlag(Qt::AltModifier)) return false;
-        if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
-            fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
-        fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
+        RecordActivated();
         return false;
     case Qt::Key_A:
         if (shift.testFlag(Qt::ControlModifier)) SelectAll();
@@ -289,6 +287,12 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         return true;
     }
     return false;
+}
+
+void TDataRecordsView_DataView::RecordActivated() {
+    if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
+        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
+    fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
 }
 
 void TDataRecordsView_DataView::ActiveteView(bool ANext) {

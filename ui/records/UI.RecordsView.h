@@ -578,6 +578,9 @@ private:
     void ConnectView();
     TVariant RecordValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
     TVariant LookupValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
+    // Enter or a double click: the focused record is read at once (when the view follows reading)
+    // and its activation follows after the delay.
+    void RecordActivated();
     // Writes an edited value into the row at AIndex, where CellValue reads it from.
     void WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn, const TVariant& AValue);
     // The row changed in the view: focus and selection follow after the delays.

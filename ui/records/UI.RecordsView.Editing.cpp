@@ -250,6 +250,8 @@ void TDataRecordsView_DataView::DeleteSelection() {
 }
 
 bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
+    // While an update runs the rows may not match the records: the view's keys wait.
+    if (!fGridView || fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return false;
     const TDataRecordsViewOptions& options = fPanel->Options();
     const Qt::KeyboardModifiers shift = AEvent->modifiers() & ~Qt::KeypadModifier;
     switch (AEvent->key()) {

@@ -243,6 +243,11 @@ TEST_F(RecordsViewEditingTest, KeysBetweenViewsAndForActivation) {
         EXPECT_EQ(fView->RootLevel()->ActiveLevelIndex(), c.Active) << c.Name;
         EXPECT_EQ(fView->Views()->currentIndex(), c.Active) << c.Name;
     }
+    // While the view is update-locked its own keys do nothing.
+    fView->BeginUpdate();
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    fView->EndUpdate();
+    EXPECT_EQ(fView->RootLevel()->ActiveLevelIndex(), 1) << "Ctrl+Tab while update-locked";
     // Enter activates the focused record after the short delay.
     std::vector<TVariant> activated;
     fView->OnRecordActivate = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {

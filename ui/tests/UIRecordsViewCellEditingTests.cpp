@@ -7,6 +7,7 @@
 
 #include "Common/Common.SysUtils.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace RecordsViewTests {
@@ -198,6 +199,31 @@ TEST_F(RecordsViewCellEditingTest, AReadOnlyColumnOpensNoEditorInAnEditableView)
     EXPECT_EQ(Data()->Model()->index(0, 1).data().toString(), QStringLiteral("t0"));
     ASSERT_EQ(fChanges.size(), 1U);
     EXPECT_EQ(fChanges[0].Field, QStringLiteral("TEXT"));
+}
+
+TEST_F(RecordsViewCellEditingTest, AChoiceInAStaticLookupsEditorIsWrittenAtOnce) {
+    fView->Options().SetReadOnly(false);
+    fView->Options().SetAlwaysShowEditor(false);
+    TRef<TUIAttribute> state = Attribute(QStringLiteral("STATE"), dtInteger);
+    const TRef<TUIAttributeValues> values = MakeRef<TUIAttributeValues>();
+    values->Add(TVariant(1), QStringLiteral("Open"));
+    values->Add(TVariant(2), QStringLiteral("Closed"));
+    state->SetPossibleValues(values.get());
+    fView->SetFields(Array({Of(state.get())}));
+    fView->SetSource(Array({Array({Array({TVariant(1)}), Array({TVariant(1)})})}));
+    Focus(0, 0);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(Editor());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Open")) << "the editor opens on the row's value";
+    QTest::keyClick(combo, Qt::Key_Down);
+    // Written while the editor stays open.
+    EXPECT_EQ(Editor(), combo);
+    EXPECT_EQ(V2Str(Rows::Get(Data()->Records(), 0).GetElement(0)), QStringLiteral("2"));
+    EXPECT_EQ(V2Str(Rows::Get(Data()->Records(), 1).GetElement(0)), QStringLiteral("1")) << "the other row kept";
+    ASSERT_EQ(fChanges.size(), 1U);
+    EXPECT_EQ(fChanges[0].Field, QStringLiteral("STATE"));
+    EXPECT_EQ(fChanges[0].Value, QStringLiteral("2"));
 }
 
 } // namespace

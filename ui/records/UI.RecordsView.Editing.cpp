@@ -4,6 +4,11 @@
 #include "ui/framework/UI.Resources.h"
 #include "ui/records/UI.RecordsView.Records.h"
 
+#include "Client/model/Client.Data.h"
+
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
+
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
@@ -11,8 +16,177 @@
 
 namespace Rows = TRecordsViewRecordsHelper;
 using TRecordsViewRecordHelper::MarkAsRead;
+using TRecordsViewRecordHelper::SetValue;
 using UIResources::Text;
 using UIResources::TUIText;
+
+// ----- in-place editing -----
+
+TEditProperties* TRecordsView_Column::EditProperties() {
+    if (fEditProperties) return fEditProperties.get();
+    const auto onError = [this](const QString& AMessage) {
+        if (Control) Control->Warning(AMessage, 0);
+    };
+    if (IsStaticLookup()) {
+        if (Control && Control->Icons()) fIconSource = std::make_unique<TIconsImageListSource>(Control->Icons());
+        fEditProperties = CreateStaticLookupEditorControl(DataType(), Size(), Alignment(), FormatEdit(),
+                                                          PossibleValues(TVariant()).get(), fIconSource.get(), onError);
+    } else {
+        fEditProperties = CreateEditorControl(DataType(), Size(), Alignment(), FormatEdit(), onError);
+    }
+    return fEditProperties.get();
+}
+
+bool TDataRecordsView_DataView::OnGridViewEditing(TRecordsView_Column* AColumn) {
+    if (!AColumn) return false;
+    const TVariant record = FocusedRecord();
+    if (AColumn->IsReadOnly(record)) return false;
+    TEditProperties* properties = AColumn->EditProperties();
+    if (!properties) return false;
+    if (AColumn->IsStaticLookup())
+        InitStaticLookupEditorControl(*properties, AColumn->PossibleValues(record).get(), properties->Images);
+    return true;
+}
+
+TVariant TDataRecordsView_DataView::OnGridViewInitEditValue(TRecordsView_Column* AColumn, QWidget* AEditor) {
+    if (!AColumn) return {};
+    AColumn->EditControl = AEditor;
+    AColumn->EditingRecordIndex = GetFocusedRecordIndex();
+    TVariant value = CellValue(AColumn->EditingRecordIndex, AColumn);
+    if (AColumn->DataType() != dtDateTime) return value;
+    // Date-times are kept in UTC and edited in local time; a blank opens as the no-date value.
+    if (VarIsNullOrEmpty(value) || (value.IsString() && V2Str(value).isEmpty())) return TVariant::FromDate(NoDate);
+    try {
+        const TDateTime time = V2DateTime(value);
+        return TVariant::FromDate(IsNoDate(time) ? NoDate : UniversalTimeToLocal(time));
+    } catch (const Exception&) {
+        return TVariant::FromDate(NoDate);
+    }
+}
+
+void TDataRecordsView_DataView::OnGridViewEditValueChanged(TRecordsView_Column* AColumn, QWidget* AEditor) {
+    if (fDataLock > 0 || !AColumn || !AEditor) return;
+    const int32_t index = GetFocusedRecordIndex();
+    if (index < 0) return;
+    TEditProperties* properties = AColumn->EditProperties();
+    if (!properties) return;
+    TVariant value;
+    QString text;
+    GetEditorControlValue(AEditor, *properties, value, text, AColumn->DataType());
+    const TEditValueType valueType = FieldDataTypeToValueTypeClass(AColumn->DataType(), false);
+    ValidateGetEditorControlValue(AEditor, value, &valueType);
+    TVariant record = Record(index);
+    TData::EnsureValueType(value, AColumn->DataType(), false);
+    const QString name = AColumn->Name();
+    if (const TUIScriptFunction setter = AColumn->ValueSetter()) {
+        // The change is told once the script has taken the value, with what it passes on.
+        const std::weak_ptr<bool> alive = fAlive;
+        TUIAttribute::CallSetter(
+            setter, record, value,
+            [this, alive, record, name](const TVariant& AResult) {
+                if (!alive.expired()) fPanel->DoRecordsChange(this, record, name, AResult);
+            },
+            nullptr);
+        return;
+    }
+    WriteCellValue(index, record, AColumn, value);
+    fPanel->DoRecordsChange(this, record, name, value);
+}
+
+void TDataRecordsView_DataView::WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn,
+                                               const TVariant& AValue) {
+    if (TRecordsViewRecordHelper::AsRecord(ARecord)) {
+        // The record tells its change itself, and the row is shown again from that.
+        if (AColumn->Index >= 0) SetValue(ARecord, AColumn->Index, AColumn->jsName(), AValue);
+        return;
+    }
+    // Other rows are written where their cells are read from.
+    TRef<IUIAttributes> list;
+    if (ARecord.IsInterface() && TUIAttributes::IsAttributesObjectExplicit(ARecord, list) &&
+        !VarIsNullOrEmpty(fPanel->Fields())) {
+        if (const TRef<IAttribute> attribute = list->Get(QStringView(AColumn->Name()))) attribute->SetValue(AValue);
+    } else if (ARecord.IsArray()) {
+        const int32_t element = AColumn->Index >= 0 ? AColumn->Index : AColumn->ColumnIndex;
+        SetValue(ARecord, element, QString(), AValue);
+        // The list holds its rows by value.
+        if (fRecords.IsArray()) fRecords.PutElement(AIndex, ARecord);
+    } else if (AColumn->Index >= 0) {
+        SetValue(ARecord, AColumn->Index, QString(), AValue);
+    }
+    fModel->RowChanged(AIndex);
+}
+
+void TDataRecordsView_DataView::OnGridViewEditorExit(QWidget* AEditor) {
+    TRecordsViewStructure* structure = GetViewStructure();
+    if (!structure) return;
+    for (const auto& column : structure->Columns)
+        if (column->EditControl == AEditor) {
+            column->EditControl = nullptr;
+            column->EditingRecordIndex = -1;
+        }
+}
+
+void TDataRecordsView_DataView::ActivateEditor() {
+    if (!fGridView || fPanel->Options().ReadOnly()) return;
+    const QModelIndex current = fGridView->currentIndex();
+    if (current.isValid()) fGridView->edit(current);
+}
+
+TRecordsView_EditDelegate::TRecordsView_EditDelegate(TcxGridTableViewEx* AView)
+    : QStyledItemDelegate(AView), fView(AView) {}
+
+TRecordsView_Column* TRecordsView_EditDelegate::Column(const QModelIndex& AIndex) const {
+    TDataRecordsView_DataView* data = fView->DataView();
+    TRecordsViewStructure* structure = data ? data->GetViewStructure() : nullptr;
+    if (!structure || AIndex.column() < 0 || AIndex.column() >= int(structure->Columns.size())) return nullptr;
+    return structure->Columns[size_t(AIndex.column())].get();
+}
+
+QWidget* TRecordsView_EditDelegate::createEditor(QWidget* AParent, const QStyleOptionViewItem&,
+                                                 const QModelIndex& AIndex) const {
+    TDataRecordsView_DataView* data = fView->DataView();
+    TRecordsView_Column* column = Column(AIndex);
+    if (!data || data->GetDataLock() || data->Model()->RecordOf(AIndex) < 0) return nullptr;
+    // The editor edits the focused record.
+    if (fView->currentIndex() != AIndex) fView->setCurrentIndex(AIndex);
+    if (!data->OnGridViewEditing(column)) return nullptr;
+    QWidget* editor = CreateValueEditor(AParent, *column->EditProperties());
+    editor->setAutoFillBackground(true);
+    // A choice is written at once; typed text when the editor is left or Enter is pressed, so
+    // that a half-typed value is never checked.
+    auto* self = const_cast<TRecordsView_EditDelegate*>(this);
+    const auto changed = [self, editor] { emit self->commitData(editor); };
+    if (auto* box = qobject_cast<QCheckBox*>(editor))
+        connect(box, &QCheckBox::stateChanged, editor, changed);
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        connect(combo, &QComboBox::activated, editor, changed);
+    return editor;
+}
+
+void TRecordsView_EditDelegate::setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const {
+    TDataRecordsView_DataView* data = fView->DataView();
+    TRecordsView_Column* column = Column(AIndex);
+    if (!data || !column || column->EditControl == AEditor) return;
+    const TVariant value = data->OnGridViewInitEditValue(column, AEditor);
+    SetEditorControlValue(AEditor, *column->EditProperties(), value, column->DataType());
+}
+
+void TRecordsView_EditDelegate::setModelData(QWidget* AEditor, QAbstractItemModel*, const QModelIndex& AIndex) const {
+    TDataRecordsView_DataView* data = fView->DataView();
+    if (!data) return;
+    try {
+        data->OnGridViewEditValueChanged(Column(AIndex), AEditor);
+    } catch (const Exception& e) {
+        ShowException(e);
+    }
+}
+
+void TRecordsView_EditDelegate::destroyEditor(QWidget* AEditor, const QModelIndex& AIndex) const {
+    if (TDataRecordsView_DataView* data = fView->DataView()) data->OnGridViewEditorExit(AEditor);
+    QStyledItemDelegate::destroyEditor(AEditor, AIndex);
+}
+
+// ----- selection and deletion -----
 
 std::vector<int32_t> TDataRecordsView_DataView::GetSelectedRecordsIndexes() const {
     std::vector<int32_t> rows;
@@ -76,6 +250,8 @@ void TDataRecordsView_DataView::DeleteSelection() {
 }
 
 bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
+    // While an update runs the rows may not match the records: the view's keys wait.
+    if (!fGridView || fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return false;
     const TDataRecordsViewOptions& options = fPanel->Options();
     const Qt::KeyboardModifiers shift = AEvent->modifiers() & ~Qt::KeypadModifier;
     switch (AEvent->key()) {
@@ -91,13 +267,17 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (shift.testFlag(Qt::AltModifier)) return false;
-        if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
-            fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
-        fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
+        RecordActivated();
         return false;
     case Qt::Key_A:
         if (shift.testFlag(Qt::ControlModifier)) SelectAll();
         return false;
+    case Qt::Key_Space:
+    case Qt::Key_F2:
+    case Qt::Key_F4:
+        if (shift != Qt::NoModifier || options.ReadOnly()) return false;
+        ActivateEditor();
+        return true;
     default:
         break;
     }
@@ -109,6 +289,12 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         return true;
     }
     return false;
+}
+
+void TDataRecordsView_DataView::RecordActivated() {
+    if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
+        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
+    fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
 }
 
 void TDataRecordsView_DataView::ActiveteView(bool ANext) {

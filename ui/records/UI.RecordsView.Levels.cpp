@@ -102,7 +102,8 @@ void TDataRecordsView_DataView::ConnectView() {
     fConnections.push_back(QObject::connect(selection, &QItemSelectionModel::selectionChanged, fGridView,
                                             [this] { SelectionChanged(); }));
     fConnections.push_back(QObject::connect(fGridView, &QAbstractItemView::doubleClicked, fGridView, [this] {
-        fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
+        if (fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return;
+        RecordActivated();
     }));
 }
 
@@ -116,7 +117,16 @@ void TDataRecordsView_DataView::FocusedRowChanged() {
 void TDataRecordsView_DataView::SelectionChanged() {
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
     const bool atOnce = !fPanel->Options().SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
-    fPanel->SelectionDelayTimer.Run(this, [this] { fPanel->DoSelectedRecord(this); }, atOnce);
+    fPanel->AccessDelayTimer.Clear(this);
+    fPanel->SelectionDelayTimer.Run(
+        this,
+        [this] {
+            fPanel->DoSelectedRecord(this);
+            // A record counts as read once it stayed selected for the access interval.
+            if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
+                fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, false);
+        },
+        atOnce);
 }
 
 void TDataRecordsView_DataView::CalcVisibility() {
@@ -700,8 +710,15 @@ void TDataRecordsView_Level::CreateGridView() {
     auto* view = new TcxGridTableViewEx(fPanel->Grid());
     view->Page()->setObjectName(LevelID() + QStringLiteral("_Level"));
     view->setObjectName(LevelID() + QStringLiteral("_View"));
-    view->setEditTriggers(options.ReadOnly() ? QAbstractItemView::NoEditTriggers
-                                             : QAbstractItemView::AllEditTriggers);
+    // Shown at once, an editor opens on every cell the focus reaches.
+    if (options.ReadOnly())
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    else if (options.AlwaysShowEditor())
+        view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    else
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    if (!options.ReadOnly()) view->setItemDelegate(new TRecordsView_EditDelegate(view));
     view->SetIncrementalSearch(options.ReadOnly());
     view->SetIndicator(options.Indicator());
     view->SetCellSelect(options.CellSelect());

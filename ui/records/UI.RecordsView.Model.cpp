@@ -158,6 +158,8 @@ int TRecordsViewModel::columnCount(const QModelIndex&) const {
 Qt::ItemFlags TRecordsViewModel::flags(const QModelIndex& AIndex) const {
     if (!AIndex.isValid()) return Qt::NoItemFlags;
     if (KindOf(AIndex) == rkGroupFooter) return Qt::ItemIsEnabled;
+    if (RecordOf(AIndex) >= 0 && !fDataView->Panel()->Options().ReadOnly())
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -525,6 +525,11 @@ void TDataRecordsView::DoRecordsDeleted(TDataRecordsView_DataView* ADataView, co
     if (OnRecordsDeleted) OnRecordsDeleted(this, ADataView, ARecords);
 }
 
+void TDataRecordsView::DoRecordsChange(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                                       const QString& AFieldName, const TVariant& AValue) {
+    if (OnRecordsChange) OnRecordsChange(this, ADataView, ARecord, AFieldName, AValue);
+}
+
 void TDataRecordsView::DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                                                  int32_t APrevStatus, int32_t ANewStatus) {
     if (OnRecordUserAccessChanged) OnRecordUserAccessChanged(this, ADataView, ARecord, APrevStatus, ANewStatus);

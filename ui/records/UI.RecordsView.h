@@ -10,10 +10,11 @@
 // view's rows from its records in place through an item model that hands rows to the table view
 // a page at a time (.Levels.cpp); the model's arranged rows, group rows and summaries
 // (.Model.cpp); the grouping, sorting, summary and filter trees and how a level applies them
-// (.Settings.cpp); selection and deletion of the selected rows, and the view's own keys
-// (.Editing.cpp).
+// (.Settings.cpp); selection and deletion of the selected rows, editing cells in place
+// and the view's own keys (.Editing.cpp).
 #pragma once
 
+#include "ui/framework/UI.Editors.h"
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.Utils.h"
@@ -35,6 +36,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QFont>
+#include <QStyledItemDelegate>
 #include <QString>
 
 #include <functional>
@@ -272,7 +274,17 @@ public:
     int32_t ColumnIndex = -1;
     TClassField* Field = nullptr;
     TRef<IUIAttribute> Layout;
+    // The open in-place editor and the record it edits; none and -1 while none is open.
+    QWidget* EditControl = nullptr;
     int32_t EditingRecordIndex = -1;
+    // The editor definition of the column's data type (a static lookup's is refilled per row).
+    TEditProperties* EditProperties();
+
+private:
+    std::unique_ptr<TEditProperties> fEditProperties;
+    std::unique_ptr<TIconsImageListSource> fIconSource;
+
+public:
 
 private:
     bool AttributeReadOnly(const TVariant& ARow) const;
@@ -480,6 +492,18 @@ public:
     void DeleteSelection();
     // The keys the view handles itself; true when the key was used.
     bool KeyDown(QKeyEvent* AEvent);
+    // Whether the focused record's cell of the column may be edited; a static lookup's editor
+    // definition is filled for that record.
+    bool OnGridViewEditing(TRecordsView_Column* AColumn);
+    // The value an editor opens with: a date-time in local time, a blank one as the no-date value.
+    TVariant OnGridViewInitEditValue(TRecordsView_Column* AColumn, QWidget* AEditor);
+    // Writes the editor's value into the focused record (through the column's value setter when it
+    // has one) and raises the panel's records change. A value the column's type refuses raises
+    // "Invalid Value" and nothing is written.
+    void OnGridViewEditValueChanged(TRecordsView_Column* AColumn, QWidget* AEditor);
+    void OnGridViewEditorExit(QWidget* AEditor);
+    // Opens the editor of the focused cell; nothing under the read-only option.
+    void ActivateEditor();
     bool TryFocusRecord(const std::vector<TVariant>& APath);
     bool TrySelectedRecord(const std::vector<TVariant>& APath);
 
@@ -554,6 +578,11 @@ private:
     void ConnectView();
     TVariant RecordValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
     TVariant LookupValue(TRecord* ARecord, TRecordsView_Column* AColumn) const;
+    // Enter or a double click: the focused record is read at once (when the view follows reading)
+    // and its activation follows after the delay.
+    void RecordActivated();
+    // Writes an edited value into the row at AIndex, where CellValue reads it from.
+    void WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn, const TVariant& AValue);
     // The row changed in the view: focus and selection follow after the delays.
     void FocusedRowChanged();
     void SelectionChanged();
@@ -578,6 +607,24 @@ private:
     bool fModified = false;
     bool fDeleting = false;
     std::vector<QMetaObject::Connection> fConnections;
+};
+
+// The in-place editors of a table view: the editor of a column's definition, opened only where
+// the data view allows editing, given its value by the data view and written back through it.
+class TRecordsView_EditDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TRecordsView_EditDelegate(TcxGridTableViewEx* AView);
+
+    QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem& AOption,
+                          const QModelIndex& AIndex) const override;
+    void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override;
+    void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override;
+    void destroyEditor(QWidget* AEditor, const QModelIndex& AIndex) const override;
+
+private:
+    TRecordsView_Column* Column(const QModelIndex& AIndex) const;
+    TcxGridTableViewEx* fView;
 };
 
 class TDataRecordsView_Levels {
@@ -779,6 +826,8 @@ public:
     bool DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
                          const TRef<IAsyncHandler<bool>>& AHandler);
     void DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
+    void DoRecordsChange(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, const QString& AFieldName,
+                         const TVariant& AValue);
     void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
                                    int32_t ANewStatus);
     void SetCleaning(bool AValue) { fCleaning += AValue ? 1 : -1; }
@@ -825,6 +874,10 @@ public:
                        const TRef<IAsyncHandler<bool>>& AHandler)>
         OnRecordsDelete;
     TRecordEvent OnRecordsDeleted;
+    // A cell was edited: the record, the column's name and the value written.
+    std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                       const QString& AFieldName, const TVariant& AValue)>
+        OnRecordsChange;
     std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                        int32_t APrevStatus, int32_t ANewStatus)>
         OnRecordUserAccessChanged;

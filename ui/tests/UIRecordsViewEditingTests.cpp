@@ -243,6 +243,11 @@ TEST_F(RecordsViewEditingTest, KeysBetweenViewsAndForActivation) {
         EXPECT_EQ(fView->RootLevel()->ActiveLevelIndex(), c.Active) << c.Name;
         EXPECT_EQ(fView->Views()->currentIndex(), c.Active) << c.Name;
     }
+    // While the view is update-locked its own keys do nothing.
+    fView->BeginUpdate();
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    fView->EndUpdate();
+    EXPECT_EQ(fView->RootLevel()->ActiveLevelIndex(), 1) << "Ctrl+Tab while update-locked";
     // Enter activates the focused record after the short delay.
     std::vector<TVariant> activated;
     fView->OnRecordActivate = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
@@ -253,6 +258,74 @@ TEST_F(RecordsViewEditingTest, KeysBetweenViewsAndForActivation) {
     EXPECT_TRUE(activated.empty());
     QTRY_COMPARE_WITH_TIMEOUT(activated.size(), size_t(1), 2000);
     EXPECT_EQ(TRecord::FromVariant(activated[0]), second->Get(1));
+}
+
+TEST_F(RecordsViewEditingTest, FocusAndSelectionNotifyOnceAfterABurstOfKeysAndAtOnceOtherwise) {
+    struct TCase {
+        const char* Name;
+        bool Delayed;
+        bool Mouse;
+        size_t AtOnce;
+    } cases[] = {
+        {"keys with the delay", true, false, 0},
+        {"keys without the delay", false, false, 4},
+        {"a click with the delay", true, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        fView->Options().SetSelectionDelay(c.Delayed);
+        fView->SetSource(Of(fSet.get()));
+        TcxGridTableViewEx* grid = Data()->GridView();
+        grid->setFocus();
+        Data()->SetFocusedRecordIndex(0);
+        QTest::qWait(600);
+        std::vector<TVariant> focused;
+        std::vector<TVariant> selected;
+        fView->OnRecordFocus = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+            focused.push_back(ARecord);
+        };
+        fView->OnRecordSelect = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+            selected.push_back(ARecord);
+        };
+        if (c.Mouse) {
+            const QRect cell = grid->visualRect(Data()->Model()->index(4, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        } else {
+            // Ten quick presses: the first four move down to the last row, the rest stay there.
+            for (int i = 0; i < 10; ++i)
+                QTest::keyClick(grid, Qt::Key_Down);
+        }
+        EXPECT_EQ(focused.size(), c.AtOnce) << c.Name;
+        EXPECT_EQ(selected.size(), c.AtOnce) << c.Name;
+        QTest::qWait(700);
+        const size_t total = std::max<size_t>(c.AtOnce, 1);
+        ASSERT_EQ(focused.size(), total) << c.Name;
+        ASSERT_EQ(selected.size(), total) << c.Name;
+        EXPECT_EQ(TRecord::FromVariant(focused.back()), fSet->Get(4)) << c.Name;
+        EXPECT_EQ(TRecord::FromVariant(selected.back()), fSet->Get(4)) << c.Name;
+        TearDown();
+    }
+}
+
+TEST_F(RecordsViewEditingTest, ADoubleClickActivatesTheRecordOnceAfterTheShortDelay) {
+    fView->SetSource(Of(fSet.get()));
+    std::vector<TVariant> activated;
+    fView->OnRecordActivate = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        activated.push_back(ARecord);
+    };
+    TcxGridTableViewEx* grid = Data()->GridView();
+    const QPoint at = grid->visualRect(Data()->Model()->index(3, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(activated.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), size_t(1), 2000);
+    EXPECT_EQ(TRecord::FromVariant(activated[0]), fSet->Get(3));
+    // While the view is update-locked a double click does nothing.
+    fView->BeginUpdate();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(200);
+    fView->EndUpdate();
+    EXPECT_EQ(activated.size(), 1U);
 }
 
 TEST_F(RecordsViewEditingTest, SelectAllAndClearSelection) {

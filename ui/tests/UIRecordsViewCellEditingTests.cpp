@@ -1,0 +1,230 @@
+// Editing cells of a records view in place over record sets and value arrays made in memory: which
+// cells open an editor and on which keys, the value an editor opens with, and what an edited value
+// writes into the row and tells the view's owner.
+#include "ui/tests/UIRecordsViewTestSupport.h"
+
+#include "ui/framework/UI.Editors.h"
+
+#include "Common/Common.SysUtils.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace RecordsViewTests {
+namespace {
+
+namespace Rows = TRecordsViewRecordsHelper;
+
+struct TChange {
+    QString Field;
+    QString Value;
+};
+
+class RecordsViewCellEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fView = std::make_unique<TRecordingRecordsView>();
+        fView->resize(600, 300);
+        fView->show();
+        fView->OnRecordsChange = [this](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant&,
+                                        const QString& AField, const TVariant& AValue) {
+            fChanges.push_back({AField, V2Str(AValue)});
+        };
+    }
+    void TearDown() override {
+        fView.reset();
+        fSet = nullptr;
+    }
+    // A set of ID, NAME and WHEN (a date-time) shown in a view that may edit unless AReadOnly.
+    void ShowSet(bool AReadOnly, bool AAlwaysShowEditor = false) {
+        fView->Options().SetReadOnly(AReadOnly);
+        fView->Options().SetAlwaysShowEditor(AAlwaysShowEditor);
+        fSet = NewSet({{"ID", dtInteger}, {"NAME"}, {"WHEN", dtDateTime}}, 3);
+        // Without script names the view writes by field index (a script name goes through the
+        // engine, which these tests do not start).
+        for (int32_t f = 0; f < fSet->__Fields()->Count(); ++f)
+            fSet->__Fields()->Get(f)->SetJavaScriptName(QString());
+        fView->SetSource(Of(fSet.get()));
+    }
+    TDataRecordsView_DataView* Data() const { return fView->GetFocusedDataView(); }
+    TcxGridTableViewEx* Grid() const { return Data()->GridView(); }
+    TRecordsView_Column* Column(int32_t AIndex) const {
+        return Data()->GetViewStructure()->Columns[size_t(AIndex)].get();
+    }
+    void Focus(int32_t ARow, int32_t AColumn) {
+        Grid()->setFocus();
+        Grid()->setCurrentIndex(Data()->Model()->index(ARow, AColumn));
+    }
+    // The editor open in the view, or none.
+    QWidget* Editor() const {
+        for (const auto& column : Data()->GetViewStructure()->Columns)
+            if (column->EditControl) return column->EditControl;
+        return nullptr;
+    }
+    QLineEdit* LineEditor() const {
+        QWidget* editor = Editor();
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) return line;
+        return editor ? editor->findChild<QLineEdit*>() : nullptr;
+    }
+
+    // Enter writes the value and closes the editor from the event loop.
+    void Commit(QLineEdit* ALine) {
+        QTest::keyClick(ALine, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Editor(); }, 2000));
+    }
+
+    TRef<TTestRecords> fSet;
+    std::vector<TChange> fChanges;
+    std::unique_ptr<TRecordingRecordsView> fView;
+};
+
+TEST_F(RecordsViewCellEditingTest, KeysOpenTheFocusedCellsEditorOnlyWhenTheViewMayEdit) {
+    struct TCase {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool ReadOnly;
+        bool Opens;
+    } cases[] = {
+        {Qt::Key_F2, Qt::NoModifier, false, true},     {Qt::Key_F4, Qt::NoModifier, false, true},
+        {Qt::Key_Space, Qt::NoModifier, false, true},  {Qt::Key_F4, Qt::ShiftModifier, false, false},
+        {Qt::Key_F2, Qt::NoModifier, true, false},     {Qt::Key_F4, Qt::NoModifier, true, false},
+        {Qt::Key_Space, Qt::NoModifier, true, false},  {Qt::Key_Insert, Qt::NoModifier, true, false},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        ShowSet(c.ReadOnly);
+        Focus(1, 1);
+        QTest::keyClick(Grid(), c.Key, c.Modifiers);
+        const QString what = QStringLiteral("key %1, read-only %2").arg(c.Key, 0, 16).arg(c.ReadOnly);
+        EXPECT_EQ(Editor() != nullptr, c.Opens) << what.toStdString();
+        EXPECT_EQ(Column(1)->EditControl != nullptr, c.Opens) << what.toStdString();
+        EXPECT_EQ(Column(1)->EditingRecordIndex, c.Opens ? 1 : -1) << what.toStdString();
+        TearDown();
+    }
+}
+
+TEST_F(RecordsViewCellEditingTest, AnEditorShownAtOnceOpensWhereTheFocusGoesUnlessReadOnly) {
+    for (const bool readOnly : {false, true}) {
+        SetUp();
+        ShowSet(readOnly, true);
+        Focus(0, 1);
+        Focus(2, 1);
+        EXPECT_EQ(Editor() != nullptr, !readOnly) << readOnly;
+        EXPECT_EQ(Column(1)->EditingRecordIndex, readOnly ? -1 : 2) << readOnly;
+        TearDown();
+    }
+}
+
+TEST_F(RecordsViewCellEditingTest, ATypedValueIsWrittenIntoTheFocusedRecordAndTold) {
+    ShowSet(false);
+    Focus(2, 1);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    QLineEdit* line = LineEditor();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("NAME 2")) << "the editor opens with the cell's value";
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("Edited"));
+    Commit(line);
+    EXPECT_EQ(V2Str(fSet->Get(2)->GetValueByIndex(1)), QStringLiteral("Edited"));
+    EXPECT_EQ(V2Str(fSet->Get(1)->GetValueByIndex(1)), QStringLiteral("NAME 1")) << "only the edited record";
+    ASSERT_EQ(fChanges.size(), 1U);
+    EXPECT_EQ(fChanges[0].Field, QStringLiteral("NAME"));
+    EXPECT_EQ(fChanges[0].Value, QStringLiteral("Edited"));
+    EXPECT_EQ(Data()->Model()->index(2, 1).data().toString(), QStringLiteral("Edited"));
+    EXPECT_EQ(Column(1)->EditControl, nullptr) << "the closed editor leaves the column";
+    EXPECT_EQ(Column(1)->EditingRecordIndex, -1);
+}
+
+TEST_F(RecordsViewCellEditingTest, ADateTimeOpensInLocalTimeAndABlankOneAsTheNoDateValue) {
+    ShowSet(false);
+    const TDateTime utc = EncodeDateTime(2024, 3, 5, 12, 30, 0, 0);
+    struct TCase {
+        const char* Name;
+        TVariant Stored;
+        TDateTime Opens;
+    } cases[] = {
+        {"null", TVariant::Null(), NoDate},
+        {"unassigned", TVariant(), NoDate},
+        {"empty text", TVariant(QString()), NoDate},
+        {"the no-date value", TVariant::FromDate(NoDate), NoDate},
+        {"zero", TVariant::FromDate(0.0), NoDate},
+        {"no date at all", TVariant(QStringLiteral("not a date")), NoDate},
+        {"a date-time", TVariant::FromDate(utc), UniversalTimeToLocal(utc)},
+    };
+    Focus(0, 2);
+    for (const TCase& c : cases) {
+        fSet->Get(0)->InternalSetValueByIndex(2, c.Stored, false);
+        const TVariant opened = Data()->OnGridViewInitEditValue(Column(2), nullptr);
+        EXPECT_EQ(opened.VType(), varDate) << c.Name;
+        EXPECT_DOUBLE_EQ(opened.RawDouble(), c.Opens) << c.Name;
+    }
+}
+
+TEST_F(RecordsViewCellEditingTest, AValueTheColumnRefusesRaisesAndWritesNothing) {
+    ShowSet(false);
+    const TVariant before = fSet->Get(0)->GetValueByIndex(2);
+    Focus(0, 2);
+    Data()->ActivateEditor();
+    QLineEdit* line = LineEditor();
+    ASSERT_TRUE(line);
+    line->setText(QStringLiteral("soon"));
+    EXPECT_EQ(Thrown([&] { Data()->OnGridViewEditValueChanged(Column(2), Column(2)->EditControl); }),
+              QStringLiteral("Invalid Value"));
+    EXPECT_TRUE(RecordsViewValuesEqual(fSet->Get(0)->GetValueByIndex(2), before));
+    EXPECT_TRUE(fChanges.empty());
+}
+
+TEST_F(RecordsViewCellEditingTest, AReadOnlyColumnOpensNoEditorInAnEditableView) {
+    fView->Options().SetReadOnly(false);
+    TRef<TUIAttribute> code = Attribute(QStringLiteral("CODE"));
+    TRef<TUIAttribute> text = Attribute(QStringLiteral("TEXT"));
+    code->SetReadOnly(true);
+    fView->SetFields(Array({Of(code.get()), Of(text.get())}));
+    // The one view's rows: two value arrays.
+    fView->SetSource(
+        Array({Array({Array({TVariant("c0"), TVariant("t0")}), Array({TVariant("c1"), TVariant("t1")})})}));
+    Focus(0, 0);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    EXPECT_FALSE(Editor()) << "the read-only column";
+    Focus(1, 1);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    QLineEdit* line = LineEditor();
+    ASSERT_TRUE(line) << "the editable column";
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("new"));
+    Commit(line);
+    // A value array is written at the element its cell is read from.
+    EXPECT_EQ(Data()->Model()->index(1, 1).data().toString(), QStringLiteral("new"));
+    EXPECT_EQ(V2Str(Rows::Get(Data()->Records(), 1).GetElement(1)), QStringLiteral("new"));
+    EXPECT_EQ(Data()->Model()->index(0, 1).data().toString(), QStringLiteral("t0"));
+    ASSERT_EQ(fChanges.size(), 1U);
+    EXPECT_EQ(fChanges[0].Field, QStringLiteral("TEXT"));
+}
+
+TEST_F(RecordsViewCellEditingTest, AChoiceInAStaticLookupsEditorIsWrittenAtOnce) {
+    fView->Options().SetReadOnly(false);
+    fView->Options().SetAlwaysShowEditor(false);
+    TRef<TUIAttribute> state = Attribute(QStringLiteral("STATE"), dtInteger);
+    const TRef<TUIAttributeValues> values = MakeRef<TUIAttributeValues>();
+    values->Add(TVariant(1), QStringLiteral("Open"));
+    values->Add(TVariant(2), QStringLiteral("Closed"));
+    state->SetPossibleValues(values.get());
+    fView->SetFields(Array({Of(state.get())}));
+    fView->SetSource(Array({Array({Array({TVariant(1)}), Array({TVariant(1)})})}));
+    Focus(0, 0);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(Editor());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Open")) << "the editor opens on the row's value";
+    QTest::keyClick(combo, Qt::Key_Down);
+    // Written while the editor stays open.
+    EXPECT_EQ(Editor(), combo);
+    EXPECT_EQ(V2Str(Rows::Get(Data()->Records(), 0).GetElement(0)), QStringLiteral("2"));
+    EXPECT_EQ(V2Str(Rows::Get(Data()->Records(), 1).GetElement(0)), QStringLiteral("1")) << "the other row kept";
+    ASSERT_EQ(fChanges.size(), 1U);
+    EXPECT_EQ(fChanges[0].Field, QStringLiteral("STATE"));
+    EXPECT_EQ(fChanges[0].Value, QStringLiteral("2"));
+}
+
+} // namespace
+} // namespace RecordsViewTests

@@ -26,9 +26,7 @@ protected:
         if (HasFatalFailure()) return;
         fRoot = Root();
         fModel = std::make_unique<TSession>(fRoot.get());
-        fModel->SetLoggedUser(LastLoginAnswer);
-        fModel->fClassRootDir = fFolder.filePath(QStringLiteral("Classes/"));
-        fModel->fCacheRootDir = fFolder.filePath(QStringLiteral("Cache/"));
+        UseLogin(*fModel, fFolder);
         fLetter = fModel->GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
         ASSERT_NE(fLetter, nullptr);
     }

@@ -41,6 +41,12 @@ protected:
     TRef<TClientSession> Root() { return LoggedIn(QStringLiteral("root"), Server->RootPassword); }
     // The answer of the last LoggedIn (the logged-in user's tables).
     TDataArray LastLoginAnswer;
+    // A record model of the last LoggedIn's user, its class and cache folders inside the folder.
+    template <class TModel> void UseLogin(TModel& AModel, const QTemporaryDir& AFolder) const {
+        AModel.SetLoggedUser(LastLoginAnswer);
+        AModel.fClassRootDir = AFolder.filePath(QStringLiteral("Classes/"));
+        AModel.fCacheRootDir = AFolder.filePath(QStringLiteral("Cache/"));
+    }
 
     // The sorted, trimmed IDs of the class's records as the session reads them.
     static QStringList IDs(TClientSession& ASession, IDataClass* AClass) {

@@ -38,9 +38,7 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
     QTemporaryDir folder;
     const TRef<TClientSession> root = Root();
     TSession model(root.get());
-    model.SetLoggedUser(LastLoginAnswer);
-    model.fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
-    model.fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
+    UseLogin(model, folder);
     TDataClass* contact = model.GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
     TDataClass* country = model.GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
     ASSERT_NE(contact, nullptr);

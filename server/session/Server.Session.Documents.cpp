@@ -29,6 +29,7 @@ void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass) {
 void TServerSession::CheckLinkedFiles(ITransaction* ATransaction, IFileTransfer* AFileTransfer) {
     if (!HasItems(AFileTransfer)) return;
     const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
     for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
         TFileTransferItem& item = *AFileTransfer->Get(i);
         item.linkChecked = false;
@@ -37,7 +38,6 @@ void TServerSession::CheckLinkedFiles(ITransaction* ATransaction, IFileTransfer*
             item.action == QLatin1String("delete") || !item.data.isEmpty() || item.largeDataIndex >= 0 ||
             !item.FilePath.isEmpty())
             continue;
-        const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
         const TRef<IDataClass> linked = classes ? classes->GetByName(item.linkClass) : nullptr;
         if (!linked || !linked->IsDocumentClass())
             throw EAccessDenied(Format("The file %s links to %s, which is no document class", item.fileName,

@@ -808,6 +808,7 @@ void AddLinkFromObject(TDocumentFiles* ADestination, const QString& AShortName, 
         TDateTime value = NoDate;
         return TryISO8601ToDate(Member(AObject, AName), value) ? TVariant(value) : TVariant::Null();
     };
+    const TVariant written = date("LWT");
     link->SetValueByName(QStringLiteral("ID"), Member(AObject, "ID"));
     link->SetValueByName(QStringLiteral("ARCHID"), Member(AObject, "ARCHID"));
     link->SetValueByName(QStringLiteral("BUILD"), TVariant(int32_t(NumberMember(AObject, "BUILD"))));
@@ -816,7 +817,7 @@ void AddLinkFromObject(TDocumentFiles* ADestination, const QString& AShortName, 
     link->SetValueByName(QStringLiteral("LINKC"), Member(AObject, "LINKC"));
     link->SetValueByName(QStringLiteral("LINKD"), Member(AObject, "LINKD"));
     link->SetValueByName(QStringLiteral("FHASH"), Member(AObject, "HASH"));
-    link->SetValueByName(QStringLiteral("LWT"), date("LWT"));
+    link->SetValueByName(QStringLiteral("LWT"), written);
     link->SetValueByName(QStringLiteral("SDAT"), date("SDAT"));
     link->SetValueByName(QStringLiteral("SHASH"), Member(AObject, "SHASH"));
     // A link to a plain file points at its document; a link to a link keeps where that one points.
@@ -835,7 +836,7 @@ void AddLinkFromObject(TDocumentFiles* ADestination, const QString& AShortName, 
     const QString source = Member(AObject, "PATH");
     if (source.isEmpty() || !QFileInfo(source).isFile() || !QFile::copy(source, local)) return;
     SetFileOwnerWritable(local, true);
-    if (const TVariant written = date("LWT"); !written.IsNull()) link->SetPathLastWriteTime(V2DateTime(written));
+    if (!written.IsNull()) link->SetPathLastWriteTime(V2DateTime(written));
     SetFileOwnerWritable(local, false);
 }
 

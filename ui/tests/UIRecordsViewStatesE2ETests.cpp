@@ -24,9 +24,7 @@ TEST_F(RecordsViewStatesE2ETest, StateImagesFollowEditAndDocumentStates) {
     QTemporaryDir folder;
     const TRef<TClientSession> root = Root();
     TSession model(root.get());
-    model.SetLoggedUser(LastLoginAnswer);
-    model.fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
-    model.fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
+    UseLogin(model, folder);
     TDataClass* letter = model.GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
     ASSERT_NE(letter, nullptr);
     root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
@@ -89,9 +87,7 @@ TEST_F(RecordsViewStatesE2ETest, ARefreshReadsTheServerAgainAndKeepsTheFocusedRe
     QTemporaryDir folder;
     const TRef<TClientSession> root = Root();
     TSession model(root.get());
-    model.SetLoggedUser(LastLoginAnswer);
-    model.fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
-    model.fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
+    UseLogin(model, folder);
     TDataClass* contact = model.GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
     ASSERT_NE(contact, nullptr);
     TRef<TDataRecords> contacts(new TDataRecords(&model, contact));

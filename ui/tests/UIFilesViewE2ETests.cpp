@@ -49,6 +49,13 @@ namespace {
 
 using namespace UITests;
 
+// Answers a file dialog with a whole path typed into its name box. Picking through selectFile
+// depends on when the dialog's folder model catches up, which differs with the event delivery.
+void AcceptFileDialog(QFileDialog& ADialog, const QString& APath) {
+    ADialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(APath);
+    QMetaObject::invokeMethod(&ADialog, "accept");
+}
+
 class FilesViewE2ETest : public TDocumentsE2ETest {
 protected:
     TDataRecords* Set(const char* AClass) {
@@ -798,8 +805,7 @@ TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
             auto& dialog = static_cast<QFileDialog&>(ADialog);
             proposed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             QDir(target.path()).mkpath(QStringLiteral("docs"));
-            dialog.selectFile(target.filePath(QStringLiteral("docs/a.txt")));
-            QMetaObject::invokeMethod(&dialog, "accept");
+            AcceptFileDialog(dialog, target.filePath(QStringLiteral("docs/a.txt")));
         });
     EXPECT_EQ(proposed, QStringLiteral("docs/a.txt"));
     EXPECT_EQ(QFileInfo(target.filePath(QStringLiteral("docs/a.txt"))).size(), 10);
@@ -815,10 +821,7 @@ TEST_F(FilesViewE2ETest, SaveAsCleansTheNamesAndWritesUnderTheChosenFolder) {
             return true;
         },
         [&](QDialog& ADialog) {
-            auto& dialog = static_cast<QFileDialog&>(ADialog);
-            dialog.setDirectory(several.path());
-            dialog.selectFile(several.path());
-            QMetaObject::invokeMethod(&dialog, "accept");
+            AcceptFileDialog(static_cast<QFileDialog&>(ADialog), several.path());
         });
     QStringList written = QDir(several.path()).entryList(QDir::Files);
     written.sort();
@@ -1245,10 +1248,7 @@ TEST_F(FilesViewBatchE2ETest, ConvertingReplacesTheSameNameAnywhereOrAddsItAndTh
             return true;
         },
         [&](QDialog& ADialog) {
-            auto& dialog = static_cast<QFileDialog&>(ADialog);
-            dialog.setDirectory(saved.path());
-            dialog.selectFile(saved.path());
-            QMetaObject::invokeMethod(&dialog, "accept");
+            AcceptFileDialog(static_cast<QFileDialog&>(ADialog), saved.path());
         });
     ASSERT_TRUE(Ended(*view));
     QStringList written = QDir(saved.path()).entryList(QDir::Files);

@@ -25,6 +25,8 @@
 
 #include "Client/model/Client.Applications.h"
 
+#include "Common/Common.Utils.h"
+
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
@@ -244,6 +246,10 @@ void RegisterBuiltinNativeClasses() {
             };
             AView.OnSelect = [host](::TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile) {
                 host->OnFilesMask_OnSelect(ASender, ADocument, AFile);
+            };
+            AView.OnDrop = [host](::TFilesView* ASender, const QStringList& AFiles, bool ACtrl,
+                                  const TRef<IAsyncHandler<bool>>& AHandler) {
+                host->OnView_OnDrop(ASender, TVarUtils::StringArrayToVariantArray(AFiles), ACtrl, AHandler);
             };
         }));
 

@@ -7,6 +7,8 @@
 #include "shell/Calvenor.MainWindow.View.Button.h"
 #include "shell/Calvenor.MainWindow.View.Controls.h"
 
+#include "ui/documents/UI.FilesView.h"
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
@@ -400,6 +402,15 @@ TEST_F(ViewRelaysE2ETest, ControlsGetTheScriptsAnswers) {
     EXPECT_TRUE(design.Answers.isEmpty());
     EXPECT_TRUE(Log().isEmpty());
     DesignerOf(Native(QStringLiteral("box")))->SetDesignMode(false);
+
+    // A files view offers its pastes to the script view's drop event: handled, nothing is pasted.
+    Eval(QStringLiteral("globalThis.files = new FilesView(page);"
+                        "files.event('drop', e => { log.push(e.files.join()); e.handled = true; }); 0"));
+    auto* filesView = dynamic_cast<::TFilesView*>(Widget(QStringLiteral("files")));
+    ASSERT_NE(filesView, nullptr);
+    ClearLog();
+    filesView->PasteFiles({QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b.txt")});
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("/tmp/a.txt,/tmp/b.txt")});
 
     // The record form's last row: the flag as the handler left it, a promise waited for.
     bool focusFirst = false;

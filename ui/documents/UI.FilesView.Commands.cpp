@@ -943,8 +943,49 @@ int TFilesView::ReplaceAsked(TDocumentFile* AExisting) {
     return answer;
 }
 
+void TFilesView::OfferPaste(const QStringList& APaths, std::function<void()> APaste, bool AInternal) {
+    if (!OnDrop) return APaste();
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const QPointer<TFilesView> self(this);
+    auto answered = std::make_shared<bool>(false);
+    TAsyncHandler<bool>::TProc raise, lower;
+    if (AInternal) {
+        raise = [self] {
+            if (self) ++self->fDragging;
+        };
+        lower = [self] {
+            if (self) --self->fDragging;
+        };
+    }
+    OnDrop(this, APaths, ctrl,
+           TAsyncHandler<bool>::New(
+               [self, answered, APaste = std::move(APaste)](const bool& AHandled) {
+                   if (*answered || !self) return;
+                   *answered = true;
+                   if (!AHandled) APaste();
+               },
+               std::move(raise), std::move(lower)));
+}
+
 void TFilesView::PasteClipBoardItems() {
-    InternalPasteClipBoardItems(GetFocusedDocumentSafe());
+    if (fClipBoardItems.empty()) return;
+    TDataRecord* target = GetFocusedDocumentSafe();
+    if (!OnDrop) return InternalPasteClipBoardItems(target);
+    QStringList paths;
+    for (TDocumentFile* item : fClipBoardItems) {
+        if (item->GetIsFolder()) continue;
+        item->Retrieve();
+        paths << item->Path();
+    }
+    // The paste goes into the document focused when it was offered; a view showing another one by
+    // the time the handler answers pastes nothing.
+    const TRef<TDataRecord> held(target);
+    OfferPaste(
+        paths,
+        [this, held] {
+            if (GetFocusedDocumentSafe() == held.get()) InternalPasteClipBoardItems(held.get());
+        },
+        true);
 }
 
 void TFilesView::InternalPasteClipBoardItems(TDataRecord* ATarget) {
@@ -996,14 +1037,30 @@ void TFilesView::InternalPasteClipBoardItems(TDataRecord* ATarget) {
 
 void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
     if (!ClipboardHasDocumentFiles()) return;
-    const std::unique_ptr<TDocumentFileObjects> objects = GetDocumentFilesFromClipboard();
+    const std::shared_ptr<TDocumentFileObjects> objects = GetDocumentFilesFromClipboard();
     if (!objects || !objects->IsArray() || objects->Empty() || !GetFocusedFiles()) return;
+    QStringList paths;
+    for (const rapidjson::Value& object : objects->GetArray())
+        if (const QString path = Member(object, "PATH"); !path.isEmpty()) paths << path;
+    // The file objects live until the paste ran or its handler went.
+    const TRef<TDataRecord> target(GetFocusedDocumentSafe());
+    OfferPaste(
+        paths,
+        [this, objects, target, AAsLink] {
+            if (GetFocusedDocumentSafe() == target.get()) InternalPasteDocumentFilesFromClipboard(*objects, target.get(), AAsLink);
+        },
+        false);
+}
+
+void TFilesView::InternalPasteDocumentFilesFromClipboard(const TDocumentFileObjects& AObjects, TDataRecord* ATarget,
+                                                         bool AAsLink) {
+    const TDocumentFileObjects* objects = &AObjects;
     QStringList skipped;
     Guarded([&] {
         // Links into the document the files come from would point at themselves.
         if (AAsLink && fDocument && Member(objects->GetArray()[0], "DOC") == fDocument->GetIDText())
             throw Exception(QStringLiteral("Cannot paste files as links to the origin document!"));
-        PasteFrame(GetFocusedDocumentSafe(), [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
+        PasteFrame(ATarget, [&](TDocumentFiles* ATargetFiles, TFilesNode* ANode) {
             // The folders the names share are left out: a lone file brings its folders along.
             QStringList names;
             for (const rapidjson::Value& object : objects->GetArray())
@@ -1083,17 +1140,8 @@ void TFilesView::PasteDocumentFilesFromClipboard(bool AAsLink) {
 
 void TFilesView::PasteFiles(const QStringList& AFilePaths) {
     if (AFilePaths.isEmpty()) return;
-    if (!OnDrop) return InternalPasteFiles(AFilePaths);
-    // The drop handler may take the paste over; it answers once, now or later, and the paste
-    // goes into the folder focused then.
-    const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-    const QPointer<TFilesView> self(this);
-    auto answered = std::make_shared<bool>(false);
-    OnDrop(this, AFilePaths, ctrl, [self, AFilePaths, answered](bool AHandled) {
-        if (*answered || !self) return;
-        *answered = true;
-        if (!AHandled) self->InternalPasteFiles(AFilePaths);
-    });
+    // The paste goes into the folder focused when the handler answers.
+    OfferPaste(AFilePaths, [this, AFilePaths] { InternalPasteFiles(AFilePaths); }, false);
 }
 
 void TFilesView::InternalPasteFiles(const QStringList& AFilePaths) {

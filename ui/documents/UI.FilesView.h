@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ui/framework/UI.Interfaces.h"
+#include "ui/framework/UI.Utils.h"
 #include "ui/framework/UI.VisualControl.h"
 
 #include "Client/model/Client.Commands.h"
@@ -21,6 +22,8 @@
 #include <QFileDevice>
 #include <QPointer>
 #include <QTimer>
+
+#include <rapidjson/fwd.h>
 
 #include <functional>
 #include <memory>
@@ -353,9 +356,10 @@ public:
     // Raised by the activation and context-menu commands.
     TFilesViewOnActivate OnActivate;
     TFilesViewOnContextMenu OnContext;
-    // Offered local files before they are pasted: the handler answers whether it handled them.
+    // Offered every paste before it is carried out, with the local paths of what would be pasted:
+    // the handler is processed once, now or later, with whether the paste was taken over.
     using TFilesViewOnDrop = std::function<void(TFilesView* ASender, const QStringList& AFiles, bool ACtrl,
-                                                std::function<void(bool AHandled)> AHandler)>;
+                                                const TRef<IAsyncHandler<bool>>& AHandler)>;
     TFilesViewOnDrop OnDrop;
 
     QTreeView* Tree = nullptr;
@@ -397,6 +401,12 @@ private:
     // The data object of the selected files, for the clipboard and for a drag out of the tree.
     TFilesDragAndDropDataObject* NewFilesDataObject();
     void InternalPasteClipBoardItems(TDataRecord* ATarget);
+    // The clipboard's document-file objects into the focused folder of the target, as copies or links.
+    void InternalPasteDocumentFilesFromClipboard(const rapidjson::Document& AObjects, TDataRecord* ATarget, bool AAsLink);
+    // Carries out the paste at once without a drop handler, else offers it with the paths; an
+    // offered paste of the view's own clipboard keeps the tree's drag state raised until its
+    // handler goes.
+    void OfferPaste(const QStringList& APaths, std::function<void()> APaste, bool AInternal);
     // Asks about a name that exists; a replace deletes the entry and its node. The answer.
     int ReplaceAsked(TDocumentFile* AExisting);
     // The common frame of a paste into the focused folder: the checks, the document change, the

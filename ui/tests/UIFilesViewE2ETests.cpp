@@ -1533,34 +1533,80 @@ TEST_F(FilesViewE2ETest, ADragOutOfTheTreeCarriesTheSelectedFilesAndOnlyCopies) 
     EXPECT_TRUE(QFileInfo::exists(top->Path())) << "fetched when asked";
 }
 
-// The drop handler is offered local files first: handled, nothing is pasted; left, the paste
-// runs when it answers, once.
-TEST_F(FilesViewE2ETest, TheDropHandlerIsOfferedLocalFilesAndAHandledOneStopsThePaste) {
+// The drop handler is offered every paste first (local files, the view's own copy, the clipboard's
+// document files): handled, nothing is pasted; left, the paste runs when it answers, once.
+TEST_F(FilesViewE2ETest, TheDropHandlerIsOfferedEveryPasteAndAHandledOneStopsIt) {
     TDataRecord* letter = Letter();
     const std::unique_ptr<TFilesView> view = NewView();
     view->SetRecord(letter);
     const QString file = FileOf(QStringLiteral("dropped.txt"), 3);
     QStringList offered;
-    std::function<void(bool)> answer;
-    view->OnDrop = [&](TFilesView* ASender, const QStringList& AFiles, bool ACtrl, std::function<void(bool)> AHandler) {
-        EXPECT_EQ(ASender, view.get());
+    TRef<IAsyncHandler<bool>> answer;
+    TFilesView* asking = view.get();
+    view->OnDrop = [&](TFilesView* ASender, const QStringList& AFiles, bool ACtrl, const TRef<IAsyncHandler<bool>>& AHandler) {
+        EXPECT_EQ(ASender, asking);
         EXPECT_FALSE(ACtrl);
         offered = AFiles;
-        answer = std::move(AHandler);
+        answer = AHandler;
     };
     view->ClearSelection();
     view->PasteFiles({file});
     EXPECT_EQ(offered, QStringList{file});
     ASSERT_TRUE(answer);
-    answer(true);
+    answer->Process(true);
     EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "handled: nothing pasted";
 
     view->PasteFiles({file});
     EXPECT_FALSE(StoredNames(letter).contains(QStringLiteral("dropped.txt"))) << "nothing before the answer";
-    answer(false);
+    answer->Process(false);
     EXPECT_TRUE(StoredNames(letter).contains(QStringLiteral("dropped.txt")));
-    answer(false);
+    answer->Process(false);
     EXPECT_EQ(StoredNames(letter).filter(QStringLiteral("dropped")).size(), 1) << "a second answer repeats nothing";
+    answer = nullptr;
+
+    // The view's own copy is offered with the local copies of its files, fetched first, and pasted
+    // when the handler leaves it; an answer after the view shows another document pastes nothing.
+    Select(*view, {QStringLiteral("top")});
+    view->CopyInternal();
+    Select(*view, {QStringLiteral("docs")});
+    view->Paste();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(u"/top.txt")) << offered[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(offered[0]));
+    EXPECT_FALSE(view->HasClipBoard()) << "pasted once, even while the answer is pending";
+    answer->Process(false);
+    EXPECT_EQ(StoredNames(letter).filter(QStringLiteral("top")).size(), 2) << StoredNames(letter).join(u',').toStdString();
+    answer = nullptr;
+
+    Select(*view, {QStringLiteral("top")});
+    view->CopyInternal();
+    Select(*view, {QStringLiteral("docs")});
+    view->Paste();
+    ASSERT_TRUE(answer);
+    TDataRecord* other = Letter();
+    view->SetRecord(other);
+    answer->Process(false);
+    EXPECT_EQ(StoredNames(letter).filter(QStringLiteral("top")).size(), 2) << "the letter got nothing";
+    EXPECT_EQ(StoredNames(other).filter(QStringLiteral("top")).size(), 1) << "nor the other one";
+    answer = nullptr;
+
+    // Document files on the clipboard are offered with their paths.
+    view->SetRecord(letter);
+    Select(*view, {QStringLiteral("top")});
+    view->Copy();
+    const std::unique_ptr<TFilesView> second = NewView();
+    second->SetRecord(other);
+    second->OnDrop = view->OnDrop;
+    asking = second.get();
+    second->Tree->expand(second->Model->index(0, 0));
+    Select(*second, {QStringLiteral("docs")});
+    second->Paste();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(u"/top.txt")) << offered[0].toStdString();
+    answer->Process(false);
+    EXPECT_EQ(StoredNames(other).filter(QStringLiteral("top")).size(), 2) << StoredNames(other).join(u',').toStdString();
 }
 
 TEST_F(FilesViewE2ETest, Gallery) {

@@ -11,6 +11,8 @@
 #include "ui/tests/UITestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -213,6 +215,128 @@ TEST_F(ReportLayerTest, ExpressionsReadFieldsTheEngineAndTheApp) {
     report.Template = TReportTemplate::FromJson(R"({"reportSummary": {"height": 5, "objects": [
         {"type": "text", "text": "[SUM(Nothing.N)]"}]}})", QString(), QStringLiteral("test"));
     EXPECT_THROW_MESSAGE(report.PrepareReport(), "SUM needs a field of a data source: SUM(Nothing.N)");
+}
+
+TEST_F(ReportLayerTest, TheLastPageMatchesAReferenceDrawnFromTheRules) {
+    const TRef<TFR3DocumentGenerator> generator = Generator();
+    generator->Generate(ExampleTemplate(), Out(QStringLiteral("orders.qrp")));
+    TReportPreview preview(nullptr);
+    preview.resize(600, 500);
+    preview.Show(generator->Report()->PreparedPages);
+    preview.show();
+    QCoreApplication::processEvents();
+    TReportPageWidget* widget = preview.PageWidgets().value(2);
+    ASSERT_NE(widget, nullptr);
+    // The page as the rules put it: each text half a millimetre in from its box, in points scaled
+    // to the screen; the page header's bottom line one point wide.
+    const double s = preview.logicalDpiX() / 25.4;
+    QImage reference(widget->size(), QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    QPainter painter(&reference);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto text = [&](const QRectF& AMm, double ASize, bool ABold, Qt::Alignment AAlign, const QString& AText) {
+        TReportFont font;
+        font.Size = ASize;
+        font.Bold = ABold;
+        painter.setFont(ScaledFont(font, s, painter));
+        painter.setPen(Qt::black);
+        painter.drawText(TextArea(AMm, s), int(AAlign | Qt::AlignTop) | Qt::TextSingleLine, AText);
+    };
+    text(QRectF(10, 10, 80, 8), 12, true, Qt::AlignLeft, QStringLiteral("Orders by customer"));
+    QPen pen(Qt::black, PointsToPixels(1, s));
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(10 * s, 18 * s), QPointF(90 * s, 18 * s));
+    text(QRectF(10, 22, 80, 7), 10, true, Qt::AlignRight, QStringLiteral("Grand total 82.5 of 9 orders"));
+    text(QRectF(10, 84, 80, 6), 8, false, Qt::AlignRight, QStringLiteral("3 of 3"));
+    painter.end();
+    EXPECT_TRUE(UITests::SameImage(widget->grab().toImage(), reference, QStringLiteral("report-last-page")));
+}
+
+TEST_F(ReportLayerTest, TheTitleOpensTheFirstPageAndTheColumnBandsFrameEveryPage) {
+    QList<QList<TVariant>> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QList<TVariant>{TVariant(i), Text(QStringLiteral("n%1").arg(i))};
+    TListDataSet items(QStringLiteral("Items"), rows);
+    TReport report;
+    report.DataSets = {&items};
+    const auto band = [](const char* AText, double AHeight) {
+        return QStringLiteral(R"({"height": %2, "objects": [{"type": "text", "width": 50, "height": %2, "text": "%1"}]})")
+            .arg(QString::fromUtf8(AText))
+            .arg(AHeight);
+    };
+    report.Template = TReportTemplate::FromJson(
+        QStringLiteral(R"({"page": {"width": 100, "height": 100}, "reportTitle": %1, "pageHeader": %2,
+            "columnHeader": %3, "columnFooter": %4, "pageFooter": %5,
+            "data": [{"dataSource": "Items", "height": 5, "objects": [{"type": "text", "width": 50, "height": 5,
+            "text": "[Items.Name]"}]}]})")
+            .arg(band("Title", 10), band("Header [Page]", 5), band("Columns", 5), band("Column end", 5),
+                 band("Footer [Page]", 5))
+            .toUtf8(),
+        QString(), QStringLiteral("test"));
+    report.PrepareReport();
+    // Page 1: title 10..20, header 20..25, columns 25..30, then rows up to 80 (column end 80..85,
+    // footer 85..90): ten rows. Later pages: rows from 20, twelve of them.
+    ASSERT_EQ(report.PreparedPages.Pages.size(), 3u);
+    const std::vector<TTextAt> first = TextsOfPage(report.PreparedPages.Pages[0]);
+    ASSERT_EQ(first.size(), 3u + 10u + 2u);
+    EXPECT_EQ(first[0].Text, QStringLiteral("Title"));
+    EXPECT_EQ(first[1].Text, QStringLiteral("Header 1"));
+    EXPECT_EQ(first[1].Top, 20);
+    EXPECT_EQ(first[3].Top, 30);
+    EXPECT_EQ(first[12].Text, QStringLiteral("n10"));
+    EXPECT_EQ(first[13].Text, QStringLiteral("Footer 1"));
+    EXPECT_EQ(first[13].Top, 85);
+    EXPECT_EQ(first[14].Text, QStringLiteral("Column end"));
+    EXPECT_EQ(first[14].Top, 80);
+    const std::vector<TTextAt> second = TextsOfPage(report.PreparedPages.Pages[1]);
+    ASSERT_EQ(second.size(), 2u + 12u + 2u);
+    EXPECT_EQ(second[0].Text, QStringLiteral("Header 2"));
+    EXPECT_EQ(second[0].Top, 10);
+    EXPECT_EQ(second[2].Text, QStringLiteral("n11"));
+    EXPECT_EQ(second[2].Top, 20);
+    EXPECT_EQ(TextsOfPage(report.PreparedPages.Pages[2]).size(), 2u + 8u + 2u);
+}
+
+TEST_F(ReportLayerTest, PicturesLinesRectanglesAndCheckBoxesAreDrawnWhereTheyArePlaced) {
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fDir.filePath(QStringLiteral("red.png"))));
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "PNG");
+    TListDataSet items(QStringLiteral("Items"), {{TVariant(1), Text(QString::fromLatin1(png.toBase64()))}});
+    TReport report;
+    report.DataSets = {&items};
+    report.Template = TReportTemplate::FromJson(R"({"page": {"width": 100, "height": 100, "margins":
+        {"left": 0, "top": 0, "right": 0, "bottom": 0}}, "data": [{"dataSource": "Items", "height": 60, "objects": [
+        {"type": "picture", "left": 0, "top": 0, "width": 20, "height": 20, "file": "red.png"},
+        {"type": "picture", "left": 30, "top": 0, "width": 20, "height": 20, "field": "Items.Name"},
+        {"type": "rectangle", "left": 0, "top": 30, "width": 20, "height": 10, "fill": "#0000FF"},
+        {"type": "line", "left": 30, "top": 35, "width": 40, "height": 0, "lineWidth": 2},
+        {"type": "checkBox", "left": 80, "top": 30, "width": 10, "height": 10, "expression": "[Items.N]"},
+        {"type": "text", "left": 0, "top": 45, "width": 40, "height": 10, "text": "x", "fill": "#00FFFF",
+         "frame": {"lines": "all", "width": 2, "color": "#FF00FF"}}]}]})",
+                                                fDir.path(), QStringLiteral("test"));
+    report.PrepareReport();
+    const TPreparedPage& page = report.PreparedPages.Pages.at(0);
+    ASSERT_EQ(page.Items.size(), 6u);
+    EXPECT_EQ(page.Items[4].Checked, true);
+    const QImage image = PageImage(page, 254); // ten pixels a millimetre
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(400, 100), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(100, 350), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(500, 350), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(500, 330), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(300, 500), QColor(Qt::cyan));
+    EXPECT_EQ(image.pixelColor(0 + 2, 500), QColor(Qt::magenta));
+    // The prepared-report file keeps the pictures.
+    report.PreparedPages.SaveToFile(Out(QStringLiteral("p.qrp")));
+    EXPECT_EQ(TPreparedReport::LoadFromFile(Out(QStringLiteral("p.qrp"))), report.PreparedPages);
 }
 
 TEST_F(ReportLayerTest, ATemplateThatIsNoTemplateIsRefusedWithItsFault) {

@@ -163,6 +163,19 @@ TEST_F(ReportViewTest, InitMakesOneGeneratorAndShowsThePreviewWithTheOutline) {
     EXPECT_FALSE(QFile::exists(fDir.filePath(QStringLiteral("x.pdf"))));
 }
 
+TEST_F(ReportViewTest, DesignModeBeforeInitOnlyKeepsTheFlag) {
+    EXPECT_TRUE(Call(QStringLiteral("setDesignMode"), {TVariant(true)}).IsEmpty());
+    EXPECT_TRUE(Call(QStringLiteral("getDesignMode")).AsBoolean());
+    EXPECT_EQ(View()->Preview(), nullptr);
+    EXPECT_EQ(fApp.Log, QStringList());
+    // "init" shows the report in the current mode (the preview, while there is no designer).
+    EXPECT_TRUE(Call(QStringLiteral("init"), InitArguments(ExampleTemplate())).IsEmpty());
+    ASSERT_NE(View()->Preview(), nullptr);
+    EXPECT_EQ(View()->Preview()->PageWidgets().size(), 3);
+    EXPECT_TRUE(Call(QStringLiteral("save")).IsEmpty());
+    EXPECT_FALSE(Call(QStringLiteral("getModified")).AsBoolean());
+}
+
 TEST_F(ReportViewTest, TheGeneratorsMessagesReachTheCaller) {
     const int before = TFR3DocumentGenerator::LiveCount();
     EXPECT_EQ(Call(QStringLiteral("init"), InitArguments(ExampleTemplate(), {QStringLiteral("getDataSource")})).AsString(),

@@ -431,7 +431,8 @@ private:
     }
 
     TReport& fReport;
-    const TReportTemplate& fTemplate;
+    // A copy: the app's functions may empty or reload the report's template during the run.
+    const TReportTemplate fTemplate;
     TPreparedReport& fOut;
     int fFirstPage;
     double fY = 0, fBottom = 0, fContentTop = 0;

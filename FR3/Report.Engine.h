@@ -15,6 +15,7 @@
 #include "Common/Common.Variant.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -73,7 +74,7 @@ public:
     QString ScriptLanguage;
     bool DestroyForms = true, Modal = true;
     // The preview that shows the report; not owned.
-    TReportPreview* Preview = nullptr;
+    QPointer<TReportPreview> Preview;
 
     // Loads the template file; false (an empty template) when there is none.
     bool LoadFromFile(const QString& APath);

@@ -69,7 +69,8 @@ void TReportView::Init(const TReportArgs& AArgs) {
                                      AArgs.At(7), AArgs.At(8), AArgs.At(9), AArgs.At(10)};
     const QString templatePath = AArgs.At(11).AsString();
     if (_Report) _Report->Clear();
-    _Generator = MakeRef<TFR3DocumentGenerator>(variables, dataSources, callables);
+    TRef<TFR3DocumentGenerator> generator = MakeRef<TFR3DocumentGenerator>(variables, dataSources, callables);
+    _Generator = generator;
     _Report = _Generator->Report();
     _Report->DestroyForms = false;
     _Report->Modal = false;
@@ -91,8 +92,13 @@ void TReportView::Clear() {
 
 void TReportView::Rebuild() {
     if (!_Report) return;
+    // The app's functions run while the report is prepared and may call the view again ("clear",
+    // "init"): the generator and its report stay alive until the run ends, and a run whose report
+    // the view no longer shows is not shown.
+    const TRef<TFR3DocumentGenerator> generator = _Generator;
+    TReport* report = _Report;
     delete _Preview;
-    _Report->Preview = nullptr;
+    report->Preview = nullptr;
     auto* preview = new TReportPreview(this);
     _Preview = preview;
     layout()->addWidget(preview);
@@ -101,9 +107,9 @@ void TReportView::Rebuild() {
     preview->SetHideScrolls(false);
     preview->SetZoomMode(fZoomMode);
     preview->show();
-    _Report->Preview = preview;
-    _Report->PrepareReport(true);
-    _Report->ShowPreparedReport();
+    report->Preview = preview;
+    report->PrepareReport(true);
+    if (_Report == report && _Preview == preview) report->ShowPreparedReport();
 }
 
 void TReportView::Print() {

@@ -176,6 +176,40 @@ TEST_F(ReportViewTest, DesignModeBeforeInitOnlyKeepsTheFlag) {
     EXPECT_FALSE(Call(QStringLiteral("getModified")).AsBoolean());
 }
 
+TEST_F(ReportViewTest, AnAppFunctionThatClearsOrReinitsTheViewDuringTheRunEndsItSafely) {
+    const int before = TFR3DocumentGenerator::LiveCount();
+    for (const char* method : {"clear", "init"}) {
+        QList<TVariant> arguments = InitArguments(ExampleTemplate());
+        bool called = false;
+        const TVariant getValue = arguments[10];
+        const QString name = QString::fromUtf8(method);
+        arguments[10] = Callable([&, getValue](const TVariantArray& AArgs) {
+            if (!std::exchange(called, true)) {
+                const QList<TVariant> again = name == u"init" ? InitArguments(ExampleTemplate()) : QList<TVariant>();
+                TVariant result;
+                QString error;
+                EXPECT_TRUE(HostViewCall(result, fView, name, again.isEmpty() ? nullptr : again.constData(),
+                                         int32_t(again.size()), error))
+                    << error.toStdString();
+            }
+            return CallableOf(getValue)->Call(AArgs);
+        });
+        EXPECT_TRUE(Call(QStringLiteral("init"), arguments).IsEmpty()) << method;
+        EXPECT_TRUE(called);
+        if (name == u"clear") {
+            EXPECT_EQ(View()->Report(), nullptr);
+            EXPECT_EQ(View()->Preview(), nullptr);
+            EXPECT_EQ(TFR3DocumentGenerator::LiveCount(), before);
+        } else {
+            // The inner "init" shows its report; the outer run's report is gone with its generator.
+            ASSERT_NE(View()->Preview(), nullptr);
+            EXPECT_EQ(View()->Preview()->PageWidgets().size(), 3);
+            EXPECT_EQ(TFR3DocumentGenerator::LiveCount(), before + 1);
+        }
+        Call(QStringLiteral("clear"));
+    }
+}
+
 TEST_F(ReportViewTest, TheGeneratorsMessagesReachTheCaller) {
     const int before = TFR3DocumentGenerator::LiveCount();
     EXPECT_EQ(Call(QStringLiteral("init"), InitArguments(ExampleTemplate(), {QStringLiteral("getDataSource")})).AsString(),

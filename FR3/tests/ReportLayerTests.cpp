@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -91,6 +92,47 @@ TEST_F(ReportLayerTest, TheExampleGroupsTheOrdersOfEachCustomerOnPagesWithHeader
     EXPECT_EQ(fApp.LogOf(QStringLiteral("gotoPrior")).size(), 3);
     // The prepared-report file holds the same pages.
     EXPECT_EQ(TPreparedReport::LoadFromFile(Out(QStringLiteral("orders.qrp"))), report);
+}
+
+TEST_F(ReportLayerTest, TheGroupsOfADetailNestUnderTheirMastersGroupInTheOutline) {
+    QFile file(ExampleTemplate());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray data = root.value(u"data").toArray();
+    QJsonObject customers = data[0].toObject();
+    QJsonArray details = customers.value(u"details").toArray();
+    QJsonObject orders = details[0].toObject();
+    orders.insert(u"groups", QJsonArray{QJsonObject{{QStringLiteral("condition"), QStringLiteral("[Orders.Number]")},
+                                                    {QStringLiteral("outline"), QStringLiteral("Order [Orders.Number]")},
+                                                    {QStringLiteral("header"), QJsonObject{{QStringLiteral("height"), 0}}}}});
+    details[0] = orders;
+    customers.insert(u"details", details);
+    data[0] = customers;
+    root.insert(u"data", data);
+    const QString path = Out(QStringLiteral("nested.json"));
+    QFile nested(path);
+    ASSERT_TRUE(nested.open(QIODevice::WriteOnly));
+    nested.write(QJsonDocument(root).toJson());
+    nested.close();
+
+    const TRef<TFR3DocumentGenerator> generator = Generator();
+    generator->Generate(path, Out(QStringLiteral("nested.qrp")));
+    const std::vector<TOutlineEntry>& outline = generator->Report()->PreparedPages.Outline;
+    ASSERT_EQ(outline.size(), 3u);
+    const std::vector<QStringList> children = {{"Order A-1", "Order A-2", "Order A-3"},
+                                               {"Order B-1", "Order B-2"},
+                                               {"Order G-1", "Order G-2", "Order G-3", "Order G-4"}};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        QStringList texts;
+        for (const TOutlineEntry& child : outline[i].Children) {
+            texts << child.Text;
+            EXPECT_TRUE(child.Children.empty());
+        }
+        EXPECT_EQ(texts, children[i]) << outline[i].Text.toStdString();
+    }
+    // Where the headers were printed: G-1's under Gamma's header and city on the second page.
+    EXPECT_EQ(outline[2].Children[0].Page, 1);
+    EXPECT_EQ(outline[2].Children[0].Top, 48);
 }
 
 TEST_F(ReportLayerTest, ThePreviewShowsThePagesAsTheyAreDrawnAndTheOutlineLeadsToTheHeaders) {

@@ -25,6 +25,7 @@
 
 #include <tiffio.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -376,6 +377,12 @@ TEST_F(ReportLayerTest, PicturesLinesRectanglesAndCheckBoxesAreDrawnWhereTheyAre
     EXPECT_EQ(image.pixelColor(500, 330), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(300, 500), QColor(Qt::cyan));
     EXPECT_EQ(image.pixelColor(0 + 2, 500), QColor(Qt::magenta));
+    // OpenDocument text carries the pictures in its archive.
+    ExportOdt(report.PreparedPages, Out(QStringLiteral("p.odt")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), Out(QStringLiteral("p.odt"))});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).count(u"Pictures/"), 2);
     // The prepared-report file keeps the pictures.
     report.PreparedPages.SaveToFile(Out(QStringLiteral("p.qrp")));
     EXPECT_EQ(TPreparedReport::LoadFromFile(Out(QStringLiteral("p.qrp"))), report.PreparedPages);
@@ -532,6 +539,26 @@ TEST_F(ReportLayerTest, TheExportIsChosenByTheExtensionAndAnUnknownOneWritesNoth
     EXPECT_EQ(width, uint32_t(std::ceil(100 * 300 / 25.4)));
     EXPECT_FLOAT_EQ(resolution, 300);
     EXPECT_EQ(unit, RESUNIT_INCH);
+    // Black on white: the title's line has black pixels (set bits), the bottom margin none.
+    uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    QByteArray row(TIFFScanlineSize(tiff), '\0');
+    std::vector<int> blackRows; // the black pixels of each row, read in order (G4 has no random access)
+    for (uint32_t y = 0; y < height; ++y) {
+        ASSERT_GE(TIFFReadScanline(tiff, row.data(), y, 0), 0);
+        int black = 0;
+        for (const char byte : row)
+            black += std::popcount(uint8_t(byte));
+        blackRows.push_back(black);
+    }
+    const auto blackIn = [&](double AFromMm, double AToMm) {
+        int black = 0;
+        for (auto y = size_t(AFromMm * 300 / 25.4); y < size_t(AToMm * 300 / 25.4) && y < blackRows.size(); ++y)
+            black += blackRows[y];
+        return black;
+    };
+    EXPECT_GT(blackIn(10, 18), 1000);
+    EXPECT_EQ(blackIn(92, 99), 0);
     TIFFClose(tiff);
     generator->Export(Out(QStringLiteral("out.tif")));
     EXPECT_TRUE(QFile::exists(Out(QStringLiteral("out.tif"))));

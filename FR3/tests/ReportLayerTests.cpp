@@ -463,6 +463,11 @@ TEST_F(ReportLayerTest, AMissingCallableIsNamedWhenTheReportFirstNeedsIt) {
     callables.getFieldTypes = NotCallable();
     EXPECT_THROW_MESSAGE(MakeRef<TFR3DocumentGenerator>(QStringList(), QStringList{QStringLiteral("Customers")}, callables),
                          "Report generator requires `getFieldTypes(dataSource)` callback!");
+    // The data source must be an object.
+    callables = fApp.Callables();
+    callables.getDataSource = Callable([](const TVariantArray&) { return Text("Customers"); });
+    EXPECT_THROW_MESSAGE(MakeRef<TFR3DocumentGenerator>(QStringList(), QStringList{QStringLiteral("Customers")}, callables),
+                         "Could not convert variant of type (OleStr) into type (Unknown)");
     // No data source: nothing is asked until a report needs it.
     const TRef<TFR3DocumentGenerator> bare = MakeRef<TFR3DocumentGenerator>(QStringList(), QStringList(), TReportCallables());
     EXPECT_EQ(bare->DataSets().size(), 0u);

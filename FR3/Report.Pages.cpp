@@ -15,6 +15,14 @@ namespace QuorvaneReports {
 
 namespace {
 
+// A prepared-report file may come from anywhere: its lengths (millimetres, points) are refused
+// beyond five metres, so that no page or font is made too large to draw.
+constexpr double kMaxPageLength = 5000;
+
+bool IsPageLength(double ALength) {
+    return std::isfinite(ALength) && ALength > 0 && ALength <= kMaxPageLength;
+}
+
 const QString kFormat = QStringLiteral("quorvane-prepared-report");
 
 constexpr struct {
@@ -232,8 +240,19 @@ TPreparedReport TPreparedReport::FromJson(const QByteArray& AText) {
         const QJsonObject object = value.toObject();
         TPreparedPage page;
         page.Size = QSizeF(object.value(u"width").toDouble(), object.value(u"height").toDouble());
-        for (const auto& item : object.value(u"items").toArray())
+        if (!IsPageLength(page.Size.width()) || !IsPageLength(page.Size.height()))
+            throw Exception(QStringLiteral("The prepared report holds a page of an invalid size"));
+        for (const auto& item : object.value(u"items").toArray()) {
             page.Items.push_back(ItemOf(item.toObject()));
+            const TPageItem& added = page.Items.back();
+            const QRectF& bounds = added.Bounds;
+            if (!IsPageLength(std::abs(bounds.left()) + 1) || !IsPageLength(std::abs(bounds.top()) + 1) ||
+                !IsPageLength(std::abs(bounds.width()) + 1) || !IsPageLength(std::abs(bounds.height()) + 1) ||
+                !(added.Font.Size > 0 && added.Font.Size <= kMaxPageLength) ||
+                !(added.LineWidth >= 0 && added.LineWidth <= kMaxPageLength) ||
+                !(added.Frame.Width >= 0 && added.Frame.Width <= kMaxPageLength))
+                throw Exception(QStringLiteral("The prepared report holds an item of an invalid size"));
+        }
         report.Pages.push_back(std::move(page));
     }
     report.Outline = OutlineOf(root.value(u"outline").toArray());

@@ -192,6 +192,8 @@ public:
         const QJsonObject margins = object.value(u"margins").toObject();
         page.Margins = QMarginsF(Number(margins, "left", 10), Number(margins, "top", 10), Number(margins, "right", 10),
                                  Number(margins, "bottom", 10));
+        for (const double length : {page.Width, page.Height})
+            if (!(length > 0 && length <= 5000)) Fail(QStringLiteral("the page's size is not between 0 and 5000 mm"));
         if (page.Width - page.Margins.left() - page.Margins.right() <= 0 ||
             page.Height - page.Margins.top() - page.Margins.bottom() <= 0)
             Fail(QStringLiteral("the margins leave nothing of the page"));

@@ -383,6 +383,24 @@ TEST_F(ReportLayerTest, PicturesLinesRectanglesAndCheckBoxesAreDrawnWhereTheyAre
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), Out(QStringLiteral("p.odt"))});
     ASSERT_TRUE(unzip.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).count(u"Pictures/"), 2);
+    // A prepared-report file of sizes no page can have is refused.
+    const struct {
+        const char* Json;
+        const char* Message;
+    } files[] = {
+        {"{}", "The file is not a prepared report"},
+        {R"({"format": "quorvane-prepared-report", "version": 2})", "The prepared report's version 2 is not known"},
+        {R"({"format": "quorvane-prepared-report", "version": 1, "pages": [{"width": 1e12, "height": 10}]})",
+         "The prepared report holds a page of an invalid size"},
+        {R"({"format": "quorvane-prepared-report", "version": 1, "pages": [{"width": 10, "height": 10,
+            "items": [{"type": "text", "width": 5, "height": 5, "font": {"size": 1e9}}]}]})",
+         "The prepared report holds an item of an invalid size"},
+        {R"({"format": "quorvane-prepared-report", "version": 1, "pages": [{"width": 10, "height": 10,
+            "items": [{"type": "ellipse"}]}]})",
+         "The prepared report holds an item of the unknown type \"ellipse\""},
+    };
+    for (const auto& row : files)
+        EXPECT_THROW_MESSAGE(TPreparedReport::FromJson(row.Json), row.Message) << row.Json;
     // The prepared-report file keeps the pictures.
     report.PreparedPages.SaveToFile(Out(QStringLiteral("p.qrp")));
     EXPECT_EQ(TPreparedReport::LoadFromFile(Out(QStringLiteral("p.qrp"))), report.PreparedPages);
@@ -400,6 +418,7 @@ TEST_F(ReportLayerTest, ATemplateThatIsNoTemplateIsRefusedWithItsFault) {
         {R"({"data": [{"height": 5}]})", "a data band names no data source"},
         {R"({"page": {"margins": {"left": 250}}})", "the margins leave nothing of the page"},
         {R"({"pageHeader": {"objects": [{"type": "text", "fill": "nocolour"}]}})", "\"nocolour\" is not a colour"},
+        {R"({"page": {"width": 1e9}})", "the page's size is not between 0 and 5000 mm"},
     };
     for (const auto& row : rows) {
         try {

@@ -69,8 +69,7 @@ void TReportView::Init(const TReportArgs& AArgs) {
                                      AArgs.At(7), AArgs.At(8), AArgs.At(9), AArgs.At(10)};
     const QString templatePath = AArgs.At(11).AsString();
     if (_Report) _Report->Clear();
-    TRef<TFR3DocumentGenerator> generator = MakeRef<TFR3DocumentGenerator>(variables, dataSources, callables);
-    _Generator = generator;
+    _Generator = MakeRef<TFR3DocumentGenerator>(variables, dataSources, callables);
     _Report = _Generator->Report();
     _Report->DestroyForms = false;
     _Report->Modal = false;

@@ -189,8 +189,20 @@ TEST_F(PageDesignerE2ETest, WhileDesigningTypingChangesNothingKeysStillActAndPag
     EXPECT_EQ(fDesigner->SelectedControl(), nullptr);
     for (const auto& handle : fDesigner->DragHandles())
         EXPECT_FALSE(handle->isVisible());
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("abc")) << "a double click selects the word";
+    edit->deselect();
     fDesigner->SetEnabled(true);
     EXPECT_EQ(edit->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(edit->selectedText(), QString()) << "while designing it is dropped";
+
+    // A control that comes into a designed one later is filtered too.
+    Eval(QStringLiteral("globalThis.late = new TextEditView(tab2); late.name = 'late'; 0"));
+    auto* late = qobject_cast<QLineEdit*>(Widget(QStringLiteral("late")));
+    ASSERT_NE(late, nullptr);
+    QTest::keyClicks(late, QStringLiteral("abc"));
+    EXPECT_EQ(late->text(), QString());
 }
 
 TEST_F(PageDesignerE2ETest, DeleteAsksThenRemovesNestedControlsInnermostFirstAndOtherKeysKeepTheirRules) {
@@ -429,6 +441,24 @@ TEST_F(PageDesignerE2ETest, MovingAndSizingSnapDeferOrFollowAndKeepWhatAlignment
     EXPECT_EQ(fDesigner->GetDragRect(), TDesignRect({before.x(), before.y() - 12 - 2, before.x() + before.width(), before.y()}));
     Release(fDesigner->DesignerPanel(), pointer);
     EXPECT_EQ(b->geometry(), QRect(before.x(), before.y() - 14, before.width(), 14));
+
+    // With snapping a left edge dragged to 12 snaps to 8, to 13 to 16.
+    fDesigner->SetSnapToGrid(true);
+    fDesigner->SetSelectedControl(nullptr);
+    fDesigner->SetSelectedControl(b);
+    TDragHandle* left = fDesigner->DragHandle<TLeftDragHandle>();
+    const int rightEdge = b->x() + b->width();
+    Press(left, QPoint(4, 4));
+    const auto leftAt = [&](int AX) { return b->parentWidget()->mapTo(fDesigner->DesignerPanel(), QPoint(AX, b->y() + 5)); };
+    MoveTo(fDesigner->DesignerPanel(), leftAt(12));
+    EXPECT_EQ(fDesigner->GetDragRect().Left, 8);
+    MoveTo(fDesigner->DesignerPanel(), leftAt(13));
+    EXPECT_EQ(fDesigner->GetDragRect().Left, 16);
+    EXPECT_EQ(fDesigner->GetDragRect().Right, rightEdge) << "the fixed edge is not snapped";
+    Release(fDesigner->DesignerPanel(), leftAt(13));
+    EXPECT_EQ(ViewValue(QStringLiteral("b.left")), 16);
+    EXPECT_EQ(ViewValue(QStringLiteral("b.width")), rightEdge - 16);
+    fDesigner->SetSnapToGrid(false);
 
     // A corner handle moves two edges; dragged past the fixed corner the rectangle grows on the
     // other side, its edges in order.

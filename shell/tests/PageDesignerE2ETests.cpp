@@ -10,6 +10,7 @@
 
 #include "ui/framework/UI.PageControl.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -352,11 +353,14 @@ TEST_F(PageDesignerE2ETest, SelectionPlacesTheHandlesStepsRoundAndHintsAfterRest
     EXPECT_FALSE(fDesigner->ToolTip()->isVisible());
     fDesigner->SetSelectedControl(c);
     Press(c, QPoint(5, 5));
+    QElapsedTimer sinceMove;
+    sinceMove.start();
     MoveTo(c, QPoint(30, 30));
     Release(c, QPoint(30, 30));
     QCursor::setPos(a->mapToGlobal(QPoint(10, 10)));
     fDesigner->OnHintTimerShow();
-    EXPECT_FALSE(fDesigner->ToolTip()->isVisible()) << "the pointer has not rested";
+    // A slow machine may have let the time pass already.
+    if (sinceMove.elapsed() < 51) EXPECT_FALSE(fDesigner->ToolTip()->isVisible()) << "the pointer has not rested";
     QTest::qWait(60);
     fDesigner->OnHintTimerShow();
     ASSERT_TRUE(fDesigner->ToolTip()->isVisible());

@@ -85,3 +85,8 @@ endif()
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/PackageManagerViewE2ETests.cpp)
 endif()
+
+# The page designer over the natives of the start app's views (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerE2ETests.cpp)
+endif()

@@ -12,3 +12,12 @@ if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the layers below: the editor binds to the program-level client.
   target_compile_options(quorvane.layer.ui.ide PRIVATE -fno-sanitize=vptr)
 endif()
+# The page designer: the design surface, the registry of designed controls with their filters, the
+# message hook and keys, selection, moving and sizing with the drag handles, and the code registries
+# (units of the same layer, listed apart).
+set(designer UI.js.ide.designer.h UI.js.ide.designer.cpp UI.js.ide.designer.Moving.cpp
+  UI.js.ide.designer.Selection.cpp UI.js.ide.designer.handles.h UI.js.ide.designer.handles.cpp
+  UI.js.ide.designer.registries.h UI.js.ide.designer.registries.cpp)
+quorvane_layer_files(ui.ide.designer RANK 27 FOLDER ide SOURCES ${designer})
+list(TRANSFORM designer PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
+target_sources(quorvane.layer.ui.ide PRIVATE ${designer})

@@ -19,3 +19,5 @@ endif()
 quorvane_ui_test(quorvane.ui.websocket.tests LABELS ui SOURCES UIWebSocketClientTests.cpp
   UIWebSocketClientTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestCertificates.h
   UIWebSocketInspectorTests.cpp)
+# The page designer's code registries (label ui, with the script editor's tests).
+target_sources(quorvane.ui.ide.tests PRIVATE UIPageDesignerRegistriesTests.cpp)

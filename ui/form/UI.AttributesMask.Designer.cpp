@@ -159,8 +159,8 @@ void TAttributesMask::DoFieldAdd(bool AsSubView, TClassField* AField, bool ABefo
     SetModified(true);
 }
 
-void TAttributesMask::DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore) {
-    TView* view = DesignAdd(AKind, AsSubView, ABefore, false, nullptr);
+void TAttributesMask::DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling) {
+    TView* view = DesignAdd(AKind, AsSubView, ABefore, AsSibling, nullptr);
     if (!view) return;
     if (AKind == vkHorizontalSplit) {
         // A new split starts with two field columns.

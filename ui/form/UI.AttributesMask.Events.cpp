@@ -263,8 +263,10 @@ QAction* TView::NewButtonPopupMenuItem(QMenu* AParent, int32_t AAction, const QS
     if (!AShortCut.isEmpty()) item->setShortcut(QKeySequence(AShortCut));
     item->setVisible(AVisible);
     TAttributesMask* control = fControl;
+    // Only the sub-element menu is given as a parent: its adding items add under the view.
+    const bool sub = AParent != nullptr;
     QObject::connect(item, &QAction::triggered, control,
-                     [control, AAction] { control->DoButtonPopupMenuClick(AAction); });
+                     [control, AAction, sub] { control->DoButtonPopupMenuClick(AAction, sub); });
     return item;
 }
 
@@ -362,46 +364,33 @@ void TAttributesMask::DoPopupMenu(bool AAtMouse) {
     ButtonMenu()->exec(viewport()->mapToGlobal(at));
 }
 
-void TAttributesMask::DoButtonPopupMenuClick(int32_t AAction) {
+void TAttributesMask::DoButtonPopupMenuClick(int32_t AAction, bool AsSubView) {
     switch (AAction) {
-    case amaCopyLayoutCode:
-        DoCopyLayoutCode();
-        break;
-    case amaFieldAdd:
-        DoFieldAdd(false, nullptr, false, false);
-        break;
-    case amaSheetAdd:
-        DoDesignAdd(vkSheet, false, false);
-        break;
-    case amaPanelAdd:
-        DoDesignAdd(vkPanel, false, false);
-        break;
-    case amaSplitAdd:
-        DoDesignAdd(vkHorizontalSplit, false, false);
-        break;
-    case amaSpaceAdd:
-        DoDesignAdd(vkSpace, false, false);
-        break;
-    case amaSpaceInsert:
-        DoDesignAdd(vkSpace, false, true);
-        break;
-    case amaButtonAdd:
-        DoDesignAdd(vkButton, false, false);
-        break;
-    case amaImageAdd:
-        DoDesignAdd(vkImage, false, false);
-        break;
-    case amaPageAdd:
-        DoPageAdd();
-        break;
-    case amaRemoveView:
-        DoRemoveFocusedView();
-        break;
-    case amaPageRemove:
-        DoPageRemove();
-        break;
-    default:
-        // The design commands come with the layout designer's operations.
-        break;
+    case amaCopyLayoutCode: return DoCopyLayoutCode();
+    case amaFieldAdd: return DoFieldAdd(AsSubView, nullptr, false, false);
+    case amaSheetAdd: return DoDesignAdd(vkSheet, AsSubView, false);
+    case amaPanelAdd: return DoDesignAdd(vkPanel, AsSubView, false);
+    case amaSplitAdd: return DoDesignAdd(vkHorizontalSplit, AsSubView, false);
+    case amaSpaceAdd: return DoDesignAdd(vkSpace, AsSubView, false);
+    case amaSpaceInsert: return DoDesignAdd(vkSpace, AsSubView, true);
+    case amaButtonAdd: return DoDesignAdd(vkButton, AsSubView, false);
+    case amaImageAdd: return DoDesignAdd(vkImage, AsSubView, false);
+    case amaPageAdd: return DoPageAdd();
+    case amaRemoveView: return DoRemoveFocusedView();
+    case amaPageRemove: return DoPageRemove();
+    case amaPageChangeName: return DoPageChangeName();
+    case amaPageChangeCaption: return DoPageChangeCaption();
+    case amaPanelChangeName: return DoPanelChangeName();
+    case amaPanelChangeCaption: return DoPanelChangeCaption();
+    case amaPanelTogleHeader: return DoToglePanelHeader();
+    case amaPanelTogleBorder: return DoToglePanelBorder();
+    case amaTogleFiledName: return DoTogleFiledName();
+    case amaResetFieldLabel: return DoResetFieldLabel();
+    case amaChangeColor: return DoChangeColor();
+    case amaChangeHint: return DoChangeHint();
+    case amaChangeFont: return DoChangeFont();
+    case amaSplitChangeChildSize: return DoSplitChangeChildSize();
+    case amaToggleInfoPanel: return DoToggleInfoPanel();
+    default: return;
     }
 }

@@ -336,7 +336,16 @@ bool TAttributesMask::ProcessHitTest(TAttributesMaskHitTestInfo& AInfo, bool ABy
         DoExpand();
         return false;
     case htSheetTab:
-        DoActivatePage();
+        if (AInfo.DoubleClick)
+            DoPageChangeCaption();
+        else
+            DoActivatePage();
+        return false;
+    case htPanelCaption:
+        if (AInfo.DoubleClick) DoPanelChangeCaption();
+        return false;
+    case htSpace:
+        if (AInfo.DoubleClick) DoSpaceRename();
         return false;
     case htButtonView:
         if (!focused || !focused->IsButtonView()) return false;

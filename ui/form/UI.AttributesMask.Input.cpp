@@ -326,6 +326,7 @@ void TAttributesMask::MouseDown(QMouseEvent* AEvent, bool ADouble) {
     TAttributesMaskHitTestInfo hit;
     try {
         fView->GetHitTestInfo(Modifiers(AEvent->modifiers()), TRect::At(point.x(), point.y()), true, hit);
+        hit.DoubleClick = ADouble;
         bool handled = false;
         if (hit.View) {
             HotTrack = hit;

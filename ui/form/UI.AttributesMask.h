@@ -426,6 +426,8 @@ struct TAttributesMaskHitTestInfo {
     QPoint Mouse;
     // A click on this part may take the focus.
     bool CanFocus = false;
+    // The press is the second of a double click.
+    bool DoubleClick = false;
 
     void Clear() { *this = TAttributesMaskHitTestInfo(); }
     // All but the view, the code and the area.
@@ -1652,13 +1654,14 @@ public:
     void OnButtonMenuPopup();
     // At the mouse, else under the focused view; the state says the menu is open meanwhile.
     void DoPopupMenu(bool AAtMouse);
-    void DoButtonPopupMenuClick(int32_t AAction);
+    // The command of the item's code; an adding item of the sub-element menu adds under the view.
+    void DoButtonPopupMenuClick(int32_t AAction, bool AsSubView = false);
     // ----- the layout designer's commands -----
     // A field row for the class field (the design list's first one for forms, else its first,
     // without one) before or after the focused view, or under it.
     void DoFieldAdd(bool AsSubView, TClassField* AField, bool ABefore, bool AsSibling);
     // A sheet (with its first page), panel, split (with two fields), space, button or image.
-    void DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore);
+    void DoDesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling = false);
     // A page "Page <n>" on the focused sheet, shown and focused.
     void DoPageAdd();
     // After "Delete <element>?": the focused view, or the split or sheet it alone fills.
@@ -1667,6 +1670,34 @@ public:
     void DoPageRemove();
     // The view out of the layout and the tree; the focus goes to the place above it.
     void DesignRemoveView(TAttributesMask_BaseView* AView);
+    // Prompts with the current value; only OK applies (UI.AttributesMask.DesignEdit.cpp).
+    void DoPageChangeName();
+    void DoPageChangeCaption();
+    void DoPanelChangeName();
+    void DoPanelChangeCaption();
+    void DoSpaceRename();
+    // A focused panel's hint into its layout attribute.
+    void DoChangeHint();
+    // The width of the split column holding the focused view, as text.
+    void DoSplitChangeChildSize();
+    // The focused panel's (or its enclosing panel's) header or border shown or hidden.
+    void DoToglePanelHeader();
+    void DoToglePanelBorder();
+    void DoTogleFiledName();
+    // The label the row shows becomes its layout attribute's own, and is shown.
+    void DoResetFieldLabel();
+    void DoToggleInfoPanel();
+    // The focused element's background and font (a sheet stands for its active page).
+    void DoChangeColor();
+    void DoChangeFont();
+    // ----- the design API: the designers add elements beside the focused view -----
+    void AddField(TClassField* AField, bool ABefore, bool AsSibling);
+    void AddPanel(bool ABefore, bool AsSibling);
+    void AddSheet(bool ABefore, bool AsSibling);
+    void AddSpace(bool ABefore, bool AsSibling);
+    void AddButton(bool ABefore, bool AsSibling);
+    void AddImage(bool ABefore, bool AsSibling);
+    void AddSplit(bool ABefore, bool AsSibling);
     // ----- layout code -----
     // The layout's own code, else one derived from the views; empty without views.
     QString GetLayoutCode();
@@ -1859,6 +1890,13 @@ private:
     TAttributesMask_BaseView* DesignParent(bool AsSubView, bool AsSibling);
     // The new view and its layout attribute moved next to the focused view among its siblings.
     void PlaceNextToFocused(TAttributesMask_BaseView* AView, TAttributesMask_BaseView* AFocused, bool ABefore);
+    // The page a page command edits, the element a colour or font command edits, the panel a
+    // panel toggle flips.
+    TAttributesMask_PanelView* DesignPage() const;
+    TAttributesMask_PanelView* FocusedDesignPanel() const;
+    TAttributesMask_BaseView* DesignColorElement() const;
+    TAttributesMask_PanelView* DesignPanel() const;
+    void DoTogglePanelFlag(bool AHeader);
     TAttributesMask_BaseView* DesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling,
                                         TAttributesMask_Field* AField);
     // A new attribute of the class in the client's script context (a plain one without client).

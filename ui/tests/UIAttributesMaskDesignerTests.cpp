@@ -4,15 +4,22 @@
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.UIObject.h"
 
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.ClassFields.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +60,41 @@ struct AttributesMaskDesigner : ::testing::Test, TPlainForm {
                 ASSERT_TRUE(message);
                 asked = message->MessageLabel()->text();
                 message->Buttons().value(AButton)->click();
+            });
+        return asked;
+    }
+    // Whether the command showed a dialog (closed at once).
+    bool Prompts(int32_t AAction) {
+        bool shown = false;
+        QTimer close;
+        close.setInterval(5);
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        close.start();
+        Command(AAction);
+        return shown;
+    }
+    // Runs a prompting command: the prompt's title and pre-filled text; the text typed, or none to
+    // cancel.
+    std::pair<QString, QString> Prompted(int32_t AAction, const std::optional<QString>& AAnswer) {
+        std::pair<QString, QString> asked;
+        WithModal<bool>(
+            [&] {
+                Command(AAction);
+                return true;
+            },
+            [&](QDialog& ADialog) {
+                auto* input = qobject_cast<QInputDialog*>(&ADialog);
+                ASSERT_TRUE(input);
+                EXPECT_EQ(input->labelText(), input->windowTitle());
+                asked = {input->windowTitle(), input->textValue()};
+                if (!AAnswer) return input->reject();
+                input->setTextValue(*AAnswer);
+                input->accept();
             });
         return asked;
     }
@@ -146,6 +188,185 @@ TEST_F(AttributesMaskDesigner, ANewSheetHasPageOneAPageIsAddedAndShownAndTheLast
     ASSERT_EQ(sheet->Pages(0)->ViewCount(), 1);
     Form->SetFocusedView(sheet->Pages(0)->GetView(0));
     EXPECT_EQ(Confirmed(amaRemoveView, 1), QStringLiteral("Delete panel 'Panel'?"));
+}
+
+// The prompts show the current value under their caption and apply only OK's text.
+TEST_F(AttributesMaskDesigner, ThePromptsShowTheCurrentValueAndOnlyOKAppliesIt) {
+    Describe("NAME");
+    Command(amaPanelAdd);
+    TAttributesMask_PanelView* panel = Root()->GetView(0)->AsPanelView();
+    Form->SetFocusedView(panel);
+    Form->SetModified(false);
+    EXPECT_EQ(Prompted(amaPanelChangeCaption, std::nullopt),
+              std::make_pair(QStringLiteral("Change Panel Caption..."), QStringLiteral("Panel")));
+    EXPECT_EQ(panel->Caption(), QStringLiteral("Panel")) << "Cancel keeps it";
+    EXPECT_FALSE(Form->GetModified());
+    Prompted(amaPanelChangeCaption, QStringLiteral("Address"));
+    EXPECT_EQ(panel->Caption(), QStringLiteral("Address"));
+    EXPECT_TRUE(Form->GetModified());
+    EXPECT_EQ(Prompted(amaPanelChangeName, QStringLiteral("address")).first, QStringLiteral("Change Panel Name..."));
+    EXPECT_EQ(panel->PanelName(), QStringLiteral("address"));
+    Prompted(amaChangeHint, QStringLiteral("Where to write"));
+    EXPECT_EQ(Prompted(amaChangeHint, std::nullopt).second, QStringLiteral("Where to write"));
+    EXPECT_EQ(panel->Layout()->GetHint(), QStringLiteral("Where to write"));
+
+    // A space's text; a split column's width, empty while unset and stored as the text typed.
+    Command(amaSpaceAdd);
+    Form->SetFocusedView(panel->GetView(0));
+    ASSERT_TRUE(panel->GetView(0)->IsSpaceView());
+    EXPECT_FALSE(Prompts(amaChangeHint)) << "a hint only for panels";
+    EXPECT_FALSE(Prompts(amaPanelChangeCaption)) << "not a panel: nothing";
+    // A double click on a space asks for its text.
+    TAttributesMask_BaseView* space = panel->GetView(0);
+    Form->UpdateDisplay();
+    QString asked;
+    WithModal<bool>(
+        [&] {
+            QTest::mouseDClick(Form->viewport(), Qt::LeftButton, {}, space->Bounds().ToQRect().center());
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto* input = qobject_cast<QInputDialog*>(&ADialog);
+            ASSERT_TRUE(input);
+            asked = input->windowTitle();
+            input->setTextValue(QStringLiteral("Notes"));
+            input->accept();
+        });
+    EXPECT_EQ(asked, QStringLiteral("Rename"));
+    EXPECT_EQ(space->AsSpaceView()->Text(), QStringLiteral("Notes"));
+    Form->SetFocusedView(panel->GetView(0));
+    Command(amaSplitAdd);
+    TAttributesMask_BaseView* split = nullptr;
+    for (int32_t i = 0; i < panel->ViewCount() && !split; ++i)
+        if (panel->GetView(i)->IsHSplitView()) split = panel->GetView(i);
+    ASSERT_NE(split, nullptr);
+    Form->SetFocusedView(split->GetView(1));
+    for (const char* width : {"120", "25%"}) {
+        const auto asked = Prompted(amaSplitChangeChildSize, QString::fromLatin1(width));
+        EXPECT_EQ(asked.first, QStringLiteral("Change Width..."));
+        EXPECT_EQ(split->GetView(1)->Layout()->GetWidth().AsString(), QString::fromLatin1(width));
+    }
+    EXPECT_EQ(Prompted(amaSplitChangeChildSize, std::nullopt).second, QStringLiteral("25%"));
+    Form->SetFocusedView(split->GetView(0));
+    EXPECT_EQ(Prompted(amaSplitChangeChildSize, std::nullopt).second, QString()) << "unset: empty";
+
+    // A page of a sheet: the sheet stands for its active page.
+    Form->SetFocusedView(Root()->GetView(0));
+    Command(amaSheetAdd);
+    TAttributesMask_BaseView* sheet = Form->GetFocusedView()->Parent();
+    ASSERT_TRUE(sheet && sheet->IsSheetView());
+    Form->SetFocusedView(sheet);
+    EXPECT_EQ(Prompted(amaPageChangeCaption, QStringLiteral("General")).second, QStringLiteral("Page 1"));
+    EXPECT_EQ(sheet->AsSheetView()->Pages(0)->Caption(), QStringLiteral("General"));
+}
+
+// The panel toggles act on the focused panel or the one around the focused view; the field
+// toggles on the focused row.
+TEST_F(AttributesMaskDesigner, TogglesFlipTheEnclosingPanelsFlagsAndTheRowsLabel) {
+    Describe("NAME");
+    Command(amaPanelAdd);
+    TAttributesMask_PanelView* panel = Root()->GetView(0)->AsPanelView();
+    Form->SetFocusedView(panel);
+    Command(amaFieldAdd);
+    TAttributesMask_FieldView* field = panel->GetView(0)->AsFieldView();
+    ASSERT_EQ(Form->GetFocusedView(), field);
+    const bool header = panel->ShowHeader(), border = panel->ShowBorder();
+    Command(amaPanelTogleHeader);
+    EXPECT_EQ(panel->ShowHeader(), !header);
+    Form->SetFocusedView(field);
+    Command(amaPanelTogleBorder);
+    EXPECT_EQ(panel->ShowBorder(), !border);
+    EXPECT_EQ(Form->GetFocusedView(), field) << "the panel's first row is focused";
+
+    Form->SetFocusedView(field);
+    const bool shown = field->GetShowFieldName();
+    Command(amaTogleFiledName);
+    EXPECT_EQ(field->GetShowFieldName(), !shown);
+    Command(amaTogleFiledName);
+    field->SetShowFieldName(false);
+    const QString shownLabel = field->FieldLabel();
+    Command(amaResetFieldLabel);
+    EXPECT_EQ(field->Layout()->GetLabel(), shownLabel) << "the label the row shows";
+    EXPECT_FALSE(shownLabel.isEmpty());
+    EXPECT_TRUE(field->GetShowFieldName());
+    field->Layout()->SetLabel(QStringLiteral("Own"));
+    Command(amaResetFieldLabel);
+    EXPECT_EQ(field->Layout()->GetLabel(), QStringLiteral("Own")) << "an own label stays";
+
+    const bool info = Form->Options().InfoPane();
+    Command(amaToggleInfoPanel);
+    EXPECT_EQ(Form->Options().InfoPane(), !info);
+}
+
+// Background and font through their dialogs; Cancel changes nothing.
+TEST_F(AttributesMaskDesigner, TheColourAndFontDialogsWriteTheElementAndItsLayout) {
+    Command(amaPanelAdd);
+    TAttributesMask_PanelView* panel = Root()->GetView(0)->AsPanelView();
+    Form->SetFocusedView(panel);
+    Form->SetModified(false);
+    const auto answer = [&](int32_t AAction, const std::function<void(QDialog&)>& AAnswer) {
+        WithModal<bool>(
+            [&] {
+                Command(AAction);
+                return true;
+            },
+            AAnswer);
+    };
+    answer(amaChangeColor, [](QDialog& ADialog) { ADialog.reject(); });
+    EXPECT_TRUE(panel->Layout()->GetBackground().isEmpty());
+    EXPECT_FALSE(Form->GetModified());
+    answer(amaChangeColor, [](QDialog& ADialog) {
+        auto* dialog = qobject_cast<QColorDialog*>(&ADialog);
+        ASSERT_TRUE(dialog);
+        dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        dialog->accept();
+    });
+    EXPECT_FALSE(panel->Layout()->GetBackground().isEmpty());
+    EXPECT_EQ(TStyleColors::ToQColor(panel->GetBgColor()), QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(Form->GetModified());
+
+    answer(amaChangeFont, [](QDialog& ADialog) {
+        auto* dialog = qobject_cast<QFontDialog*>(&ADialog);
+        ASSERT_TRUE(dialog);
+        QFont font = dialog->currentFont();
+        font.setPointSize(14);
+        dialog->setCurrentFont(font);
+        dialog->accept();
+    });
+    ASSERT_NE(panel->Font(), nullptr) << "the element's own font";
+    EXPECT_EQ(panel->Font()->GetSize(), 14);
+    EXPECT_FALSE(panel->Font()->GetName().isEmpty());
+}
+
+// The design API adds beside the focused view, or as its container's sibling; the sub-element
+// menu's items add under the focused view.
+TEST_F(AttributesMaskDesigner, TheDesignApiAndTheSubElementMenuPlaceTheirElements) {
+    Describe("CODE");
+    Describe("NAME");
+    Form->AddPanel(false, false);
+    TAttributesMask_PanelView* panel = Root()->GetView(0)->AsPanelView();
+    Form->SetFocusedView(panel);
+    Form->AddField(Definition.GetFields()->ByName(QStringLiteral("NAME")), false, false);
+    ASSERT_EQ(ViewNames(panel), QStringList{QStringLiteral("NAME")}) << "into the focused panel";
+    Form->AddSpace(true, false);
+    EXPECT_EQ(ViewNames(panel), (QStringList{QString::number(vkSpace), QStringLiteral("NAME")})) << "before the row";
+    Form->SetFocusedView(panel);
+    Form->AddButton(false, true);
+    EXPECT_EQ(ViewNames(Root()), (QStringList{QString::number(vkPanel), QString::number(vkButton)}))
+        << "as sibling of the focused panel: beside it";
+    EXPECT_EQ(ViewNames(panel).size(), 2);
+    Form->SetIsDesigner(false);
+    Form->AddImage(false, false);
+    Form->AddField(Definition.GetFields()->ByName(QStringLiteral("CODE")), false, false);
+    EXPECT_EQ(Root()->ViewCount(), 2) << "only in the designer";
+    Form->SetIsDesigner(true);
+
+    Form->SetFocusedView(panel->GetView(1));
+    Form->DoButtonPopupMenuClick(amaSpaceAdd, true);
+    TAttributesMask_BaseView* row = panel->GetView(1);
+    EXPECT_EQ(row->SubViewCount(), 1) << "under the row";
+    ASSERT_TRUE(row->Layout()->GetSubAttributes());
+    EXPECT_EQ(row->Layout()->GetSubAttributes()->Count(), 1);
 }
 
 } // namespace

@@ -459,7 +459,8 @@ void TClassDesigner::ValidateDefaultValueMask() {
         }).release());
     // The types without an editor keep the one the row had.
     if (!properties) return;
-    vgFields->CloseEditor();
+    // An open editor of the row goes with its definition; another row's editor stays.
+    if (vgFields->FocusedRow() == R::DefaultValue) vgFields->CloseEditor();
     properties->DeleteClears = true;
     properties->HorzAlignment = Qt::AlignLeft;
     row.Buttons.clear();

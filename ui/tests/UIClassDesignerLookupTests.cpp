@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace ClassDesignerLookupTests {
@@ -204,6 +205,28 @@ TEST_F(LookupTest, TheLookupClassIsChosenOrTypedAndMissingOnesAreNamed) {
     EXPECT_EQ(field->DataType(), dtFixString);
     EXPECT_EQ(field->GetSize(), 32);
     EXPECT_EQ(grid->DisplayText(R::Size), QStringLiteral("32"));
+    // Typed into the row's own editor beside its button.
+    grid->setFocus();
+    grid->FocusRow(R::LookupSource);
+    if (!grid->indexWidget(grid->RowIndex(R::LookupSource))) grid->edit(grid->RowIndex(R::LookupSource));
+    QWidget* cell = grid->indexWidget(grid->RowIndex(R::LookupSource));
+    ASSERT_TRUE(cell);
+    auto* typed = cell->findChild<QLineEdit*>();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), QStringLiteral("PLACE"));
+    EXPECT_TRUE(cell->findChild<QToolButton*>()->isVisibleTo(cell));
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("customer"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->GetLookUp()->GetDataClass(), QStringLiteral("CUSTOMER"));
+    grid->PostValue(R::LookupSource, TVariant(QStringLiteral("PLACE")));
+    // A double click on the row hands the class's name to the designer's owner.
+    QString opened;
+    designer->LookupSourceDblClick = [&opened](const QString& AName) { opened = AName; };
+    grid->FocusRow(R::LookupSource);
+    grid->OnDoubleClick();
+    EXPECT_EQ(opened, QStringLiteral("PLACE"));
 }
 
 TEST_F(LookupTest, TheSortChoicesFollowTheListFieldsAndTheTypeTheFlags) {

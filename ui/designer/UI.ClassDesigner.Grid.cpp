@@ -130,7 +130,8 @@ namespace {
 // value is to be posted (Return, leaving the editor, a check or a choice).
 class TGridCellEditor : public QWidget {
 public:
-    TGridCellEditor(QWidget* AParent, QWidget* AInner, const QStringList& AButtons, bool AShowButtons)
+    TGridCellEditor(QWidget* AParent, QWidget* AInner, const QStringList& AButtons,
+                    const QMap<int, QPixmap>& AImages, bool AShowButtons)
         : QWidget(AParent), Inner(AInner) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +146,7 @@ public:
             auto* button = new QToolButton(this);
             button->setObjectName(QStringLiteral("button%1").arg(i));
             button->setText(AButtons[i]);
+            if (AImages.contains(i)) button->setIcon(QIcon(AImages.value(i)));
             button->setFocusPolicy(Qt::NoFocus);
             button->setVisible(AShowButtons);
             layout->addWidget(button);
@@ -204,7 +206,7 @@ public:
                 text->setReadOnly(row.NoCaret);
                 inner = text;
             }
-            auto* editor = new TGridCellEditor(AParent, inner, row.Buttons, row.State.Button);
+            auto* editor = new TGridCellEditor(AParent, inner, row.Buttons, row.ButtonImages, row.State.Button);
             editor->OnFinished = [self, editor] { emit self->commitData(editor); };
             editor->OnButtonClicked = [grid = fGrid, id](int AButton) { grid->ClickButton(id, AButton); };
             return editor;

@@ -10,6 +10,7 @@
 #include "ui/documents/UI.RichTextEditorDlg.h"
 #include "ui/framework/UI.ClassesDlg.h"
 #include "ui/framework/UI.Editors.h"
+#include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
@@ -464,10 +465,14 @@ void TClassDesigner::ValidateDefaultValueMask() {
     properties->DeleteClears = true;
     properties->HorzAlignment = Qt::AlignLeft;
     row.Buttons.clear();
+    row.ButtonImages.clear();
     fDefaultValueLookupButtonIndex = -1;
     if (field->IsLookup()) {
         row.Buttons << QStringLiteral("Search");
         fDefaultValueLookupButtonIndex = 0;
+        // The server's "lookup-search" icon when it has one.
+        if (const int image = fIcons ? fIcons->GetIndexByName(QStringLiteral("lookup-search")) : -1; image >= 0)
+            if (const QPixmap picture = fIcons->Pixmap(image); !picture.isNull()) row.ButtonImages.insert(0, picture);
     }
     fDefaultValueProperties = std::move(properties);
     row.Editor = fDefaultValueProperties.get();

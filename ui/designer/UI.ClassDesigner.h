@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QTreeView>
 
@@ -147,8 +148,10 @@ public:
         QVector<QPair<int, QString>> Items;
         // The items of a combo row of texts: value and description.
         QVector<QPair<QString, QString>> TextItems;
-        // The captions of the row's buttons (the first is the default one, which F4 presses).
+        // The captions of the row's buttons (the first is the default one, which F4 presses), and
+        // the pictures that take a caption's place.
         QStringList Buttons;
+        QMap<int, QPixmap> ButtonImages;
         // The text takes no typing; only the buttons edit the row.
         bool NoCaret = false;
         // The editor of a row edited by a value editor of a field type, and that type.

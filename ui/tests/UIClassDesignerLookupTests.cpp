@@ -191,6 +191,9 @@ TEST_F(LookupTest, TheLookupClassIsChosenOrTypedAndMissingOnesAreNamed) {
         {"party", "PARTY", "PARTY (Party)",
          {"", "ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRSTUV", "ADDRESS", "CODE", "CODE2", "ID", "NAME", "TOTAL"}},
         {"nosuch", "NOSUCH", "NOSUCH (Class is missing or not accessible!)", {"ID"}},
+        // The designed class itself: its record's fields and its base class's.
+        {"contact", "CONTACT", "CONTACT (Contact)",
+         {"", "BODY", "BORN", "CITY", "CUSTOMER", "NAME", "NOTE", "OUSR", "RANK", "SEEN"}},
     };
     for (const auto& c : cases) {
         grid->PostValue(R::LookupSource, TVariant(QLatin1String(c.Typed)));

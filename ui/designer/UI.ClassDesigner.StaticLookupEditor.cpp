@@ -44,8 +44,10 @@ public:
             auto* combo = new QComboBox(AParent);
             combo->setMaxVisibleItems(20);
             combo->addItem(QString());
-            for (const QString& name : fDialog->ImageChoices())
-                combo->addItem(name, name);
+            // Image i is the icon of index i.
+            const QStringList& names = fDialog->ImageChoices();
+            for (int i = 0; i < names.size(); ++i)
+                combo->addItem(QIcon(fDialog->Icons()->Pixmap(i)), names[i], names[i]);
             // A choice is posted at once.
             connect(combo, &QComboBox::activated, combo, [self, combo] { emit self->commitData(combo); });
             return combo;

@@ -78,6 +78,7 @@ public:
     void AcceptChanges();
     // The image column's choices: icon names.
     const QStringList& ImageChoices() const { return fImageChoices; }
+    TIconsImageList* Icons() const { return fIcons; }
 
     QTreeView* GridLookupItems = nullptr;
     TStaticLookupItemsModel* GridLookupItemsTable = nullptr;

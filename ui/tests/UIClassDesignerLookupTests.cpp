@@ -299,6 +299,14 @@ TEST_F(LookupTest, TheConditionIsDeletedOnYesAndNotConfiguredForAnUnsavedClass) 
     EXPECT_TRUE(grid->Row(R::LookupKeyField).State.Button);
     Focus(QStringLiteral("CUSTOMER"));
     EXPECT_TRUE(grid->Row(R::LookupCondition).State.Button);
+    // A class found nowhere: the dialog fails before it shows, the condition stays.
+    field->GetLookUp()->SetDataClass(QStringLiteral("NOSUCH"));
+    field->GetLookUp()->GetCondition()->Where(QStringLiteral("NOSUCH.NAME"), coEqual, TVariant(QStringLiteral("y")));
+    const QStringList failed = AnswerModals([this] { grid->ClickButton(R::LookupCondition, 0); }, {"OK"});
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("Cannot create SearchQuery without a data class!")))
+        << failed[0].toStdString();
+    EXPECT_EQ(field->GetLookUp()->GetCondition()->Count(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -314,6 +314,7 @@ std::vector<TFieldRowState> FieldRowStates(const TClassField* AField, bool ARO, 
     const bool formats = AField->GetSupportsFormatting();
     for (R each : {R::FormatDisplaying, R::FormatEditing})
         row(each) = {formats, !formats || ARO, formats && !ARO && (type == dtFixString || type == dtVarString)};
+    LookupRowStates(rows, AField, ARO, AEditing);
     row(R::UsageWarning) = {};
     return rows;
 }

@@ -495,7 +495,13 @@ void TClassDesigner::BuildFieldsTab() {
         }
     };
     vgFields->OnFocusedRowChanged = [this](TFieldRow) { UpdateInfoPane(vgFields); };
-    vgFields->OnDoubleClick = [this] { vgFields_OnDblClick(); };
+    vgFields->OnDoubleClick = [this] {
+        if (vgFields->IsRowHidden(TFieldRow::UsageWarning))
+            vgFieldsLookupRows_OnDblClick();
+        else
+            vgFields_OnDblClick();
+    };
+    ConnectLookupRows();
     splitter->addWidget(left);
     splitter->addWidget(vgFields);
     layout->addWidget(splitter);
@@ -1230,6 +1236,7 @@ void TClassDesigner::ShowField(TClassField* AField) {
             show(R(i), TVariant());
     }
     const bool readOnly = GetFocusedFieldReadOnly();
+    ShowLookUp(AField);
     ShowStaticLookUp(AField);
     std::vector<TFieldRowState> states = FieldRowStates(AField, readOnly, IsEditing());
     // A field that dependent classes use takes no edits until the warning is confirmed.
@@ -1238,12 +1245,14 @@ void TClassDesigner::ShowField(TClassField* AField) {
     vgFields->SetStates(states);
     vgFields->SetAcceptsEditing(IsEditing() && !used);
     vgFields->SetLockedLook(AField && AField->IsSystem() && !IsFieldEditAlowed(AField->GetName()));
+    ValidateDefaultValueMask();
     --fLoading;
 }
 
 void TClassDesigner::vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue) {
     using R = TFieldRow;
     TClassField* field = GetFocusedField();
+    if (vgFieldsLookupRows_OnValueChanged(ARow, AValue)) return;
     // The rows with handlers of their own; a declined change shows the field again.
     switch (ARow) {
     case R::Name:

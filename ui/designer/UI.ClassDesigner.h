@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QTreeView>
 
@@ -37,6 +38,8 @@ class TIconsImageList;
 class TPageControlEx;
 class TTabSheetEx;
 class TYRClient;
+class TDataRecord;
+struct TEditProperties;
 class IDataClass;
 class IApplication;
 class ISchema;
@@ -102,8 +105,13 @@ enum class TFieldRow {
     UsageWarning, FullName, Name, JSName, Label, CaptionField, Kind, DataType, Size, Scale, Must, Unique,
     Overridden, DefaultValue, VisibilitySearch, VisibilityResult, VisibilityAttribute, DisplayWidth,
     DisplayHeight, FormatDisplaying, FormatEditing, Generator, Description, Hint, StaticLookup, CategoryLookup,
+    // The rows beneath "Lookup".
+    LookupType, LookupSource, LookupByRef, LookupListFields, LookupKeyField, LookupDisplayField, LookupSort,
+    LookupSortOrder, LookupCondition, LookupCanAdd, LookupCanEdit, LookupCanSearch, LookupCanRefresh,
     Count
 };
+// The first of the rows beneath "Lookup".
+constexpr TFieldRow FirstLookupRow = TFieldRow::LookupType;
 
 // What the grid makes of one row for the shown field.
 struct TFieldRowState {
@@ -116,6 +124,8 @@ struct TFieldRowState {
 // The rows' states for a field (none hides every row): RO the node's read-only mark, AEditing the
 // designer's edit mode.
 std::vector<TFieldRowState> FieldRowStates(const TClassField* AField, bool ARO, bool AEditing);
+// The states of the rows beneath "Lookup" (UI.ClassDesigner.Lookup.cpp).
+void LookupRowStates(std::vector<TFieldRowState>& ARows, const TClassField* AField, bool ARO, bool AEditing);
 // The caption of a fixed-lookup entry under "Fixed Lookups": its value, and ": " and its label
 // for a fixed definition.
 QString StaticLookupCaption(const TVariant& AValue, const QString& ALabel, bool AFixed);
@@ -136,6 +146,17 @@ public:
         TVariant Value;
         // The items of a combo row: value and text.
         QVector<QPair<int, QString>> Items;
+        // The items of a combo row of texts: value and description.
+        QVector<QPair<QString, QString>> TextItems;
+        // The captions of the row's buttons (the first is the default one, which F4 presses), and
+        // the pictures that take a caption's place.
+        QStringList Buttons;
+        QMap<int, QPixmap> ButtonImages;
+        // The text takes no typing; only the buttons edit the row.
+        bool NoCaret = false;
+        // The editor of a row edited by a value editor of a field type, and that type.
+        const TEditProperties* Editor = nullptr;
+        TDataClassField::DataType EditorType = dtSpec;
     };
 
     explicit TFieldPropertyGrid(QWidget* AParent = nullptr);
@@ -147,6 +168,15 @@ public:
     void PostValue(TFieldRow ARow, const TVariant& AValue);
     void SetStates(const std::vector<TFieldRowState>& AStates);
     QString DisplayText(TFieldRow ARow) const;
+    // The row's index in the given column (a lookup row beneath "Lookup").
+    QModelIndex RowIndex(TFieldRow ARow, int AColumn = 1) const;
+    // The row a model index stands for; Count for an entry under "Fixed Lookups" or none.
+    static TFieldRow RowOf(const QModelIndex& AIndex);
+    bool IsRowHidden(TFieldRow ARow) const;
+    // Presses one of the row's buttons, as a click does.
+    void ClickButton(TFieldRow ARow, int AButton);
+    // Closes an open editor without posting it.
+    void CloseEditor();
     // The row of the current index; Count for none.
     TFieldRow FocusedRow() const;
     void FocusRow(TFieldRow ARow);
@@ -162,6 +192,12 @@ public:
     std::function<void(TFieldRow, const TVariant&)> OnValueChanged;
     std::function<void(TFieldRow)> OnFocusedRowChanged;
     std::function<void()> OnDoubleClick;
+    // A button of a row pressed (its index among the row's buttons).
+    std::function<void(TFieldRow, int)> OnButtonClick;
+    // A row's display text of the designer's; false keeps the grid's.
+    std::function<bool(TFieldRow, QString&)> OnGetDisplayText;
+    // A key on the grid; true when it was handled.
+    std::function<bool(QKeyEvent*)> OnKeyDown;
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
@@ -280,6 +316,49 @@ public:
     // "Has Files" checked, or a document class up the base chain.
     bool IsDocumentClass() const;
 
+    // ----- lookups, default values and fixed lookups (UI.ClassDesigner.Lookup.cpp) -----
+    using TTextItems = QVector<QPair<QString, QString>>;
+    // Fills the lookup rows from a lookup field (another field or none resets them).
+    void ShowLookUp(TClassField* AField);
+    // The key-field choices: the lookup class's fields up its base chain and an empty one, sorted.
+    void FillLookupIdCombo(TClassField* AField, TTextItems& AItems, bool AAddEmpty);
+    // The sort-field choices: the focused lookup's list fields, nested ones prefixed.
+    void FillLookupListFieldsCombo(TTextItems& AItems, bool AAddPlaceholder, bool AIncludeLookupListFields);
+    // The focused lookup field takes the type, size and scale of its lookup class's key field.
+    void InitLookupDataType();
+    // The lookup class's name with its label, or with the note that it is missing.
+    QString LookupSourceDisplayText(const QString& AValue) const;
+    // The client's data classes followed by the classes a script handed in.
+    std::vector<TRef<TDataClass>> LookupTargetClasses() const;
+    TDataClasses* ClientDataClasses() const;
+    bool IsUnsavedLookupClass(const QString& AName) const;
+    void vgFieldsLookUpType_OnEditValueChanged(const QString& AValue);
+    void vgFieldsLookupSource_OnEditPropertiesButtonClick();
+    void vgFieldsLookupSource_OnEditPropertiesChanged(const QString& AValue);
+    // "By Reference" and the four "Can" rows.
+    void vgFieldsLookUpFlag_OnEditValueChanged(TFieldRow ARow, bool AValue);
+    void vgFieldsLookUpListFields_OnEditPropertiesButtonClick();
+    void vgFieldsLookUpKeyField_OnEditValueChanged(const QString& AValue);
+    void vgFieldsLookUpSort_OnEditValueChanged(const QString& AValue);
+    void vgFieldsSortOrder_OnEditValueChanged(const QString& AValue);
+    // 0 edits the condition, 1 ("Del") deletes it.
+    void vgFieldsLookUpCondition_OnButtonClick(int AButton);
+    void vgFieldsStaticLookup_OnEditClick();
+    // Rebuilds the "Default Value" editor for the focused field.
+    void ValidateDefaultValueMask();
+    const TEditProperties* DefaultValueProperties() const { return fDefaultValueProperties.get(); }
+    void OnFieldsDefaultValueEditPropertiesEditValueChanged(const TVariant& AValue);
+    bool vgFieldsDefaultValue_OnPropertiesGetDisplayText(QString& AText);
+    // The lookup search of a lookup field's default value: the chosen record's key becomes the
+    // default of the field focused at the click.
+    void OnDefaultValueLookup_OnClick(int AButton);
+    // Delete on "Default Value".
+    void ClearDefaultValue();
+    // The rich-text dialog of a rich-text field's default value.
+    void EditRichTextDefaultValue();
+    // A double click on "Lookup On Class" calls it with the lookup class's name.
+    std::function<void(const QString&)> LookupSourceDblClick;
+
     // The info pane shows the hint of the newly focused control.
     void UpdateInfoPane(QWidget* AFocused);
 
@@ -382,6 +461,13 @@ private:
     TClassFieldsModel::TNode* FocusedNode() const;
     void RefillFocusedNode();
     void vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AValue);
+    // The lookup and default-value rows' share of the grid: its hooks, and whether a value change
+    // was theirs.
+    void ConnectLookupRows();
+    bool vgFieldsLookupRows_OnValueChanged(TFieldRow ARow, const TVariant& AValue);
+    bool vgFieldsLookupRows_OnDblClick();
+    std::shared_ptr<TEditProperties> fDefaultValueProperties;
+    int fDefaultValueLookupButtonIndex = -1;
     QString fDataClass_ForcedID;
     TClassField* fShownField = nullptr;
 

@@ -5,6 +5,7 @@
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
+#include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
@@ -13,12 +14,15 @@
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Query.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 
 namespace ClassDesignerTests {
 namespace {
@@ -291,6 +295,106 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         const TSchemaVerifyError kind = after->ByIndex(i)->Kind();
         EXPECT_TRUE(kind != mdvMissingTable && kind != mdvMissingField) << after->ByIndex(i)->Description().toStdString();
     }
+}
+
+// The lookup search of a default value: the text with the lookup class's script name evaluated in
+// the session's script engine, the class module's own search given one condition item per
+// search-visible field, and the chosen record's key stored as the default of the field focused at
+// the click.
+TEST_F(ClassDesignerE2ETest, TheChosenRecordsKeyBecomesTheDefaultOfTheFieldFocusedAtTheClick) {
+    TDataClass* country = ClassOf(*fRoot, "COUNTRY");
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    const auto eval = [this](const QString& ACode) { return fRoot->JSEval<TVariant>(ACode, QStringLiteral("t.js")); };
+    // Runs the event loop and the script pump until the check holds or a while has passed.
+    const auto waitFor = [this](const std::function<bool()>& ADone) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ADone() && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            fRoot->JSContextProcessMessages(false);
+        }
+        return ADone();
+    };
+    ASSERT_TRUE(country && contact);
+    // NAME and the base class's ID are searched.
+    country->GetFields()->ByName(QStringLiteral("NAME"))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+    TRef<IDataClass> base = country->GetBaseClass();
+    ASSERT_TRUE(base && base->GetFields() && base->GetFields()->Count() > 0);
+    TClassField* inherited = base->GetFields()->Get(0);
+    inherited->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+    // The class's own search, its search app answered here: it keeps the condition it was given and
+    // resolves, once the test lets it, to Slovenia.
+    eval(QStringLiteral(
+        "(async () => { const {country} = await import('class:country');"
+        "  country.searchApp = class { constructor(c, q) { globalThis.asked = q; }"
+        "    run() { return new Promise((resolve) => { globalThis.answer = () =>"
+        "      resolve(country.dataClass.where('NAME', 0, 'Slovenia').select()[0]); }); } }; })()"));
+    fDesigner->SetDataClass(contact, false);
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    ASSERT_TRUE(fDesigner->IsEditing());
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsFields);
+    TClassFieldsModel::TNode* node = fDesigner->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("COUNTRY"));
+    ASSERT_TRUE(node);
+    fDesigner->tlFields->setCurrentIndex(fDesigner->FieldsModel->IndexOf(node));
+    TClassField* field = fDesigner->GetFocusedField();
+    TFieldPropertyGrid* grid = fDesigner->vgFields;
+    ASSERT_EQ(grid->Row(TFieldRow::DefaultValue).Buttons.size(), 1);
+    grid->ClickButton(TFieldRow::DefaultValue, 0);
+    ASSERT_TRUE(waitFor([&eval] { return V2Bool(eval(QStringLiteral("typeof globalThis.answer === 'function'")), false); }));
+    // The condition: one item per search-visible field, the base class's first, joined by "or".
+    const TVariant asked = eval(QStringLiteral("globalThis.asked"));
+    auto* query = asked.IsInterface() ? dynamic_cast<TQuery*>(asked.RawInterface()) : nullptr;
+    ASSERT_TRUE(query);
+    QStringList items;
+    for (int32_t i = 0; i < query->WhereRoot()->Count(); ++i)
+        items << query->WhereRoot()->Item(i)->Bind() + u' ' + query->WhereRoot()->Item(i)->Field();
+    EXPECT_EQ(items, (QStringList{u' ' + inherited->GetName(), QStringLiteral("or NAME")}));
+    // The focus moves on before the search ends: the key still goes to COUNTRY.
+    TClassFieldsModel::TNode* name = fDesigner->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("NAME"));
+    fDesigner->tlFields->setCurrentIndex(fDesigner->FieldsModel->IndexOf(name));
+    eval(QStringLiteral("globalThis.answer()"));
+    ASSERT_TRUE(waitFor([field] { return VarHasValue(field->GetDefaultValue()); }));
+    EXPECT_EQ(V2Str(field->GetDefaultValue()).trimmed(), QStringLiteral("SI"));
+    EXPECT_FALSE(VarHasValue(fDesigner->GetFocusedField()->GetDefaultValue()));
+    // Shown again when COUNTRY is focused.
+    fDesigner->tlFields->setCurrentIndex(fDesigner->FieldsModel->IndexOf(node));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::DefaultValue).trimmed(), QStringLiteral("SI"));
+}
+
+// A saved lookup keyed on COUNTRY's NAME: another client's designer warns about NAME and takes no
+// edits until the double click's question is answered "Yes".
+TEST_F(ClassDesignerE2ETest, AFieldThatASavedLookupKeysOnIsEditedOnlyAfterTheQuestion) {
+    TRef<TDataClass> parts = NewParts();
+    fDesigner->AddField(QStringLiteral("HOME"), QStringLiteral("home"), QStringLiteral("Home"), {}, dtVarString, 100, 0,
+                        false, {}, QStringLiteral("COUNTRY"), QStringLiteral("Lookup"), ClassOf(*fRoot, "COUNTRY"));
+    TClassFields* own = fDesigner->ClassDefinition()->GetFields();
+    own->ByName(QStringLiteral("HOME"))->GetLookUp()->SetKeyField(QStringLiteral("NAME"));
+    own->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    own->ByName(QStringLiteral("TITLE"))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    std::unique_ptr<TClassDesigner> designer = ShownDesigner();
+    designer->SetClient(third.get());
+    designer->SetDataClass(ClassOf(*third, "COUNTRY"), false);
+    AnswerModals([&] { designer->EditMode(); }, {});
+    ASSERT_TRUE(designer->IsEditing());
+    TClassFieldsModel::TNode* name = designer->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("NAME"));
+    ASSERT_TRUE(name);
+    designer->tlFields->setCurrentIndex(designer->FieldsModel->IndexOf(name));
+    TFieldPropertyGrid* grid = designer->vgFields;
+    EXPECT_FALSE(grid->IsRowHidden(TFieldRow::UsageWarning));
+    EXPECT_EQ(grid->Row(TFieldRow::UsageWarning).Caption,
+              QStringLiteral("Field NAME is used in dependant classes PARTS.\r\nDouble click to modify."));
+    EXPECT_FALSE(grid->AcceptsEditing());
+    const QStringList asked = AnswerModals([&] { designer->vgFields_OnDblClick(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(asked, QStringList{Lines(
+                         QStringLiteral("Changing this field may cause classes that depend on it to stop working!\r\nAre "
+                                        "you sure?"))});
+    EXPECT_TRUE(grid->AcceptsEditing());
+    designer.reset();
 }
 
 } // namespace

@@ -10,3 +10,8 @@ quorvane_server_data(quorvane.ui.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
 if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerE2ETests.cpp UIClassDesignerTestSupport.h)
 endif()
+# The lookup rows, the list-field, condition and fixed-lookups dialogs and the default values (label ui).
+quorvane_ui_test(quorvane.ui.designer.lookup.tests LABELS ui SOURCES UIClassDesignerLookupTests.cpp
+  UIClassDesignerTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+quorvane_server_data(quorvane.ui.designer.lookup.tests ${CMAKE_CURRENT_BINARY_DIR})

@@ -224,17 +224,7 @@ void TAttributesMask::DesignRemoveView(TView* AView) {
         HotTrack.Clear();
         FocusedInfo.Clear();
     }
-    IUIAttribute* parentLayout = parent == fRoot.get() ? nullptr : parent->Layout();
-    if (IUIAttribute* layout = element->Layout()) {
-        element->UnSyncLayoutEvents();
-        if (parent == fRoot.get()) {
-            if (IUIAttributes* list = RootAttributes()) list->Delete(static_cast<IAttribute*>(layout));
-        } else if (parentLayout) {
-            if (const TRef<IUIAttributes> subs = parentLayout->GetSubAttributes()) subs->Delete(static_cast<IAttribute*>(layout));
-            if (const TRef<IUIAttributes> list = parentLayout->GetAttributes()) list->Delete(static_cast<IAttribute*>(layout));
-        }
-        element->SyncLayoutEvents();
-    }
+    DetachLayout(element);
     parent->RemoveViewAndSubView(element);
     ResetTabOrderList();
     FocusView(found && fRoot->Exists(next.View) ? next.View : nullptr, 0, true);
@@ -242,6 +232,21 @@ void TAttributesMask::DesignRemoveView(TView* AView) {
     RefreshData(true);
     UpdateDisplay();
     EnsureRowVisible();
+}
+
+void TAttributesMask::DetachLayout(TView* AView) {
+    TView* parent = AView->Parent();
+    IUIAttribute* layout = AView->Layout();
+    if (!parent || !layout) return;
+    // Detached meanwhile, so the deletion does not come back as a removal notice.
+    AView->UnSyncLayoutEvents();
+    if (parent == fRoot.get()) {
+        if (IUIAttributes* list = RootAttributes()) list->Delete(static_cast<IAttribute*>(layout));
+    } else if (IUIAttribute* parentLayout = parent->Layout()) {
+        if (const TRef<IUIAttributes> subs = parentLayout->GetSubAttributes()) subs->Delete(static_cast<IAttribute*>(layout));
+        if (const TRef<IUIAttributes> list = parentLayout->GetAttributes()) list->Delete(static_cast<IAttribute*>(layout));
+    }
+    AView->SyncLayoutEvents();
 }
 
 void TAttributesMask::DoPageRemove() {

@@ -354,6 +354,7 @@ void TAttributesMask::MouseDown(QMouseEvent* AEvent, bool ADouble) {
         }
         HotTrack = hit;
         if (button == Qt::RightButton && Modifiers(AEvent->modifiers()) == Qt::NoModifier) DoPopupMenu(true);
+        if (fIsDesigner) DesignMouseDown(button, Modifiers(AEvent->modifiers()), point, hit);
     } catch (const Exception& e) {
         ShowException(e);
     }
@@ -362,8 +363,9 @@ void TAttributesMask::MouseDown(QMouseEvent* AEvent, bool ADouble) {
 
 void TAttributesMask::mouseMoveEvent(QMouseEvent* AEvent) {
     if (GetLoading() || Locked()) return;
-    const TAttributesMaskHitTestInfo previous = HotTrack;
     const QPoint point = AEvent->position().toPoint();
+    if (DesignMouseMove(point)) return;
+    const TAttributesMaskHitTestInfo previous = HotTrack;
     HotTrack.Clear();
     try {
         fView->GetHitTestInfo(Modifiers(AEvent->modifiers()), TRect::At(point.x(), point.y()), true,
@@ -386,6 +388,11 @@ void TAttributesMask::mouseMoveEvent(QMouseEvent* AEvent) {
 
 void TAttributesMask::mouseReleaseEvent(QMouseEvent* AEvent) {
     AEvent->accept();
+    try {
+        DesignMouseUp(AEvent->position().toPoint());
+    } catch (const Exception& e) {
+        ShowException(e);
+    }
 }
 
 void TAttributesMask::leaveEvent(QEvent* AEvent) {

@@ -159,6 +159,7 @@ void TAttributesMask::paintEvent(QPaintEvent* AEvent) {
         fView->Paint();
         // The designer draws its marker over the painted views.
         if (GetDrawDropSite()) fView->Painter()->DrawDropSite();
+        PaintDesignFrames();
     } catch (const Exception&) {
         // A script getter that fails leaves the rest of this paint undrawn.
     }

@@ -1897,6 +1897,18 @@ private:
     TAttributesMask_BaseView* DesignColorElement() const;
     TAttributesMask_PanelView* DesignPanel() const;
     void DoTogglePanelFlag(bool AHeader);
+    // The layout attribute out of its parent's lists (UI.AttributesMask.Designer.cpp).
+    void DetachLayout(TAttributesMask_BaseView* AView);
+    // The gestures' starts, steps and ends (UI.AttributesMask.DesignMove.cpp); a step answers
+    // whether it took the move.
+    void DesignMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APoint,
+                         const TAttributesMaskHitTestInfo& AHit);
+    bool DesignMouseMove(const QPoint& APoint);
+    void DesignMouseUp(const QPoint& APoint);
+    void PaintDesignFrames();
+    // The moved view to the drop site under the mouse; the split columns' widths after a border drag.
+    void MoveViewToDropSite();
+    void ResizeSplitColumns(int32_t ADelta);
     TAttributesMask_BaseView* DesignAdd(uint16_t AKind, bool AsSubView, bool ABefore, bool AsSibling,
                                         TAttributesMask_Field* AField);
     // A new attribute of the class in the client's script context (a plain one without client).
@@ -1919,6 +1931,15 @@ private:
     int32_t fScaleNumerator = 0;
     int32_t fScaleDenominator = 0;
     bool fDrawDropSite = false;
+    // The layout designer's gestures: a split border dragged (the band drawn last), a view moved
+    // by Ctrl+drag (its offset under the mouse, the frame drawn last).
+    bool fSizing = false;
+    QPoint fSizingOrigin;
+    QRect fSizingOldRect;
+    bool fMoving = false;
+    TAttributesMask_BaseView* fMovingView = nullptr;
+    QPoint fMovingOrigin;
+    QRect fMovingOldRect;
     TAttributesMask_ViewArea fDropSiteViewArea = vaNone;
     int32_t fDisableOnFocusView = 0;
     TColor fColor = TStyleColors::Window;

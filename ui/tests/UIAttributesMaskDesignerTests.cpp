@@ -369,4 +369,95 @@ TEST_F(AttributesMaskDesigner, TheDesignApiAndTheSubElementMenuPlaceTheirElement
     EXPECT_EQ(row->Layout()->GetSubAttributes()->Count(), 1);
 }
 
+// A Ctrl+drag moves a view to the drop site: after a field dropped on its lower half, before a
+// split column dropped on its left side; the split the last column left goes with it. A press
+// and release without moving changes nothing.
+TEST_F(AttributesMaskDesigner, ACtrlDragMovesAViewToTheDropSiteAndAnEmptiedSplitGoes) {
+    Describe("CODE");
+    Describe("NAME");
+    Command(amaFieldAdd);
+    Command(amaFieldAdd);
+    Command(amaFieldAdd);
+    Form->UpdateDisplay();
+    const auto drag = [&](TAttributesMask_BaseView* AFrom, const QPoint& ATo) {
+        const QPoint from = AFrom->Bounds().ToQRect().center();
+        QTest::mousePress(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, from);
+        QTest::mouseMove(Form->viewport(), (from + ATo) / 2);
+        QTest::mouseMove(Form->viewport(), ATo);
+        QTest::mouseRelease(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, ATo);
+        Form->UpdateDisplay();
+    };
+    TAttributesMask_BaseView* first = Root()->GetView(0);
+    TAttributesMask_BaseView* last = Root()->GetView(2);
+    Form->SetModified(false);
+    const QPoint still = first->Bounds().ToQRect().center();
+    QTest::mousePress(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, still);
+    QTest::mouseRelease(Form->viewport(), Qt::LeftButton, Qt::ControlModifier, still);
+    EXPECT_EQ(Root()->GetView(0), first) << "no move without moving the mouse";
+    EXPECT_FALSE(Form->GetModified());
+
+    const QRect lastBounds = last->ExtBounds().ToQRect();
+    drag(first, QPoint(lastBounds.center().x(), lastBounds.bottom() - 2));
+    EXPECT_EQ(Root()->GetView(2), first) << "after the field dropped on";
+    EXPECT_EQ(Root()->GetView(1), last);
+    EXPECT_EQ(Layout->IndexOf(static_cast<IAttribute*>(first->Layout())), 2) << "the attributes follow";
+    EXPECT_TRUE(Form->GetModified());
+
+    // Into a split before its first column, and back out: the split that is left empty goes.
+    Form->SetFocusedView(Root()->GetView(0));
+    Command(amaSplitAdd);
+    TAttributesMask_BaseView* split = nullptr;
+    for (int32_t i = 0; i < Root()->ViewCount() && !split; ++i)
+        if (Root()->GetView(i)->IsHSplitView()) split = Root()->GetView(i);
+    ASSERT_NE(split, nullptr);
+    Form->UpdateDisplay();
+    const QRect column = split->GetView(0)->ExtBounds().ToQRect();
+    drag(first, QPoint(column.left() + 2, column.center().y()));
+    ASSERT_EQ(split->ViewCount(), 3);
+    EXPECT_EQ(split->GetView(0), first) << "before the column";
+    Form->SetFocusedView(split->GetView(1));
+    Confirmed(amaRemoveView, 0);
+    Form->SetFocusedView(split->GetView(1));
+    Confirmed(amaRemoveView, 0);
+    ASSERT_EQ(split->ViewCount(), 1);
+    const int32_t before = Root()->ViewCount();
+    const QRect target = Root()->GetView(Root()->ViewCount() - 1)->ExtBounds().ToQRect();
+    const TRef<TAttributesMask_BaseView> held(split);
+    drag(first, QPoint(target.center().x(), target.bottom() - 2));
+    EXPECT_FALSE(Root()->Exists(split)) << "the emptied split is gone";
+    EXPECT_EQ(Root()->ViewCount(), before);
+    EXPECT_EQ(Root()->GetView(Root()->ViewCount() - 1), first);
+    EXPECT_EQ(Layout->Count(), Root()->ViewCount());
+}
+
+// A split border dragged by 20 pixels at 150 % stores unscaled widths about 13 pixels apart
+// from the old ones, one wider, one narrower.
+TEST_F(AttributesMaskDesigner, DraggingASplitBorderStoresUnscaledWholeWidths) {
+    Describe("NAME");
+    Form->SetScaleFactor(3, 2);
+    Command(amaSplitAdd);
+    TAttributesMask_BaseView* split = Root()->GetView(0);
+    ASSERT_TRUE(split->IsHSplitView());
+    Form->UpdateDisplay();
+    TAttributesMask_BaseView* left = split->GetView(0);
+    TAttributesMask_BaseView* right = split->GetView(1);
+    const int32_t leftWidth = left->ExtBounds().Width(), rightWidth = right->ExtBounds().Width();
+    // The border: the first point right of the left column that hits the sizing place.
+    QPoint border;
+    const int32_t y = left->ExtBounds().ToQRect().center().y();
+    for (int32_t x = left->ExtBounds().Right - 6; x < right->ExtBounds().Left + 6 && border.isNull(); ++x) {
+        QTest::mouseMove(Form->viewport(), QPoint(x, y));
+        if (Form->HotTrack.HitTest == htSplitSizing) border = QPoint(x, y);
+    }
+    ASSERT_FALSE(border.isNull()) << "no sizing place between the columns";
+    QTest::mousePress(Form->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(Form->viewport(), border + QPoint(10, 0));
+    QTest::mouseMove(Form->viewport(), border + QPoint(20, 0));
+    QTest::mouseRelease(Form->viewport(), Qt::LeftButton, {}, border + QPoint(20, 0));
+    EXPECT_EQ(left->Layout()->GetWidth().AsInteger(), std::lround((leftWidth + 20) * 2.0 / 3));
+    EXPECT_EQ(right->Layout()->GetWidth().AsInteger(), std::lround((rightWidth - 20) * 2.0 / 3));
+    EXPECT_NEAR(left->Layout()->GetWidth().AsInteger() - leftWidth * 2.0 / 3, 13, 1);
+    EXPECT_TRUE(Form->GetModified());
+}
+
 } // namespace

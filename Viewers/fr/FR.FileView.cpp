@@ -54,8 +54,8 @@ void TFastReportFileViewer::Open(const QString& APath) noexcept {
             frxReport->PreparedPages.Clear();
         }
     }
+    // Shown in the preview's own current zoom (fZoomMode is not consulted).
     frxReport->ShowPreparedReport();
-    if (!APath.isEmpty()) frxPreview->SetZoomMode(frxPreview->ZoomMode());
 }
 
 bool TFastReportFileViewer::SetFocus() noexcept {
@@ -80,9 +80,14 @@ uint32_t TFastReportFileViewer::Operations() noexcept {
 
 void TFastReportFileViewer::SetZoom(double AValue) noexcept {
     frxPreview->SetZoomFactor(AValue / 100);
+    fZoomSet = AValue;
 }
 
 double TFastReportFileViewer::Zoom() noexcept {
+    // The percent as it was set while the preview still shows it (the factor's product may differ
+    // from it in the last digit).
+    if (frxPreview->ZoomMode() == TReportZoomMode::Default && frxPreview->ZoomFactor() == fZoomSet / 100)
+        return fZoomSet;
     return frxPreview->ZoomFactor() * 100;
 }
 

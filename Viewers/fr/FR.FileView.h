@@ -52,6 +52,7 @@ public:
 private:
     QString fFilePath;
     uint8_t fZoomMode = fvzmFitToWindow;
+    double fZoomSet = 100; // the percent last set
     std::unique_ptr<QuorvaneReports::TReport> frxReport;
     QuorvaneReports::TReportPreview* frxPreview = nullptr;
 };

@@ -562,7 +562,7 @@ void TReportDesigner::SetProperty(const QString& AName, const QString& AValue) {
     };
     const auto objectChange = [&](QJsonObject& AObject) {
         const TReportObject& parsed = ObjectsOf(fSelectedBand)[size_t(fSelectedObject)];
-        const QString n = AName;
+        const QString& n = AName;
         if (n == u"Left" || n == u"Top" || n == u"Width" || n == u"Height")
             AObject[n.toLower()] = NumberOf(n, AValue);
         else if (n == u"Text")

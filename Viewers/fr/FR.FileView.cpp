@@ -19,6 +19,7 @@ const QColor SDarkColor(42, 44, 60);
 } // namespace
 
 TFastReportFileViewer::TFastReportFileViewer(QWidget* AParent) : TInterfacedPanel(AParent) {
+    setObjectName(QStringLiteral("TFastReportFileViewer"));
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);

@@ -369,15 +369,23 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
 }
 
 void TReportDesigner::LoadFromJson(const QJsonObject& ARoot, const QString& APath) {
+    // A text that is no template leaves the designer on its template and its file.
+    const QString previousName = fFileName, previousFolder = fTemplate.Folder;
     fFileName = APath;
-    fSelectedBand = fSelectedObject = -1;
     fTemplate.Folder = QFileInfo(APath).absolutePath();
-    Reparse(ARoot);
+    try {
+        Reparse(ARoot);
+    } catch (const Exception&) {
+        fFileName = previousName;
+        fTemplate.Folder = previousFolder;
+        throw;
+    }
+    fSelectedBand = fSelectedObject = -1;
     FillProperties();
+    fPage->update();
 }
 
 void TReportDesigner::LoadFromFile(const QString& APath) {
-    fFileName = APath;
     QJsonObject root;
     QFile file(APath);
     if (!APath.isEmpty() && file.exists()) {

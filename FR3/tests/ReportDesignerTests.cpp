@@ -290,6 +290,17 @@ TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {
                                    QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
                                    QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
                                    QStringLiteral("Report summary")}));
+    // A file that is no template leaves the designer on its template and file.
+    const QString bad = fDir.filePath(QStringLiteral("bad.json"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"pageHeader": {"height": -1}})");
+    file.close();
+    EXPECT_THROW_MESSAGE(designer.LoadFromFile(bad),
+                         "The report template " + bad.toStdString() + " is not valid: the band \"pageHeader\" has a negative height");
+    EXPECT_EQ(designer.FileName(), ExampleTemplate());
+    EXPECT_EQ(designer.Bands().size(), 7);
+
     designer.LoadFromFile(fDir.filePath(QStringLiteral("missing.json")));
     EXPECT_TRUE(designer.Bands().isEmpty()) << "a missing file starts an empty template";
     EXPECT_EQ(designer.Json(), QJsonObject());

@@ -101,6 +101,10 @@ TEST_F(FRViewerTest, TheViewerShowsThePagesWithTheirOutlineAndOffersZoomingWitho
     EXPECT_EQ(fControl->Zoom(), 91);
     fControl->ZoomOut();
     EXPECT_EQ(fControl->Zoom(), 83);
+    // 15 % times 1.1 is 16.5: the half goes to the even number.
+    fControl->SetZoom(15);
+    fControl->ZoomIn();
+    EXPECT_EQ(fControl->Zoom(), 16);
 
     // An empty source clears the preview.
     fViewer->Open(QString());

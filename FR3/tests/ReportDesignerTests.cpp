@@ -7,6 +7,8 @@
 #include "FR3/ReportView.h"
 #include "FR3/tests/ReportTestSupport.h"
 
+#include "ui/tests/UITestSupport.h"
+
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
@@ -386,6 +388,21 @@ TEST_F(ReportDesignerTest, ThePropertyListEditsTheSelectionAndRefusesWhatNoTempl
     properties->item(Row(QStringLiteral("Data source")), 1)->setText(QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("dataSource")], QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("printIfEmpty")], true);
+}
+
+TEST_F(ReportDesignerTest, TheDesignerInTheGallery) {
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        TReportDesigner designer(nullptr);
+        designer.resize(900, 560);
+        designer.SetData({QStringLiteral("Customers"), QStringLiteral("Orders")}, {QStringLiteral("Title")});
+        designer.LoadFromFile(ExampleTemplate());
+        designer.show();
+        designer.Select(1, 0);
+        QCoreApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("report-designer"), dark, designer);
+    }
+    UITests::UseGalleryStyle(false);
 }
 
 // ---- the view's design mode -----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "FR3/tests/ReportTestSupport.h"
 
+#include "ui/tests/UITestSupport.h"
+
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -160,6 +162,21 @@ TEST_F(FRViewerTest, OnlyDarkInItsOwnCaseGivesTheDarkLook) {
         EXPECT_EQ(Panel()->testAttribute(Qt::WA_StyledBackground), c.Styled) << c.Name;
         EXPECT_TRUE(Panel()->autoFillBackground());
     }
+}
+
+TEST_F(FRViewerTest, Gallery) {
+    const auto theme = PluginSupports<IFileViewerTheme>(fViewer.get());
+    ASSERT_TRUE(theme);
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        theme->SetTheme(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        fViewer->SetBounds(0, 0, 640, 420);
+        fHost.resize(640, 420);
+        fViewer->Open(File());
+        QCoreApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("report-viewer"), dark, *Panel());
+    }
+    UITests::UseGalleryStyle(false);
 }
 
 } // namespace

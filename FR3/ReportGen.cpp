@@ -103,7 +103,10 @@ void TFR3DocumentGenerator::ShowDesigner() {
 }
 
 void TFR3DocumentGenerator::CloseDesigner() {
-    if (_Designer) _Designer->close();
+    // Destroyed at once, so that the close callable runs inside this call; that may free the
+    // generator: nothing of it is used after the delete.
+    const QPointer<TfrxDesignerFormEx> designer = _Designer;
+    if (designer && designer->close() && designer) delete designer.data();
 }
 
 int TFR3DocumentGenerator::LiveCount() {

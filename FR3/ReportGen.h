@@ -52,7 +52,7 @@ public:
     void Design(const QString& ATemplatePath, const TRef<ICallable>& AOnClose);
     // Brings the designer window to the front and shows it.
     void ShowDesigner();
-    // Asks the designer window to close.
+    // Asks the designer window to close; closed, it is destroyed at once.
     void CloseDesigner();
     TfrxDesignerFormEx* DesignerWindow() const { return _Designer; }
     // The generator whose designer shows the template of exactly that path; null for none.

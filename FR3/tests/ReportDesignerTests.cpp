@@ -188,8 +188,7 @@ TEST_F(ReportExportsTest, TheOpenDesignersAreFoundByTheirExactPathAndTellTheirCl
     Exports().CloseDesigner(u16(lower));
     EXPECT_TRUE(Exports().ShowDesigner(u16(fTemplate))) << "closing another path closes nothing";
     Exports().CloseDesigner(u16(fTemplate));
-    ASSERT_TRUE(WaitFor([&] { return !closed.isEmpty(); }));
-    EXPECT_EQ(closed, QStringList{fTemplate});
+    EXPECT_EQ(closed, QStringList{fTemplate}) << "told inside the call";
     EXPECT_FALSE(Exports().ShowDesigner(u16(fTemplate)));
     EXPECT_EQ(DesignerWindow(fTemplate), nullptr);
     EXPECT_EQ(ForeignReferences(), before) << "the generator is released with its designer";

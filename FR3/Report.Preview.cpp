@@ -112,7 +112,19 @@ void TReportPreview::FillOutline(QTreeWidgetItem* AParent, const std::vector<TOu
 
 void TReportPreview::SetZoomMode(TReportZoomMode AMode) {
     fZoomMode = AMode;
+    fFactor = 1;
     Arrange();
+}
+
+void TReportPreview::SetZoomFactor(double AFactor) {
+    fZoomMode = TReportZoomMode::Default;
+    fFactor = AFactor > 0 ? AFactor : 1;
+    Arrange();
+}
+
+double TReportPreview::ZoomFactor() const {
+    if (fZoomMode == TReportZoomMode::Default) return fFactor;
+    return fScale / (logicalDpiX() / 25.4);
 }
 
 void TReportPreview::SetOutlineVisible(bool AVisible) {
@@ -151,7 +163,7 @@ void TReportPreview::Arrange() {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const double width = std::max(1.0, available.width() - 2.0 * kPreviewGap);
     const double height = std::max(1.0, available.height() - 2.0 * kPreviewGap);
-    fScale = logicalDpiX() / 25.4;
+    fScale = logicalDpiX() / 25.4 * (fZoomMode == TReportZoomMode::Default ? fFactor : 1);
     if (!pageSize.isEmpty()) switch (fZoomMode) {
         case TReportZoomMode::Default:
             break;

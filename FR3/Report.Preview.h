@@ -40,7 +40,12 @@ public:
 
     // Shows a copy of the pages; the first page at the top.
     void Show(const TPreparedReport& AReport);
+    // A zoom mode; Default shows the pages at 100 %.
     void SetZoomMode(TReportZoomMode AMode);
+    // Leaves any fitting: the pages at that factor of their size (1 is 100 %).
+    void SetZoomFactor(double AFactor);
+    // The shown pages' size as a factor of 100 %.
+    double ZoomFactor() const;
     TReportZoomMode ZoomMode() const { return fZoomMode; }
     // Pixels per millimetre of the shown pages.
     double Scale() const { return fScale; }
@@ -74,6 +79,7 @@ private:
     QList<TReportPageWidget*> fPages;
     TReportZoomMode fZoomMode = TReportZoomMode::Default;
     double fScale = 1;
+    double fFactor = 1; // of the Default mode
     bool fOutlineVisible = true, fUseReportHints = true;
 };
 

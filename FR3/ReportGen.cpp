@@ -4,12 +4,21 @@
 
 #include <QFileInfo>
 
+#include <array>
+#include <map>
+
 namespace QuorvaneReports {
 
 namespace {
 int& LiveGenerators() {
     static int count = 0;
     return count;
+}
+
+// The open designers by template path (compared exactly); the generators are not owned.
+std::map<QString, TFR3DocumentGenerator*>& OpenDesigners() {
+    static std::map<QString, TFR3DocumentGenerator*> designers;
+    return designers;
 }
 } // namespace
 
@@ -29,8 +38,75 @@ TFR3DocumentGenerator::TFR3DocumentGenerator(const QStringList& AVariables, cons
 }
 
 TFR3DocumentGenerator::~TFR3DocumentGenerator() {
+    if (_Designer) {
+        QObject::disconnect(_Designer, &QObject::destroyed, nullptr, nullptr);
+        delete _Designer;
+    }
     // A generator whose construction failed was never counted.
     if (_Report) --LiveGenerators();
+}
+
+QStringList TFR3DocumentGenerator::DataSourceNames() const {
+    QStringList names;
+    for (const auto& dataSet : _DataSets)
+        names << dataSet->UserName();
+    return names;
+}
+
+TFR3DocumentGenerator* TFR3DocumentGenerator::OpenDesigner(const QString& ATemplatePath) {
+    const auto found = OpenDesigners().find(ATemplatePath);
+    return found == OpenDesigners().end() ? nullptr : found->second;
+}
+
+void TFR3DocumentGenerator::Design(const QString& ATemplatePath, const TRef<ICallable>& AOnClose) {
+    if (OpenDesigner(ATemplatePath))
+        throw Exception(QStringLiteral("A designer for %1 is open already").arg(ATemplatePath));
+    _onClose = AOnClose;
+    _Report->LoadFromFile(ATemplatePath);
+    _Report->DataSets = ReportDataSets();
+    _Report->Variables = _Variables;
+    auto form = std::make_unique<TfrxDesignerFormEx>();
+    form->Designer()->SetData(DataSourceNames(), _Variables);
+    form->Designer()->LoadFromFile(ATemplatePath);
+    form->setWindowTitle(ATemplatePath);
+    _Designer = form.release();
+    _DesignPath = ATemplatePath;
+    _Self = this;
+    QObject::connect(_Designer, &QObject::destroyed, [this] {
+        // The window is being destroyed: the generator must not free it again.
+        _Designer.clear();
+        const QString path = _DesignPath;
+        if (_onClose) {
+            // The window is gone and nobody waits for an answer: the callable's own failure has no
+            // one to go to.
+            try {
+                _onClose->Call1(TVariant::FromOleStr(path));
+            } catch (...) { // NOLINT(bugprone-empty-catch)
+            }
+        }
+        const auto found = OpenDesigners().find(path);
+        if (found != OpenDesigners().end() && found->second == this) OpenDesigners().erase(found);
+        // May free the generator: nothing after it.
+        const TRef<TFR3DocumentGenerator> self = std::move(_Self);
+    });
+    OpenDesigners()[ATemplatePath] = this;
+    _Designer->show();
+    ShowDesigner();
+}
+
+void TFR3DocumentGenerator::ShowDesigner() {
+    if (!_Designer) return;
+    _Designer->show();
+    if (_Designer->isMinimized()) _Designer->showNormal();
+    _Designer->raise();
+    _Designer->activateWindow();
+}
+
+void TFR3DocumentGenerator::CloseDesigner() {
+    // Destroyed at once, so that the close callable runs inside this call; that may free the
+    // generator: nothing of it is used after the delete.
+    const QPointer<TfrxDesignerFormEx> designer = _Designer;
+    if (designer && designer->close() && designer) delete designer.data();
 }
 
 int TFR3DocumentGenerator::LiveCount() {
@@ -118,3 +194,98 @@ TVariant TFR3DocumentGenerator::GetValue(const TRef<IUnknown>& ADataSource, cons
 }
 
 } // namespace QuorvaneReports
+
+// ---- the exports --------------------------------------------------------------------------------
+
+namespace {
+
+using namespace QuorvaneReports;
+
+QString ExportText(const char16_t* AText) {
+    return AText ? QString::fromUtf16(AText) : QString();
+}
+
+QStringList ExportTexts(const char16_t* const* ATexts, int32_t ACount) {
+    QStringList texts;
+    for (int32_t i = 0; ATexts && i < ACount; ++i)
+        texts << ExportText(ATexts[i]);
+    return texts;
+}
+
+TVariant ExportCallable(ICallable* ACallable) {
+    return ACallable ? TVariant(static_cast<IUnknown*>(ACallable)) : TVariant();
+}
+
+// A generator over the exports' values; the data-source callables in the generator's order.
+TRef<TFR3DocumentGenerator> ExportGenerator(const QStringList& AVariables, ICallable* AGetGlobalValue,
+                                            const QStringList& ADataSources, const std::array<ICallable*, 8>& ASource) {
+    const TReportCallables callables{ExportCallable(AGetGlobalValue), ExportCallable(ASource[0]),
+                                     ExportCallable(ASource[1]),      ExportCallable(ASource[2]),
+                                     ExportCallable(ASource[3]),      ExportCallable(ASource[4]),
+                                     ExportCallable(ASource[5]),      ExportCallable(ASource[6]),
+                                     ExportCallable(ASource[7])};
+    return MakeRef<TFR3DocumentGenerator>(AVariables, ADataSources, callables);
+}
+
+// Runs the action; a failure answers false with its text.
+template <class F> bool Guarded(QString& AError, F&& AAction) noexcept {
+    try {
+        AAction();
+        return true;
+    } catch (const Exception& e) {
+        AError = e.Message();
+    } catch (const std::exception& e) {
+        AError = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        AError = QStringLiteral("Unknown failure");
+    }
+    return false;
+}
+
+} // namespace
+
+#define QV_EXPORT extern "C" __attribute__((visibility("default")))
+
+QV_EXPORT bool CreateReport(const char16_t* const* AVariables, int32_t AVariableCount, ICallable* AGetGlobalValue,
+                            const char16_t* const* ADataSources, int32_t ADataSourceCount, ICallable* AGetDataSource,
+                            ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst,
+                            ICallable* AGotoNext, ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue,
+                            const char16_t* ATemplatePath, const char16_t* AOutputPath, QString& AError) noexcept {
+    return Guarded(AError, [&] {
+        const auto generator = ExportGenerator(ExportTexts(AVariables, AVariableCount), AGetGlobalValue,
+                                               ExportTexts(ADataSources, ADataSourceCount),
+                                               {AGetDataSource, AGetFieldNames, AGetFieldTypes, AGotoFirst, AGotoNext,
+                                                AGotoPrior, AGetLength, AGetValue});
+        generator->Generate(ExportText(ATemplatePath), ExportText(AOutputPath));
+    });
+}
+
+QV_EXPORT bool DesignReport(const char16_t* const* AVariables, int32_t AVariableCount, ICallable* AGetGlobalValue,
+                            const char16_t* const* ADataSources, int32_t ADataSourceCount, ICallable* AGetDataSource,
+                            ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst,
+                            ICallable* AGotoNext, ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue,
+                            const char16_t* ATemplatePath, ICallable* AOnClose, QString& AError) noexcept {
+    return Guarded(AError, [&] {
+        const QString path = ExportText(ATemplatePath);
+        if (TFR3DocumentGenerator* open = TFR3DocumentGenerator::OpenDesigner(path)) {
+            open->ShowDesigner();
+            return;
+        }
+        const auto generator = ExportGenerator(ExportTexts(AVariables, AVariableCount), AGetGlobalValue,
+                                               ExportTexts(ADataSources, ADataSourceCount),
+                                               {AGetDataSource, AGetFieldNames, AGetFieldTypes, AGotoFirst, AGotoNext,
+                                                AGotoPrior, AGetLength, AGetValue});
+        generator->Design(path, TRef<ICallable>(AOnClose));
+    });
+}
+
+QV_EXPORT bool ShowDesigner(const char16_t* ATemplatePath) noexcept {
+    TFR3DocumentGenerator* generator = TFR3DocumentGenerator::OpenDesigner(ExportText(ATemplatePath));
+    if (generator) generator->ShowDesigner();
+    return generator != nullptr;
+}
+
+QV_EXPORT void CloseDesigner(const char16_t* ATemplatePath) noexcept {
+    if (TFR3DocumentGenerator* generator = TFR3DocumentGenerator::OpenDesigner(ExportText(ATemplatePath)))
+        generator->CloseDesigner();
+}

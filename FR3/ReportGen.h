@@ -5,11 +5,14 @@
 // Every callable runs on the calling (GUI) thread, inside the call that needs it.
 #pragma once
 
+#include "FR3/Report.Designer.h"
 #include "FR3/Report.Engine.h"
 #include "FR3/ReportCommon.h"
 #include "FR3/ReportDataSet.h"
 
 #include "Common/Common.Classes.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -42,6 +45,21 @@ public:
     // ".qrp"; any other fails before anything is written.
     void Export(const QString& AOutputPath);
 
+    // Opens the restricted designer for the template in a window of its own (a missing file starts
+    // an empty template) and enters the path in the open-designer map. The generator keeps itself
+    // alive while the window is open; when the window is destroyed the close callable (if any) is
+    // called with the template path, the path leaves the map and the generator lets itself go.
+    void Design(const QString& ATemplatePath, const TRef<ICallable>& AOnClose);
+    // Brings the designer window to the front and shows it.
+    void ShowDesigner();
+    // Asks the designer window to close; closed, it is destroyed at once.
+    void CloseDesigner();
+    TfrxDesignerFormEx* DesignerWindow() const { return _Designer; }
+    // The generator whose designer shows the template of exactly that path; null for none.
+    static TFR3DocumentGenerator* OpenDesigner(const QString& ATemplatePath);
+    QStringList DataSourceNames() const;
+    const QStringList& Variables() const { return _Variables; }
+
     // The live generators (for the tests of the view's lifecycle).
     static int LiveCount();
 
@@ -64,6 +82,10 @@ private:
     std::unique_ptr<TReport> _Report;
     QStringList _Variables;
     std::vector<std::unique_ptr<TFRDataSet>> _DataSets;
+    QPointer<TfrxDesignerFormEx> _Designer;
+    QString _DesignPath;
+    // Held while the designer window is open.
+    TRef<TFR3DocumentGenerator> _Self;
 };
 
 // The extension that chooses an export: the file name's last suffix with its dot, lower-cased;
@@ -71,3 +93,30 @@ private:
 QString ExportExtension(const QString& APath);
 
 } // namespace QuorvaneReports
+
+// The library's exports for work outside a view. Texts are null-terminated UTF-16, an array of
+// texts a pointer and its count, the app's callables ICallable (null for a missing one). A failure
+// answers false with its text in AError.
+extern "C" {
+// Generates the report of the template into the output path (its extension chooses the format).
+bool CreateReport(const char16_t* const* AVariables, int32_t AVariableCount, ICallable* AGetGlobalValue,
+                  const char16_t* const* ADataSources, int32_t ADataSourceCount, ICallable* AGetDataSource,
+                  ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst, ICallable* AGotoNext,
+                  ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue, const char16_t* ATemplatePath,
+                  const char16_t* AOutputPath, QString& AError) noexcept;
+// Opens the designer for the template; for a template whose designer is open, shows that one.
+bool DesignReport(const char16_t* const* AVariables, int32_t AVariableCount, ICallable* AGetGlobalValue,
+                  const char16_t* const* ADataSources, int32_t ADataSourceCount, ICallable* AGetDataSource,
+                  ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst, ICallable* AGotoNext,
+                  ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue, const char16_t* ATemplatePath,
+                  ICallable* AOnClose, QString& AError) noexcept;
+// Whether a designer shows the template of exactly that path; it is brought to the front.
+bool ShowDesigner(const char16_t* ATemplatePath) noexcept;
+// Closes the designer of that template, if one is open.
+void CloseDesigner(const char16_t* ATemplatePath) noexcept;
+}
+
+using TCreateReportFunction = decltype(&CreateReport);
+using TDesignReportFunction = decltype(&DesignReport);
+using TShowDesignerFunction = decltype(&ShowDesigner);
+using TCloseDesignerFunction = decltype(&CloseDesigner);

@@ -46,6 +46,7 @@ TReportView::TReportView(QWidget* AParent) : QWidget(AParent) {
 
 TReportView::~TReportView() {
     delete _Preview;
+    delete _Designer;
     _Report = nullptr;
 }
 
@@ -53,6 +54,15 @@ void TReportView::SetDesignMode(bool AValue) {
     if (AValue == _DesignMode) return;
     _DesignMode = AValue;
     Rebuild();
+}
+
+bool TReportView::Modified() const {
+    if (!_Report) return false;
+    return fModified || (_Designer && _Designer->Modified());
+}
+
+void TReportView::Save() {
+    if (_DesignMode && _Designer) _Designer->Save();
 }
 
 void TReportView::SetZoomMode(TReportZoomMode AMode) {
@@ -70,6 +80,10 @@ void TReportView::Init(const TReportArgs& AArgs) {
     const QString templatePath = AArgs.At(11).AsString();
     if (_Report) _Report->Clear();
     _Generator = MakeRef<TFR3DocumentGenerator>(variables, dataSources, callables);
+    fModified = false;
+    fDesigned.reset();
+    fTemplatePath = templatePath;
+    delete _Designer;
     _Report = _Generator->Report();
     _Report->DestroyForms = false;
     _Report->Modal = false;
@@ -86,6 +100,9 @@ void TReportView::Clear() {
     if (_Report) _Report->Clear();
     _Report = nullptr;
     delete _Preview;
+    delete _Designer;
+    fModified = false;
+    fDesigned.reset();
     _Generator = TRef<TFR3DocumentGenerator>();
 }
 
@@ -98,6 +115,30 @@ void TReportView::Rebuild() {
     TReport* report = _Report;
     delete _Preview;
     report->Preview = nullptr;
+    if (_DesignMode) {
+        if (_Designer) return;
+        auto* designer = new TReportDesigner(this);
+        _Designer = designer;
+        designer->SetData(generator->DataSourceNames(), report->Variables);
+        if (fDesigned)
+            designer->LoadFromJson(*fDesigned, fTemplatePath);
+        else
+            designer->LoadFromFile(fTemplatePath);
+        // The designer carries the changes of the earlier ones on.
+        designer->SetModified(fModified);
+        fModified = false;
+        layout()->addWidget(designer);
+        designer->show();
+        return;
+    }
+    if (_Designer) {
+        // The designed template, saved or not, is what the preview shows.
+        fModified = fModified || _Designer->Modified();
+        if (fModified) fDesigned = _Designer->Json();
+        TReportTemplate designed = _Designer->Template();
+        report->Template = std::move(designed);
+        delete _Designer;
+    }
     auto* preview = new TReportPreview(this);
     _Preview = preview;
     layout()->addWidget(preview);
@@ -153,8 +194,10 @@ TVariant TReportView::Call(const QString& AMethod, const TReportArgs& AArgs) {
         if (_Report) Print();
     } else if (m == u"export") {
         if (_Generator) _Generator->Export(AArgs.At(0).AsString());
+    } else if (m == u"save") {
+        Save();
     }
-    // "save" (the designer's) and every other name answer nothing.
+    // Every other name answers nothing.
     return {};
 }
 

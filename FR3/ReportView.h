@@ -1,8 +1,8 @@
 // The report library's one host view, "ReportView": a panel that shows a report of the app's data
-// as a preview of its prepared pages. "init" hands over the app's variables, data sources,
-// callables and template; the view makes a report generator for them and shows the result. Design
-// mode keeps its flag and shows the preview as well (the designer is not part of this library yet:
-// "save" does nothing and "getModified" answers false).
+// as a preview of its prepared pages, or in design mode with the report designer inside the view.
+// "init" hands over the app's variables, data sources, callables and template; the view makes a
+// report generator for them and shows the result. Leaving design mode shows the designed template
+// (saved or not) in a new preview.
 #pragma once
 
 #include "FR3/Report.Preview.h"
@@ -10,8 +10,11 @@
 
 #include "ui/UI.PluginInterface.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace QuorvaneReports {
 
@@ -45,13 +48,17 @@ public:
 
     bool DesignMode() const { return _DesignMode; }
     void SetDesignMode(bool AValue);
-    bool Modified() const { return false; }
+    // A report is loaded and the designer changed it.
+    bool Modified() const;
+    // Runs the designer's Save in design mode.
+    void Save();
     TReportZoomMode ZoomMode() const { return fZoomMode; }
     void SetZoomMode(TReportZoomMode AMode);
 
     TReport* Report() const { return _Report; }
     TFR3DocumentGenerator* Generator() const { return _Generator.get(); }
     TReportPreview* Preview() const { return _Preview; }
+    TReportDesigner* Designer() const { return _Designer; }
 
     // Prints through lp: the prepared pages as a PDF of the temporary folder, handed to the
     // default printer.
@@ -66,6 +73,12 @@ private:
     bool _DesignMode = false;
     TReport* _Report = nullptr; // the generator's
     QPointer<TReportPreview> _Preview;
+    QPointer<TReportDesigner> _Designer;
+    // Whether the report was changed in a designer closed since "init".
+    bool fModified = false;
+    QString fTemplatePath;
+    // The template as a designer closed since "init" left it; none while it was not changed.
+    std::optional<QJsonObject> fDesigned;
     TRef<TFR3DocumentGenerator> _Generator;
     // Kept in the view, so that it holds before "init" and over "clear".
     TReportZoomMode fZoomMode = TReportZoomMode::Default;

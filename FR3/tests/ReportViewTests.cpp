@@ -146,18 +146,20 @@ TEST_F(ReportViewTest, InitMakesOneGeneratorAndShowsThePreviewWithTheOutline) {
     EXPECT_FALSE(View()->Report()->Modal);
     EXPECT_EQ(View()->Report()->ScriptLanguage, QStringLiteral("JScript"));
 
-    // Design mode keeps its flag and shows the preview anew.
+    // Design mode replaces the preview with the designer.
     EXPECT_FALSE(Call(QStringLiteral("getDesignMode")).AsBoolean());
     EXPECT_TRUE(Call(QStringLiteral("setDesignMode"), {Text("true")}).IsEmpty());
     EXPECT_TRUE(Call(QStringLiteral("getDesignMode")).AsBoolean());
-    ASSERT_NE(View()->Preview(), nullptr);
-    EXPECT_EQ(View()->Preview()->PageWidgets().size(), 3);
+    EXPECT_EQ(View()->Preview(), nullptr);
+    ASSERT_NE(View()->Designer(), nullptr);
+    EXPECT_EQ(View()->Designer()->parentWidget(), View());
     EXPECT_EQ(Call(QStringLiteral("setDesignMode"), {Text("perhaps")}).AsString().left(8), QStringLiteral("failed: "));
 
     EXPECT_TRUE(Call(QStringLiteral("clear")).IsEmpty());
     EXPECT_EQ(TFR3DocumentGenerator::LiveCount(), before);
     EXPECT_EQ(View()->Report(), nullptr);
     EXPECT_EQ(View()->Preview(), nullptr);
+    EXPECT_EQ(View()->Designer(), nullptr);
     EXPECT_TRUE(Call(QStringLiteral("getDesignMode")).AsBoolean()) << "the flag survives clear";
     EXPECT_TRUE(Call(QStringLiteral("export"), {Text(fDir.filePath(QStringLiteral("x.pdf")))}).IsEmpty());
     EXPECT_FALSE(QFile::exists(fDir.filePath(QStringLiteral("x.pdf"))));
@@ -168,11 +170,14 @@ TEST_F(ReportViewTest, DesignModeBeforeInitOnlyKeepsTheFlag) {
     EXPECT_TRUE(Call(QStringLiteral("getDesignMode")).AsBoolean());
     EXPECT_EQ(View()->Preview(), nullptr);
     EXPECT_EQ(fApp.Log, QStringList());
-    // "init" shows the report in the current mode (the preview, while there is no designer).
+    EXPECT_EQ(View()->Designer(), nullptr);
+    // "init" opens the designer inside the view.
     EXPECT_TRUE(Call(QStringLiteral("init"), InitArguments(ExampleTemplate())).IsEmpty());
-    ASSERT_NE(View()->Preview(), nullptr);
-    EXPECT_EQ(View()->Preview()->PageWidgets().size(), 3);
-    EXPECT_TRUE(Call(QStringLiteral("save")).IsEmpty());
+    EXPECT_EQ(View()->Preview(), nullptr);
+    ASSERT_NE(View()->Designer(), nullptr);
+    EXPECT_TRUE(View()->Designer()->isVisible());
+    EXPECT_EQ(View()->Designer()->FileName(), ExampleTemplate());
+    EXPECT_EQ(View()->Designer()->Bands().size(), 7);
     EXPECT_FALSE(Call(QStringLiteral("getModified")).AsBoolean());
 }
 

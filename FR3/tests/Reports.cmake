@@ -4,7 +4,11 @@
 # program folder.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 quorvane_ui_test(quorvane.reports.tests LABELS ui PREFIX "reports." SOURCES tests/ReportLayerTests.cpp
-  tests/ReportViewTests.cpp tests/ReportTestSupport.h LIBRARIES quorvane.layer.reports quorvane.layer.report)
+  tests/ReportViewTests.cpp tests/ReportDesignerTests.cpp tests/ReportTestSupport.h
+  LIBRARIES quorvane.layer.reports quorvane.layer.report)
+# The designer's exports are called through dlopen of the built library.
+target_compile_definitions(quorvane.reports.tests PRIVATE QUORVANE_REPORTS_LIBRARY="$<TARGET_FILE:quorvane.reports>")
+add_dependencies(quorvane.reports.tests quorvane.reports)
 
 quorvane_ui_test(quorvane.reports.e2e LABELS "ui;e2e" PREFIX "reports." SOURCES tests/ReportViewE2ETests.cpp
   tests/ReportTestSupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl)

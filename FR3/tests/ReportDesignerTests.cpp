@@ -1,0 +1,468 @@
+// The report designer and the library's four exports: the exports called through dlopen of the
+// built library with callables of the test's own (generation, the open designers by exact path,
+// the close callable, the restricted commands); the designer driven with QTest (the tool bar, the
+// mouse, the property list) with the saved template compared as JSON with a golden file; and the
+// report view's design mode.
+#include "FR3/Report.Designer.h"
+#include "FR3/ReportView.h"
+#include "FR3/tests/ReportTestSupport.h"
+
+#include "ui/tests/UITestSupport.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+using namespace ReportTests;
+
+QJsonObject JsonOf(const QString& APath) {
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString DataFile(const char* AName) {
+    return QStringLiteral(QUORVANE_SOURCE_DIR "/FR3/tests/data/") + QString::fromUtf8(AName);
+}
+
+// Waits up to five seconds for the condition, handling events.
+bool WaitFor(const std::function<bool()>& ACondition) {
+    for (int i = 0; i < 500 && !ACondition(); ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+    return ACondition();
+}
+
+// The library's exports, loaded once as a program loads it.
+struct TReportExports {
+    TCreateReportFunction CreateReport = nullptr;
+    TDesignReportFunction DesignReport = nullptr;
+    TShowDesignerFunction ShowDesigner = nullptr;
+    TCloseDesignerFunction CloseDesigner = nullptr;
+};
+
+const TReportExports& Exports() {
+    static const TReportExports exports = [] {
+        TReportExports result;
+        void* handle = ::dlopen(QUORVANE_REPORTS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(handle, nullptr) << ::dlerror();
+        if (!handle) return result;
+        result.CreateReport = reinterpret_cast<TCreateReportFunction>(::dlsym(handle, "CreateReport"));
+        result.DesignReport = reinterpret_cast<TDesignReportFunction>(::dlsym(handle, "DesignReport"));
+        result.ShowDesigner = reinterpret_cast<TShowDesignerFunction>(::dlsym(handle, "ShowDesigner"));
+        result.CloseDesigner = reinterpret_cast<TCloseDesignerFunction>(::dlsym(handle, "CloseDesigner"));
+        return result;
+    }();
+    return exports;
+}
+
+// The open designer window of that template; null for none.
+QMainWindow* DesignerWindow(const QString& APath) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->windowTitle() == APath)
+            return window;
+    return nullptr;
+}
+
+class ReportExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AddCustomersAndOrders(fApp);
+        const TReportCallables c = fApp.Callables();
+        for (const TVariant* value : {&c.getGlobalValue, &c.getDataSource, &c.getFieldNames, &c.getFieldTypes,
+                                      &c.gotoFirst, &c.gotoNext, &c.gotoPrior, &c.getLength, &c.getValue})
+            fCallables << CallableOf(*value);
+        ASSERT_TRUE(QDir().mkpath(fDir.filePath(QStringLiteral("Reports"))));
+        fTemplate = fDir.filePath(QStringLiteral("Reports/Sales.json"));
+        ASSERT_TRUE(QFile::copy(ExampleTemplate(), fTemplate));
+        ASSERT_NE(Exports().CreateReport, nullptr);
+        ASSERT_NE(Exports().CloseDesigner, nullptr);
+    }
+    void TearDown() override {
+        Exports().CloseDesigner(u16(fTemplate));
+        WaitFor([&] { return DesignerWindow(fTemplate) == nullptr; });
+    }
+
+    static const char16_t* u16(const QString& AText) { return reinterpret_cast<const char16_t*>(AText.utf16()); }
+    // The references the test's callables have besides the test's own.
+    QList<int32_t> ForeignReferences() const {
+        QList<int32_t> counts;
+        for (const TRef<ICallable>& callable : fCallables)
+            counts << dynamic_cast<TInterfacedObject*>(callable.get())->RefCount() - 1;
+        return counts;
+    }
+    // The callables without the one at AOmit (-1: all of them).
+    std::array<ICallable*, 9> Callables(int AOmit = -1) const {
+        std::array<ICallable*, 9> result{};
+        for (int i = 0; i < 9; ++i)
+            result[size_t(i)] = i == AOmit ? nullptr : fCallables[i].get();
+        return result;
+    }
+    bool Create(const QString& AOutput, QString& AError, int AOmit = -1) const {
+        const auto c = Callables(AOmit);
+        const QString title = QStringLiteral("Title"), customers = QStringLiteral("Customers"),
+                      orders = QStringLiteral("Orders");
+        const char16_t* variables[] = {u16(title)};
+        const char16_t* sources[] = {u16(customers), u16(orders)};
+        return Exports().CreateReport(variables, 1, c[0], sources, 2, c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8],
+                                      u16(fTemplate), u16(AOutput), AError);
+    }
+    bool Design(const QString& APath, ICallable* AOnClose, QString& AError) const {
+        const auto c = Callables();
+        const QString title = QStringLiteral("Title"), customers = QStringLiteral("Customers"),
+                      orders = QStringLiteral("Orders");
+        const char16_t* variables[] = {u16(title)};
+        const char16_t* sources[] = {u16(customers), u16(orders)};
+        return Exports().DesignReport(variables, 1, c[0], sources, 2, c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8],
+                                      u16(APath), AOnClose, AError);
+    }
+
+    TTestApp fApp;
+    QList<TRef<ICallable>> fCallables;
+    QTemporaryDir fDir;
+    QString fTemplate;
+};
+
+TEST_F(ReportExportsTest, CreateReportWritesTheFileAndKeepsNoGenerator) {
+    const QList<int32_t> before = ForeignReferences();
+    QString error;
+    const QString pdf = fDir.filePath(QStringLiteral("sales.pdf"));
+    ASSERT_TRUE(Create(pdf, error)) << error.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Grand total 82.5 of 9 orders")));
+    EXPECT_EQ(ForeignReferences(), before) << "the generator and its hold on the callables are gone";
+
+    // A missing callable and an unsupported format fail with the generator's texts, writing nothing.
+    const QString other = fDir.filePath(QStringLiteral("other.pdf"));
+    EXPECT_FALSE(Create(other, error, 8));
+    EXPECT_EQ(error, QStringLiteral("Report generator requires `getValue(dataSource, valueName)` callback!"));
+    EXPECT_FALSE(Create(fDir.filePath(QStringLiteral("sales.docx")), error));
+    EXPECT_EQ(error, QStringLiteral("Report generation does not support format .docx"));
+    EXPECT_EQ(ForeignReferences(), before);
+}
+
+TEST_F(ReportExportsTest, TheOpenDesignersAreFoundByTheirExactPathAndTellTheirClose) {
+    const int windows = int(QApplication::topLevelWidgets().size());
+    EXPECT_FALSE(Exports().ShowDesigner(u16(fTemplate)));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "asking opens nothing";
+
+    QStringList closed;
+    const TRef<ICallable> onClose = CallableOf(Callable([&](const TVariantArray& A) {
+        closed << A.value(0).AsString();
+        return TVariant(QStringLiteral("dropped"));
+    }));
+    const QList<int32_t> before = ForeignReferences();
+    QString error;
+    ASSERT_TRUE(Design(fTemplate, onClose.get(), error)) << error.toStdString();
+    QMainWindow* window = DesignerWindow(fTemplate);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_TRUE(WaitFor([&] { return window->isActiveWindow(); })) << "raised when opened";
+
+    // Keys compare exactly; the open one is shown again, also by a second DesignReport.
+    const QString lower = fDir.filePath(QStringLiteral("reports/sales.json"));
+    EXPECT_FALSE(Exports().ShowDesigner(u16(lower)));
+    EXPECT_FALSE(Exports().ShowDesigner(u16(fTemplate.toUpper())));
+    window->showMinimized();
+    EXPECT_TRUE(Exports().ShowDesigner(u16(fTemplate)));
+    EXPECT_FALSE(window->isMinimized());
+    ASSERT_TRUE(Design(fTemplate, onClose.get(), error));
+    int designers = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        designers += qobject_cast<QMainWindow*>(widget) && widget->windowTitle() == fTemplate ? 1 : 0;
+    EXPECT_EQ(designers, 1) << "the open designer is shown, not another";
+
+    Exports().CloseDesigner(u16(lower));
+    EXPECT_TRUE(Exports().ShowDesigner(u16(fTemplate))) << "closing another path closes nothing";
+    Exports().CloseDesigner(u16(fTemplate));
+    EXPECT_EQ(closed, QStringList{fTemplate}) << "told inside the call";
+    EXPECT_FALSE(Exports().ShowDesigner(u16(fTemplate)));
+    EXPECT_EQ(DesignerWindow(fTemplate), nullptr);
+    EXPECT_EQ(ForeignReferences(), before) << "the generator is released with its designer";
+
+    // Closed by the user, without close callable.
+    ASSERT_TRUE(Design(fTemplate, nullptr, error));
+    ASSERT_NE(DesignerWindow(fTemplate), nullptr);
+    DesignerWindow(fTemplate)->close();
+    EXPECT_TRUE(WaitFor([&] { return !Exports().ShowDesigner(u16(fTemplate)); }));
+    EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate) {
+    QString error;
+    ASSERT_TRUE(Design(fTemplate, nullptr, error)) << error.toStdString();
+    QMainWindow* window = DesignerWindow(fTemplate);
+    ASSERT_NE(window, nullptr);
+    QStringList commands;
+    for (const QToolBar* bar : window->findChildren<QToolBar*>())
+        for (const QAction* action : bar->actions())
+            if (!action->isSeparator()) commands << action->text();
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("Text"), QStringLiteral("Picture"), QStringLiteral("Line"),
+                                     QStringLiteral("Rectangle"), QStringLiteral("Check box"), QStringLiteral("Save")}));
+
+    // The variables and data sources are listed, none of them editable.
+    auto* tree = window->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    ASSERT_EQ(tree->topLevelItem(1)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("Title"));
+    for (int top = 0; top < 2; ++top)
+        for (int i = 0; i < tree->topLevelItem(top)->childCount(); ++i)
+            EXPECT_FALSE(tree->topLevelItem(top)->child(i)->flags() & Qt::ItemIsEditable);
+    for (const auto operation : {drDontCreateReport, drDontEditVariables, drDontShowRecentFiles,
+                                 drDontEditInternalDatasets})
+        EXPECT_FALSE(TfrxDesignerFormEx::CheckOp(operation));
+    for (const auto operation : {drDontInsertObject, drDontModifyObject, drDontSaveReport, drDontEditPage})
+        EXPECT_TRUE(TfrxDesignerFormEx::CheckOp(operation));
+
+    // The page header's height set in the property list, then Save writes the template file.
+    auto* properties = window->findChild<QTableWidget*>();
+    ASSERT_NE(properties, nullptr);
+    QJsonObject expected = JsonOf(fTemplate);
+    auto* page = window->findChild<QWidget*>(QStringLiteral("DesignPage"));
+    ASSERT_NE(page, nullptr);
+    // The page header's title strip.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 5));
+    ASSERT_GE(properties->rowCount(), 2);
+    ASSERT_EQ(properties->item(1, 0)->text(), QStringLiteral("Height"));
+    properties->item(1, 1)->setText(QStringLiteral("12"));
+    QAction* save = nullptr;
+    for (QAction* action : window->findChild<QToolBar*>()->actions())
+        if (action->text() == u"Save") save = action;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    QJsonObject header = expected[QStringLiteral("pageHeader")].toObject();
+    header[QStringLiteral("height")] = 12;
+    expected[QStringLiteral("pageHeader")] = header;
+    EXPECT_EQ(JsonOf(fTemplate), expected);
+}
+
+// ---- the designer widget --------------------------------------------------------------------------
+
+class ReportDesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fTemplate = fDir.filePath(QStringLiteral("designed.json"));
+        ASSERT_TRUE(QFile::copy(DataFile("designer-in.json"), fTemplate));
+        QFile::setPermissions(fTemplate, QFile::ReadOwner | QFile::WriteOwner);
+        fDesigner.resize(1000, 700);
+        fDesigner.SetData({QStringLiteral("Customers")}, {QStringLiteral("Title")});
+        fDesigner.LoadFromFile(fTemplate);
+        fDesigner.show();
+    }
+    QPoint At(int ABand, double ALeft, double ATop) const { return fDesigner.Page()->PointOf(ABand, {ALeft, ATop}); }
+    QWidget* ToolButton(const QString& AText) const {
+        for (QAction* action : fDesigner.ToolBar()->actions())
+            if (action->text() == AText) return fDesigner.ToolBar()->widgetForAction(action);
+        return nullptr;
+    }
+    int Row(const QString& AName) const {
+        for (int row = 0; row < fDesigner.Properties()->rowCount(); ++row)
+            if (fDesigner.Properties()->item(row, 0)->text() == AName) return row;
+        return -1;
+    }
+
+    QTemporaryDir fDir;
+    QString fTemplate;
+    TReportDesigner fDesigner{nullptr};
+};
+
+TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {
+    TReportDesigner designer(nullptr);
+    designer.LoadFromFile(ExampleTemplate());
+    QStringList titles;
+    for (const TDesignBand& band : designer.Bands())
+        titles << band.Title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
+                                   QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
+                                   QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
+                                   QStringLiteral("Report summary")}));
+    // A file that is no template leaves the designer on its template and file.
+    const QString bad = fDir.filePath(QStringLiteral("bad.json"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"pageHeader": {"height": -1}})");
+    file.close();
+    EXPECT_THROW_MESSAGE(designer.LoadFromFile(bad),
+                         "The report template " + bad.toStdString() + " is not valid: the band \"pageHeader\" has a negative height");
+    EXPECT_EQ(designer.FileName(), ExampleTemplate());
+    EXPECT_EQ(designer.Bands().size(), 7);
+
+    designer.LoadFromFile(fDir.filePath(QStringLiteral("missing.json")));
+    EXPECT_TRUE(designer.Bands().isEmpty()) << "a missing file starts an empty template";
+    EXPECT_EQ(designer.Json(), QJsonObject());
+}
+
+TEST_F(ReportDesignerTest, AnObjectAddedMovedAndABandHeightDraggedSaveTheGoldenTemplate) {
+    ASSERT_EQ(fDesigner.Bands().size(), 2);
+    ASSERT_EQ(fDesigner.Bands()[1].Kind, TReportBandKind::MasterData);
+    QWidget* page = fDesigner.Page();
+    // The text tool, then a click on the master data band.
+    ASSERT_NE(ToolButton(QStringLiteral("Text")), nullptr);
+    QTest::mouseClick(ToolButton(QStringLiteral("Text")), Qt::LeftButton);
+    ASSERT_EQ(fDesigner.PendingKind(), TReportObjectKind::Text);
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 5.2, 0.8));
+    EXPECT_FALSE(fDesigner.PendingKind().has_value());
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 1U);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds, QRectF(5, 1, 30, 6));
+    EXPECT_TRUE(fDesigner.Modified());
+    // Moved 10 mm to the right (and a little, snapped away, down).
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 7, 3));
+    QTest::mouseMove(page, At(1, 12, 3));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 17, 3.2));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds, QRectF(15, 1, 30, 6));
+    // The band's lower edge dragged 5 mm down.
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 50, 8));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 50, 13));
+    EXPECT_EQ(fDesigner.HeightOf(1), 13);
+
+    QTest::mouseClick(ToolButton(QStringLiteral("Save")), Qt::LeftButton);
+    EXPECT_FALSE(fDesigner.Modified());
+    EXPECT_EQ(JsonOf(fTemplate), JsonOf(DataFile("designer-out.json")));
+
+    // Opened again it shows the same.
+    TReportDesigner again(nullptr);
+    again.LoadFromFile(fTemplate);
+    ASSERT_EQ(again.Bands().size(), 2);
+    ASSERT_EQ(again.ObjectsOf(1).size(), 1U);
+    EXPECT_EQ(again.ObjectsOf(1)[0].Bounds, QRectF(15, 1, 30, 6));
+    EXPECT_EQ(again.ObjectsOf(1)[0].Text, QStringLiteral("Text"));
+    EXPECT_EQ(again.HeightOf(1), 13);
+}
+
+TEST_F(ReportDesignerTest, ThePropertyListEditsTheSelectionAndRefusesWhatNoTemplateTakes) {
+    QTest::mouseClick(fDesigner.Page(), Qt::LeftButton, {}, At(0, 40, 4));
+    ASSERT_EQ(fDesigner.SelectedObject(), 0);
+    QTableWidget* properties = fDesigner.Properties();
+    ASSERT_GE(Row(QStringLiteral("Font size")), 0);
+    EXPECT_EQ(properties->item(Row(QStringLiteral("Text")), 1)->text(), QStringLiteral("[Title]"));
+    const struct {
+        const char* Property;
+        const char* Value;
+        const char* Key;
+        QJsonValue Expected;
+    } edits[] = {{"Font size", "12", "font", QJsonObject{{QStringLiteral("size"), 12}}},
+                 {"Bold", "true", "font", QJsonObject{{QStringLiteral("size"), 12}, {QStringLiteral("bold"), true}}},
+                 {"Align", "right", "align", QStringLiteral("right")},
+                 {"Frame", "top, bottom", "frame", QJsonObject{{QStringLiteral("lines"), QJsonArray{QStringLiteral("top"), QStringLiteral("bottom")}}}},
+                 {"Fill", "#E0E8F0", "fill", QStringLiteral("#E0E8F0")},
+                 {"Text", "Sales [Title]", "text", QStringLiteral("Sales [Title]")},
+                 {"Width", "70", "width", 70}};
+    for (const auto& edit : edits) {
+        properties->item(Row(QString::fromUtf8(edit.Property)), 1)->setText(QString::fromUtf8(edit.Value));
+        const QJsonObject object =
+            fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0].toObject();
+        EXPECT_EQ(object[QString::fromUtf8(edit.Key)], edit.Expected) << edit.Property;
+        EXPECT_EQ(object[QStringLiteral("tag")], 7) << "an unknown property stays";
+    }
+    const QJsonObject before = fDesigner.Json();
+    for (const auto& [property, value] : {std::pair{"Left", "abc"}, std::pair{"Align", "middle"},
+                                          std::pair{"Fill", "no colour"}, std::pair{"Bold", "maybe"}}) {
+        const int row = Row(QString::fromUtf8(property));
+        const QString shown = properties->item(row, 1)->text();
+        properties->item(row, 1)->setText(QString::fromUtf8(value));
+        EXPECT_EQ(fDesigner.Json(), before) << property;
+        EXPECT_EQ(properties->item(row, 1)->text(), shown) << property << ": the list shows the value kept";
+        EXPECT_FALSE(fDesigner.Status()->text().isEmpty()) << property;
+    }
+    EXPECT_EQ(properties->item(Row(QStringLiteral("Left")), 1)->text(), QStringLiteral("0"));
+
+    // A band: its height and a data band's data source.
+    QTest::mouseClick(fDesigner.Page(), Qt::LeftButton, {}, At(1, 50, 2));
+    EXPECT_EQ(fDesigner.SelectedObject(), -1);
+    properties->item(Row(QStringLiteral("Data source")), 1)->setText(QStringLiteral("Orders"));
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("dataSource")], QStringLiteral("Orders"));
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("printIfEmpty")], true);
+}
+
+TEST_F(ReportDesignerTest, TheDesignerInTheGallery) {
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        TReportDesigner designer(nullptr);
+        designer.resize(900, 560);
+        designer.SetData({QStringLiteral("Customers"), QStringLiteral("Orders")}, {QStringLiteral("Title")});
+        designer.LoadFromFile(ExampleTemplate());
+        designer.show();
+        designer.Select(1, 0);
+        QCoreApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("report-designer"), dark, designer);
+    }
+    UITests::UseGalleryStyle(false);
+}
+
+// ---- the view's design mode -----------------------------------------------------------------------
+
+TEST(ReportViewDesignTest, AChangeInTheViewsDesignerIsSavedAndShownInThePreviewAfterwards) {
+    TTestApp app;
+    AddCustomersAndOrders(app);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.json"));
+    ASSERT_TRUE(QFile::copy(ExampleTemplate(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QWidget panel;
+    panel.resize(800, 600);
+    TReportView view(&panel);
+    view.resize(800, 600);
+    panel.show();
+    const TReportCallables c = app.Callables();
+    const QList<TVariant> init{Texts({QStringLiteral("Title")}), c.getGlobalValue,
+                               Texts({QStringLiteral("Customers"), QStringLiteral("Orders")}), c.getDataSource,
+                               c.getFieldNames, c.getFieldTypes, c.gotoFirst, c.gotoNext, c.gotoPrior, c.getLength,
+                               c.getValue, Text(path)};
+    const auto call = [&](const char* AMethod, const QList<TVariant>& AArgs = {}) {
+        return view.Call(QString::fromUtf8(AMethod), TReportArgs(QString::fromUtf8(AMethod), AArgs.constData(),
+                                                                 int32_t(AArgs.size())));
+    };
+    call("setDesignMode", {TVariant(true)});
+    call("init", init);
+    TReportDesigner* designer = view.Designer();
+    ASSERT_NE(designer, nullptr);
+    EXPECT_FALSE(call("getModified").AsBoolean());
+    // The variables are the template's; the data sources the generator's.
+    EXPECT_EQ(designer->DataTree()->topLevelItem(0)->childCount(), 2);
+
+    designer->Select(0, 0);
+    designer->SetProperty(QStringLiteral("Text"), QStringLiteral("Designed [Title]"));
+    EXPECT_TRUE(call("getModified").AsBoolean());
+    call("save");
+    EXPECT_FALSE(call("getModified").AsBoolean());
+    EXPECT_EQ(JsonOf(path)[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("text")],
+              QStringLiteral("Designed [Title]"));
+    // A change left unsaved is what the preview shows; the file keeps the saved one.
+    designer->SetProperty(QStringLiteral("Text"), QStringLiteral("Unsaved [Title]"));
+    call("setDesignMode", {TVariant(false)});
+    EXPECT_TRUE(WaitFor([&] { return view.Designer() == nullptr; }));
+    ASSERT_NE(view.Preview(), nullptr);
+    ASSERT_EQ(view.Preview()->PageWidgets().size(), 3);
+    QStringList texts;
+    for (const TPageItem& item : view.Preview()->PageWidgets()[0]->Page().Items)
+        texts << item.Text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Unsaved Orders by customer"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(call("getModified").AsBoolean());
+    EXPECT_EQ(JsonOf(path)[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("text")],
+              QStringLiteral("Designed [Title]"));
+    // Back in design mode the designer goes on with the designed template.
+    call("setDesignMode", {TVariant(true)});
+    ASSERT_NE(view.Designer(), nullptr);
+    EXPECT_EQ(view.Preview(), nullptr);
+    EXPECT_EQ(view.Designer()->ObjectsOf(0)[0].Text, QStringLiteral("Unsaved [Title]"));
+    EXPECT_TRUE(call("getModified").AsBoolean());
+    call("clear");
+    EXPECT_FALSE(call("getModified").AsBoolean());
+}
+
+} // namespace

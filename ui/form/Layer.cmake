@@ -7,7 +7,8 @@ quorvane_layer(ui.form RANK 23 FOLDER form SOURCES
   UI.AttributesMask.Focus.cpp UI.AttributesMask.Input.cpp UI.AttributesMask.Events.cpp
   UI.AttributesMask.Images.cpp UI.AttributesMask.Editor.cpp UI.AttributesMask.Lookup.cpp
   UI.AttributesMask.LayoutCode.cpp UI.AttributesMask.Designer.cpp
-  UI.AttributesMask.DesignEdit.cpp UI.AttributesMask.DesignMove.cpp)
+  UI.AttributesMask.DesignEdit.cpp UI.AttributesMask.DesignMove.cpp
+  UI.AttributesMask.FieldChooser.cpp)
 target_link_libraries(quorvane.layer.ui.form PUBLIC quorvane.layer.ui.documents)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # The form binds to the program-level client, whose script side binds to libnode.

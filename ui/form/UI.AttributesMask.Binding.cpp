@@ -488,7 +488,7 @@ void TAttributesMask::SyncViewsFieldsFromRecord(TAttributesMask_BaseView* AView)
 
 TAttributesMask_Field* TAttributesMask::DesignFieldInfoByName(const QString& AName) {
     for (int32_t i = 0; i < fDesignFieldInfos.Count(); ++i)
-        if (fDesignFieldInfos.GetObject(i)->Name() == AName) return fDesignFieldInfos.GetObject(i);
+        if (fDesignFieldInfos.GetObject(i)->Name().compare(AName, Qt::CaseInsensitive) == 0) return fDesignFieldInfos.GetObject(i);
     return nullptr;
 }
 

@@ -347,12 +347,20 @@ bool TAttributesMask::ProcessHitTest(TAttributesMaskHitTestInfo& AInfo, bool ABy
     case htSpace:
         if (AInfo.DoubleClick) DoSpaceRename();
         return false;
+    case htFieldLabel:
+        // A double click, or the space bar, picks another field for the row.
+        if (AInfo.DoubleClick || !AByMouse) DoSelectField();
+        return false;
     case htButtonView:
         if (!focused || !focused->IsButtonView()) return false;
         focused->AsButtonView()->DoClick();
         return true;
     case htFieldValue: {
-        if (fIsDesigner || !focused || !focused->IsFieldView()) return false;
+        if (fIsDesigner) {
+            if (AInfo.DoubleClick) DoSelectField();
+            return true;
+        }
+        if (!focused || !focused->IsFieldView()) return false;
         ValueEditorShow(AByMouse ? TAttributesMaskActivateEditKind::aveMouse : TAttributesMaskActivateEditKind::aveEnter,
                         QChar());
         QWidget* editor = ActiveValueEditor();

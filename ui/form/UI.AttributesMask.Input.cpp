@@ -94,6 +94,10 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         const int32_t hit = FocusedInfo.HitTest;
+        if (designer && hit == htFieldLabel && !HasAlt(AShift)) {
+            DoSelectField();
+            return true;
+        }
         if (HasAlt(AShift) || !focused ||
             (hit != htSheetTab && hit != htPanelCaption && hit != htFieldValue && hit != htSpace))
             return false;

@@ -44,6 +44,7 @@ class QTextDocument;
 class TTextEditEx;
 class TAttributesMask_BaseView;
 class TAttributesMask_FieldView;
+class QComboBox;
 class TAttributesMask_RootView;
 class TClassField;
 class TClassFieldJS;
@@ -1690,6 +1691,24 @@ public:
     // The focused element's background and font (a sheet stands for its active page).
     void DoChangeColor();
     void DoChangeFont();
+    // ----- the field chooser (UI.AttributesMask.FieldChooser.cpp) -----
+    // A descriptor for the field, appended to the design field list (no check for one there).
+    TAttributesMask_Field* AddFieldInfo(TClassField* AField);
+    // "<label> ${<name>}" per descriptor, in list order.
+    void FillFieldItemsList(QComboBox* ACombo);
+    QComboBox* CreateComboBox();
+    QComboBox* FieldsComboBox() const { return fFieldsComboBox; }
+    // The chooser over the focused field row; its choice gives the row that field at once.
+    void DoSelectField();
+    void DoComboDropDown(const QRect& ARect, TAttributesMask_Field* AField);
+    // The row shows another field: the old lookup's sub-rows go, the layout attribute is refilled.
+    void UpdateFieldViewField(TAttributesMask_FieldView* AView, TAttributesMask_Field* AInfo);
+    void OnFieldsComboBoxCloseUp();
+    void OnFieldsComboBoxExit();
+    void OnFieldsComboBoxPopup();
+    void OnFieldsComboBoxChange();
+    // Raised when the chooser opens, with the focused row's field name.
+    std::function<void(TAttributesMask*, const QString&)> OnSelectField;
     // ----- the design API: the designers add elements beside the focused view -----
     void AddField(TClassField* AField, bool ABefore, bool AsSibling);
     void AddPanel(bool ABefore, bool AsSibling);
@@ -1897,6 +1916,8 @@ private:
     TAttributesMask_BaseView* DesignColorElement() const;
     TAttributesMask_PanelView* DesignPanel() const;
     void DoTogglePanelFlag(bool AHeader);
+    // Whether the descriptor is one of the row's lookup sub-fields ("<name>_<sub-field>").
+    bool IsLookupSubField(TAttributesMask_FieldView* AView, TAttributesMask_Field* AInfo);
     // The layout attribute out of its parent's lists (UI.AttributesMask.Designer.cpp).
     void DetachLayout(TAttributesMask_BaseView* AView);
     // The gestures' starts, steps and ends (UI.AttributesMask.DesignMove.cpp); a step answers
@@ -1938,6 +1959,7 @@ private:
     QRect fSizingOldRect;
     bool fMoving = false;
     TAttributesMask_BaseView* fMovingView = nullptr;
+    QComboBox* fFieldsComboBox = nullptr; // a child of the form, made on first use
     QPoint fMovingOrigin;
     QRect fMovingOldRect;
     TAttributesMask_ViewArea fDropSiteViewArea = vaNone;

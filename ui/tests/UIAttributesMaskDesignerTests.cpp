@@ -12,6 +12,7 @@
 #include "Common/Common.ClassFields.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -458,6 +459,54 @@ TEST_F(AttributesMaskDesigner, DraggingASplitBorderStoresUnscaledWholeWidths) {
     EXPECT_EQ(right->Layout()->GetWidth().AsInteger(), std::lround((rightWidth - 20) * 2.0 / 3));
     EXPECT_NEAR(left->Layout()->GetWidth().AsInteger() - leftWidth * 2.0 / 3, 13, 1);
     EXPECT_TRUE(Form->GetModified());
+}
+
+// The field chooser: every descriptor as "<label> ${<name>}", opened by a double click on a row's
+// label with the row's field chosen; another choice gives the row that field at once (its layout
+// attribute refilled, an empty label kept empty), its value area focused and the form modified.
+TEST_F(AttributesMaskDesigner, TheFieldChooserGivesTheRowTheChosenFieldAtOnce) {
+    Describe("CODE");
+    Describe("NAME");
+    TAttributesMask_Field* again = Form->AddFieldInfo(Definition.GetFields()->ByName(QStringLiteral("CODE")));
+    EXPECT_EQ(Form->DesignFieldInfoByName(QStringLiteral("code")), Form->DesignFieldInfos().GetObject(0))
+        << "any case, the first of a name";
+    EXPECT_NE(again, Form->DesignFieldInfos().GetObject(0));
+    QComboBox items;
+    Form->FillFieldItemsList(&items);
+    ASSERT_EQ(items.count(), 3);
+    EXPECT_EQ(items.itemText(0), QStringLiteral("Code ${CODE}"));
+    EXPECT_EQ(items.itemText(1), QStringLiteral("Name ${NAME}"));
+
+    Command(amaFieldAdd);
+    Command(amaFieldAdd);
+    TAttributesMask_FieldView* row = Root()->GetView(1)->AsFieldView();
+    ASSERT_EQ(row->FieldName(), QStringLiteral("NAME"));
+    Form->UpdateDisplay();
+    QString selected;
+    Form->OnSelectField = [&](TAttributesMask*, const QString& AName) { selected = AName; };
+    QTest::mouseDClick(Form->viewport(), Qt::LeftButton, {}, row->FieldBounds().ToQRect().center());
+    QComboBox* chooser = Form->FieldsComboBox();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(Form->State(), TAttributesMaskControlState::fcsSelectingField);
+    EXPECT_EQ(selected, QStringLiteral("NAME"));
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("Name ${NAME}")) << "the row's own field chosen";
+
+    row->Layout()->SetLabel(QString());
+    Form->SetModified(false);
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Code ${CODE}")));
+    EXPECT_EQ(row->FieldName(), QStringLiteral("CODE"));
+    EXPECT_EQ(row->Layout()->GetName(), QStringLiteral("CODE")) << "the layout attribute follows";
+    EXPECT_TRUE(row->Layout()->GetLabel().isEmpty()) << "an empty label stays empty";
+    EXPECT_EQ(Form->GetFocusedView(), row);
+    EXPECT_EQ(Form->FocusedHitTest(), htFieldValue);
+    EXPECT_EQ(Form->HotTrack.HitTest, htFieldValue);
+    EXPECT_TRUE(Form->GetModified());
+    chooser->hidePopup();
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(Form->State(), TAttributesMaskControlState::fcsNormal);
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Name ${NAME}")));
+    EXPECT_EQ(row->FieldName(), QStringLiteral("CODE")) << "closed: a change does nothing";
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <algorithm>
 
 namespace Rows = TRecordsViewRecordsHelper;
-using TRecordsViewRecordHelper::MarkAsRead;
 using TRecordsViewRecordHelper::SetValue;
 using UIResources::Text;
 using UIResources::TUIText;
@@ -293,7 +292,7 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
 
 void TDataRecordsView_DataView::RecordActivated() {
     if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
-        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
+        fPanel->AccessDelayTimer.Run(this, [this] { TRecordsViewRecordHelper::MarkAsRead(FocusedRecord()); }, true);
     fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
 }
 

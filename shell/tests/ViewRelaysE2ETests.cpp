@@ -693,6 +693,41 @@ TEST_F(RecordsViewRelaysE2ETest, TheScriptsCommandsFollowTheRecordsOwnAndTheBuil
     fView->Options().SetBuiltinContextMenu(false);
     fView->InitializePopupMenu();
     EXPECT_EQ(fView->PopupMenu()->actions().size(), 2);
+
+    // The record's own commands come first (with the commands-only option, they and the script's
+    // alone; one without a label is a separator, one with sub-commands a sub-menu); one that turned
+    // disabled after the menu opened does nothing when chosen.
+    Eval(QStringLiteral("rv.event('focusRecord', e => { globalThis.rec = e.record; }); 0"));
+    fView->Options().SetSelectionDelay(false);
+    data->SetFocusedRecordIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("globalThis.rec != null")).AsBoolean(); }, 2000));
+    // The commands of the record's class, as a class script gives its records.
+    const QString defined = Eval(QStringLiteral(
+        "globalThis.on = true; Object.defineProperty(Object.getPrototypeOf(rec), 'commands', { configurable: true, value: ["
+        " { label: 'Own', command() { log.push('own'); } }, { label: '', command() {} },"
+        " { label: 'Off later', enabled: () => globalThis.on, command() { log.push('off ran'); } },"
+        " { label: 'Sub', commands: [{ label: 'Inner', command() {} }] }] });"
+        " String(Array.isArray(rec.commands) && rec.commands.length)")).AsString();
+    ASSERT_EQ(defined, QStringLiteral("4"));
+    fView->Options().SetBuiltinContextMenuWithJustCommands(true);
+    fView->InitializePopupMenu();
+    captions.clear();
+    for (QAction* item : fView->PopupMenu()->actions())
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Own"), QStringLiteral("-"), QStringLiteral("Off later"),
+                                     QStringLiteral("Sub"), QStringLiteral("Script item"), QStringLiteral("Second")}));
+    EXPECT_EQ(fView->ContextMenuCommands().size(), 4u);
+    const QList<QAction*> items = fView->PopupMenu()->actions();
+    ASSERT_GE(items.size(), 4);
+    ASSERT_NE(items[3]->menu(), nullptr) << "a sub-menu";
+    EXPECT_EQ(items[3]->menu()->actions().value(0)->text(), QStringLiteral("Inner"));
+    ClearLog();
+    items[0]->trigger();
+    Eval(QStringLiteral("globalThis.on = false; 0"));
+    items[2]->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("own")});
 }
 
 } // namespace

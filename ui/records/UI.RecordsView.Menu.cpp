@@ -90,7 +90,13 @@ void TDataRecordsView::InitializePopupMenu() {
     fContextMenuCommands.clear();
     if (full || justCommands) {
         if (TDataRecord* record = AsDataRecord(focused)) {
-            fContextMenuCommands = record->Commands();
+            // A record whose script fails to give its commands adds none; the rest of the menu
+            // is still built (no error leaves the menu's opening).
+            try {
+                fContextMenuCommands = record->Commands();
+            } catch (const std::exception&) {
+                fContextMenuCommands.clear();
+            }
             for (const TRef<ICommand>& command : fContextMenuCommands)
                 if (command) addCommand(fPopupMenu, command.get());
         }

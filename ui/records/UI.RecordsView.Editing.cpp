@@ -265,7 +265,11 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (shift.testFlag(Qt::AltModifier)) return false;
+        // Alt+Enter: the focused record's properties, no activation.
+        if (shift.testFlag(Qt::AltModifier)) {
+            fPanel->ShowProperties();
+            return false;
+        }
         RecordActivated();
         return false;
     case Qt::Key_A:

@@ -3,6 +3,11 @@
 // opened by a right click on a row, and a drop that finds no view or no document.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
+#include "Client/tests/ClientUITestHosts.h"
+
+#include "Client/script/Client.h"
+#include "Client/session/Session.Socket.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
@@ -144,6 +149,37 @@ TEST_F(RecordsViewMenuTest, ADropWithoutAViewOrADocumentEndsWithNoEffectAndNoQue
     EXPECT_EQ(fView->GetFocusedDocument(), nullptr);
     fView->PasteFiles({path});
     EXPECT_EQ(fSet->Get(0)->Status(), usUnmodified);
+}
+
+TEST_F(RecordsViewMenuTest, ThePropertiesItemAndAltEnterRunThePropertiesAppForTheFocusedRecord) {
+    // The properties app of the script engine, as the fake binding runs it: the record it is given.
+    ClientUITests::TFakeScriptBinding binding;
+    TYRClient client([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    std::vector<Tv8Object*> shown;
+    binding.OnEval = [&](const QString&, const QString&) {
+        return binding.Function([&](Tv8Object*, const TVariantArray& AArguments) {
+            shown.push_back(UIScript::ObjectOf(AArguments.value(0)));
+            return TVariant();
+        });
+    };
+    fView->SetClient(&client);
+    fView->SetSource(Of(fSet.get()));
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    data->SetFocusedRecordIndex(1);
+    int activated = 0;
+    fView->OnRecordActivate = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant&) { ++activated; };
+    fView->InitializePopupMenu();
+    ASSERT_EQ(Items(fView->PopupMenu()), QStringList{QStringLiteral("&Properties...")});
+    fView->PopupMenu()->actions().value(0)->trigger();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0], fSet->Get(1));
+    // Alt+Enter: the properties again, and no activation.
+    QTest::keyClick(data->GridView(), Qt::Key_Return, Qt::AltModifier);
+    QTest::qWait(100);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[1], fSet->Get(1));
+    EXPECT_EQ(activated, 0);
+    fView->SetClient(nullptr);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 # and e2e; not under ThreadSanitizer, as the framework's).
 quorvane_ui_test(quorvane.ui.records.tests LABELS ui SOURCES UIQueryEditorTests.cpp UIQueryEditorInteractionTests.cpp
   UIQueryEditorTestSupport.h UIRecordsViewTests.cpp UIRecordsViewStructureTests.cpp UIRecordsViewDataClassTests.cpp
-  UIRecordsViewTestSupport.h UIRecordsViewLevelsTests.cpp UIRecordsViewEditingTests.cpp UIRecordsViewCellEditingTests.cpp UIRecordsViewMenuTests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h
+  UIRecordsViewTestSupport.h UIRecordsViewLevelsTests.cpp UIRecordsViewEditingTests.cpp UIRecordsViewCellEditingTests.cpp UIRecordsViewMenuTests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientUITestHosts.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
 quorvane_server_data(quorvane.ui.records.tests ${CMAKE_CURRENT_BINARY_DIR})
 if(NOT QUORVANE_TSAN)

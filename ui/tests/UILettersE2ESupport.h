@@ -52,8 +52,8 @@ protected:
     }
 
     // The clerk, allowed to read the class list, its root class and the letter's class, checks the
-    // letter out over a session of his own; the letter as a new set of root's reads it then.
-    TDataRecord* HeldByTheClerk(TDataRecord* ALetter) {
+    // letter out over a session of his own; root's records do not know yet.
+    void ClerkChecksOut(TDataRecord* ALetter) {
         TDataClasses* classes = Client->Session()->GetDataClasses();
         for (IDataClass* granted : {static_cast<IDataClass*>(ALetter->GetDataClass()),
                                     static_cast<IDataClass*>(classes->GetDataClass()),
@@ -67,6 +67,10 @@ protected:
                          .empty());
         clerk->DocumentCheckOut(nullptr, ALetter->GetDataClass(), ALetter->GetIDText(), ALetter->VersionID(),
                                 NewGuid(), QString());
+    }
+    // The letter checked out by the clerk, as a new set of root's reads it then.
+    TDataRecord* HeldByTheClerk(TDataRecord* ALetter) {
+        ClerkChecksOut(ALetter);
         TDataRecord* held = Set("LETTER")->GetByID<TDataRecord>(TVariant(ALetter->GetIDText()));
         EXPECT_NE(held, nullptr);
         return held;

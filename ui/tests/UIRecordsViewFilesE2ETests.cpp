@@ -362,4 +362,32 @@ TEST_F(RecordsViewSignE2ETest, TheSelectedLettersAreSignedOnceEachAndFailuresAsk
     EXPECT_FALSE(both->IsEditing());
 }
 
+TEST_F(RecordsViewSignE2ETest, ACheckOutThatFailsMidRunLeavesNothingCheckedOutOrInEdit) {
+    fSigning->Certificate(QStringLiteral("company"));
+    TDataRecord* first = SignLetter(QStringLiteral("First"), {{"a.pdf", "first"}});
+    TDataRecord* second = SignLetter(QStringLiteral("Second"), {{"b.pdf", "second"}});
+    const int32_t minor = first->VersionMinor();
+    // The clerk takes the second letter behind root's back: its check-out fails on the server.
+    ClerkChecksOut(second);
+    ASSERT_FALSE(second->IsCheckedOut()) << "root's letter does not know yet";
+    Show(fLetters, 0);
+    SelectLetters({first, second});
+    {
+        TAnswers answers({QStringLiteral("OK")});
+        fView->Sign();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.Shown.isEmpty(); }, 10000));
+        ASSERT_TRUE(Settled({first, second}));
+        // Every file not started fails with the check-out's error; the list ends the run.
+        EXPECT_TRUE(answers.Shown[0].startsWith(u"a.pdf: ")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].contains(u"\nb.pdf: ")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].contains(u"already checked out by another user")) << answers.Shown[0].toStdString();
+        EXPECT_TRUE(answers.Shown[0].endsWith(u"\n|OK")) << answers.Shown[0].toStdString();
+    }
+    EXPECT_FALSE(first->IsCheckedOut()) << "the run's own check-out is undone";
+    EXPECT_FALSE(first->IsEditing());
+    EXPECT_FALSE(second->IsEditing());
+    EXPECT_EQ(first->VersionMinor(), minor);
+    EXPECT_EQ(Content(first, QStringLiteral("a.pdf")), QByteArray("first")) << "the local copy put back";
+}
+
 } // namespace

@@ -211,6 +211,26 @@ TEST_F(RecordsViewFilesE2ETest, TheOwnersDropHandlerDecidesAndALetterTheClerkHol
     EXPECT_FALSE(held->IsCheckedOutByMe());
 }
 
+TEST_F(RecordsViewFilesE2ETest, APasteWhoseCheckOutFailsRaisesAndLeavesTheLetterAsItWas) {
+    TDataRecord* letter = Letter();
+    TDataRecords* contacts = Details(letter);
+    Show(contacts, 0);
+    // The clerk takes the letter behind root's back: the paste's check-out fails on the server.
+    ClerkChecksOut(letter);
+    ASSERT_FALSE(letter->IsCheckedOut());
+    QString error;
+    try {
+        fView->PasteFiles({TextFileOf(QStringLiteral("drop/a.txt"), "a")});
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    EXPECT_TRUE(error.contains(u"already checked out by another user")) << error.toStdString();
+    EXPECT_EQ(Names(letter->Files()), QStringList{"old.txt"});
+    EXPECT_FALSE(letter->IsEditing());
+    EXPECT_FALSE(letter->IsCheckedOutByMe());
+    if (letter->EventDispatcher()) EXPECT_TRUE(letter->EventDispatcher()->Enabled());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Signing the selected letters' files
 

@@ -118,6 +118,40 @@ void WireChange(TNativeBuild& ABuild, QObject& AControl) {
                          [host, sender] { host->OnView_Change(sender); });
 }
 
+// The records view's events go to the host's records-view relays; its drops to the drop relay.
+void WireRecordsView(TMainViewHost& AHost, TDataRecordsView& AView) {
+    TMainViewHost* host = &AHost;
+    AView.OnLevelSelect = [host](::TDataRecordsView* ASender, TDataRecordsView_Level* ALevel, TDataRecordsView_DataView*,
+                                 const TVariant& ARecords, const TVariant& ARecord) {
+        host->OnRecordsView_LevelSelect(ASender, ALevel ? ALevel->LevelIndex() : 0, ARecords, ARecord);
+    };
+    AView.OnRecordFocus = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        host->OnRecordsView_RecordFocus(ASender, ARecord);
+    };
+    AView.OnRecordSelect = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        host->OnRecordsView_RecordSelect(ASender, ARecord);
+    };
+    AView.OnRecordActivate = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant&) {
+        host->OnRecordsView_RecordActivate(ASender);
+    };
+    AView.OnRecordInsert = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecord) {
+        host->OnRecordsView_RecordInsert(ASender, ARecord);
+    };
+    AView.OnRecordsChange = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecord,
+                                   const QString& AName, const TVariant& AValue) {
+        host->OnRecordsView_RecordChange(ASender, ARecord, AName, AValue);
+    };
+    AView.OnRecordsDelete = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecords,
+                                   const TRef<IAsyncHandler<bool>>& AHandler) {
+        host->OnRecordsView_RecordDelete(ASender, ARecords, AHandler);
+    };
+    AView.OnMenuPopup = [host](::TDataRecordsView* ASender, QMenu* AMenu, const TVariant&, const TVariant&) {
+        host->OnRecordsView_ContextMenu(ASender, AMenu);
+    };
+    AView.OnDrop = [host](::TDataRecordsView* ASender, const TVariant& AFiles, bool ACtrl,
+                          const TRef<IAsyncHandler<bool>>& AHandler) { host->OnView_OnDrop(ASender, AFiles, ACtrl, AHandler); };
+}
+
 template <class T> TNativeClass ContainerRow(TViewEventSet AEvents) {
     // Inside a tab view a tab of it, elsewhere a plain container.
     using TTab =
@@ -283,6 +317,7 @@ void RegisterBuiltinNativeClasses() {
             AView.SetClient(ABuild.Client);
             AView.SetShowBorder(true);
             AView.SetIcons(IconsSmall(ABuild));
+            WireRecordsView(ABuild.Host, AView);
         }));
 
     add("PackageManagerView", Row<TPackageManager>(R, [](TNativeBuild& ABuild, TPackageManager& AManager) {

@@ -19,6 +19,7 @@
 #include "ui/framework/UI.Style.h"
 #include "ui/packages/UI.PackageManager.h"
 #include "ui/records/UI.QueryEditor.h"
+#include "ui/records/UI.RecordsView.h"
 
 #include <QCalendarWidget>
 #include <QImage>
@@ -173,6 +174,11 @@ public:
 
 private:
     std::unique_ptr<TIconsImageListSource> fIconSource;
+};
+// The records view of a "RecordsView"; its events go to the host's records-view relays.
+class TDataRecordsView : public TNative<::TDataRecordsView, false, true> {
+public:
+    using TNative::TNative;
 };
 class TFilesView : public TNative<::TFilesView, false, true>, public IFilesViewCalls {
 public:

@@ -314,22 +314,9 @@ void TMainViewHost::OnView_OnDrop(QObject* ASender, const TVariant& AFiles, bool
     TUIView* view = TViewRelays::ViewOf(ASender);
     // In design mode the answer is never started.
     if (!view || !TViewRelays::Passes(view, gNotDesign)) return;
-    TViewRelays::Guarded(*this, [&] {
-        if (AHandler) AHandler->Initialize();
-        if (!view->EventExists(QStringLiteral("drop"))) {
-            if (AHandler) AHandler->Process(false);
-            return;
-        }
-        TViewRelays::FireOn<Tv8JsViewDropEvent>(
-            *this, view, "drop",
-            [&](Tv8JsViewDropEvent& AEvent) {
-                AEvent.Files(AFiles);
-                AEvent.Ctrl(ACtrl);
-                AEvent.Handled(false);
-            },
-            [AHandler](Tv8JsViewDropEvent& AEvent, const TVariant&) {
-                if (AHandler) AHandler->Process(AEvent.Handled());
-            });
+    TViewRelays::Verdict<Tv8JsViewDropEvent>(*this, view, "drop", AHandler, [&](Tv8JsViewDropEvent& AEvent) {
+        AEvent.Files(AFiles);
+        AEvent.Ctrl(ACtrl);
     });
 }
 

@@ -100,6 +100,29 @@ struct TViewRelays {
         Guarded(AHost, [&] { FireOn<TEvent>(AHost, view, AName, ASet, std::move(AOnResult)); });
     }
 
+    // A control that waits for a boolean verdict: the answer started, false without a script
+    // handler, else the event's handled as the handler left it (set false before it runs).
+    template <class TEvent>
+    static void Verdict(TMainViewHost& AHost, TUIView* AView, const char* AName,
+                        const TRef<IAsyncHandler<bool>>& AHandler, const std::function<void(TEvent&)>& ASet) {
+        Guarded(AHost, [&] {
+            if (AHandler) AHandler->Initialize();
+            if (!AView->EventExists(QLatin1String(AName))) {
+                if (AHandler) AHandler->Process(false);
+                return;
+            }
+            FireOn<TEvent>(
+                AHost, AView, AName,
+                [&](TEvent& AEvent) {
+                    ASet(AEvent);
+                    AEvent.Handled(false);
+                },
+                [AHandler](TEvent& AEvent, const TVariant&) {
+                    if (AHandler) AHandler->Process(AEvent.Handled());
+                });
+        });
+    }
+
     template <class TEvent>
     static void FireOn(TMainViewHost& AHost, TUIView* AView, const char* AName,
                        const std::function<void(TEvent&)>& ASet,

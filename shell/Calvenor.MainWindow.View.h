@@ -626,6 +626,23 @@ public:
     void OnQueryEditor_ValueChanged(QObject* ASender, IQueryParameters* AParameters, IQueryParameter* AParameter);
     void OnFilesMask_OnActivate(QObject* ASender, TDataRecord* ADocument, TDocumentFile* AFile, bool& AHandeled);
     void OnFilesMask_ContextMenu(QObject* ASender, QMenu* AMenu);
+    // The records view's events (Calvenor.MainWindow.View.Records.cpp). ADetail: the level's index
+    // among its siblings.
+    void OnRecordsView_LevelSelect(QObject* ASender, int32_t ADetail, const TVariant& ARecords,
+                                   const TVariant& ARecord);
+    // AHaveHandlers at once (untouched for a sender without view or control); the handler's
+    // detail records through AHandler, started only when there is a handler.
+    void OnRecordsView_GetDetailRecords(QObject* ASender, const TVariant& ARecord, int32_t ADetail,
+                                        const TRef<IAsyncHandler<TVariant>>& AHandler, bool& AHaveHandlers);
+    void OnRecordsView_RecordActivate(QObject* ASender);
+    void OnRecordsView_RecordInsert(QObject* ASender, const TVariant& ARecord);
+    void OnRecordsView_RecordChange(QObject* ASender, const TVariant& ARecord, const QString& AName,
+                                    const TVariant& AValue);
+    // The answer: whether the script handled the deletion.
+    void OnRecordsView_RecordDelete(QObject* ASender, const TVariant& ARecords, const TRef<IAsyncHandler<bool>>& AHandler);
+    void OnRecordsView_RecordFocus(QObject* ASender, const TVariant& ARecord);
+    void OnRecordsView_RecordSelect(QObject* ASender, const TVariant& ARecord);
+    void OnRecordsView_ContextMenu(QObject* ASender, QMenu* AMenu);
     void OnFilesMask_OnSelect(QObject* ASender, TDataRecord* ADocument, TDocumentFile* AFile);
     void OnCodeView_CaretChange(QObject* ASender, int32_t AX, int32_t AY);
     void OnRichText_Save(QObject* ASender, bool& ACanClose);

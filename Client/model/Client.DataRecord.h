@@ -315,6 +315,8 @@ public:
     int32_t AccessStatus() const;
     void MarkAsRead();
     void MarkAsUnRead();
+    // The commands the record's script object offers ("commands"), owned by the record.
+    TCommandArray Commands();
     // The access status of a class that monitors user access.
     void CalcFields() override;
     // CUSR, OUSR, MUSR; the empty identifier without the field.

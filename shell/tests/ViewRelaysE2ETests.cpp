@@ -1,16 +1,21 @@
 // The view host's event relays on the real engine: handlers of views the start app's scripts make in
 // an offscreen main window logged in to the real server. Native events come from QTest where a
 // control of the host raises them, and straight from the relay where a later control will (drops,
-// the record form's last row).
+// the record form's last row); a records view over the session's apps.
 #include "shell/tests/CalvenorE2ESupport.h"
 
 #include "shell/Calvenor.MainWindow.View.Button.h"
 #include "shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "ui/documents/UI.FilesView.h"
+#include "ui/records/UI.RecordsView.Records.h"
+#include "ui/records/UI.RecordsView.h"
+
+#include "Client/model/Client.Applications.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMenu>
 
 using namespace CalvenorE2E;
@@ -547,6 +552,192 @@ TEST_F(ViewRelaysE2ETest, PagesActivateTheirViewsAndTheActiveAppClosesWithTheDra
     EXPECT_TRUE(control->updatesEnabled());
     fHost->OnUIUnLock(view);
     EXPECT_TRUE(control->updatesEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The records view's relays: its level select after the delay, its focus, selection, activation,
+// insert and change events, the script's verdict on a deletion and on detail records, and the
+// script's commands in the view's own menu.
+
+// A records view of the page over the session's apps.
+class RecordsViewRelaysE2ETest : public ViewRelaysE2ETest {
+protected:
+    void SetUp() override {
+        ViewRelaysE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        Eval(QStringLiteral("globalThis.rv = new RecordsView(page); rv.width = 500; rv.height = 300; 0"));
+        fView = qobject_cast<::TDataRecordsView*>(Widget(QStringLiteral("rv")));
+        ASSERT_NE(fView, nullptr);
+        fApps = TRef<TApplications>(new TApplications(fWindow->yrClient()->Session()));
+        fApps->Open();
+        ASSERT_GE(fApps->Count(), 2);
+    }
+    void TearDown() override {
+        fApps = nullptr;
+        ViewRelaysE2ETest::TearDown();
+    }
+    TVariant AppsSource() const { return TRecordsViewRecordsHelper::From(fApps.get()); }
+
+    ::TDataRecordsView* fView = nullptr;
+    TRef<TApplications> fApps;
+};
+
+struct TRecordsAnswer {
+    int Started = 0;
+    QList<TVariant> Answers;
+    template <class T> TRef<IAsyncHandler<T>> Handler() {
+        return TAsyncHandler<T>::New([this](const T& AValue) { Answers << TVariant(AValue); }, [this] { ++Started; });
+    }
+};
+
+TEST_F(RecordsViewRelaysE2ETest, TheViewsEventsReachTheirHandlersWithTheirRecords) {
+    Eval(QStringLiteral(
+        "const name = r => r == null ? 'none' : (Array.isArray(r) ? 'list' : typeof r);\n"
+        "rv.event('viewSelect', e => { log.push('viewSelect ' + e.detail + ' ' + name(e.record) + ' ' + (e.records != null)); });\n"
+        "rv.event('focusRecord', e => { log.push('focus ' + name(e.record)); });\n"
+        "rv.event('select', e => { log.push('select ' + name(e.record)); });\n"
+        "rv.event('insert', e => { log.push('insert ' + name(e.record)); });\n"
+        "rv.event('change', e => { log.push('change ' + e.name + '=' + e.value + ' ' + name(e.record)); });\n"
+        "rv.doubleClick(e => { log.push('doubleClick'); }); 0"));
+    fView->Options().SetSelectionDelay(false);
+    // Two views: a switch to the second one is told after the view-change delay.
+    TVariant sources = TVariant::CreateArray(varVariant, 0, 1);
+    sources.PutElement(0, AppsSource());
+    sources.PutElement(1, AppsSource());
+    fView->SetSource(sources);
+    ASSERT_EQ(fView->RootLevel()->SubLevels().Count(), 2);
+    fView->RootLevel()->SubLevels().Get(1)->DataView()->SetFocusedRecordIndex(0);
+    ClearLog();
+    QElapsedTimer clock;
+    clock.start();
+    fView->SetActiveTopLevel(1);
+    EXPECT_FALSE(Log().contains(QStringLiteral("viewSelect 1 object true")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("viewSelect 1 object true")); }, 3000))
+        << Log().join(u';').toStdString();
+    EXPECT_GE(clock.elapsed(), 250);
+
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    ClearLog();
+    data->SetFocusedRecordIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("select object")); }, 2000));
+    EXPECT_TRUE(Log().contains(QStringLiteral("focus object"))) << Log().join(u';').toStdString();
+
+    ClearLog();
+    const TVariant record = data->FocusedRecord();
+    fView->DoRecordsInsert(data, record);
+    fView->DoRecordsChange(data, record, QStringLiteral("LABEL"), TVariant(QStringLiteral("Other")));
+    fView->DoRecordActivate(data);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("insert object"), QStringLiteral("change LABEL=Other object"),
+                                  QStringLiteral("doubleClick")}));
+}
+
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsVerdictsOnADeletionAndOnDetailRecordsReachTheView) {
+    fView->SetSource(AppsSource());
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    const int32_t count = fApps->Count();
+
+    // A handler that sets handled: the row leaves the list, the record is not deleted.
+    Eval(QStringLiteral("rv.event('delete', e => { log.push('delete ' + e.records.length); e.handled = true; }); 0"));
+    data->SetFocusedRecordIndex(0);
+    data->GridView()->selectionModel()->select(data->Model()->index(0, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TRef<TRecord> first(fApps->Get(0));
+    ClearLog();
+    data->DeleteSelection();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("delete 1")});
+    EXPECT_EQ(fApps->Count(), count - 1);
+    EXPECT_NE(first->Status(), usDeleted) << "taken out, not deleted";
+    EXPECT_EQ(data->GetRecordCount(), count - 1);
+
+    // Without a "subrecords" handler the flag is false and the answer stays unstarted.
+    QWidget* control = Widget(QStringLiteral("rv"));
+    TRecordsAnswer none;
+    bool have = true;
+    fHost->OnRecordsView_GetDetailRecords(control, data->FocusedRecord(), 0, none.Handler<TVariant>(), have);
+    EXPECT_FALSE(have);
+    EXPECT_EQ(none.Started, 0);
+    EXPECT_TRUE(none.Answers.isEmpty());
+    // A promise that settles after two seconds: started at once, answered then.
+    Eval(QStringLiteral("rv.event('subrecords', e => new Promise(ok => setTimeout(() => ok(['d' + e.detail]), 2000))); 0"));
+    TRecordsAnswer later;
+    have = false;
+    QElapsedTimer clock;
+    clock.start();
+    fHost->OnRecordsView_GetDetailRecords(control, data->FocusedRecord(), 3, later.Handler<TVariant>(), have);
+    EXPECT_TRUE(have);
+    EXPECT_EQ(later.Started, 1);
+    EXPECT_TRUE(later.Answers.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.Answers.isEmpty(); }, 6000));
+    EXPECT_GE(clock.elapsed(), 1900);
+    ASSERT_TRUE(later.Answers[0].IsArray());
+    EXPECT_EQ(later.Answers[0].GetElement(0).AsString(), QStringLiteral("d3"));
+
+    // A deletion reaches no script handler of a control the host did not make.
+    ::TDataRecordsView plain;
+    TRecordsAnswer unlinked;
+    fHost->OnRecordsView_RecordDelete(&plain, TVariant(), unlinked.Handler<bool>());
+    EXPECT_EQ(unlinked.Started, 0);
+}
+
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsCommandsFollowTheRecordsOwnAndTheBuiltinItemsFollowThem) {
+    fView->SetSource(AppsSource());
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    data->SetFocusedRecordIndex(0);
+    Eval(QStringLiteral("rv.contextMenu(e => [{ label: 'Script item', command() { log.push('ran ' + (this === rv)); } },"
+                        " { label: 'Second', command() {} }]); 0"));
+    fView->InitializePopupMenu();
+    QStringList captions;
+    for (QAction* item : fView->PopupMenu()->actions())
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Script item"), QStringLiteral("Second"), QStringLiteral("-"),
+                                     QStringLiteral("&Properties...")}));
+    ClearLog();
+    fView->PopupMenu()->actions().value(0)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty(); }, 2000));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("ran true")});
+
+    // With the built-in options off only the script's items show.
+    fView->Options().SetBuiltinContextMenu(false);
+    fView->InitializePopupMenu();
+    EXPECT_EQ(fView->PopupMenu()->actions().size(), 2);
+
+    // The record's own commands come first (with the commands-only option, they and the script's
+    // alone; one without a label is a separator, one with sub-commands a sub-menu); one that turned
+    // disabled after the menu opened does nothing when chosen.
+    Eval(QStringLiteral("rv.event('focusRecord', e => { globalThis.rec = e.record; }); 0"));
+    fView->Options().SetSelectionDelay(false);
+    data->SetFocusedRecordIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("globalThis.rec != null")).AsBoolean(); }, 2000));
+    // The commands of the record's class, as a class script gives its records.
+    const QString defined = Eval(QStringLiteral(
+        "globalThis.on = true; Object.defineProperty(Object.getPrototypeOf(rec), 'commands', { configurable: true, value: ["
+        " { label: 'Own', command() { log.push('own'); } }, { label: '', command() {} },"
+        " { label: 'Off later', enabled: () => globalThis.on, command() { log.push('off ran'); } },"
+        " { label: 'Sub', commands: [{ label: 'Inner', command() {} }] }] });"
+        " String(Array.isArray(rec.commands) && rec.commands.length)")).AsString();
+    ASSERT_EQ(defined, QStringLiteral("4"));
+    fView->Options().SetBuiltinContextMenuWithJustCommands(true);
+    fView->InitializePopupMenu();
+    captions.clear();
+    for (QAction* item : fView->PopupMenu()->actions())
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Own"), QStringLiteral("-"), QStringLiteral("Off later"),
+                                     QStringLiteral("Sub"), QStringLiteral("Script item"), QStringLiteral("Second")}));
+    EXPECT_EQ(fView->ContextMenuCommands().size(), 4u);
+    const QList<QAction*> items = fView->PopupMenu()->actions();
+    ASSERT_GE(items.size(), 4);
+    ASSERT_NE(items[3]->menu(), nullptr) << "a sub-menu";
+    EXPECT_EQ(items[3]->menu()->actions().value(0)->text(), QStringLiteral("Inner"));
+    ClearLog();
+    items[0]->trigger();
+    Eval(QStringLiteral("globalThis.on = false; 0"));
+    items[2]->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("own")});
 }
 
 } // namespace

@@ -12,7 +12,8 @@ quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
   UI.RemarksView.h UI.RemarksView.cpp
   UI.FileView.h UI.FileView.cpp
   UI.FileViewerSchemes.h UI.FileViewerSchemes.cpp
-  UI.FilesView.h UI.FilesView.cpp UI.FilesView.Commands.cpp UI.FilesView.Sign.cpp)
+  UI.FilesView.h UI.FilesView.cpp UI.FilesView.Commands.cpp UI.FilesView.Sign.cpp
+  UI.DocumentChange.h UI.DocumentChange.cpp)
 target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework quorvane.plugin.interface Qt6::PrintSupport PRIVATE ZLIB::ZLIB Qt6::WebEngineCore)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the framework: the notes views bind to the program-level client.

@@ -1,6 +1,7 @@
 // The files view's commands: the context menu and its update, the keyboard, new folder, delete,
 // rename, edit, mark as changed, activation, the check-out commands, open, show in the file
 // manager, save as, cut, copy and paste, and the question a paste asks for a name that exists.
+#include "ui/documents/UI.DocumentChange.h"
 #include "ui/documents/UI.FilesView.h"
 
 #include "ui/framework/UI.DragAndDrop.h"
@@ -64,57 +65,6 @@ template <class F> bool Guarded(F&& ACommand) {
 bool IsVersionRecord(TRecord* ARecord) {
     return dynamic_cast<TDataRecordVersion*>(ARecord) != nullptr;
 }
-
-// The document's event dispatching is off while the object lives.
-class TDispatchingOff {
-public:
-    explicit TDispatchingOff(TDataRecord* ADocument)
-        : fDispatcher(ADocument->EventDispatcher()), fEnabled(fDispatcher && fDispatcher->Enabled()) {
-        if (fDispatcher) fDispatcher->SetEnabled(false);
-    }
-    ~TDispatchingOff() {
-        if (fDispatcher) fDispatcher->SetEnabled(fEnabled);
-    }
-    TDispatchingOff(const TDispatchingOff&) = delete;
-    TDispatchingOff& operator=(const TDispatchingOff&) = delete;
-
-private:
-    TEventDispatcher* fDispatcher;
-    bool fEnabled;
-};
-
-// A change of a document on the user's behalf: notes whether it was being edited and checked out,
-// checks it out when it is neither new nor checked out; Commit checks it in and saves it only
-// when it found neither. A change that ends without Commit (a step failed) cancels the edit and
-// undoes the check-out under the same conditions, so the document is as it was.
-class TDocumentChange {
-public:
-    explicit TDocumentChange(TDataRecord* ADocument)
-        : fDocument(ADocument), fWasEditing(ADocument->IsEditing()), fWasCheckedOut(ADocument->IsCheckedOut()) {
-        if (!ADocument->IsNew() && !fWasCheckedOut) ADocument->CheckOut();
-    }
-    ~TDocumentChange() {
-        if (fDone) return;
-        try {
-            if (!fWasEditing && fDocument->IsEditing()) fDocument->Cancel();
-            if (!fWasCheckedOut && fDocument->IsCheckedOutByMe()) fDocument->UndoCheckOut();
-        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the first failure is the one shown
-        }
-    }
-    TDocumentChange(const TDocumentChange&) = delete;
-    TDocumentChange& operator=(const TDocumentChange&) = delete;
-    void Commit() {
-        if (!fWasCheckedOut) fDocument->CheckIn(-1, -1, QString());
-        if (!fWasEditing) fDocument->Save();
-        fDone = true;
-    }
-
-private:
-    TDataRecord* fDocument;
-    bool fWasEditing;
-    bool fWasCheckedOut;
-    bool fDone = false;
-};
 
 QString WithoutAccelerators(QString AText) {
     AText.remove(u'&');
@@ -775,15 +725,6 @@ int TFilesView::_AskRenameReplace(const QString& AFileName) {
 
 namespace {
 
-// A name from the clipboard or a drop may not climb out of its folder: no empty, "." or ".."
-// part, and no "\" (the server's separator of the other platform).
-bool IsSafeName(const QString& AName) {
-    if (AName.isEmpty() || AName.contains(u'\\')) return false;
-    for (const QString& part : AName.split(u'/'))
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
-    return true;
-}
-
 bool IsInside(TDocumentFile* AFile, TDocumentFile* AFolder) {
     for (TDocumentFile* parent = AFile->Parent(); parent; parent = parent->Parent())
         if (parent == AFolder) return true;
@@ -1099,7 +1040,7 @@ void TFilesView::InternalPasteDocumentFilesFromClipboard(const TDocumentFileObje
             for (const rapidjson::Value& object : objects->GetArray()) {
                 QString name = Member(object, "NAME");
                 if (name.startsWith(prefix)) name = name.mid(prefix.size());
-                if (!IsSafeName(name)) continue;
+                if (!IsSafeFileName(name)) continue;
                 if (NumberMember(object, "FLAGS") & 1) {
                     ensureFolder(name);
                     continue;
@@ -1151,27 +1092,20 @@ void TFilesView::InternalPasteFiles(const QStringList& AFilePaths) {
             std::function<void(TFilesNode*, TDocumentFiles*, const QStringList&)> process =
                 [&](TFilesNode* AParent, TDocumentFiles* AFiles, const QStringList& APaths) {
                     for (const QString& path : APaths) {
-                        const QFileInfo info(path);
-                        const QString name = info.fileName();
-                        if (!IsSafeName(name) || !info.exists()) continue;
-                        if (info.isDir()) {
-                            TDocumentFile* folder = AFiles->GetByShortName(name, false);
-                            TFilesNode* node = folder ? GetNode(folder) : nullptr;
-                            if (!folder) {
-                                folder = AFiles->Add(name, QString());
-                                folder->SetIsFolder(true);
-                                if (AParent) {
-                                    node = Model->Append(AParent);
-                                    FillFileNodeData(node, folder, false);
-                                    added.push_back(node);
-                                }
+                        const QString name = DroppedName(path);
+                        if (name.isEmpty()) continue;
+                        if (QFileInfo(path).isDir()) {
+                            bool made = false;
+                            TDocumentFile* folder = FolderEntry(AFiles, name, made);
+                            TFilesNode* node = made ? nullptr : GetNode(folder);
+                            if (made && AParent) {
+                                node = Model->Append(AParent);
+                                FillFileNodeData(node, folder, false);
+                                added.push_back(node);
                             }
-                            QStringList inside;
-                            for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
-                                inside << entry.filePath();
                             // Files of a folder whose node is not filled yet show when it opens.
                             process(node && (!node->Children.empty() || !node->HasChildren) ? node : nullptr,
-                                    folder->Files(), inside);
+                                    folder->Files(), LocalFolderFiles(path));
                             continue;
                         }
                         if (TDocumentFile* existing = AFiles->GetByShortName(name, false)) {

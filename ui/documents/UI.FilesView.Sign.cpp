@@ -2,6 +2,7 @@
 // of the user, converting them through the system's converters (the convert menus included),
 // printing them through lp, the file's properties and reverting to an older version.
 #include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.DocumentChange.h"
 #include "ui/documents/UI.FilesView.h"
 
 #include "ui/framework/UI.MessageDlg.h"
@@ -72,33 +73,6 @@ void EndBatch(TDataRecord* ADocument, bool AKeep, bool AWasCheckedOut, bool AWas
 
 } // namespace
 
-void TFilesView::Backup(std::vector<TLocalBackup>& ABackups, TDocumentFile* AFile) {
-    const QString path = AFile->Path();
-    const QFileInfo info(path);
-    if (!info.isFile()) return;
-    const QString copy = Environment().TemporaryFile(QStringLiteral(".bak"));
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy)) return;
-    ABackups.push_back({path, copy, info.lastModified(), info.permissions()});
-}
-
-void TFilesView::EndBackups(std::vector<TLocalBackup>& ABackups, bool ARestore) {
-    for (const TLocalBackup& backup : ABackups) {
-        if (ARestore) {
-            QFile::setPermissions(backup.Path, backup.Permissions | QFileDevice::WriteOwner);
-            QFile::remove(backup.Path);
-            if (QFile::copy(backup.Copy, backup.Path)) {
-                QFile restored(backup.Path);
-                if (restored.open(QIODevice::ReadWrite)) restored.setFileTime(backup.Time, QFileDevice::FileModificationTime);
-                restored.close();
-                QFile::setPermissions(backup.Path, backup.Permissions);
-            }
-        }
-        QFile::remove(backup.Copy);
-    }
-    ABackups.clear();
-}
-
 namespace {
 
 // A batch file's failure: handled here, its line added to the batch's errors, then answered.
@@ -139,24 +113,8 @@ void TFilesView::Sign() {
         if (!file->ReadOnly() && !file->IsLink() && file->GetSigner()) files.push_back(file);
     if (files.empty()) return;
     fDocument->CheckRight(QStringLiteral("fw"), true);
-    TCertificates* certificates = fClient ? fClient->GetCertificates() : nullptr;
-    TCertificate* certificate = nullptr;
-    if (!certificates || certificates->Count() == 0) {
-        ShowMessage(Text(TUIText::UserHasNoCertificatesAssignedPlease), {Text(TUIText::OK)}, IDI_ERROR, 0, QString());
-        return;
-    }
-    if (certificates->Count() == 1) {
-        certificate = certificates->Get(0);
-    } else {
-        QVector<TCertificate*> items;
-        for (int32_t i = 0; i < certificates->Count(); ++i)
-            items << certificates->Get(i);
-        certificate = TSimpleListSelectDialog<TCertificate*>::Execute(
-            this, Text(TUIText::ChooseCertificate), QString(), items, {},
-            [](TCertificate* const& ACertificate) { return TVariant(ACertificate->GetName()); },
-            [](TCertificate* const& ACertificate) { return ACertificate->GetName(); });
-        if (!certificate) return;
-    }
+    TCertificate* certificate = ChooseCertificate(this, fClient);
+    if (!certificate) return;
     const bool wasCheckedOut = fDocument->IsCheckedOut(), wasEditing = fDocument->IsEditing();
     if (!fDocument->IsNew() && !fDocument->IsNewDeleted() && !fDocument->IsCheckedOut()) fDocument->CheckOut();
     if (!fDocument->IsNew() && !fDocument->IsCheckedOutByMe()) return;

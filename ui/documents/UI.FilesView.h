@@ -7,6 +7,7 @@
 // one for a "FilesView" script view. GUI thread only.
 #pragma once
 
+#include "ui/documents/UI.DocumentChange.h"
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Utils.h"
 #include "ui/framework/UI.VisualControl.h"
@@ -455,16 +456,9 @@ private:
     int32_t fConvertedCount = 0;
     int32_t fConvertingCount = 0;
     QString fConvertingErrors;
-    // A local copy as it was before a batch changed it in place, put back when the batch's changes
-    // are thrown away (undoing the check-out leaves local copies as they are).
-    struct TLocalBackup {
-        QString Path, Copy;
-        QDateTime Time;
-        QFileDevice::Permissions Permissions;
-    };
-    static void Backup(std::vector<TLocalBackup>& ABackups, TDocumentFile* AFile);
-    // Puts the copies back when asked, and drops them.
-    static void EndBackups(std::vector<TLocalBackup>& ABackups, bool ARestore);
+    // The local copies a batch changed in place (UI.DocumentChange).
+    static void Backup(std::vector<TLocalBackup>& ABackups, TDocumentFile* AFile) { BackupLocalCopy(ABackups, AFile); }
+    static void EndBackups(std::vector<TLocalBackup>& ABackups, bool ARestore) { EndLocalBackups(ABackups, ARestore); }
     std::vector<TLocalBackup> fSigningBackups;
     std::vector<TLocalBackup> fConvertingBackups;
 };

@@ -15,7 +15,6 @@
 #include <algorithm>
 
 namespace Rows = TRecordsViewRecordsHelper;
-using TRecordsViewRecordHelper::MarkAsRead;
 using TRecordsViewRecordHelper::SetValue;
 using UIResources::Text;
 using UIResources::TUIText;
@@ -266,7 +265,11 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (shift.testFlag(Qt::AltModifier)) return false;
+        // Alt+Enter: the focused record's properties, no activation.
+        if (shift.testFlag(Qt::AltModifier)) {
+            fPanel->ShowProperties();
+            return false;
+        }
         RecordActivated();
         return false;
     case Qt::Key_A:
@@ -293,7 +296,7 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
 
 void TDataRecordsView_DataView::RecordActivated() {
     if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
-        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, true);
+        fPanel->AccessDelayTimer.Run(this, [this] { TRecordsViewRecordHelper::MarkAsRead(FocusedRecord()); }, true);
     fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
 }
 

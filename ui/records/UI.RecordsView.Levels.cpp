@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPainter>
 
 namespace {
@@ -105,6 +106,13 @@ void TDataRecordsView_DataView::ConnectView() {
         if (fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return;
         RecordActivated();
     }));
+    // The panel's one menu, rebuilt as it opens.
+    fGridView->setContextMenuPolicy(Qt::CustomContextMenu);
+    fConnections.push_back(QObject::connect(fGridView, &QWidget::customContextMenuRequested, fGridView,
+                                            [this](const QPoint& AAt) {
+                                                if (QMenu* menu = fPanel->PopupMenu())
+                                                    menu->popup(fGridView->viewport()->mapToGlobal(AAt));
+                                            }));
 }
 
 void TDataRecordsView_DataView::FocusedRowChanged() {
@@ -124,7 +132,7 @@ void TDataRecordsView_DataView::SelectionChanged() {
             fPanel->DoSelectedRecord(this);
             // A record counts as read once it stayed selected for the access interval.
             if (TRecordsViewStructure* structure = GetViewStructure(); structure && structure->MonitorUserAccess)
-                fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, false);
+                fPanel->AccessDelayTimer.Run(this, [this] { TRecordsViewRecordHelper::MarkAsRead(FocusedRecord()); }, false);
         },
         atOnce);
 }
@@ -401,7 +409,7 @@ void TDataRecordsView_DataView::RefreshData() {
     fPanel->DoSelectedRecord(this);
     TRecordsViewStructure* structure = GetViewStructure();
     if (structure && structure->MonitorUserAccess)
-        fPanel->AccessDelayTimer.Run(this, [this] { MarkAsRead(FocusedRecord()); }, false);
+        fPanel->AccessDelayTimer.Run(this, [this] { TRecordsViewRecordHelper::MarkAsRead(FocusedRecord()); }, false);
 }
 
 // ----- row states and styles -----

@@ -264,6 +264,15 @@ QString TRecordsViewModel::DisplayText(int32_t ARow, TRecordsView_Column* AColum
     if (VarIsDate(value) && IsNoDate(value.RawDouble())) return {};
     if (AColumn->DataType() == dtDateTime) return AColumn->ValueToStr(value);
     if (value.IsInterface() || value.IsArray()) return {};
+    // A fixed list shows the label of the value's entry, when it has one.
+    if (AColumn->IsStaticLookup())
+        if (const TRef<IUIAttributeValues> values = AColumn->PossibleValues(fDataView->Record(ARow)))
+            for (int32_t i = 0; i < values->Count(); ++i)
+                if (const TRef<IUIAttributeValue> entry = values->Get(i);
+                    entry && RecordsViewValuesEqual(entry->GetValue(), value)) {
+                    if (QString label = entry->GetLabel(); !label.isEmpty()) return label;
+                    break;
+                }
     return V2Str(value);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
@@ -70,6 +71,7 @@ TDataRecordsView::TDataRecordsView(QWidget* AParent)
 
 TDataRecordsView::~TDataRecordsView() {
     fDestroying = true;
+    fDropTarget.reset();
     OnLevelSelect = nullptr;
     OnRecordSelect = nullptr;
     OnRecordFocus = nullptr;
@@ -98,6 +100,9 @@ void TDataRecordsView::CreateGrid() {
     outer->addWidget(fGrid);
     fGrid->setFont(font());
     connect(fTabs, &QTabBar::currentChanged, this, [this](int AIndex) { OnGridActiveTabChanged(AIndex); });
+    fPopupMenu = new QMenu(this);
+    fPopupMenu->setObjectName(QStringLiteral("DataRecordsPopupMenu"));
+    connect(fPopupMenu, &QMenu::aboutToShow, this, [this] { InitializePopupMenu(); });
     SetContentLikeTabsBackgroundStyle(fContentLikeTabsBackgroundStyle);
 }
 
@@ -362,6 +367,7 @@ void TDataRecordsView::Clear() {
         TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
         // The structures the fields made stay: views added later take their columns' visibility.
         fRootLevel->SubLevels().Clear();
+        fContextMenuCommands.clear();
         fShownView = nullptr;
         fRootLevel->CalcTabApperance();
     }

@@ -14,6 +14,7 @@
 // and the view's own keys (.Editing.cpp).
 #pragma once
 
+#include "ui/framework/UI.DragAndDrop.h"
 #include "ui/framework/UI.Editors.h"
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Style.h"
@@ -22,6 +23,7 @@
 #include "ui/records/UI.RecordsView.Grid.h"
 
 #include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.Commands.h"
 #include "Client/model/Client.Data.EventDispatcher.h"
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
@@ -56,8 +58,12 @@ class TDataRecordsView_Level;
 class TIconsImageList;
 class TDataRecord;
 class TRecord;
+class QAction;
 class QKeyEvent;
+class QMenu;
 class QPainter;
+class TDocumentFile;
+class TDocumentFiles;
 class TRecords;
 class TUIView;
 class TYRClient;
@@ -490,6 +496,14 @@ public:
     // handler first when it has one: its answer true leaves the records to it, and the view only
     // takes them out of its list. The view stays update- and data-locked until the handler goes.
     void DeleteSelection();
+    // The selected records read or unread (a server request each, for classes that follow reading).
+    void MarkAsRead();
+    void MarkAsUnRead();
+    // Signs every signable file of the selected documents with a certificate of the user: the
+    // documents not checked out or not in edit are checked out and put in edit first and, once
+    // every file has answered, checked in and saved or, reverted, given back and cancelled
+    // (UI.RecordsView.Files.cpp).
+    void Sign();
     // The keys the view handles itself; true when the key was used.
     bool KeyDown(QKeyEvent* AEvent);
     // Whether the focused record's cell of the column may be edited; a static lookup's editor
@@ -734,7 +748,8 @@ public:
     ~TDataRecordsView() override;
 
     TYRClient* Client() const { return fClient; }
-    void SetClient(TYRClient* AClient) { fClient = AClient; }
+    // Makes the drop target for the client anew (none without a client).
+    void SetClient(TYRClient* AClient);
     TIconsImageList* Icons() const { return fIcons; }
     void SetIcons(TIconsImageList* AIcons);
     // The row-state images by name: new, modified, locked by others, locked, locked new, locked
@@ -830,6 +845,46 @@ public:
                          const TVariant& AValue);
     void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
                                    int32_t ANewStatus);
+
+    // ----- the context menu (UI.RecordsView.Menu.cpp) -----
+    // The tags of the built-in items; a command's item carries its command instead.
+    static constexpr int32_t PropertiesTag = -1802;
+    static constexpr int32_t MarkAsReadTag = -1803;
+    static constexpr int32_t MarkAsUnreadTag = -1804;
+    // The one menu of the view's table views, rebuilt each time it opens.
+    QMenu* PopupMenu() const { return fPopupMenu; }
+    // The focused record's commands as the last build took them.
+    const TCommandArray& ContextMenuCommands() const { return fContextMenuCommands; }
+    // The focused record's commands (with either built-in option), what OnMenuPopup adds, then
+    // (the full menu only) the mark items on a view that follows reading and "&Properties..." for
+    // a focused client record. Nothing while the view initializes.
+    void InitializePopupMenu();
+    // Runs the item's action: a built-in's, or its command's while that is still enabled.
+    void OnGridPopupMenuClick(QAction* AItem);
+    // The focused client record's properties window; nothing for other rows.
+    void ShowProperties();
+    // The item's built-in tag, or 0 (separators and commands).
+    static int32_t TagOf(const QAction* AItem);
+    // The command of an item while the last build's commands still hold it.
+    ICommand* CommandOf(const QAction* AItem) const;
+
+    // ----- files (UI.RecordsView.Files.cpp) -----
+    TDropTarget* DropTarget() const { return fDropTarget.get(); }
+    // A drop at the view's point (X, Y): the row there is focused and the files go to its
+    // document, through OnDrop first when there is one; the drag's source never moves them.
+    void DropTarget_OnDragDrop(TDropEffect& AEffect, Qt::KeyboardModifiers AShift, int X, int Y);
+    // The focused data record or the nearest of its masters that is a document; none.
+    TDataRecord* GetFocusedDocument() const;
+    // Adds the files and folders to the focused document (checked out, checked in and saved
+    // around the change when it was not before). Raises without the right "fc".
+    void PasteFiles(const QStringList& APaths);
+    // The files and folders at APaths under AFiles: a folder with its own files, no subfolders; a
+    // name already there asks whether to replace it, keep both, or skip the file.
+    static void _ProcessPaths(TDocumentFiles* AFiles, const QStringList& APaths);
+    // The question for a name already there: 0 replace, 1 rename, 2 skip (also when closed).
+    static int _AskRenameReplace(const QString& AFileName);
+    // The focused data view signs its selection.
+    void Sign();
     void SetCleaning(bool AValue) { fCleaning += AValue ? 1 : -1; }
     void SetInitializing(bool AValue) { fInitializing += AValue ? 1 : -1; }
     bool GetCleaning() const { return fCleaning > 0; }
@@ -874,6 +929,15 @@ public:
                        const TRef<IAsyncHandler<bool>>& AHandler)>
         OnRecordsDelete;
     TRecordEvent OnRecordsDeleted;
+    // The menu is being built: the handler may add items (the records and focused record of the
+    // focused data view).
+    std::function<void(TDataRecordsView* ASender, QMenu* AMenu, const TVariant& ARecords, const TVariant& ARecord)>
+        OnMenuPopup;
+    // Files were dropped: given their paths, whether Ctrl is down and a handler to Initialize and
+    // Process (true: the owner took care of them; false: the view adds them itself).
+    std::function<void(TDataRecordsView* ASender, const TVariant& AFiles, bool ACtrl,
+                       const TRef<IAsyncHandler<bool>>& AHandler)>
+        OnDrop;
     // A cell was edited: the record, the column's name and the value written.
     std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                        const QString& AFieldName, const TVariant& AValue)>
@@ -925,6 +989,9 @@ private:
     TVariant fSorting;
     TVariant fSummary;
     TVariant fFilter;
+    QMenu* fPopupMenu = nullptr;
+    TCommandArray fContextMenuCommands;
+    std::unique_ptr<TDropTarget> fDropTarget;
     TRef<TRecordsViewGrouping> fViewGrouping;
     TRef<TRecordsViewSorting> fViewSorting;
     TRef<TRecordsViewSummary> fViewSummary;

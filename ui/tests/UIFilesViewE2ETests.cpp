@@ -2,7 +2,9 @@
 // versions saved by root, contacts as records that are no documents, and a file view of the
 // recording viewer as the files view's target; its commands and context menu as root, with the
 // clerk holding a letter checked out, and a recording xdg-open first on PATH.
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "ui/tests/UILettersE2ESupport.h"
+#include "ui/tests/UIMessageAnswers.h"
+#include "ui/tests/UISigningE2ESupport.h"
 
 #include "ui/documents/UI.FileView.h"
 #include "ui/documents/UI.FilesView.h"
@@ -56,15 +58,8 @@ void AcceptFileDialog(QFileDialog& ADialog, const QString& APath) {
     QMetaObject::invokeMethod(&ADialog, "accept");
 }
 
-class FilesViewE2ETest : public TDocumentsE2ETest {
+class FilesViewE2ETest : public TLettersE2ETest {
 protected:
-    TDataRecords* Set(const char* AClass) {
-        TDataClass* found = Client->Session()->GetDataClasses()->ClassByName(QLatin1String(AClass));
-        EXPECT_NE(found, nullptr) << AClass;
-        fSets.push_back(TRef<TDataRecords>(new TDataRecords(Client->Session(), found)));
-        fSets.back()->Open();
-        return fSets.back().get();
-    }
     // A letter with the folder "docs" (b.txt, a.txt) and the file "top.txt", checked in as 1.1.
     TDataRecord* Letter() {
         auto* letter = static_cast<TDataRecord*>(Set("LETTER")->Add());
@@ -107,28 +102,11 @@ protected:
         EXPECT_NE(fresh, nullptr);
         return fresh;
     }
-    // The names of the letter's files the server lists for its current version, sorted.
-    QStringList StoredNames(TDataRecord* ALetter) {
-        const TRef<IData> rows =
-            Client->Session()->Server()->FilesRead(nullptr, ALetter->GetDataClass(), nullptr, ALetter->VersionID());
-        QStringList names;
-        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
-            names << V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
-        names.sort();
-        return names;
-    }
     // The letter's MINOR as the server has it.
     int32_t StoredMinor(TDataRecord* ALetter) {
         const TRef<IData> row =
             Client->Session()->Server()->RecordRead(nullptr, ALetter->GetDataClass(), false, ALetter->GetIDText());
         return row && row->GetRecordsCount() == 1 ? row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger() : -1;
-    }
-    static QStringList Names(TDocumentFiles* AFiles) {
-        QStringList names;
-        for (TDocumentFile* file : AFiles->AllFiles())
-            names << file->GetName();
-        names.sort();
-        return names;
     }
     // The node of the first top-level row with that name, focused and selected alone.
     static void Select(TFilesView& AView, const QStringList& ANames, const QModelIndex& AParent = {}) {
@@ -142,37 +120,8 @@ protected:
     static QAction* Item(TFilesView& AView, const char* AName) {
         return AView.ContextMenu->findChild<QAction*>(QLatin1String(AName));
     }
-
-    std::vector<TRef<TDataRecords>> fSets;
 };
 
-// Answers each message box with the next caption of the list ("Escape" closes it without a
-// button, as does an empty list) and keeps what each showed: its text, "|", its buttons.
-class TAnswers {
-public:
-    explicit TAnswers(QStringList AButtons = {}) : fButtons(std::move(AButtons)) {
-        fPoll.setInterval(5);
-        QObject::connect(&fPoll, &QTimer::timeout, [this] { Answer(); });
-        fPoll.start();
-    }
-    QStringList Shown;
-
-private:
-    void Answer() {
-        auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        QStringList captions;
-        for (QPushButton* button : box->Buttons())
-            captions << button->text();
-        Shown << box->MessageLabel()->text() + u'|' + captions.join(u',');
-        const QString next = fButtons.isEmpty() ? QStringLiteral("Escape") : fButtons.takeFirst();
-        for (QPushButton* button : box->Buttons())
-            if (button->text() == next) return button->click();
-        QTest::keyClick(box, Qt::Key_Escape);
-    }
-    QStringList fButtons;
-    QTimer fPoll;
-};
 
 // An xdg-open first on PATH that writes each of its arguments on a line of its log.
 class TRecordingOpener {
@@ -517,21 +466,8 @@ TEST_F(FilesViewE2ETest, NewFolderAddsAUniqueFolderAndChecksTheLetterInAgain) {
 
 TEST_F(FilesViewE2ETest, ALetterTheClerkHoldsIsRefusedAndItsMenuOffersNoChange) {
     TDataRecord* mine = Letter();
-    TDataRecord* held = Letter();
-    // The clerk may read the class list, its root class and letters.
-    TDataClasses* classes = Client->Session()->GetDataClasses();
-    for (IDataClass* granted : {static_cast<IDataClass*>(held->GetDataClass()), static_cast<IDataClass*>(classes->GetDataClass()),
-                                static_cast<IDataClass*>(classes->ClassByName(QStringLiteral("SYS$DATA")))})
-        Client->Session()->Server()->RightsOnObjectGrant(granted, e2e::SClassObjectID, e2e::SClerkID,
-                                                         (e2e::SClerk + QStringLiteral(":Full")).toUtf8());
-    const TRef<TClientSession> clerk = MakeRef<TClientSession>();
-    ASSERT_FALSE(clerk->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), e2e::SClerk,
-                                     CryptPassword(e2e::SClerkPassword), QStringLiteral("pc-clerk"),
-                                     QStringLiteral("uid-clerk"), QStringLiteral("quor.vane.cv"))
-                     .empty());
-    clerk->DocumentCheckOut(nullptr, held->GetDataClass(), held->GetIDText(), held->VersionID(), NewGuid(), QString());
-    held = Reread(held);
-    ASSERT_TRUE(held->IsCheckedOutNOTByMe());
+    TDataRecord* held = HeldByTheClerk(Letter());
+    ASSERT_TRUE(held && held->IsCheckedOutNOTByMe());
 
     const struct {
         const char* item;
@@ -971,63 +907,14 @@ protected:
     void SetUp() override {
         FilesViewE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        Client->JSEngineCreate();
-        Client->JSContextCreate(false);
-        fApps = TRef<TApplications>(new TApplications(Client->Session()));
-        // The parents of the system's signers and converters.
-        for (const auto& [name, id] : {std::pair{QStringLiteral("Signers"), ClientPlugins::SSignersParentID},
-                                       std::pair{QStringLiteral("Converters"), ClientPlugins::SConvertersParentID}}) {
-            auto* parent = static_cast<TApplication*>(fApps->Add());
-            parent->SetName(name);
-            parent->SetLabel(name);
-            parent->SetKind(QStringLiteral("A"));
-            parent->SetValueByName(QStringLiteral("ID"), id);
-            parent->Save();
-        }
-        App(QStringLiteral("Signers.pdf"), ClientPlugins::SSignersParentID,
-            "import { readFileSync, writeFileSync } from 'node:fs';\n"
-            "export const pdf = { sign: async (fin, fout, cert) => {\n"
-            "  const text = readFileSync(fin, 'utf8');\n"
-            "  if (text.startsWith('bad')) throw new Error('no signature for ' + text);\n"
-            "  writeFileSync(fout, text + ' signed' + (cert ? '' : ' without certificate'));\n"
-            "} };\n");
-        const QByteArray convert = "import { readFileSync, writeFileSync } from 'node:fs';\n"
-                                   "const convert = async (fin, fout, format) => {\n"
-                                   "  const text = readFileSync(fin, 'utf8');\n"
-                                   "  if (text.startsWith('bad')) throw new Error('cannot convert ' + text);\n"
-                                   "  writeFileSync(fout, text.toUpperCase() + ' as ' + format);\n"
-                                   "};\n";
-        App(QStringLiteral("Converters.txt"), ClientPlugins::SConvertersParentID,
-            convert + "export const txt = { formats: [{ label: 'PDF document', format: 'pdf' }], convert };\n");
-        App(QStringLiteral("Converters2.txt"), ClientPlugins::SConvertersParentID,
-            convert + "export const txt = { formats: [{ label: 'Portable', format: 'PDF' }, { label: 'Markdown', format: 'md' }],"
-                      " convert };\n");
-        // The session reads its signers, converters and certificates anew.
-        Client->Session()->ClearSigningLists();
+        fSigning = std::make_unique<TSigningApps>(
+            *Client, [this](const QString& ARelative, const QByteArray& AText) { return TextFileOf(ARelative, AText); });
     }
     void TearDown() override {
-        fApps = nullptr;
+        fSigning.reset();
         FilesViewE2ETest::TearDown();
     }
-    void App(const QString& AName, const QString& AParentID, const QByteArray& AIndex) {
-        const QString path = TextFileOf(AName + QStringLiteral("/index.mjs"), AIndex);
-        auto* app = static_cast<TApplication*>(fApps->Add());
-        app->SetName(AName);
-        app->SetLabel(AName);
-        app->SetKind(QStringLiteral("A"));
-        app->SetValueByName(QStringLiteral("PARENT"), AParentID);
-        app->Files()->Add(QStringLiteral("index.mjs"), path);
-        app->Save();
-    }
-    // A certificate of root's, saved on the server and in the session's list.
-    void Certificate(const QString& AName) {
-        TCertificates* certificates = Client->GetCertificates();
-        ASSERT_NE(certificates, nullptr);
-        auto* certificate = static_cast<TCertificate*>(certificates->Add());
-        certificate->SetName(AName);
-        certificate->SetValueByName(QStringLiteral("OUSR"), Client->Session()->LoggedUserID());
-        certificate->Save();
-    }
+    void Certificate(const QString& AName) { fSigning->Certificate(AName); }
     QString TextFile(const QString& AName, const QByteArray& AText) {
         return TextFileOf(QStringLiteral("content/") + AName, AText);
     }
@@ -1072,7 +959,7 @@ protected:
         return QTest::qWaitFor([&] { return AView.isEnabled() && AView.SigningCount() == 0 && AView.ConvertingCount() == 0; },
                                10000);
     }
-    TRef<TApplications> fApps;
+    std::unique_ptr<TSigningApps> fSigning;
 };
 
 TEST_F(FilesViewBatchE2ETest, SigningAsksForACertificateAndKeepsOrThrowsAwayTheBatchAsAnswered) {

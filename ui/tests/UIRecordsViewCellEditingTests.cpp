@@ -211,6 +211,8 @@ TEST_F(RecordsViewCellEditingTest, AChoiceInAStaticLookupsEditorIsWrittenAtOnce)
     state->SetPossibleValues(values.get());
     fView->SetFields(Array({Of(state.get())}));
     fView->SetSource(Array({Array({Array({TVariant(1)}), Array({TVariant(1)})})}));
+    // The cells show the entries' labels, not the values.
+    EXPECT_EQ(Data()->Model()->index(0, 0).data().toString(), QStringLiteral("Open"));
     Focus(0, 0);
     QTest::keyClick(Grid(), Qt::Key_F2);
     auto* combo = qobject_cast<QComboBox*>(Editor());
@@ -224,6 +226,7 @@ TEST_F(RecordsViewCellEditingTest, AChoiceInAStaticLookupsEditorIsWrittenAtOnce)
     ASSERT_EQ(fChanges.size(), 1U);
     EXPECT_EQ(fChanges[0].Field, QStringLiteral("STATE"));
     EXPECT_EQ(fChanges[0].Value, QStringLiteral("2"));
+    EXPECT_EQ(Data()->Model()->index(0, 0).data().toString(), QStringLiteral("Closed"));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ quorvane_server_data(quorvane.ui.documents.tests ${CMAKE_CURRENT_BINARY_DIR})
 # e2e; not under ThreadSanitizer, as the framework's).
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.documents.e2e LABELS "ui;e2e" SOURCES UIRemarksViewE2ETests.cpp UIRemarksTestSupport.h
-    UIFileViewE2ETests.cpp UIFilesViewE2ETests.cpp UIDocumentsE2ESupport.h
+    UIFileViewE2ETests.cpp UIFilesViewE2ETests.cpp UIDocumentsE2ESupport.h UILettersE2ESupport.h UIMessageAnswers.h UISigningE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientModelE2ESupport.h
     LIBRARIES CURL::libcurl)
   target_compile_definitions(quorvane.ui.documents.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"

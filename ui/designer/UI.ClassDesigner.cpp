@@ -365,6 +365,7 @@ void TClassDesigner::BuildControls() {
     BuildGeneralTab();
     BuildFieldsTab();
     BuildStoragesTab();
+    BuildDependencesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     layout->addWidget(MainPageControl, 1);
@@ -438,10 +439,7 @@ void TClassDesigner::BuildGeneralTab() {
     cbLogClass = combo("cbLogClass", "Log Class:");
     edEditorApp = edit("edEditorApp", "Editor App:");
     edSearchApp = edit("edSearchApp", "Search App:");
-    connect(chkFlagHasFiles, &QCheckBox::toggled, this, [this] {
-        if (IsLoading()) return;
-        LoadFields();
-    });
+    BindGeneralTab();
 }
 
 void TClassDesigner::BuildFieldsTab() {
@@ -674,6 +672,7 @@ void TClassDesigner::ActivateTab(TTabSheetEx* ATab) {
 
 void TClassDesigner::MainPageControl_OnChange() {
     InfoPane->clear();
+    if (MainPageControl->ActivePage() == tsDependance) FillDependences();
     if (!IsLoading() && fDataClass)
         Settings()->GetSettings(SClassDesignerSettings)->SetValue(QStringLiteral("ActivePage"),
                                                                   MainPageControl->ActivePageIndex());
@@ -824,6 +823,7 @@ void TClassDesigner::UpdateUI() {
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
 
+    UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);
     ToolButton_SetID_Separator->setVisible(C && N);
     for (QLineEdit* box : {edClassName, edJSName, edLabel})

@@ -20,6 +20,9 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
+class QTableView;
+class IDataClassDependency;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -174,6 +177,41 @@ private:
     QStringList fStaticLookupEntries;
 };
 
+// The rows of one of the Dependences tab's grids, rebuilt from the class's dependency lists;
+// AUsers the lower grid (the classes that use the class, with the position buttons).
+class TDependencyRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colField, colRef, colDependency, colType, colJSName, colLabel, colPos, colCount };
+    struct TRow {
+        // The source field, "class.field" of the referenced side (a bare class name for base and
+        // derived classes), the display text.
+        QString Field, Ref, Dependency;
+        TDataClassTypes::DependencyType Type = TDataClassTypes::LookupDependency;
+        QString JSName, Label;
+    };
+
+    TDependencyRowsModel(TClassDesigner* ADesigner, bool AUsers);
+    void SetRows(std::vector<TRow> ARows);
+    const std::vector<TRow>& Rows() const { return fRows; }
+    QString CellText(int ARow, int AColumn) const;
+    // A row of a detail relation that has its dependency: its names and position are edited.
+    bool IsDetailRow(int ARow) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // Validates and stores an edited script name or label; a refusal is shown and nothing stored.
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+
+private:
+    TClassDesigner* fDesigner;
+    bool fUsers;
+    std::vector<TRow> fRows;
+};
+
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
     Q_OBJECT
 public:
@@ -306,6 +344,49 @@ public:
     void DataClass_UpdateSchema(IStorage* AStorage);
     const std::vector<TRef<ISchemaVerifies>>& SchemaVerifies() const { return fSchemaVerifies; }
 
+    // ----- the Class tab's handlers (UI.ClassDesigner.General.cpp); each does nothing while
+    // loading or outside edit mode unless told -----
+    // Raises the circular-dependency error when the class is the designed one or has it among its
+    // ancestors (by name, any case).
+    void CheckRecursion(IDataClass* AClass);
+    // Takes a chosen class as the base class after the ancestor check; false when nothing changed.
+    bool SetChosenBaseClass(TDataClass* AClass);
+    void edBaseDataClassSelect_OnClick();
+    // Empties the base class, adding an ID field first when the class has none.
+    void edBaseDataClassClear_OnClick();
+    // The app picker for the editor (search) app; also outside edit mode.
+    void AppSelect_OnClick(bool ASearch);
+    void AppClear_OnClick(bool ASearch);
+    void cbValidity_OnChange();
+    // The flag of the box and what goes with it.
+    void OptionChanged(QCheckBox* ABox);
+    void chkFlagHasFiles_OnChange();
+    // Whether an ancestor of the designed class has files.
+    bool BaseClassIsDocumentClass() const;
+    // VER, VERC, VERD, MAJOR, MINOR, WVER, WVERC, WVERD.
+    static QStringList VersioningFieldNames();
+    // ----- the Dependences tab (UI.ClassDesigner.Dependences.cpp): edits go to the server at once,
+    // whatever the edit mode -----
+    // Fills both grids and their captions from the class's dependency lists.
+    void FillDependences();
+    // The dependency of a grid's row (by its hidden columns, any case); none for base and derived
+    // class rows.
+    TRef<IDataClassDependency> RowDependency(bool AUsers, int ARow) const;
+    // Raises when a detail relation's new label or script name is another relation's.
+    void ValidateDetailRelation(bool AUsers, int ARow, bool ALabel, const QString& AValue);
+    // Validates, saves the row's dependency with the new value and fills the grids again.
+    bool PostDependencyRow(bool AUsers, int ARow, bool ALabel, const QString& AValue);
+    // Moves the lower grid's detail relation up or down, the positions made dense first.
+    void gClassesDOn_POS_OnButtonClick(int ARow, bool AUp);
+    QLabel *lblDOnClasses = nullptr, *lblClassesDOn = nullptr;
+    QTableView *gDOnClasses = nullptr, *gClassesDOn = nullptr;
+    TDependencyRowsModel *DOnClassesModel = nullptr, *ClassesDOnModel = nullptr;
+    // A double click on a row that is not edited: its "class.field" (or class) text.
+    std::function<void(const QString&)> IDependOnClassesOnDblClick, ClassesDependOnMeDblClick;
+
+    QToolButton *edBaseDataClassSelect = nullptr, *edBaseDataClassClear = nullptr, *edEditorAppSelect = nullptr,
+                *edEditorAppClear = nullptr, *edSearchAppSelect = nullptr, *edSearchAppClear = nullptr;
+
     std::function<void(QObject*)> OnDefinitionChanged;
 
     // ----- the controls -----
@@ -351,6 +432,15 @@ protected:
 private:
     void BuildControls();
     void BuildGeneralTab();
+    // The Class tab's filters, buttons and handlers.
+    void BindGeneralTab();
+    void BuildDependencesTab();
+    void UpdateGeneralTabUI();
+    TRef<TDataClass> PickBaseClass(int AOptions);
+    void SetClassFlags(int32_t ASet, int32_t AClear);
+    // Sets the box under the loading counter, so that its handler does nothing.
+    void SetBoxQuietly(QCheckBox* ABox, bool AChecked);
+    void ClearIndicesAndSQL();
     void BuildFieldsTab();
     void BuildStoragesTab();
     void LoadStorages();

@@ -5,9 +5,11 @@
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
+#include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataClass.Dependencies.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 
@@ -133,6 +135,11 @@ TEST_F(ClassDesignerE2ETest, AClassLockedByAnotherClientIsUnlockedOnlyThroughThe
     EXPECT_TRUE(contact->IsExclusivelyLocked()) << "the designer holds the lock it broke";
     std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
     EXPECT_THROW(ClassOf(*third, "CONTACT")->ExclusiveLock(true), EExclusivelyLockError);
+    // The session whose lock was broken is not told so: its own lock call sends nothing, and the
+    // server refuses it to give back the designer's lock, which stays.
+    EXPECT_THROW(theirs->ExclusiveUnlock(), EExclusivelyLockError);
+    EXPECT_THROW(ClassOf(*third, "CONTACT")->ExclusiveLock(true), EExclusivelyLockError);
+    EXPECT_TRUE(contact->IsExclusivelyLocked());
 }
 
 TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemClass) {
@@ -176,7 +183,7 @@ const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStr
 
 // Disabled while the server's document check-out of a class record fails: its record read puts a
 // condition on SYS$DATA.ID into the class list's select, whose tables are aliased DATA and CLASS.
-TEST_F(ClassDesignerE2ETest, DISABLED_AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
+TEST_F(ClassDesignerE2ETest, AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
     TDataClass* contact = ClassOf(*fRoot, "CONTACT");
     ASSERT_TRUE(contact);
     fDesigner->SetDataClass(contact, false);
@@ -291,6 +298,79 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         const TSchemaVerifyError kind = after->ByIndex(i)->Kind();
         EXPECT_TRUE(kind != mdvMissingTable && kind != mdvMissingField) << after->ByIndex(i)->Description().toStdString();
     }
+}
+
+// The Dependences tab on the server: three detail classes of CONTACT saved through the designer;
+// CONTACT's lower grid lists them, a relation's label is renamed and the relations moved, and a
+// second client reads the stored positions and label.
+TEST_F(ClassDesignerE2ETest, DetailRelationsAreRenamedAndMovedOnTheServer) {
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    ASSERT_TRUE(contact);
+    std::vector<TRef<TDataClass>> details;
+    for (const char* name : {"PARTS", "ITEMS", "NOTES"}) {
+        TRef<TDataClass> cls(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        fDesigner->SetDataClass(cls.get(), false);
+        fDesigner->edClassName->setText(QLatin1String(name));
+        fDesigner->edJSName->setText(QString::fromLatin1(name).toLower());
+        fDesigner->edLabel->setText(QString::fromLatin1(name).toLower());
+        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString,
+                            50, 0, true, {}, {}, {}, nullptr);
+        fDesigner->AddField(QStringLiteral("OWNER"), QStringLiteral("owner"), QStringLiteral("Owner"), {}, dtFixString,
+                            32, 0, false, {}, QStringLiteral("CONTACT"), QStringLiteral("Detail"), contact);
+        TClassField* title = fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"));
+        title->SetCaptionField(true);
+        title->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+        bool saved = false;
+        const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+        ASSERT_TRUE(saved) << name << ": " << texts.join(u'|').toStdString();
+        details.push_back(cls);
+    }
+    const TRef<IDataClassDependencies> users = contact->GetClassesDependOnMe();
+    ASSERT_TRUE(users);
+    dynamic_cast<TRecords*>(users.get())->Refresh(false);
+    fDesigner->SetDataClass(contact, false);
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsDependance);
+    TDependencyRowsModel* lower = fDesigner->ClassesDOnModel;
+    std::vector<int> rows;
+    for (int r = 0; r < lower->rowCount(); ++r)
+        if (lower->IsDetailRow(r)) rows.push_back(r);
+    ASSERT_EQ(rows.size(), 3u) << "the three detail relations";
+
+    // Gaps in the positions; a label that another relation has is refused, a new one stored.
+    const int positions[] = {0, 5, 9};
+    for (int32_t i = 0; i < users->Count(); ++i) {
+        users->Get(i)->SetPosition(positions[std::min<int32_t>(i, 2)]);
+        users->Get(i)->Save();
+    }
+    const QString taken = users->Get(1)->GetLabel();
+    QStringList shown = AnswerEach(
+        [&] { lower->setData(lower->index(rows[0], TDependencyRowsModel::colLabel), taken, Qt::EditRole); },
+        {QStringLiteral("OK")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Detail dependency %1 already exists").arg(taken)});
+    const QString first = users->Get(0)->GetRefDataClass();
+    EXPECT_TRUE(lower->setData(lower->index(rows[0], TDependencyRowsModel::colLabel), QStringLiteral("First details"),
+                               Qt::EditRole));
+
+    // Down on the first relation: the positions become dense and the first two swap.
+    fDesigner->gClassesDOn_POS_OnButtonClick(rows[0], false);
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    const TRef<IDataClassDependencies> seen = ClassOf(*third, "CONTACT")->GetClassesDependOnMe();
+    ASSERT_TRUE(seen);
+    QMap<QString, int32_t> stored;
+    QString label;
+    for (int32_t i = 0; i < seen->Count(); ++i) {
+        const TRef<IDataClassDependency> dependency = seen->Get(i);
+        if (dependency->GetType() != TDataClassTypes::MasterDetailDependency) continue;
+        stored[dependency->GetRefDataClass()] = dependency->GetPosition();
+        if (dependency->GetRefDataClass() == first) label = dependency->GetLabel();
+    }
+    EXPECT_EQ(label, QStringLiteral("First details"));
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.value(first), 1) << "moved below the second";
+    QList<int32_t> all = stored.values();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (QList<int32_t>{0, 1, 2}));
 }
 
 } // namespace

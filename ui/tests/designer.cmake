@@ -10,3 +10,5 @@ quorvane_server_data(quorvane.ui.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
 if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerE2ETests.cpp UIClassDesignerTestSupport.h)
 endif()
+# The "Class" tab: key filters, shut combo boxes, the base class, Has Files and the options.
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerGeneralTests.cpp)

@@ -1,0 +1,449 @@
+// The class designer's "Class" tab over data classes made in memory on the client model's
+// recording session: the name boxes' key filters, the combo boxes that stay shut outside edit
+// mode, the base class with its ancestor check, Has Files with the versioning fields, and the
+// option boxes on the class's flag word; questions and the class picker are the real dialogs.
+#include "ui/tests/UIClassDesignerTestSupport.h"
+
+#include "ui/framework/UI.ClassesDlg.h"
+#include "ui/framework/UI.PageControl.h"
+
+#include "Client/tests/ClientRelationsTestSupport.h"
+
+#include "Common/Common.ClassIndices.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace ClassDesignerTests {
+namespace {
+
+using ClientRelationsTests::Definition;
+using ClientRelationsTests::RelationFixture;
+
+QString OneField(const QString& AName) {
+    return QStringLiteral("<field0><name>%1</name><label>%1</label><type>VarString</type><size>20</size></field0>")
+        .arg(AName);
+}
+
+// Runs the call while answering its modal dialogs in turn: a message box by a button caption, the
+// class picker by the name of the class to pick (an empty name cancels it). The texts come back:
+// a message's text, the picker's title.
+QStringList AnswerInTurn(TDataClasses* AClasses, const std::function<void()>& ACall, const QStringList& AAnswers) {
+    QStringList texts;
+    QPointer<QDialog> last;
+    int answered = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
+        last = dialog;
+        const QString answer = answered < AAnswers.size() ? AAnswers[answered++] : QString();
+        if (auto* picker = qobject_cast<TDataClassesDialog*>(dialog)) {
+            texts << dialog->windowTitle();
+            TDataClass* wanted = answer.isEmpty() ? nullptr : AClasses->ClassByName(answer);
+            if (!wanted) {
+                picker->btnCancel->click();
+                return;
+            }
+            picker->DataClassesView->SetCurrentDataClass(wanted);
+            picker->btnOK->click();
+            return;
+        }
+        auto* message = qobject_cast<TMessageDialog*>(dialog);
+        texts << (message ? Lines(message->MessageLabel()->text()) : dialog->windowTitle());
+        if (message)
+            for (QPushButton* button : message->Buttons())
+                if (button->text().remove(u'&') == answer) {
+                    button->click();
+                    return;
+                }
+        dialog->reject();
+    });
+    RunPolling(poll, ACall);
+    return texts;
+}
+
+// CUSTOMER and ORDERS of the recording session, beside them SYS$DATA (a document root), a document
+// class DOC on it, LOG$ORDERS, and a new class FRESH in the designer, in edit mode; PART and
+// SUBPART (on PART) are ordinary classes, and KID's base is FRESH.
+class ClassDesignerGeneralTest : public RelationFixture {
+public:
+    void SetUp() override {
+        // Besides ORDERS as CUSTOMER's detail: INVOICES as another detail (at position 5) and a
+        // lookup of ORDERS on CUSTOMER's NAME.
+        server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
+                                               QStringLiteral("INVOICES"), QStringLiteral("BUYER"),
+                                               QStringLiteral("Invoices"), QStringLiteral("invoices"),
+                                               int32_t(TDataClassTypes::MasterDetailDependency), int32_t(5)}
+                              << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("NAME"),
+                                               QStringLiteral("ORDERS"), QStringLiteral("CUSTNAME"), QString(),
+                                               QString(), int32_t(TDataClassTypes::LookupDependency), int32_t(9)};
+        RelationFixture::SetUp();
+        Make(QStringLiteral("SYS$DATA"), QString(), DataClassFlags::HasFiles, OneField(QStringLiteral("CLS")));
+        Make(QStringLiteral("DOC"), QStringLiteral("SYS$DATA"), 0, OneField(QStringLiteral("TITLE")));
+        Make(QStringLiteral("LOG$ORDERS"), QString(), 0, OneField(QStringLiteral("ENTRY")));
+        Make(QStringLiteral("PART"), QString(), 0, OneField(QStringLiteral("PNAME")));
+        Make(QStringLiteral("SUBPART"), QStringLiteral("PART"), 0, OneField(QStringLiteral("SNAME")));
+        Make(QStringLiteral("KID"), QStringLiteral("FRESH"), 0, OneField(QStringLiteral("KNAME")));
+        fresh = Make(QStringLiteral("FRESH"), QString(), 0, OneField(QStringLiteral("TITLE")));
+        fresh->SetStatus(usNew);
+        designer = ShownDesigner();
+        designer->SetDataClass(fresh, false);
+        ASSERT_TRUE(designer->IsEditing());
+    }
+    void TearDown() override {
+        designer.reset();
+        extra.clear();
+        RelationFixture::TearDown();
+    }
+    TDataClass* Make(const QString& AName, const QString& ABase, int32_t AFlags, const QString& AFields) {
+        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+        Describe(cls.get(), QStringLiteral("g%1").arg(extra.size() + 1, 31, 10, QLatin1Char('0')), AName, AFlags,
+                 Definition(AName, AName.toLower(), AFields));
+        if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
+        session->GetDataClasses()->Append(cls.get(), false, false, false);
+        extra.push_back(cls);
+        return cls.get();
+    }
+    TDataClass* Class(const char* AName) { return session->GetDataClasses()->ClassByName(QLatin1String(AName)); }
+    QStringList OwnNames() {
+        QStringList names;
+        for (TClassField* field : *designer->ClassDefinition()->GetFields())
+            names << field->GetName();
+        return names;
+    }
+    // The refusal the call raises; empty when it raises none.
+    static QString Refusal(const std::function<void()>& ACall) {
+        try {
+            ACall();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    }
+    int32_t Flags() { return fresh->GetFlags(); }
+    QStringList Answer(const std::function<void()>& ACall, const QStringList& AAnswers) {
+        return AnswerInTurn(session->GetDataClasses(), ACall, AAnswers);
+    }
+
+    TDataClass* fresh = nullptr;
+    std::vector<TRef<TDataClass>> extra;
+    std::unique_ptr<TClassDesigner> designer;
+};
+
+TEST_F(ClassDesignerGeneralTest, TheNameBoxesFilterTheTypedKeys) {
+    // (script name box, text before, keys typed, text after)
+    const struct {
+        bool Script;
+        const char* Before;
+        const char* Typed;
+        const char* After;
+    } cases[] = {
+        {false, "", "a", "A"},
+        {false, "ABCDEFGHIJKLMNOPQRST", "U", "ABCDEFGHIJKLMNOPQRST"},
+        {false, "AB", "-", "AB"},
+        {false, "AB", "$_9", "AB$_9"},
+        {false, "AB", ".c", "AB."},
+        {false, "AB", ",", "AB,"},
+        {true, "", "myClass", "myClass"},
+        {true, "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghi", "yz", "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghiy"},
+        {true, "my", "-", "my"},
+    };
+    for (const auto& c : cases) {
+        QLineEdit* box = c.Script ? designer->edJSName : designer->edClassName;
+        box->setText(QLatin1String(c.Before));
+        box->setFocus();
+        QTest::keyClicks(box, QLatin1String(c.Typed));
+        EXPECT_EQ(box->text(), QLatin1String(c.After)) << c.Before << " + " << c.Typed;
+    }
+    // A paste is not filtered, but the boxes keep their lengths.
+    for (const auto& [box, length] : {std::pair{designer->edClassName, 20}, std::pair{designer->edJSName, 50},
+                                      std::pair{designer->edLabel, 150}}) {
+        box->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("x-") + QString(200, u'y'));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), (QStringLiteral("x-") + QString(200, u'y')).left(length));
+    }
+    // Renaming the class renames the definition, whose name the index names start with.
+    designer->edClassName->setText(QStringLiteral("FRESH2"));
+    EXPECT_EQ(designer->ClassDefinition()->GetName(), QStringLiteral("FRESH2"));
+    EXPECT_TRUE(designer->ClassDefinition()->IsModified());
+}
+
+TEST_F(ClassDesignerGeneralTest, TheCombosStayShutOutsideEditMode) {
+    designer->SetDataClass(Class("CUSTOMER"), false);
+    ASSERT_FALSE(designer->IsEditing());
+    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("CRM")));
+    for (QComboBox* box : {designer->cbCategory, designer->cbValidity, designer->cbIcon, designer->cbLogClass}) {
+        const QString before = box->currentText();
+        box->setFocus();
+        for (const Qt::Key key : {Qt::Key_F4, Qt::Key_Space, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(box, key);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_FALSE(box->view()->isVisible()) << box->objectName().toStdString();
+        QTest::keyClicks(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, QStringLiteral("zz"));
+        EXPECT_EQ(box->currentText(), before) << box->objectName().toStdString();
+    }
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(designer->cbCategory, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("CRM"));
+
+    // In edit mode a click opens the list and a typed category is taken.
+    designer->SetDataClass(fresh, false);
+    ASSERT_TRUE(designer->IsEditing());
+    QTest::mouseClick(designer->cbValidity, Qt::LeftButton);
+    EXPECT_TRUE(designer->cbValidity->view()->isVisible());
+    designer->cbValidity->hidePopup();
+    designer->cbCategory->lineEdit()->clear();
+    QTest::keyClicks(designer->cbCategory->lineEdit(), QStringLiteral("Widgets"));
+    EXPECT_EQ(designer->cbCategory->currentText(), QStringLiteral("Widgets"));
+}
+
+TEST_F(ClassDesignerGeneralTest, ABaseClassIsCheckedForCyclesBeforeItIsTaken) {
+    const QString circular = QStringLiteral(
+        "Circular dependency warning! Cannot use %1 as a base class because %1 already interits this class!");
+    // KID inherits FRESH; FRESH itself would be its own ancestor; both roads refuse them.
+    for (const char* name : {"KID", "FRESH"}) {
+        EXPECT_EQ(Refusal([&] { designer->SetChosenBaseClass(Class(name)); }), circular.arg(QLatin1String(name)));
+        EXPECT_FALSE(designer->BaseClass()) << name;
+        EXPECT_TRUE(designer->edBaseClass->text().isEmpty()) << name;
+        const QStringList texts = Answer([&] { designer->edBaseDataClassSelect->click(); }, {QLatin1String(name), QStringLiteral("OK")});
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts[1], circular.arg(QLatin1String(name)));
+        EXPECT_FALSE(designer->BaseClass()) << name;
+    }
+    // A case-blind match of the name box counts as the designed class.
+    designer->edClassName->setText(QStringLiteral("part"));
+    EXPECT_EQ(Refusal([&] { designer->SetChosenBaseClass(Class("SUBPART")); }), circular.arg(QStringLiteral("SUBPART")));
+    designer->edClassName->setText(QStringLiteral("FRESH"));
+
+    // A pick through the picker shows the inherited fields as a header of their own.
+    Answer([&] { designer->edBaseDataClassSelect->click(); }, {QStringLiteral("SUBPART")});
+    ASSERT_TRUE(designer->BaseClass());
+    EXPECT_EQ(designer->BaseClass()->GetName(), QStringLiteral("SUBPART"));
+    EXPECT_EQ(designer->edBaseClass->text(), QStringLiteral("SUBPART (Subpart)"));
+    EXPECT_TRUE(designer->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("SNAME")));
+    EXPECT_TRUE(designer->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("PNAME")));
+
+    // Clearing adds ID first, once.
+    designer->edBaseDataClassClear->click();
+    EXPECT_FALSE(designer->BaseClass());
+    EXPECT_TRUE(designer->edBaseClass->text().isEmpty());
+    EXPECT_EQ(OwnNames(), (QStringList{"ID", "TITLE"}));
+    TClassField* id = designer->ClassDefinition()->GetFields()->Get(0);
+    EXPECT_EQ(id->DataType(), dtFixString);
+    EXPECT_EQ(id->GetSize(), 32);
+    EXPECT_TRUE(id->IsMust());
+    EXPECT_EQ(id->Source(), QStringLiteral("FRESH"));
+    designer->edBaseDataClassClear->click();
+    EXPECT_EQ(OwnNames(), (QStringList{"ID", "TITLE"}));
+    EXPECT_FALSE(designer->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("SNAME")));
+}
+
+TEST_F(ClassDesignerGeneralTest, HasFilesAddsAndRemovesTheVersioningFields) {
+    const QString ask = QStringLiteral("To support files on this data class, you must add versioning related fields, or "
+                                       "you can select another data class with file support (like SYS$DATA) as a base "
+                                       "class!");
+    const QString remove = QStringLiteral(
+        "By turning off the support for files on this data class, you don't need versioning related fields any more!");
+    // Cancel leaves the box and the fields as they were.
+    EXPECT_EQ(Answer([&] { designer->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Cancel")}),
+              QStringList{ask});
+    EXPECT_FALSE(designer->chkFlagHasFiles->isChecked());
+    EXPECT_FALSE(Flags() & DataClassFlags::HasFiles);
+    EXPECT_EQ(OwnNames(), QStringList{"TITLE"});
+
+    EXPECT_EQ(Answer([&] { designer->chkFlagHasFiles->setChecked(true); },
+                           {QStringLiteral("Add versioning fields")}),
+              QStringList{ask});
+    EXPECT_TRUE(Flags() & DataClassFlags::HasFiles);
+    EXPECT_EQ(OwnNames(), QStringList{"TITLE"} + TClassDesigner::VersioningFieldNames());
+    // (name, script name, label, type, size, must, in search)
+    const struct {
+        const char *Name, *JSName, *Label;
+        TDataClassField::DataType Type;
+        int32_t Size;
+        bool Must, InSearch;
+    } table[] = {{"VER", "", "Version Id", dtFixString, 32, true, false},
+                 {"VERC", "versionCreator", "Version Creator Id", dtFixString, 32, false, true},
+                 {"VERD", "versionDate", "Version created", dtDateTime, 0, true, false},
+                 {"MAJOR", "versionMajor", "Version Major", dtInteger, 0, true, false},
+                 {"MINOR", "versionMinor", "Version Minor", dtInteger, 0, true, false},
+                 {"WVER", "", "Working Version Id", dtFixString, 32, true, false},
+                 {"WVERC", "", "Working Version Creator Id", dtFixString, 32, false, true},
+                 {"WVERD", "", "Working Version Created", dtDateTime, 0, true, false}};
+    for (const auto& row : table) {
+        TClassField* field = designer->ClassDefinition()->GetFields()->ByName(QLatin1String(row.Name));
+        ASSERT_TRUE(field) << row.Name;
+        EXPECT_EQ(field->GetJavaScriptName(), QLatin1String(row.JSName)) << row.Name;
+        EXPECT_EQ(field->GetLabel(), QLatin1String(row.Label)) << row.Name;
+        EXPECT_EQ(field->DataType(), row.Type) << row.Name;
+        EXPECT_EQ(field->GetSize(), row.Size) << row.Name;
+        EXPECT_EQ(field->IsMust(), row.Must) << row.Name;
+        EXPECT_EQ(field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch), row.InSearch) << row.Name;
+        EXPECT_EQ(field->Source(), QStringLiteral("FRESH")) << row.Name;
+    }
+    // The file options go with the box.
+    designer->UpdateUI();
+    designer->chkFlagCompressFiles->setChecked(true);
+    EXPECT_TRUE(Flags() & DataClassFlags::FilesCompressed);
+    EXPECT_EQ(Answer([&] { designer->chkFlagHasFiles->setChecked(false); },
+                           {QStringLiteral("Remove versioning fields")}),
+              QStringList{remove});
+    EXPECT_FALSE(designer->chkFlagCompressFiles->isChecked());
+    EXPECT_FALSE(Flags() & (DataClassFlags::HasFiles | DataClassFlags::FilesCompressed));
+    EXPECT_EQ(OwnNames(), QStringList{"TITLE"});
+
+    // "Select base class..." with a document class: the base is set and the box stays unchecked,
+    // asked nothing more.
+    EXPECT_EQ(Answer([&] { designer->chkFlagHasFiles->setChecked(true); },
+                           {QStringLiteral("Select base class..."), QStringLiteral("DOC")}),
+              (QStringList{ask, QStringLiteral("Choose Data Class...")}));
+    ASSERT_TRUE(designer->BaseClass());
+    EXPECT_EQ(designer->BaseClass()->GetName(), QStringLiteral("DOC"));
+    EXPECT_FALSE(designer->chkFlagHasFiles->isChecked());
+    EXPECT_FALSE(Flags() & DataClassFlags::HasFiles);
+    // With a document ancestor nothing is asked.
+    EXPECT_TRUE(Answer([&] { designer->chkFlagHasFiles->setChecked(true); }, {}).isEmpty());
+    EXPECT_TRUE(Flags() & DataClassFlags::HasFiles);
+    EXPECT_EQ(OwnNames(), QStringList{"TITLE"});
+}
+
+TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {
+    designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_FRESH_TITLE"));
+    designer->ClassDefinition()->GetSQL()->SetSelect(QStringLiteral("select 1"));
+    designer->chkFlagDataClassUseRecycleBin->setChecked(true);
+    EXPECT_TRUE(Answer([&] { designer->chkFlagAsCustomClass->setChecked(true); }, {}).isEmpty());
+    EXPECT_TRUE(Flags() & DataClassFlags::CustomClass);
+    EXPECT_FALSE(Flags() & DataClassFlags::UseRecycleBin);
+    EXPECT_FALSE(designer->chkFlagDataClassUseRecycleBin->isChecked()) << "the box shows the flag word";
+    EXPECT_TRUE(designer->ClassDefinition()->GetSQL()->GetSelect().isEmpty());
+    designer->UpdateUI();
+    EXPECT_TRUE(designer->chkFlagDontCheckSQL->isEnabled());
+    designer->chkFlagDontCheckSQL->setChecked(true);
+    EXPECT_TRUE(Flags() & DataClassFlags::DontCheckSQL);
+    designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_FRESH_TITLE"));
+
+    // Memory Class over Custom Class: Custom unchecked with its SQL option, the indices emptied.
+    designer->chkFlagAsMemoryClass->setChecked(true);
+    designer->UpdateUI();
+    EXPECT_FALSE(designer->chkFlagAsCustomClass->isChecked());
+    EXPECT_FALSE(designer->chkFlagDontCheckSQL->isChecked());
+    EXPECT_FALSE(designer->chkFlagDontCheckSQL->isEnabled());
+    EXPECT_EQ(Flags() & (DataClassFlags::CustomClass | DataClassFlags::DontCheckSQL | DataClassFlags::MemoryClass),
+              DataClassFlags::MemoryClass);
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 0);
+    EXPECT_FALSE(designer->tsIndices->isEnabled());
+
+    // Access monitoring warns only when checked.
+    const QStringList warned =
+        Answer([&] { designer->chkFlagDataclassAccessMonitoring->setChecked(true); }, {QStringLiteral("OK")});
+    EXPECT_EQ(warned, QStringList{QStringLiteral("Activation of 'Access monitoring' slows down data class data "
+                                                 "manipulation.\nIt is not recommended to be used with classes "
+                                                 "containing large amount of data!")});
+    EXPECT_TRUE(Flags() & DataClassFlags::MonitoredUserAccess);
+    EXPECT_TRUE(Answer([&] { designer->chkFlagDataclassAccessMonitoring->setChecked(false); }, {}).isEmpty());
+    EXPECT_FALSE(Flags() & DataClassFlags::MonitoredUserAccess);
+
+    // Logging: warned, or refused for a LOG$ class, whose box springs back.
+    EXPECT_EQ(Answer([&] { designer->chkFlagLogChanges->setChecked(true); }, {QStringLiteral("OK")}).size(), 1);
+    EXPECT_TRUE(Flags() & DataClassFlags::LoggingChanges);
+    designer->chkFlagLogChanges->setChecked(false);
+    EXPECT_FALSE(Flags() & DataClassFlags::LoggingChanges);
+    designer->edClassName->setText(QStringLiteral("LOG$FRESH"));
+    EXPECT_EQ(Answer([&] { designer->chkFlagLogChanges->setChecked(true); }, {QStringLiteral("OK")}),
+              QStringList{QStringLiteral("Logging attribute changes cannot be enabled for LOG$ classes.")});
+    EXPECT_FALSE(designer->chkFlagLogChanges->isChecked());
+    EXPECT_FALSE(Flags() & DataClassFlags::LoggingChanges);
+
+    // Each validity item replaces the others' bits; "Valid" clears them all.
+    const int32_t validity = (1 << 20) | (1 << 23) | (1 << 24) | (1 << 25);
+    const int32_t items[] = {0, 1 << 25, 1 << 24, 1 << 23, 1 << 20};
+    for (int item : {3, 1, 4, 2, 0}) {
+        designer->cbValidity->setCurrentIndex(item);
+        EXPECT_EQ(Flags() & validity, items[item]) << item;
+    }
+}
+
+TEST_F(ClassDesignerGeneralTest, TheOptionsDoNothingOutsideEditModeOrWhileLoading) {
+    TDataClass* customer = Class("CUSTOMER");
+    designer->SetDataClass(customer, false);
+    ASSERT_FALSE(designer->IsEditing());
+    const int32_t flags = customer->GetFlags();
+    // The boxes are disabled there; a program's change reaches no flag.
+    designer->chkFlagHasSecurity->setChecked(!designer->chkFlagHasSecurity->isChecked());
+    designer->cbValidity->setCurrentIndex(3);
+    EXPECT_EQ(customer->GetFlags(), flags);
+    EXPECT_FALSE(customer->IsModified());
+    for (QToolButton* button : {designer->edBaseDataClassSelect, designer->edBaseDataClassClear,
+                                designer->edEditorAppSelect, designer->edEditorAppClear})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ClassDesignerGeneralTest, TheDependencesGridsListBothSidesWithTheirArrowsInOneColumn) {
+    Make(QStringLiteral("VIP"), QStringLiteral("CUSTOMER"), 0, OneField(QStringLiteral("LEVEL")));
+    Make(QStringLiteral("GOLD"), QStringLiteral("CUSTOMER"), 0, OneField(QStringLiteral("SINCE")));
+    designer->SetDataClass(Class("CUSTOMER"), false);
+    designer->MainPageControl->SetActivePage(designer->tsDependance);
+    EXPECT_EQ(designer->lblDOnClasses->text(), QStringLiteral("Classes used in \"Customer\":"));
+    EXPECT_EQ(designer->lblClassesDOn->text(), QStringLiteral("\"Customer\" is used in classes:"));
+    const auto texts = [](TDependencyRowsModel* AModel) {
+        QStringList rows;
+        for (int r = 0; r < AModel->rowCount(); ++r)
+            rows << AModel->CellText(r, TDependencyRowsModel::colDependency) + u'|' +
+                        AModel->CellText(r, TDependencyRowsModel::colType) + u'|' +
+                        AModel->CellText(r, TDependencyRowsModel::colJSName) + u'|' +
+                        AModel->CellText(r, TDependencyRowsModel::colLabel);
+        return rows;
+    };
+    EXPECT_TRUE(texts(designer->DOnClassesModel).isEmpty());
+    EXPECT_EQ(texts(designer->ClassesDOnModel),
+              (QStringList{"INVOICES.BUYER  => CUSTOMER.ID|Details|invoices|Invoices",
+                           "ORDERS.CUSTNAME => CUSTOMER.NAME|Lookup||",
+                           "ORDERS.CUSTOMER => CUSTOMER.ID|Details|Orders|Orders", "VIP|Derived class||",
+                           "GOLD|Derived class||"}));
+    // Only a detail relation's names are edited, and only it has the position buttons.
+    TDependencyRowsModel* lower = designer->ClassesDOnModel;
+    for (int r = 0; r < lower->rowCount(); ++r) {
+        const bool detail = r == 0 || r == 2;
+        EXPECT_EQ(bool(lower->flags(lower->index(r, TDependencyRowsModel::colLabel)) & Qt::ItemIsEditable), detail) << r;
+        EXPECT_FALSE(lower->flags(lower->index(r, TDependencyRowsModel::colType)) & Qt::ItemIsEditable) << r;
+        EXPECT_EQ(lower->data(lower->index(r, TDependencyRowsModel::colPos), Qt::UserRole).toBool(), detail) << r;
+        EXPECT_EQ(bool(designer->RowDependency(true, r)), r < 3) << r;
+    }
+
+    // A detail relation's own label passes; another relation's label or script name is refused,
+    // shown by the grid, and nothing is stored.
+    EXPECT_TRUE(Refusal([&] { designer->ValidateDetailRelation(true, 2, true, QStringLiteral("Orders")); }).isEmpty());
+    EXPECT_TRUE(Refusal([&] { designer->ValidateDetailRelation(true, 2, false, QStringLiteral("Orders")); }).isEmpty());
+    const struct {
+        int Column;
+        const char* Value;
+        const char* Refusal;
+    } refusals[] = {{TDependencyRowsModel::colLabel, "Invoices", "Detail dependency Invoices already exists"},
+                    {TDependencyRowsModel::colJSName, "invoices", "Detail dependency js name invoices already exists"}};
+    for (const auto& c : refusals) {
+        bool stored = true;
+        const QStringList shown = AnswerModals(
+            [&] { stored = lower->setData(lower->index(2, c.Column), QLatin1String(c.Value), Qt::EditRole); },
+            {QStringLiteral("OK")});
+        EXPECT_FALSE(stored) << c.Value;
+        EXPECT_EQ(shown, QStringList{QLatin1String(c.Refusal)});
+    }
+    EXPECT_EQ(texts(designer->ClassesDOnModel)[2], QStringLiteral("ORDERS.CUSTOMER => CUSTOMER.ID|Details|Orders|Orders"));
+
+    // A derived class's upper grid ends with its base class.
+    designer->SetDataClass(Class("VIP"), false);
+    designer->FillDependences();
+    EXPECT_EQ(texts(designer->DOnClassesModel), QStringList{"CUSTOMER|Base Class||"});
+    EXPECT_FALSE(designer->RowDependency(false, 0));
+}
+
+} // namespace
+} // namespace ClassDesignerTests

@@ -5,6 +5,7 @@
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
+#include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
@@ -12,13 +13,17 @@
 #include "Client/model/Client.DataClass.Dependencies.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
+#include "Common/Common.Settings.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -371,6 +376,63 @@ TEST_F(ClassDesignerE2ETest, DetailRelationsAreRenamedAndMovedOnTheServer) {
     QList<int32_t> all = stored.values();
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (QList<int32_t>{0, 1, 2}));
+}
+
+// The app pickers over the client's navigation: "Last.App" of the designer's settings is offered
+// first and never written; the picked app goes into the box and the definition.
+TEST_F(ClassDesignerE2ETest, TheAppPickersOfferTheLastAppAndFillTheBoxAndTheDefinition) {
+    TUINavigation* navigation = fRoot->GetUIManager()->Navigation();
+    TApplication* root = navigation->Root()->App();
+    ASSERT_TRUE(root);
+    fApps = new TApplications(fRoot->Session());
+    for (const char* name : {"Desk.Editor", "Desk.Finder"}) {
+        auto* app = static_cast<TApplication*>(fApps->Add());
+        app->SetName(QLatin1String(name));
+        app->SetLabel(QLatin1String(name));
+        app->SetKind(QStringLiteral("A"));
+        app->SetParentApp(root);
+        app->Save();
+    }
+    TRef<TApplications> all(new TApplications(fRoot->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    ASSERT_TRUE(navigation->FindApp(QStringLiteral("Desk.Finder")));
+    TSettings* settings = Settings()->GetSettings(QStringLiteral("ClassDesigner"));
+    settings->SetValue(QStringLiteral("Last.App"), TVariant(QStringLiteral("Desk.Editor")));
+
+    TRef<TDataClass> parts = NewParts();
+    ASSERT_TRUE(fDesigner->IsEditing());
+    // (button, app chosen in the picker, box)
+    const std::tuple<QToolButton*, const char*, QLineEdit*> cases[] = {
+        {fDesigner->edEditorAppSelect, nullptr, fDesigner->edEditorApp},
+        {fDesigner->edSearchAppSelect, "Desk.Finder", fDesigner->edSearchApp}};
+    for (const auto& c : cases) {
+        QToolButton* button = std::get<0>(c);
+        const char* other = std::get<1>(c);
+        QLineEdit* box = std::get<2>(c);
+        QString preselected;
+        WithModal<bool>(
+            [&] {
+                button->click();
+                return true;
+            },
+            [&](QDialog& ADialog) {
+                auto& dialog = static_cast<TAppsDialog&>(ADialog);
+                if (TApplication* current = dialog.AppsView->FocusedApplication()) preselected = current->GetName();
+                if (other) dialog.AppsView->FindApplication(QLatin1String(other));
+                dialog.btnOK->click();
+            });
+        EXPECT_EQ(preselected, QStringLiteral("Desk.Editor"));
+        EXPECT_EQ(box->text(), QLatin1String(other ? other : "Desk.Editor"));
+    }
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetEditorApp(), QStringLiteral("Desk.Editor"));
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetSearchApp(), QStringLiteral("Desk.Finder"));
+    EXPECT_EQ(settings->GetValue(QStringLiteral("Last.App")).AsString(), QStringLiteral("Desk.Editor"))
+        << "the picker's choice is not written back";
+    fDesigner->edSearchAppClear->click();
+    EXPECT_TRUE(fDesigner->edSearchApp->text().isEmpty());
+    EXPECT_TRUE(fDesigner->ClassDefinition()->GetSearchApp().isEmpty());
+    fRoot->GetUIManager()->Clear();
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -443,6 +446,74 @@ TEST_F(ClassDesignerGeneralTest, TheDependencesGridsListBothSidesWithTheirArrows
     designer->FillDependences();
     EXPECT_EQ(texts(designer->DOnClassesModel), QStringList{"CUSTOMER|Base Class||"});
     EXPECT_FALSE(designer->RowDependency(false, 0));
+}
+
+// What the grid's plain delegate draws behind a cell's text, so that the reference image of a
+// "Dependency" cell is drawn by the same rules as the grid.
+class TPlainCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QStyleOptionViewItem Option(const QStyleOptionViewItem& ABase, const QModelIndex& AIndex) const {
+        QStyleOptionViewItem option(ABase);
+        initStyleOption(&option, AIndex);
+        return option;
+    }
+};
+
+TEST_F(ClassDesignerGeneralTest, TheDependencyCellsDrawTheirArrowsInOneColumn) {
+    designer->SetDataClass(Class("CUSTOMER"), false);
+    designer->MainPageControl->SetActivePage(designer->tsDependance);
+    QTableView* grid = designer->gClassesDOn;
+    grid->setColumnWidth(TDependencyRowsModel::colDependency, 360);
+    grid->clearSelection();
+    grid->setCurrentIndex({});
+    grid->clearFocus();
+    QApplication::processEvents();
+    TDependencyRowsModel* model = designer->ClassesDOnModel;
+    TPlainCell plain(grid);
+    QList<int> arrows;
+    for (int r = 0; r < 3; ++r) {
+        const QModelIndex index = model->index(r, TDependencyRowsModel::colDependency);
+        const QRect cell = grid->visualRect(index);
+        const QImage actual = grid->viewport()->grab(cell).toImage();
+        QImage expected(actual.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(grid->viewport()->palette().color(grid->viewport()->backgroundRole()));
+        {
+            QPainter painter(&expected);
+            painter.translate(-cell.topLeft());
+            QStyleOptionViewItem base;
+            base.initFrom(grid->viewport());
+            base.rect = cell;
+            base.font = grid->font();
+            base.state &= ~QStyle::State_HasFocus;
+            QStyleOptionViewItem option = plain.Option(base, index);
+            const QString text = option.text;
+            option.text.clear();
+            grid->style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, grid);
+            const qsizetype arrow = text.indexOf(QStringLiteral("=>"));
+            arrows << int(arrow);
+            const QFontMetrics metrics(option.font);
+            const int x = cell.left() + 5, arrowX = x + int(arrow) * metrics.horizontalAdvance(u'X');
+            const int baseline = cell.top() + (cell.height() + metrics.ascent() - metrics.descent()) / 2;
+            painter.setFont(option.font);
+            painter.setPen(option.palette.color(QPalette::Text));
+            painter.setClipRect(cell);
+            painter.drawText(x, baseline, text.left(arrow).trimmed());
+            painter.drawText(arrowX, baseline, QStringLiteral("=>"));
+            painter.drawText(arrowX + metrics.horizontalAdvance(QStringLiteral("=> ")), baseline,
+                             text.mid(arrow + 2).trimmed());
+        }
+        EXPECT_TRUE(UITests::SameImage(actual, expected, QStringLiteral("dependency-cell-%1").arg(r))) << r;
+        // The cell shows its text: not every pixel is the background's.
+        const QRgb background = actual.pixel(0, 0);
+        int inked = 0;
+        for (int y = 0; y < actual.height(); ++y)
+            for (int x = 0; x < actual.width(); ++x)
+                inked += actual.pixel(x, y) != background ? 1 : 0;
+        EXPECT_GT(inked, 50) << r;
+    }
+    // The padded texts put every arrow at the same character position.
+    EXPECT_EQ(arrows, (QList<int>{16, 16, 16}));
 }
 
 } // namespace

@@ -342,6 +342,7 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_Add, &QAction::triggered, this, guarded([this] { AddClicked(); }));
     connect(ToolButton_Delete, &QAction::triggered, this, guarded([this] { DeleteClicked(); }));
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
+    connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
     layout->addWidget(ToolBar);
 
     MainPageControl = new TPageControlEx(this);

@@ -337,8 +337,15 @@ public:
 
     // ----- the schema in the storages -----
     // Verifies the class against each storage it is attached to (working, then archive), each
-    // storage's own server check first when asked; the results land in SchemaVerifies.
-    void CheckSchemaErrors(bool AStructureVerify);
+    // storage's own server check first when asked; the results land in SchemaVerifies. Unsaved
+    // changes of the record are offered to be saved first; false when that was cancelled or failed.
+    bool CheckSchemaErrors(bool AStructureVerify);
+    // Whether a verification result holds a mismatch.
+    bool SchemaDiffers() const;
+    // The toolbar's Verify: asks, verifies, then shows the Storages tab or that all is valid.
+    void ToolButton_VerifyClick();
+    // The focused storage row's Create/Update: offers to save first, asks, updates and verifies.
+    void StorageUpdateSchema_OnClick();
     // Brings the storage's tables in line with the saved definition, asking before columns are
     // recreated or the version and access tables are made.
     void DataClass_UpdateSchema(IStorage* AStorage);

@@ -516,5 +516,36 @@ TEST_F(ClassDesignerGeneralTest, TheDependencyCellsDrawTheirArrowsInOneColumn) {
     EXPECT_EQ(arrows, (QList<int>{16, 16, 16}));
 }
 
+// The toolbar's Verify and a storage row's update offer to save unsaved changes first; a memory
+// class has no storage structure and verifies as valid.
+TEST_F(ClassDesignerGeneralTest, VerifyingAndUpdatingOfferToSaveFirst) {
+    // PART in edit state, made a memory class.
+    TDataClass* part = Class("PART");
+    designer->SetDataClass(part, false);
+    part->Edit();
+    ASSERT_TRUE(designer->IsEditing());
+    designer->chkFlagAsMemoryClass->setChecked(true);
+    ASSERT_TRUE(part->IsModified());
+    const QString verify = QStringLiteral("Verify data class definition against storage Schema?");
+    const QString saveFirst =
+        QStringLiteral("Before verifying database structure, you must save the class changes.\nSave?");
+    // (answers, questions asked)
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{QStringLiteral("No")}, {verify}},
+        {{QStringLiteral("Yes"), QStringLiteral("Cancel")}, {verify, saveFirst}},
+        {{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("OK")},
+         {verify, saveFirst, QStringLiteral("Data class storage structure is valid.")}},
+    };
+    for (const auto& [answers, asked] : cases)
+        EXPECT_EQ(AnswerModals([&] { designer->ToolButton_VerifyClick(); }, answers), asked) << answers.join(u'|').toStdString();
+    const QString updateFirst =
+        QStringLiteral("Before updateing database structure, you must save the class changes.\nSave?");
+    // Without a focused storage nothing is updated after the question.
+    for (const char* answer : {"Cancel", "No"})
+        EXPECT_EQ(AnswerModals([&] { designer->StorageUpdateSchema_OnClick(); }, {QLatin1String(answer)}),
+                  QStringList{updateFirst})
+            << answer;
+}
+
 } // namespace
 } // namespace ClassDesignerTests

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -357,25 +358,44 @@ TEST_F(ClassDesignerE2ETest, DetailRelationsAreRenamedAndMovedOnTheServer) {
     EXPECT_TRUE(lower->setData(lower->index(rows[0], TDependencyRowsModel::colLabel), QStringLiteral("First details"),
                                Qt::EditRole));
 
+    // What a second client reads: each detail class's stored position, and the first's label.
+    const auto stored = [&](QString* ALabel) {
+        std::unique_ptr<TYRClient> reader = LoggedInClient(*Server);
+        const TRef<IDataClassDependencies> seen = ClassOf(*reader, "CONTACT")->GetClassesDependOnMe();
+        QMap<QString, int32_t> positions;
+        for (int32_t i = 0; seen && i < seen->Count(); ++i) {
+            const TRef<IDataClassDependency> dependency = seen->Get(i);
+            if (dependency->GetType() != TDataClassTypes::MasterDetailDependency) continue;
+            positions[dependency->GetRefDataClass()] = dependency->GetPosition();
+            if (ALabel && dependency->GetRefDataClass() == first) *ALabel = dependency->GetLabel();
+        }
+        return positions;
+    };
+    // The grid's row of a detail class.
+    const auto rowOf = [&](const QString& AClass) {
+        for (int r = 0; r < lower->rowCount(); ++r)
+            if (lower->Rows()[size_t(r)].Ref.startsWith(AClass + u'.')) return r;
+        return -1;
+    };
     // Down on the first relation: the positions become dense and the first two swap.
-    fDesigner->gClassesDOn_POS_OnButtonClick(rows[0], false);
-    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
-    const TRef<IDataClassDependencies> seen = ClassOf(*third, "CONTACT")->GetClassesDependOnMe();
-    ASSERT_TRUE(seen);
-    QMap<QString, int32_t> stored;
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), false);
     QString label;
-    for (int32_t i = 0; i < seen->Count(); ++i) {
-        const TRef<IDataClassDependency> dependency = seen->Get(i);
-        if (dependency->GetType() != TDataClassTypes::MasterDetailDependency) continue;
-        stored[dependency->GetRefDataClass()] = dependency->GetPosition();
-        if (dependency->GetRefDataClass() == first) label = dependency->GetLabel();
-    }
+    const QMap<QString, int32_t> moved = stored(&label);
     EXPECT_EQ(label, QStringLiteral("First details"));
-    ASSERT_EQ(stored.size(), 3);
-    EXPECT_EQ(stored.value(first), 1) << "moved below the second";
-    QList<int32_t> all = stored.values();
+    ASSERT_EQ(moved.size(), 3);
+    EXPECT_EQ(moved.value(first), 1) << "moved below the second";
+    QList<int32_t> all = moved.values();
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (QList<int32_t>{0, 1, 2}));
+    // Up on it again swaps them back; up on the first and down on the last change nothing.
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), true);
+    QMap<QString, int32_t> back = stored(nullptr);
+    EXPECT_EQ(back.value(first), 0);
+    const QString last = back.key(2);
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), true);
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(last), false);
+    EXPECT_EQ(stored(nullptr), back);
+    EXPECT_EQ(fDesigner->gClassesDOn->currentIndex().row(), rowOf(last)) << "the moved row keeps the focus";
 }
 
 // The app pickers over the client's navigation: "Last.App" of the designer's settings is offered

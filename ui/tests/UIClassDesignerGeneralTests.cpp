@@ -547,5 +547,24 @@ TEST_F(ClassDesignerGeneralTest, VerifyingAndUpdatingOfferToSaveFirst) {
             << answer;
 }
 
+// An empty app box shows the app of the base chain as its watermark; SYS$APP shows no editor app.
+TEST_F(ClassDesignerGeneralTest, EmptyAppBoxesShowTheBaseClassAppsAsWatermarks) {
+    Class("PART")->GetDefinition()->SetEditorApp(QStringLiteral("Parts.Editor"));
+    Class("PART")->GetDefinition()->SetSearchApp(QStringLiteral("Parts.Search"));
+    Make(QStringLiteral("SYS$APP"), QStringLiteral("PART"), 0, OneField(QStringLiteral("NAME")));
+    // (class, editor box, its watermark, search watermark)
+    const struct {
+        const char *Class, *Editor, *EditorMark, *SearchMark;
+    } cases[] = {{"SUBPART", "", "Parts.Editor", "Parts.Search"},
+                 {"PART", "Parts.Editor", "", ""},
+                 {"SYS$APP", "", "", "Parts.Search"}};
+    for (const auto& c : cases) {
+        designer->SetDataClass(Class(c.Class), false);
+        EXPECT_EQ(designer->edEditorApp->text(), QLatin1String(c.Editor)) << c.Class;
+        EXPECT_EQ(designer->edEditorApp->placeholderText(), QLatin1String(c.EditorMark)) << c.Class;
+        EXPECT_EQ(designer->edSearchApp->placeholderText(), QLatin1String(c.SearchMark)) << c.Class;
+    }
+}
+
 } // namespace
 } // namespace ClassDesignerTests

@@ -561,7 +561,10 @@ bool TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
         }
     }
     fSchemaVerifies.clear();
-    if (!fDataClass || fDataClass->IsMemoryClass() || fDataClass->IsNew()) return true;
+    if (!fDataClass || fDataClass->IsMemoryClass() || fDataClass->IsNew()) {
+        MarkSchemaErrors();
+        return true;
+    }
     for (const TRef<IStorage>& storage : AttachedStorages()) {
         if (AStructureVerify)
             if (auto* attached = dynamic_cast<TDataClassStorage*>(storage.get())) attached->StructureVerify();
@@ -569,6 +572,7 @@ bool TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
         const TRef<ISchema> schema = transaction->Schema(storage.get(), fDataClass.get());
         fSchemaVerifies.push_back(schema->Verify());
     }
+    MarkSchemaErrors();
     return true;
 }
 

@@ -367,6 +367,7 @@ void TClassDesigner::BuildControls() {
     BuildFieldsTab();
     BuildStoragesTab();
     BuildDependencesTab();
+    BuildSchemaErrorsView();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     layout->addWidget(MainPageControl, 1);

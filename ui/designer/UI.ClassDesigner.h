@@ -212,6 +212,33 @@ private:
     std::vector<TRow> fRows;
 };
 
+// The state of a storage row after a verification.
+namespace TStorageState {
+enum { None = 0, Warning = 1, Error = 2, Info = 3 };
+}
+
+// The errors grid of the Storages tab: one row per mismatch of the designer's verification
+// results, read from them in place (icon = kind, "<storage>: <description>", the name concerned).
+class TSchemaErrorsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colIcon, colDescription, colName, colCount };
+    explicit TSchemaErrorsModel(TClassDesigner* ADesigner);
+    ~TSchemaErrorsModel() override;
+    // Takes the designer's current verification results.
+    void Reload();
+    QString CellText(int ARow, int AColumn) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+
+private:
+    TClassDesigner* fDesigner;
+    std::vector<std::pair<TRef<ISchemaVerifies>, int32_t>> fEntries;
+};
+
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
     Q_OBJECT
 public:
@@ -350,6 +377,18 @@ public:
     // recreated or the version and access tables are made.
     void DataClass_UpdateSchema(IStorage* AStorage);
     const std::vector<TRef<ISchemaVerifies>>& SchemaVerifies() const { return fSchemaVerifies; }
+    // Marks the storage rows, the errors grid and the fields from the verification results
+    // (UI.ClassDesigner.Storages.cpp); a verification runs it at its end.
+    void MarkSchemaErrors();
+    // Takes verification results made elsewhere (the DDL tab's, a test's) and marks them.
+    void SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults);
+    // A storage row's action after the last verification: "Create", "Update" or empty.
+    QString StorageAction(const QString& AStorage) const;
+    // A storage row's TStorageState.
+    int StorageState(const QString& AStorage) const;
+    TClassFieldsModel::TNode* FindFieldNode(const QString& AName) const;
+    QTableView* gErrorsView = nullptr;
+    TSchemaErrorsModel* SchemaErrorsModel = nullptr;
 
     // ----- the Class tab's handlers (UI.ClassDesigner.General.cpp); each does nothing while
     // loading or outside edit mode unless told -----
@@ -442,6 +481,7 @@ private:
     // The Class tab's filters, buttons and handlers.
     void BindGeneralTab();
     void BuildDependencesTab();
+    void BuildSchemaErrorsView();
     void UpdateGeneralTabUI();
     TRef<TDataClass> PickBaseClass(int AOptions);
     void SetClassFlags(int32_t ASet, int32_t AClear);

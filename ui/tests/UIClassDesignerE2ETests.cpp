@@ -284,8 +284,16 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     ASSERT_TRUE(system);
     TRef<IStorage> attached = parts->GetWorkingStorages()->Append(system.get());
     attached->Save();
+    fDesigner->SetDataClass(parts.get(), false);
     fDesigner->CheckSchemaErrors(false);
     ASSERT_EQ(fDesigner->SchemaVerifies().size(), 1u);
+    // The storage row is offered "Create" with the info state; each error row names the storage.
+    EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
+    EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), TStorageState::Info);
+    ASSERT_GT(fDesigner->SchemaErrorsModel->rowCount(), 0);
+    for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r)
+        EXPECT_TRUE(fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription)
+                        .startsWith(QLatin1String("SYSTEM: ")));
     const TRef<ISchemaVerifies> found = fDesigner->SchemaVerifies().front();
     ASSERT_TRUE(found);
     QList<int> kinds;
@@ -303,6 +311,43 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     for (int32_t i = 0; after && i < after->Count(); ++i) {
         const TSchemaVerifyError kind = after->ByIndex(i)->Kind();
         EXPECT_TRUE(kind != mdvMissingTable && kind != mdvMissingField) << after->ByIndex(i)->Description().toStdString();
+    }
+    EXPECT_NE(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
+
+    // Marks by the kinds found: a later field mismatch turns Create into Update; a compatible type
+    // is a warning that an incompatible one after it makes an error, which a compatible one after
+    // it keeps. The field shows the last mark's text.
+    // (kinds in order, action, state, field error, field warning)
+    const struct {
+        std::vector<TSchemaVerifyError> Kinds;
+        const char* Action;
+        int State;
+        bool FieldError, FieldWarning;
+    } cases[] = {
+        {{mdvMissingTable, mdvMissingField}, "Update", TStorageState::Error, true, false},
+        {{mdvMissingTable}, "Create", TStorageState::Info, false, false},
+        {{mdvCompatibleFieldType}, "Update", TStorageState::Warning, false, true},
+        {{mdvCompatibleFieldType, mdvMismatchedFieldType}, "Update", TStorageState::Error, true, false},
+        {{mdvMismatchedFieldType, mdvCompatibleFieldType}, "Update", TStorageState::Error, false, true},
+        {{mdvMissingIndex}, "Update", TStorageState::Warning, false, false},
+        {{}, "", TStorageState::None, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto results = MakeRef<TSchemaVerifies>(nullptr, attached.get(), parts.get());
+        for (const TSchemaVerifyError kind : c.Kinds)
+            results->Add(kind == mdvMissingIndex ? QStringLiteral("IX_PARTS_TITLE") : QStringLiteral("TITLE"), kind,
+                         QStringLiteral("kind %1").arg(int(kind)), nullptr);
+        fDesigner->SetSchemaVerifies({TRef<ISchemaVerifies>(results.get())});
+        const QString seen = QString::number(c.Kinds.size()) + u'/' + QString::number(c.Kinds.empty() ? 0 : int(c.Kinds.back()));
+        EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QLatin1String(c.Action)) << seen.toStdString();
+        EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), c.State) << seen.toStdString();
+        TClassFieldsModel::TNode* title = fDesigner->FindFieldNode(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(!title->Error.isEmpty(), c.FieldError) << seen.toStdString();
+        EXPECT_EQ(!title->Warning.isEmpty(), c.FieldWarning) << seen.toStdString();
+        if (c.FieldError || c.FieldWarning)
+            EXPECT_TRUE((title->Error + title->Warning).startsWith(QLatin1String("SYSTEM: kind "))) << seen.toStdString();
+        EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), int(c.Kinds.size()));
     }
 }
 

@@ -3,7 +3,8 @@
 quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
   UI.ClassDesigner.h UI.ClassDesigner.cpp UI.ClassDesigner.Fields.cpp UI.ClassDesigner.Grid.cpp UI.ClassDesigner.Save.cpp
   UI.ClassDesigner.Utils.h UI.ClassDesigner.Utils.cpp
-  UI.ClassDesigner.General.cpp UI.ClassDesigner.Dependences.cpp UI.ClassDesigner.Storages.cpp)
+  UI.ClassDesigner.General.cpp UI.ClassDesigner.Dependences.cpp UI.ClassDesigner.Storages.cpp
+  UI.ClassDesigner.Indices.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.layer.ui.designer PRIVATE -fno-sanitize=vptr)

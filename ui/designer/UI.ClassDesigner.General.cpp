@@ -219,6 +219,7 @@ void TClassDesigner::BindGeneralTab() {
         if (IsLoading() || !IsEditing()) return;
         // The index names' prefix follows the class name.
         fClassDefinition->SetName(AText);
+        LoadIndices();
         DoOnDefinitionChanged();
     });
     for (QLineEdit* box : {edJSName, edLabel, edDataclassAccessMonitoringPeriod})
@@ -391,6 +392,7 @@ void TClassDesigner::cbValidity_OnChange() {
 void TClassDesigner::ClearIndicesAndSQL() {
     fClassDefinition->GetIndices()->Clear();
     fClassDefinition->GetSQL()->Clear();
+    LoadIndices();
 }
 
 void TClassDesigner::OptionChanged(QCheckBox* ABox) {

@@ -138,6 +138,7 @@ void TClassDesigner::MarkSchemaErrors() {
         clear(root.get());
     }
 
+    fIndexMarks.clear();
     for (const TRef<ISchemaVerifies>& result : fSchemaVerifies) {
         if (!result) continue;
         const TRef<IStorage> storage = result->Storage();
@@ -165,8 +166,9 @@ void TClassDesigner::MarkSchemaErrors() {
                 const int icon = fIcons ? fIcons->GetIndexByName(QLatin1String(icons[next])) : -1;
                 row->setIcon(SStateColumn, icon >= 0 ? QIcon(fIcons->Pixmap(icon)) : QIcon());
             }
-            if (!IsFieldKind(kind)) continue;
             const QString text = storageName + QStringLiteral(": ") + entry->Description();
+            if (kind >= mdvMissingIndex) fIndexMarks[entry->Name().toUpper()] = {text, QString()};
+            if (!IsFieldKind(kind)) continue;
             if (TClassFieldsModel::TNode* node = FindFieldNode(entry->Name())) {
                 node->Warning = error ? QString() : text;
                 node->Error = error ? text : QString();
@@ -175,6 +177,7 @@ void TClassDesigner::MarkSchemaErrors() {
         }
     }
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
+    if (IndicesModel) IndicesModel->Reload();
 }
 
 void TClassDesigner::SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults) {

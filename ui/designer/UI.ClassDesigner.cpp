@@ -368,6 +368,7 @@ void TClassDesigner::BuildControls() {
     BuildStoragesTab();
     BuildDependencesTab();
     BuildSchemaErrorsView();
+    BuildIndicesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     layout->addWidget(MainPageControl, 1);
@@ -641,6 +642,7 @@ void TClassDesigner::SetDataClass(TDataClass* ADataClass, bool AAskSchema) {
             cbLogClass->setCurrentIndex(std::max(0, cbLogClass->findText(logClass, Qt::MatchExactly)));
             LoadDataClassDetails(fDataClass.get());
             LoadFields();
+            LoadIndices();
         }
     } catch (const std::exception& e) {
         EndUpdate();
@@ -927,10 +929,12 @@ void TClassDesigner::EditMode() {
 
 void TClassDesigner::Add() {
     if (MainPageControl->ActivePage() == tsFields) AddField();
+    if (MainPageControl->ActivePage() == tsIndices) AddIndex();
 }
 
 void TClassDesigner::Delete() {
     if (MainPageControl->ActivePage() == tsFields) DeleteField();
+    if (MainPageControl->ActivePage() == tsIndices) DeleteIndex();
 }
 
 void TClassDesigner::AddClicked() {

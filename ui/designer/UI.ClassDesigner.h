@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,32 @@ private:
     std::vector<TRow> fRows;
 };
 
+class TClassIndex;
+class TClassIndices;
+
+// The Indices tab's list: one row per index of the working definition, read from it in place
+// (name, the fields' comma text, unique, the mark of the last verification).
+class TClassIndicesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colName, colFields, colUnique, colIcon, colCount };
+    explicit TClassIndicesModel(TClassDesigner* ADesigner);
+    // Tells the view that the definition's list changed.
+    void Reload();
+    // "error" when the row's index has an error text, "warning" for a warning text, else empty.
+    QString MarkIcon(int ARow) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TClassIndices* Indices() const;
+    TClassDesigner* fDesigner;
+};
+
 // The state of a storage row after a verification.
 namespace TStorageState {
 enum { None = 0, Warning = 1, Error = 2, Info = 3 };
@@ -387,6 +414,31 @@ public:
     // A storage row's TStorageState.
     int StorageState(const QString& AStorage) const;
     TClassFieldsModel::TNode* FindFieldNode(const QString& AName) const;
+    // ----- the Indices tab (UI.ClassDesigner.Indices.cpp) -----
+    // The internal name without "SYS$", "$" made "_", in capitals.
+    QString IndexNameStem() const;
+    TClassIndex* GetFocusedIndex() const;
+    void LoadIndices();
+    // The name, or the name with the first free number from ACounter on, that no index has.
+    QString CheckUniqueIndexName(const QString& AName, int ACounter) const;
+    // The first own must field that no index holds.
+    TClassField* FindFieldUnusedInIndices() const;
+    // A new index "IX_<stem>_<field>" on the first must field no index holds (else the first
+    // field), focused; none outside edit mode or without own fields.
+    TClassIndex* AddIndex();
+    // Adds the first must field the focused index lacks at the end (APosition < 0) or before
+    // APosition (at most before its last field); false when there is none.
+    bool AddIndexField(int APosition);
+    // Renames the focused index; raises when the name lacks the class's prefix.
+    void SetIndexName(const QString& AName);
+    // Deletes the focused index after the question.
+    void DeleteIndex();
+    // An index's warning and error text from the last verification.
+    std::pair<QString, QString> IndexMark(const QString& AName) const;
+    void SetIndexMark(const QString& AName, const QString& AWarning, const QString& AError);
+    QTableView* gIndicesView = nullptr;
+    TClassIndicesModel* IndicesModel = nullptr;
+
     QTableView* gErrorsView = nullptr;
     TSchemaErrorsModel* SchemaErrorsModel = nullptr;
 
@@ -482,6 +534,8 @@ private:
     void BindGeneralTab();
     void BuildDependencesTab();
     void BuildSchemaErrorsView();
+    void BuildIndicesTab();
+    std::map<QString, std::pair<QString, QString>> fIndexMarks;
     void UpdateGeneralTabUI();
     TRef<TDataClass> PickBaseClass(int AOptions);
     void SetClassFlags(int32_t ASet, int32_t AClear);

@@ -566,5 +566,76 @@ TEST_F(ClassDesignerGeneralTest, EmptyAppBoxesShowTheBaseClassAppsAsWatermarks) 
     }
 }
 
+// The Indices tab on the working definition's index list: names from the class's stem and the
+// field, unique by a number, fields added at the end or before a row, renames within the prefix,
+// deleting after the question, and the verification's marks.
+TEST_F(ClassDesignerGeneralTest, IndicesAreNamedAfterTheClassAndTheirField) {
+    for (const auto& [name, stem] : {std::pair{"SYS$SYS$X", "X"}, std::pair{"ORD$LINE", "ORD_LINE"},
+                                     std::pair{"SYS$USER", "USER"}}) {
+        designer->edClassName->setText(QLatin1String(name));
+        EXPECT_EQ(designer->IndexNameStem(), QLatin1String(stem)) << name;
+    }
+    designer->edClassName->setText(QStringLiteral("ORD$ORDER"));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    fields->Add(QStringLiteral("ID"), QStringLiteral("id"), QStringLiteral("Id"), TDataClassField::Data, dtFixString,
+                TVariant(), 32, 0, true, false, 0);
+    for (const char* name : {"A", "B"})
+        fields->Add(QLatin1String(name), QString::fromLatin1(name).toLower(), QLatin1String(name), TDataClassField::Data,
+                    dtInteger, TVariant(), 0, 0, true, false);
+    // ID, then A and B are must fields no index holds yet; with all of them held, the first field.
+    QStringList names;
+    for (int i = 0; i < 4; ++i)
+        names << designer->AddIndex()->GetName();
+    EXPECT_EQ(names, (QStringList{"IX_ORD_ORDER_ID", "IX_ORD_ORDER_A", "IX_ORD_ORDER_B", "IX_ORD_ORDER_ID1"}));
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsIndices);
+    EXPECT_EQ(designer->IndicesModel->rowCount(), 4);
+    EXPECT_EQ(designer->GetFocusedIndex()->GetName(), QStringLiteral("IX_ORD_ORDER_ID1"));
+
+    // Renames keep the prefix and are made unique; the renamed index counts as taken.
+    EXPECT_EQ(Refusal([&] { designer->SetIndexName(QStringLiteral("IX_OTHER")); }),
+              QStringLiteral("Index must start with IX_ORD_ORDER_"));
+    designer->SetIndexName(QStringLiteral("ix_ord_order_id"));
+    EXPECT_EQ(designer->GetFocusedIndex()->GetName(), QStringLiteral("ix_ord_order_id2"));
+
+    // Fields: at the end, "Insert" on the last row before the last field, on the first row first.
+    designer->gIndicesView->setCurrentIndex(designer->IndicesModel->index(0, 0));
+    ASSERT_EQ(designer->GetFocusedIndex()->GetName(), QStringLiteral("IX_ORD_ORDER_ID"));
+    EXPECT_TRUE(designer->AddIndexField(-1));
+    EXPECT_EQ(designer->GetFocusedIndex()->GetFieldsText(), QStringLiteral("ID,A"));
+    EXPECT_TRUE(designer->AddIndexField(1));
+    EXPECT_EQ(designer->GetFocusedIndex()->GetFieldsText(), QStringLiteral("ID,B,A"));
+    EXPECT_EQ(AnswerModals([&] { EXPECT_FALSE(designer->AddIndexField(-1)); }, {QStringLiteral("OK")}),
+              QStringList{QStringLiteral("No more `must` fields available for this index!")});
+    designer->gIndicesView->setCurrentIndex(designer->IndicesModel->index(1, 0));
+    EXPECT_TRUE(designer->AddIndexField(0));
+    EXPECT_EQ(designer->GetFocusedIndex()->GetFieldsText(), QStringLiteral("ID,A"));
+
+    // The mark: an error over a warning.
+    designer->SetIndexMark(QStringLiteral("IX_ORD_ORDER_A"), QStringLiteral("w"), QStringLiteral("e"));
+    designer->SetIndexMark(QStringLiteral("ix_ord_order_b"), QStringLiteral("w"), QString());
+    EXPECT_EQ(designer->IndicesModel->MarkIcon(1), QStringLiteral("error"));
+    EXPECT_EQ(designer->IndicesModel->MarkIcon(2), QStringLiteral("warning"));
+    EXPECT_TRUE(designer->IndicesModel->MarkIcon(0).isEmpty());
+
+    // Deleting asks; "No" keeps the index.
+    designer->gIndicesView->setCurrentIndex(designer->IndicesModel->index(1, 0));
+    EXPECT_EQ(AnswerModals([&] { designer->DeleteIndex(); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Delete index IX_ORD_ORDER_A?")});
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 4);
+    AnswerModals([&] { designer->DeleteIndex(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 3);
+    EXPECT_FALSE(designer->ClassDefinition()->GetIndices()->GetByName(QStringLiteral("IX_ORD_ORDER_A")));
+    EXPECT_EQ(designer->IndicesModel->rowCount(), 3);
+
+    // Outside edit mode, or without own fields, nothing is added.
+    designer->SetDataClass(Class("CUSTOMER"), false);
+    EXPECT_FALSE(designer->AddIndex());
+    TDataClass* empty = Make(QStringLiteral("EMPTY"), QString(), 0, QString());
+    empty->SetStatus(usNew);
+    designer->SetDataClass(empty, false);
+    ASSERT_TRUE(designer->IsEditing());
+    EXPECT_FALSE(designer->AddIndex());
+}
+
 } // namespace
 } // namespace ClassDesignerTests

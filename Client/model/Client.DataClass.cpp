@@ -100,6 +100,15 @@ TClassFields* BootstrapFields(const TClassDefinition& ADefinition, const QString
     auto* fields = new TClassFields(AClassName, true);
     TClassFields::NormalizeFields(ADefinition.GetName(), ADefinition.GetFields(), fields);
     AddSystemFields(fields, false);
+    // The class list's rows are documents of the data root: they carry its version columns, which
+    // a check-out sends and a check-in moves.
+    namespace D = TDataClassField;
+    for (const char* name : {"VER", "VERC", "WVER", "WVERC"})
+        AddMissingField(fields, name, D::dtFixString, 32);
+    for (const char* name : {"VERD", "WVERD"})
+        AddMissingField(fields, name, D::dtDateTime, 0);
+    for (const char* name : {"MAJOR", "MINOR"})
+        AddMissingField(fields, name, D::dtInteger, 0);
     return fields;
 }
 } // namespace

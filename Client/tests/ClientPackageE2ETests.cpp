@@ -170,4 +170,26 @@ TEST_F(PackageE2ETest, ACreateModePackageOfContactIsInstalledByASecondSession) {
     EXPECT_TRUE(staged->Files()->Get(1)->GetIsFolder());
 }
 
+// A class that the session's list does not hold is looked up on the server by its qualified name,
+// as a package's entry does; the class list's select takes the condition as it is written.
+TEST_F(PackageE2ETest, TheClassListIsReadNarrowedByAQualifiedClassName) {
+    const TRef<TClientSession> server = Login(QStringLiteral("pc-lookup"));
+    const std::unique_ptr<TSession> model = Model(server.get(), QStringLiteral("lookup"));
+    TDataClasses* classes = model->GetDataClasses();
+    const QString column = classes->DataClass()->GetName() + QStringLiteral(".NAME");
+    ASSERT_EQ(column, QStringLiteral("SYS$CLASS.NAME"));
+    // (name, classes found)
+    for (const auto& [name, count] : {std::pair{"CONTACT", 1}, std::pair{"NO$SUCH", 0}}) {
+        TRef<TDataClasses> found(new TDataClasses(model.get(), true, false));
+        found->Condition()->Where(column, coEqual, TVariant(QString::fromLatin1(name)));
+        found->SetDisableSecurity(true);
+        ASSERT_NO_THROW(found->Open()) << name;
+        ASSERT_EQ(found->Count(), count) << name;
+        if (count > 0) {
+            EXPECT_EQ(found->ClassAt(0)->GetName(), QLatin1String(name));
+            EXPECT_EQ(found->ClassAt(0)->GetID(), classes->ClassByName(QLatin1String(name))->GetID());
+        }
+    }
+}
+
 } // namespace

@@ -253,11 +253,14 @@ bool TDataClass::IsSystemClass() {
 
 QString BootstrapSelect(const QString& AClassName) {
     if (AClassName == QStringView(SDataRootClassName))
-        return QStringLiteral("select * from SYS$DATA as DATA");
+        return QStringLiteral("select * from SYS$DATA");
+    // The tables keep their own names: a read narrowed by a condition on "SYS$DATA.ID" or
+    // "SYS$CLASS.NAME" (a record read back after a check-out, a class looked up by name) appends
+    // it to this select as it stands.
     if (AClassName == QStringView(SClassListClassName))
         return QStringLiteral(
-            "select * from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
-            "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)");
+            "select * from SYS$DATA inner join SYS$CLASS on (SYS$CLASS.ID = SYS$DATA.ID) "
+            "left outer join SYS$ACL on (SYS$ACL.ID = SYS$CLASS.ID)");
     return {};
 }
 

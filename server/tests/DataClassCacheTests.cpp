@@ -209,8 +209,8 @@ protected:
         const TRef<IData> rows = Root->AcquireTransaction()->ExecuteSQL(
             {System},
             QStringLiteral(
-                "select CLASS.ID from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
-                "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"),
+                "select SYS$CLASS.ID from SYS$DATA inner join SYS$CLASS on (SYS$CLASS.ID = SYS$DATA.ID) "
+                "left outer join SYS$ACL on (SYS$ACL.ID = SYS$CLASS.ID)"),
             nullptr);
         QStringList ids;
         for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)

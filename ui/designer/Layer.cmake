@@ -5,7 +5,9 @@ quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
   UI.ClassDesigner.Utils.h UI.ClassDesigner.Utils.cpp
   UI.ClassDesigner.Lookup.cpp UI.ClassDesigner.ClassFieldsDlg.h UI.ClassDesigner.ClassFieldsDlg.cpp
   UI.ClassDesigner.LookupConditionDlg.h UI.ClassDesigner.LookupConditionDlg.cpp
-  UI.ClassDesigner.StaticLookupEditor.h UI.ClassDesigner.StaticLookupEditor.cpp)
+  UI.ClassDesigner.StaticLookupEditor.h UI.ClassDesigner.StaticLookupEditor.cpp
+  UI.ClassDesigner.General.cpp UI.ClassDesigner.Dependences.cpp UI.ClassDesigner.Storages.cpp
+  UI.ClassDesigner.Indices.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.layer.ui.designer PRIVATE -fno-sanitize=vptr)

@@ -545,9 +545,26 @@ std::vector<TRef<IStorage>> TClassDesigner::AttachedStorages() const {
     return storages;
 }
 
-void TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
+bool TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
+    if (fDataClass && fDataClass->IsModified()) {
+        switch (ShowMessage(QStringLiteral("Before verifying database structure, you must save the class "
+                                           "changes.\r\nSave?"),
+                            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}, IDI_QUESTION, 0,
+                            QString())) {
+        case 0:
+            if (!InternalSave()) return false;
+            break;
+        case 1:
+            break;
+        default:
+            return false;
+        }
+    }
     fSchemaVerifies.clear();
-    if (!fDataClass || fDataClass->IsMemoryClass() || fDataClass->IsNew()) return;
+    if (!fDataClass || fDataClass->IsMemoryClass() || fDataClass->IsNew()) {
+        MarkSchemaErrors();
+        return true;
+    }
     for (const TRef<IStorage>& storage : AttachedStorages()) {
         if (AStructureVerify)
             if (auto* attached = dynamic_cast<TDataClassStorage*>(storage.get())) attached->StructureVerify();
@@ -555,6 +572,50 @@ void TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
         const TRef<ISchema> schema = transaction->Schema(storage.get(), fDataClass.get());
         fSchemaVerifies.push_back(schema->Verify());
     }
+    MarkSchemaErrors();
+    return true;
+}
+
+bool TClassDesigner::SchemaDiffers() const {
+    return std::any_of(fSchemaVerifies.begin(), fSchemaVerifies.end(),
+                       [](const TRef<ISchemaVerifies>& AResult) { return AResult && AResult->Count() > 0; });
+}
+
+void TClassDesigner::ToolButton_VerifyClick() {
+    if (ShowMessage(QStringLiteral("Verify data class definition against storage Schema?"),
+                    {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_QUESTION, 0, QString()) != 0)
+        return;
+    if (!CheckSchemaErrors(true)) return;
+    if (SchemaDiffers())
+        ActivateTab(tsStorages);
+    else
+        ShowMessage(QStringLiteral("Data class storage structure is valid."), {QStringLiteral("OK")}, IDI_INFORMATION,
+                    0, QString());
+}
+
+void TClassDesigner::StorageUpdateSchema_OnClick() {
+    const TRef<IStorage> storage = GetFocusedStorage();
+    if (IsEditing()) {
+        switch (ShowMessage(QStringLiteral("Before updateing database structure, you must save the class "
+                                           "changes.\r\nSave?"),
+                            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}, IDI_QUESTION, 0,
+                            QString())) {
+        case 0:
+            if (!InternalSave()) return;
+            break;
+        case 1:
+            break;
+        default:
+            return;
+        }
+    }
+    if (!storage ||
+        ShowMessage(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not be "
+                                   "undoable!"),
+                    {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_QUESTION, 0, QString()) != 0)
+        return;
+    DataClass_UpdateSchema(storage.get());
+    CheckSchemaErrors(true);
 }
 
 void TClassDesigner::DataClass_UpdateSchema(IStorage* AStorage) {
@@ -611,9 +672,7 @@ void TClassDesigner::AskToAddOrUpdateSchema() {
     if (fDestroying || !fDataClass || fDataClass->IsMemoryClass()) return;
     const TRef<IStorages> working = fDataClass->GetWorkingStorages();
     if (working && working->Count() > 0) {
-        const bool differs = std::any_of(fSchemaVerifies.begin(), fSchemaVerifies.end(),
-                                         [](const TRef<ISchemaVerifies>& AResult) { return AResult && AResult->Count() > 0; });
-        if (!differs ||
+        if (!SchemaDiffers() ||
             ShowMessage(QStringLiteral("Data class definition failed to verify against storages schema!\r\nUpdate "
                                        "storages schema?"),
                         {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_WARNING, 0, QString()) != 0)

@@ -342,6 +342,7 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_Add, &QAction::triggered, this, guarded([this] { AddClicked(); }));
     connect(ToolButton_Delete, &QAction::triggered, this, guarded([this] { DeleteClicked(); }));
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
+    connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
     layout->addWidget(ToolBar);
 
     MainPageControl = new TPageControlEx(this);
@@ -365,6 +366,9 @@ void TClassDesigner::BuildControls() {
     BuildGeneralTab();
     BuildFieldsTab();
     BuildStoragesTab();
+    BuildDependencesTab();
+    BuildSchemaErrorsView();
+    BuildIndicesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     layout->addWidget(MainPageControl, 1);
@@ -438,10 +442,7 @@ void TClassDesigner::BuildGeneralTab() {
     cbLogClass = combo("cbLogClass", "Log Class:");
     edEditorApp = edit("edEditorApp", "Editor App:");
     edSearchApp = edit("edSearchApp", "Search App:");
-    connect(chkFlagHasFiles, &QCheckBox::toggled, this, [this] {
-        if (IsLoading()) return;
-        LoadFields();
-    });
+    BindGeneralTab();
 }
 
 void TClassDesigner::BuildFieldsTab() {
@@ -647,6 +648,7 @@ void TClassDesigner::SetDataClass(TDataClass* ADataClass, bool AAskSchema) {
             cbLogClass->setCurrentIndex(std::max(0, cbLogClass->findText(logClass, Qt::MatchExactly)));
             LoadDataClassDetails(fDataClass.get());
             LoadFields();
+            LoadIndices();
         }
     } catch (const std::exception& e) {
         EndUpdate();
@@ -680,6 +682,7 @@ void TClassDesigner::ActivateTab(TTabSheetEx* ATab) {
 
 void TClassDesigner::MainPageControl_OnChange() {
     InfoPane->clear();
+    if (MainPageControl->ActivePage() == tsDependance) FillDependences();
     if (!IsLoading() && fDataClass)
         Settings()->GetSettings(SClassDesignerSettings)->SetValue(QStringLiteral("ActivePage"),
                                                                   MainPageControl->ActivePageIndex());
@@ -830,6 +833,7 @@ void TClassDesigner::UpdateUI() {
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
 
+    UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);
     ToolButton_SetID_Separator->setVisible(C && N);
     for (QLineEdit* box : {edClassName, edJSName, edLabel})
@@ -931,10 +935,12 @@ void TClassDesigner::EditMode() {
 
 void TClassDesigner::Add() {
     if (MainPageControl->ActivePage() == tsFields) AddField();
+    if (MainPageControl->ActivePage() == tsIndices) AddIndex();
 }
 
 void TClassDesigner::Delete() {
     if (MainPageControl->ActivePage() == tsFields) DeleteField();
+    if (MainPageControl->ActivePage() == tsIndices) DeleteIndex();
 }
 
 void TClassDesigner::AddClicked() {

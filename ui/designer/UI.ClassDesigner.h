@@ -17,10 +17,14 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class QCheckBox;
+class QLabel;
+class QTableView;
+class IDataClassDependency;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -210,6 +214,94 @@ private:
     QStringList fStaticLookupEntries;
 };
 
+// The rows of one of the Dependences tab's grids, rebuilt from the class's dependency lists;
+// AUsers the lower grid (the classes that use the class, with the position buttons).
+class TDependencyRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colField, colRef, colDependency, colType, colJSName, colLabel, colPos, colCount };
+    struct TRow {
+        // The source field, "class.field" of the referenced side (a bare class name for base and
+        // derived classes), the display text.
+        QString Field, Ref, Dependency;
+        TDataClassTypes::DependencyType Type = TDataClassTypes::LookupDependency;
+        QString JSName, Label;
+    };
+
+    TDependencyRowsModel(TClassDesigner* ADesigner, bool AUsers);
+    void SetRows(std::vector<TRow> ARows);
+    const std::vector<TRow>& Rows() const { return fRows; }
+    QString CellText(int ARow, int AColumn) const;
+    // A row of a detail relation that has its dependency: its names and position are edited.
+    bool IsDetailRow(int ARow) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    // Validates and stores an edited script name or label; a refusal is shown and nothing stored.
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+
+private:
+    TClassDesigner* fDesigner;
+    bool fUsers;
+    std::vector<TRow> fRows;
+};
+
+class TClassIndex;
+class TClassIndices;
+
+// The Indices tab's list: one row per index of the working definition, read from it in place
+// (name, the fields' comma text, unique, the mark of the last verification).
+class TClassIndicesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colName, colFields, colUnique, colIcon, colCount };
+    explicit TClassIndicesModel(TClassDesigner* ADesigner);
+    // Tells the view that the definition's list changed.
+    void Reload();
+    // "error" when the row's index has an error text, "warning" for a warning text, else empty.
+    QString MarkIcon(int ARow) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TClassIndices* Indices() const;
+    TClassDesigner* fDesigner;
+};
+
+// The state of a storage row after a verification.
+namespace TStorageState {
+enum { None = 0, Warning = 1, Error = 2, Info = 3 };
+}
+
+// The errors grid of the Storages tab: one row per mismatch of the designer's verification
+// results, read from them in place (icon = kind, "<storage>: <description>", the name concerned).
+class TSchemaErrorsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colIcon, colDescription, colName, colCount };
+    explicit TSchemaErrorsModel(TClassDesigner* ADesigner);
+    ~TSchemaErrorsModel() override;
+    // Takes the designer's current verification results.
+    void Reload();
+    QString CellText(int ARow, int AColumn) const;
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+
+private:
+    TClassDesigner* fDesigner;
+    std::vector<std::pair<TRef<ISchemaVerifies>, int32_t>> fEntries;
+};
+
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
     Q_OBJECT
 public:
@@ -378,12 +470,99 @@ public:
 
     // ----- the schema in the storages -----
     // Verifies the class against each storage it is attached to (working, then archive), each
-    // storage's own server check first when asked; the results land in SchemaVerifies.
-    void CheckSchemaErrors(bool AStructureVerify);
+    // storage's own server check first when asked; the results land in SchemaVerifies. Unsaved
+    // changes of the record are offered to be saved first; false when that was cancelled or failed.
+    bool CheckSchemaErrors(bool AStructureVerify);
+    // Whether a verification result holds a mismatch.
+    bool SchemaDiffers() const;
+    // The toolbar's Verify: asks, verifies, then shows the Storages tab or that all is valid.
+    void ToolButton_VerifyClick();
+    // The focused storage row's Create/Update: offers to save first, asks, updates and verifies.
+    void StorageUpdateSchema_OnClick();
     // Brings the storage's tables in line with the saved definition, asking before columns are
     // recreated or the version and access tables are made.
     void DataClass_UpdateSchema(IStorage* AStorage);
     const std::vector<TRef<ISchemaVerifies>>& SchemaVerifies() const { return fSchemaVerifies; }
+    // Marks the storage rows, the errors grid and the fields from the verification results
+    // (UI.ClassDesigner.Storages.cpp); a verification runs it at its end.
+    void MarkSchemaErrors();
+    // Takes verification results made elsewhere (the DDL tab's, a test's) and marks them.
+    void SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults);
+    // A storage row's action after the last verification: "Create", "Update" or empty.
+    QString StorageAction(const QString& AStorage) const;
+    // A storage row's TStorageState.
+    int StorageState(const QString& AStorage) const;
+    TClassFieldsModel::TNode* FindFieldNode(const QString& AName) const;
+    // ----- the Indices tab (UI.ClassDesigner.Indices.cpp) -----
+    // The internal name without "SYS$", "$" made "_", in capitals.
+    QString IndexNameStem() const;
+    TClassIndex* GetFocusedIndex() const;
+    void LoadIndices();
+    // The name, or the name with the first free number from ACounter on, that no index has.
+    QString CheckUniqueIndexName(const QString& AName, int ACounter) const;
+    // The first own must field that no index holds.
+    TClassField* FindFieldUnusedInIndices() const;
+    // A new index "IX_<stem>_<field>" on the first must field no index holds (else the first
+    // field), focused; none outside edit mode or without own fields.
+    TClassIndex* AddIndex();
+    // Adds the first must field the focused index lacks at the end (APosition < 0) or before
+    // APosition (at most before its last field); false when there is none.
+    bool AddIndexField(int APosition);
+    // Renames the focused index; raises when the name lacks the class's prefix.
+    void SetIndexName(const QString& AName);
+    // Deletes the focused index after the question.
+    void DeleteIndex();
+    // An index's warning and error text from the last verification.
+    std::pair<QString, QString> IndexMark(const QString& AName) const;
+    void SetIndexMark(const QString& AName, const QString& AWarning, const QString& AError);
+    QTableView* gIndicesView = nullptr;
+    TClassIndicesModel* IndicesModel = nullptr;
+
+    QTableView* gErrorsView = nullptr;
+    TSchemaErrorsModel* SchemaErrorsModel = nullptr;
+
+    // ----- the Class tab's handlers (UI.ClassDesigner.General.cpp); each does nothing while
+    // loading or outside edit mode unless told -----
+    // Raises the circular-dependency error when the class is the designed one or has it among its
+    // ancestors (by name, any case).
+    void CheckRecursion(IDataClass* AClass);
+    // Takes a chosen class as the base class after the ancestor check; false when nothing changed.
+    bool SetChosenBaseClass(TDataClass* AClass);
+    void edBaseDataClassSelect_OnClick();
+    // Empties the base class, adding an ID field first when the class has none.
+    void edBaseDataClassClear_OnClick();
+    // The app picker for the editor (search) app; also outside edit mode.
+    void AppSelect_OnClick(bool ASearch);
+    void AppClear_OnClick(bool ASearch);
+    void cbValidity_OnChange();
+    // The flag of the box and what goes with it.
+    void OptionChanged(QCheckBox* ABox);
+    void chkFlagHasFiles_OnChange();
+    // Whether an ancestor of the designed class has files.
+    bool BaseClassIsDocumentClass() const;
+    // VER, VERC, VERD, MAJOR, MINOR, WVER, WVERC, WVERD.
+    static QStringList VersioningFieldNames();
+    // ----- the Dependences tab (UI.ClassDesigner.Dependences.cpp): edits go to the server at once,
+    // whatever the edit mode -----
+    // Fills both grids and their captions from the class's dependency lists.
+    void FillDependences();
+    // The dependency of a grid's row (by its hidden columns, any case); none for base and derived
+    // class rows.
+    TRef<IDataClassDependency> RowDependency(bool AUsers, int ARow) const;
+    // Raises when a detail relation's new label or script name is another relation's.
+    void ValidateDetailRelation(bool AUsers, int ARow, bool ALabel, const QString& AValue);
+    // Validates, saves the row's dependency with the new value and fills the grids again.
+    bool PostDependencyRow(bool AUsers, int ARow, bool ALabel, const QString& AValue);
+    // Moves the lower grid's detail relation up or down, the positions made dense first.
+    void gClassesDOn_POS_OnButtonClick(int ARow, bool AUp);
+    QLabel *lblDOnClasses = nullptr, *lblClassesDOn = nullptr;
+    QTableView *gDOnClasses = nullptr, *gClassesDOn = nullptr;
+    TDependencyRowsModel *DOnClassesModel = nullptr, *ClassesDOnModel = nullptr;
+    // A double click on a row that is not edited: its "class.field" (or class) text.
+    std::function<void(const QString&)> IDependOnClassesOnDblClick, ClassesDependOnMeDblClick;
+
+    QToolButton *edBaseDataClassSelect = nullptr, *edBaseDataClassClear = nullptr, *edEditorAppSelect = nullptr,
+                *edEditorAppClear = nullptr, *edSearchAppSelect = nullptr, *edSearchAppClear = nullptr;
 
     std::function<void(QObject*)> OnDefinitionChanged;
 
@@ -430,6 +609,18 @@ protected:
 private:
     void BuildControls();
     void BuildGeneralTab();
+    // The Class tab's filters, buttons and handlers.
+    void BindGeneralTab();
+    void BuildDependencesTab();
+    void BuildSchemaErrorsView();
+    void BuildIndicesTab();
+    std::map<QString, std::pair<QString, QString>> fIndexMarks;
+    void UpdateGeneralTabUI();
+    TRef<TDataClass> PickBaseClass(int AOptions);
+    void SetClassFlags(int32_t ASet, int32_t AClear);
+    // Sets the box under the loading counter, so that its handler does nothing.
+    void SetBoxQuietly(QCheckBox* ABox, bool AChecked);
+    void ClearIndicesAndSQL();
     void BuildFieldsTab();
     void BuildStoragesTab();
     void LoadStorages();

@@ -5,21 +5,28 @@
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
+#include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataClass.Dependencies.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.Settings.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -137,6 +144,11 @@ TEST_F(ClassDesignerE2ETest, AClassLockedByAnotherClientIsUnlockedOnlyThroughThe
     EXPECT_TRUE(contact->IsExclusivelyLocked()) << "the designer holds the lock it broke";
     std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
     EXPECT_THROW(ClassOf(*third, "CONTACT")->ExclusiveLock(true), EExclusivelyLockError);
+    // The session whose lock was broken is not told so: its own lock call sends nothing, and the
+    // server refuses it to give back the designer's lock, which stays.
+    EXPECT_THROW(theirs->ExclusiveUnlock(), EExclusivelyLockError);
+    EXPECT_THROW(ClassOf(*third, "CONTACT")->ExclusiveLock(true), EExclusivelyLockError);
+    EXPECT_TRUE(contact->IsExclusivelyLocked());
 }
 
 TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemClass) {
@@ -180,7 +192,7 @@ const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStr
 
 // Disabled while the server's document check-out of a class record fails: its record read puts a
 // condition on SYS$DATA.ID into the class list's select, whose tables are aliased DATA and CLASS.
-TEST_F(ClassDesignerE2ETest, DISABLED_AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
+TEST_F(ClassDesignerE2ETest, AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
     TDataClass* contact = ClassOf(*fRoot, "CONTACT");
     ASSERT_TRUE(contact);
     fDesigner->SetDataClass(contact, false);
@@ -275,8 +287,16 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     ASSERT_TRUE(system);
     TRef<IStorage> attached = parts->GetWorkingStorages()->Append(system.get());
     attached->Save();
+    fDesigner->SetDataClass(parts.get(), false);
     fDesigner->CheckSchemaErrors(false);
     ASSERT_EQ(fDesigner->SchemaVerifies().size(), 1u);
+    // The storage row is offered "Create" with the info state; each error row names the storage.
+    EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
+    EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), TStorageState::Info);
+    ASSERT_GT(fDesigner->SchemaErrorsModel->rowCount(), 0);
+    for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r)
+        EXPECT_TRUE(fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription)
+                        .startsWith(QLatin1String("SYSTEM: ")));
     const TRef<ISchemaVerifies> found = fDesigner->SchemaVerifies().front();
     ASSERT_TRUE(found);
     QList<int> kinds;
@@ -295,6 +315,192 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         const TSchemaVerifyError kind = after->ByIndex(i)->Kind();
         EXPECT_TRUE(kind != mdvMissingTable && kind != mdvMissingField) << after->ByIndex(i)->Description().toStdString();
     }
+    EXPECT_NE(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
+
+    // Marks by the kinds found: a later field mismatch turns Create into Update; a compatible type
+    // is a warning that an incompatible one after it makes an error, which a compatible one after
+    // it keeps. The field shows the last mark's text.
+    // (kinds in order, action, state, field error, field warning)
+    const struct {
+        std::vector<TSchemaVerifyError> Kinds;
+        const char* Action;
+        int State;
+        bool FieldError, FieldWarning;
+    } cases[] = {
+        {{mdvMissingTable, mdvMissingField}, "Update", TStorageState::Error, true, false},
+        {{mdvMissingTable}, "Create", TStorageState::Info, false, false},
+        {{mdvCompatibleFieldType}, "Update", TStorageState::Warning, false, true},
+        {{mdvCompatibleFieldType, mdvMismatchedFieldType}, "Update", TStorageState::Error, true, false},
+        {{mdvMismatchedFieldType, mdvCompatibleFieldType}, "Update", TStorageState::Error, false, true},
+        {{mdvMissingIndex}, "Update", TStorageState::Warning, false, false},
+        {{}, "", TStorageState::None, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto results = MakeRef<TSchemaVerifies>(nullptr, attached.get(), parts.get());
+        for (const TSchemaVerifyError kind : c.Kinds)
+            results->Add(kind == mdvMissingIndex ? QStringLiteral("IX_PARTS_TITLE") : QStringLiteral("TITLE"), kind,
+                         QStringLiteral("kind %1").arg(int(kind)), nullptr);
+        fDesigner->SetSchemaVerifies({TRef<ISchemaVerifies>(results.get())});
+        const QString seen = QString::number(c.Kinds.size()) + u'/' + QString::number(c.Kinds.empty() ? 0 : int(c.Kinds.back()));
+        EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QLatin1String(c.Action)) << seen.toStdString();
+        EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), c.State) << seen.toStdString();
+        TClassFieldsModel::TNode* title = fDesigner->FindFieldNode(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(!title->Error.isEmpty(), c.FieldError) << seen.toStdString();
+        EXPECT_EQ(!title->Warning.isEmpty(), c.FieldWarning) << seen.toStdString();
+        if (c.FieldError || c.FieldWarning)
+            EXPECT_TRUE((title->Error + title->Warning).startsWith(QLatin1String("SYSTEM: kind "))) << seen.toStdString();
+        EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), int(c.Kinds.size()));
+    }
+}
+
+// The Dependences tab on the server: three detail classes of CONTACT saved through the designer;
+// CONTACT's lower grid lists them, a relation's label is renamed and the relations moved, and a
+// second client reads the stored positions and label.
+TEST_F(ClassDesignerE2ETest, DetailRelationsAreRenamedAndMovedOnTheServer) {
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    ASSERT_TRUE(contact);
+    std::vector<TRef<TDataClass>> details;
+    for (const char* name : {"PARTS", "ITEMS", "NOTES"}) {
+        TRef<TDataClass> cls(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        fDesigner->SetDataClass(cls.get(), false);
+        fDesigner->edClassName->setText(QLatin1String(name));
+        fDesigner->edJSName->setText(QString::fromLatin1(name).toLower());
+        fDesigner->edLabel->setText(QString::fromLatin1(name).toLower());
+        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString,
+                            50, 0, true, {}, {}, {}, nullptr);
+        fDesigner->AddField(QStringLiteral("OWNER"), QStringLiteral("owner"), QStringLiteral("Owner"), {}, dtFixString,
+                            32, 0, false, {}, QStringLiteral("CONTACT"), QStringLiteral("Detail"), contact);
+        TClassField* title = fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"));
+        title->SetCaptionField(true);
+        title->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+        bool saved = false;
+        const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+        ASSERT_TRUE(saved) << name << ": " << texts.join(u'|').toStdString();
+        details.push_back(cls);
+    }
+    const TRef<IDataClassDependencies> users = contact->GetClassesDependOnMe();
+    ASSERT_TRUE(users);
+    dynamic_cast<TRecords*>(users.get())->Refresh(false);
+    fDesigner->SetDataClass(contact, false);
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsDependance);
+    TDependencyRowsModel* lower = fDesigner->ClassesDOnModel;
+    std::vector<int> rows;
+    for (int r = 0; r < lower->rowCount(); ++r)
+        if (lower->IsDetailRow(r)) rows.push_back(r);
+    ASSERT_EQ(rows.size(), 3u) << "the three detail relations";
+
+    // Gaps in the positions; a label that another relation has is refused, a new one stored.
+    const int positions[] = {0, 5, 9};
+    for (int32_t i = 0; i < users->Count(); ++i) {
+        users->Get(i)->SetPosition(positions[std::min<int32_t>(i, 2)]);
+        users->Get(i)->Save();
+    }
+    const QString taken = users->Get(1)->GetLabel();
+    QStringList shown = AnswerEach(
+        [&] { lower->setData(lower->index(rows[0], TDependencyRowsModel::colLabel), taken, Qt::EditRole); },
+        {QStringLiteral("OK")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Detail dependency %1 already exists").arg(taken)});
+    const QString first = users->Get(0)->GetRefDataClass();
+    EXPECT_TRUE(lower->setData(lower->index(rows[0], TDependencyRowsModel::colLabel), QStringLiteral("First details"),
+                               Qt::EditRole));
+
+    // What a second client reads: each detail class's stored position, and the first's label.
+    const auto stored = [&](QString* ALabel) {
+        std::unique_ptr<TYRClient> reader = LoggedInClient(*Server);
+        const TRef<IDataClassDependencies> seen = ClassOf(*reader, "CONTACT")->GetClassesDependOnMe();
+        QMap<QString, int32_t> positions;
+        for (int32_t i = 0; seen && i < seen->Count(); ++i) {
+            const TRef<IDataClassDependency> dependency = seen->Get(i);
+            if (dependency->GetType() != TDataClassTypes::MasterDetailDependency) continue;
+            positions[dependency->GetRefDataClass()] = dependency->GetPosition();
+            if (ALabel && dependency->GetRefDataClass() == first) *ALabel = dependency->GetLabel();
+        }
+        return positions;
+    };
+    // The grid's row of a detail class.
+    const auto rowOf = [&](const QString& AClass) {
+        for (int r = 0; r < lower->rowCount(); ++r)
+            if (lower->Rows()[size_t(r)].Ref.startsWith(AClass + u'.')) return r;
+        return -1;
+    };
+    // Down on the first relation: the positions become dense and the first two swap.
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), false);
+    QString label;
+    const QMap<QString, int32_t> moved = stored(&label);
+    EXPECT_EQ(label, QStringLiteral("First details"));
+    ASSERT_EQ(moved.size(), 3);
+    EXPECT_EQ(moved.value(first), 1) << "moved below the second";
+    QList<int32_t> all = moved.values();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (QList<int32_t>{0, 1, 2}));
+    // Up on it again swaps them back; up on the first and down on the last change nothing.
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), true);
+    QMap<QString, int32_t> back = stored(nullptr);
+    EXPECT_EQ(back.value(first), 0);
+    const QString last = back.key(2);
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(first), true);
+    fDesigner->gClassesDOn_POS_OnButtonClick(rowOf(last), false);
+    EXPECT_EQ(stored(nullptr), back);
+    EXPECT_EQ(fDesigner->gClassesDOn->currentIndex().row(), rowOf(last)) << "the moved row keeps the focus";
+}
+
+// The app pickers over the client's navigation: "Last.App" of the designer's settings is offered
+// first and never written; the picked app goes into the box and the definition.
+TEST_F(ClassDesignerE2ETest, TheAppPickersOfferTheLastAppAndFillTheBoxAndTheDefinition) {
+    TUINavigation* navigation = fRoot->GetUIManager()->Navigation();
+    TApplication* root = navigation->Root()->App();
+    ASSERT_TRUE(root);
+    fApps = new TApplications(fRoot->Session());
+    for (const char* name : {"Desk.Editor", "Desk.Finder"}) {
+        auto* app = static_cast<TApplication*>(fApps->Add());
+        app->SetName(QLatin1String(name));
+        app->SetLabel(QLatin1String(name));
+        app->SetKind(QStringLiteral("A"));
+        app->SetParentApp(root);
+        app->Save();
+    }
+    TRef<TApplications> all(new TApplications(fRoot->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    ASSERT_TRUE(navigation->FindApp(QStringLiteral("Desk.Finder")));
+    TSettings* settings = Settings()->GetSettings(QStringLiteral("ClassDesigner"));
+    settings->SetValue(QStringLiteral("Last.App"), TVariant(QStringLiteral("Desk.Editor")));
+
+    TRef<TDataClass> parts = NewParts();
+    ASSERT_TRUE(fDesigner->IsEditing());
+    // (button, app chosen in the picker, box)
+    const std::tuple<QToolButton*, const char*, QLineEdit*> cases[] = {
+        {fDesigner->edEditorAppSelect, nullptr, fDesigner->edEditorApp},
+        {fDesigner->edSearchAppSelect, "Desk.Finder", fDesigner->edSearchApp}};
+    for (const auto& c : cases) {
+        QToolButton* button = std::get<0>(c);
+        const char* other = std::get<1>(c);
+        QLineEdit* box = std::get<2>(c);
+        QString preselected;
+        WithModal<bool>(
+            [&] {
+                button->click();
+                return true;
+            },
+            [&](QDialog& ADialog) {
+                auto& dialog = static_cast<TAppsDialog&>(ADialog);
+                if (TApplication* current = dialog.AppsView->FocusedApplication()) preselected = current->GetName();
+                if (other) dialog.AppsView->FindApplication(QLatin1String(other));
+                dialog.btnOK->click();
+            });
+        EXPECT_EQ(preselected, QStringLiteral("Desk.Editor"));
+        EXPECT_EQ(box->text(), QLatin1String(other ? other : "Desk.Editor"));
+    }
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetEditorApp(), QStringLiteral("Desk.Editor"));
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetSearchApp(), QStringLiteral("Desk.Finder"));
+    EXPECT_EQ(settings->GetValue(QStringLiteral("Last.App")).AsString(), QStringLiteral("Desk.Editor"))
+        << "the picker's choice is not written back";
+    fDesigner->edSearchAppClear->click();
+    EXPECT_TRUE(fDesigner->edSearchApp->text().isEmpty());
+    EXPECT_TRUE(fDesigner->ClassDefinition()->GetSearchApp().isEmpty());
+    fRoot->GetUIManager()->Clear();
 }
 
 // The lookup search of a default value: the text with the lookup class's script name evaluated in

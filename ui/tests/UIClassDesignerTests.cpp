@@ -613,10 +613,11 @@ TEST_F(ClassDesignerTest, UncheckingHasFilesMakesTheVersioningFieldsEditable) {
     EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
     EXPECT_FALSE(Node(QStringLiteral("TITLE"))->ReadOnly);
     EXPECT_FALSE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
-    designer->chkFlagHasFiles->setChecked(false);
+    // The versioning fields are kept when unchecking, and added again when checking.
+    AnswerModals([&] { designer->chkFlagHasFiles->setChecked(false); }, {QStringLiteral("No")});
     EXPECT_FALSE(Node(QStringLiteral("VER"))->ReadOnly);
     EXPECT_TRUE(Node(QStringLiteral("VER"))->AutoFilledSystemFieldMessage.isEmpty());
-    designer->chkFlagHasFiles->setChecked(true);
+    AnswerModals([&] { designer->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
     EXPECT_TRUE(Node(QStringLiteral("VER"))->ReadOnly);
 }
 
@@ -669,7 +670,7 @@ TEST_F(ClassDesignerFieldRowsTest, NamesAreUniqueAndNeverReserved) {
             EXPECT_TRUE(texts.isEmpty()) << c.Typed;
     }
     // A class with files refuses the documents' names too.
-    designer->chkFlagHasFiles->setChecked(true);
+    AnswerModals([this] { designer->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
     Focus(QStringLiteral("ORDER1"));
     AnswerModals([this] { designer->vgFieldsJSName_OnEditValueChanged(TVariant(QStringLiteral("owner"))); },
                  {QStringLiteral("OK")});

@@ -15,3 +15,5 @@ quorvane_ui_test(quorvane.ui.designer.lookup.tests LABELS ui SOURCES UIClassDesi
   UIClassDesignerTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
 quorvane_server_data(quorvane.ui.designer.lookup.tests ${CMAKE_CURRENT_BINARY_DIR})
+# The "Class" tab: key filters, shut combo boxes, the base class, Has Files and the options.
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerGeneralTests.cpp)

@@ -10,6 +10,7 @@
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.NamedProperties.h"
+#include "Common/Common.SharedFolder.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 
@@ -165,6 +166,8 @@ TApplication* AppOf(IApplication* AApp) {
 void AddFolderContent(TDocumentFiles* AFiles, const QString& AFolder) {
     const QDir folder(AFolder);
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // A fetch into the cache folder leaves its lock file there.
+        if (TSharedFolderLock::IsLockFile(entry.fileName())) continue;
         TPackage::CheckFolderName(entry.fileName(), "Load");
         AFiles->Add(entry.fileName(), entry.filePath());
     }

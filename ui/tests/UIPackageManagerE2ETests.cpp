@@ -284,7 +284,7 @@ TEST_F(PackageManagerE2ETest, TheClerksRightsAreTheRightToChangeAClassAndToCreat
     for (const auto& [name, kind, rights] : {std::tuple{"SECRET", QString(), mayChange}, std::tuple{"CLIENTS", SKindNew, mayCreate}}) {
         TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
         ASSERT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->Kind, kind) << name;
+        EXPECT_EQ(entry->Kind, kind) << name << entry->DiffsMessages.toStdString() << " " << entry->Children.size();
         EXPECT_EQ(bool(entry->DataClass.Existing), kind.isEmpty()) << name;
         EXPECT_EQ(entry->HaveRights, rights) << name;
         ASSERT_FALSE(entry->Children.empty()) << name;
@@ -357,14 +357,18 @@ TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
     EXPECT_EQ(missing->Kind, SKindNew);
 }
 
-// The files and folders of a folder as document files, folders as folder entries.
+// The files and folders of a folder as document files, folders as folder entries, each named
+// under the folder that holds it.
 void AddFolder(TDocumentFiles* AFiles, const QString& AFolder) {
     const QDir dir(AFolder);
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (entry.isDir())
-            AddFolder(AFiles->InternalAdd(entry.fileName(), QString(), true)->Files(), entry.filePath());
-        else
+        if (entry.isDir()) {
+            TDocumentFile* folder = AFiles->Add(entry.fileName(), QString());
+            folder->SetIsFolder(true);
+            AddFolder(folder->Files(), entry.filePath());
+        } else {
             AFiles->Add(entry.fileName(), entry.filePath());
+        }
     }
 }
 
@@ -464,6 +468,44 @@ TEST_F(PackageManagerE2ETest, AWindowClosedDuringItsReadLeavesTheReadToStopOnIts
     QTest::qWait(500);
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::processEvents();
+}
+
+TEST_F(PackageManagerE2ETest, APackageAppRecordReadBackFromTheServerInstallsItsOwnPackage) {
+    // The package folder as the files of a package app record, its app "Pkg.Orders" a folder with
+    // a dot in its name; the record read back from the server is bound in install mode.
+    WritePackage({"COUNTRY"});
+    auto* record = static_cast<TApplication*>(Apps->Add());
+    record->SetName(QStringLiteral("PkgBox"));
+    record->SetKind(QStringLiteral("A"));
+    AddFolder(record->Files(), Folder);
+    record->Save();
+    TRef<TApplications> stored(new TApplications(Client->Session()));
+    stored->Condition()->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("PkgBox")));
+    stored->Open();
+    ASSERT_EQ(stored->Count(), 1);
+    auto* back = static_cast<TApplication*>(stored->First());
+    back->Files()->Open();
+    TDocumentFile* index = back->Files()->GetByName(QStringLiteral("apps/Pkg.Orders/index.mjs"));
+    QString names;
+    for (TDocumentFile* file : back->Files()->AllFiles())
+        names += file->GetName() + u' ';
+    ASSERT_NE(index, nullptr) << "the app's files are named under its folder: " << names.toStdString();
+    EXPECT_EQ(index->Parent(), back->Files()->GetByName(QStringLiteral("apps/Pkg.Orders")));
+    ASSERT_NE(back->Files()->GetByName(QStringLiteral("classes/COUNTRY/class.xml")), nullptr);
+    // The read-back copy replaces the written one: the binding fetches every file into the cache.
+    QDir(back->CacheDir()).removeRecursively();
+
+    TPackageManager manager;
+    manager.SetClient(Client.get());
+    manager.SetIcons(Icons.get());
+    manager.SetMode(PackageModes::Install);
+    manager.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(back))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+    EXPECT_EQ(Read(back->CacheDir() + QStringLiteral("apps/Pkg.Orders/index.mjs")), QByteArray("export default class Orders {}\n"));
+    EXPECT_EQ(Shape(manager), QStringLiteral("PkgBox\nCOUNTRY\n  Definition\nPkg.Orders\n  index.mjs\n  readme.txt\n  lib\n    util.mjs\n"));
+    TPackageChangeInfo* country = Entry(manager, QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    EXPECT_TRUE(country->DataClass.Existing);
 }
 
 } // namespace

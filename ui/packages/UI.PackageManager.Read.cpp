@@ -436,6 +436,7 @@ void TPackageManager::LoadPackage() {
     fChanges.clear();
     fStorages.clear();
     fModel->Reload();
+    LoadStorages();
 
     if (fPackage) {
         auto root = std::make_unique<TPackageChangeInfo>(fClient);
@@ -497,6 +498,8 @@ void TPackageManager::ReadDone(const std::shared_ptr<TPackageRead>& ARead, const
     ARead->Changes.clear();
     FillAndExpandNodes();
     if (fMode == PackageModes::Install) fStorages = _getUsedStorages();
+    LoadStorages();
+    FillContentData();
 }
 
 std::vector<TRef<IStorage>> TPackageManager::_getUsedStorages() const {

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -412,6 +413,11 @@ void TPackageManager::BuildPanes() {
     fProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     fProgressBar->hide();
     layout->addWidget(fProgressBar);
+
+    BuildEditors();
+    connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });
+    connect(Action(QStringLiteral("ToolButton_NextDiff")), &QAction::triggered, this, [this] { FocusNextDifference(); });
+    connect(Action(QStringLiteral("ToolButton_PrevDiff")), &QAction::triggered, this, [this] { FocusPrevDifference(); });
 }
 
 QAction* TPackageManager::Action(const QString& AName) const {
@@ -589,8 +595,13 @@ void TPackageManager::SelChanged(TPackageChangeInfo* AEntry, bool AChecked) {
 bool TPackageManager::TreeKey(QKeyEvent* AKey) {
     const QModelIndex current = fTree->currentIndex();
     TPackageChangeInfo* entry = fModel->Entry(current);
-    if ((AKey->key() == Qt::Key_Up || AKey->key() == Qt::Key_Down) && (AKey->modifiers() & Qt::AltModifier))
+    if ((AKey->key() == Qt::Key_Up || AKey->key() == Qt::Key_Down) && (AKey->modifiers() & Qt::AltModifier)) {
+        if (AKey->key() == Qt::Key_Down)
+            FocusNextDifference();
+        else
+            FocusPrevDifference();
         return true;
+    }
     switch (AKey->key()) {
     case Qt::Key_Space:
         if (fMode == PackageModes::Install && entry && entry->Type != ContentType::Package)
@@ -606,5 +617,10 @@ bool TPackageManager::TreeKey(QKeyEvent* AKey) {
 
 bool TPackageManager::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (AObject == fTree && AEvent->type() == QEvent::KeyPress) return TreeKey(static_cast<QKeyEvent*>(AEvent));
+    // Alt+Up and Alt+Down in the "Definition" grid are the difference navigation's.
+    if (AObject == fFieldsView && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::AltModifier)) return true;
+    }
     return TVisualPanel::eventFilter(AObject, AEvent);
 }

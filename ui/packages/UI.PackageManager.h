@@ -19,6 +19,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QPointer>
 #include <QString>
 
@@ -28,7 +29,11 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QLabel;
 class QSplitter;
+class QStandardItemModel;
+class QTableView;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
@@ -40,8 +45,13 @@ class TRecords;
 class TDocumentFile;
 class TDocumentFiles;
 class TIconsImageList;
+class TAttributesMask;
+class TDataRecordsView;
+class TDiff;
 class TPageControlEx;
 class TPackageChangeModel;
+class TPackageFieldsModel;
+class TTabSheetEx;
 class TPackageManager;
 class TProgressBarWithText;
 class TSettings;
@@ -204,6 +214,47 @@ private:
     TPackageManager* fManager;
 };
 
+// One row of the "Definition" grid: a header, a field or an index of the package's class beside
+// the existing class's.
+struct TPackageFieldRow {
+    QString Name;
+    QString NewLabel;
+    QString OldLabel;
+    bool Sel = false;
+    bool New = false;
+    bool Conflicted = false;
+    QString RowKind; // "header", "field" or "index"
+    QString DiffMessage;
+};
+
+// The "Definition" grid's model: the package column, the existing column and the check box.
+class TPackageFieldsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColNew, ColOld, ColSel, ColCount };
+
+    explicit TPackageFieldsModel(TPackageManager* AManager);
+    void SetRows(std::vector<TPackageFieldRow> ARows);
+    const std::vector<TPackageFieldRow>& Rows() const { return fRows; }
+    TPackageFieldRow& Row(int ARow) { return fRows[size_t(ARow)]; }
+
+    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TPackageManager* fManager;
+    std::vector<TPackageFieldRow> fRows;
+};
+
+// The line colours of the difference view.
+inline constexpr QRgb SDiffAdded = 0xFFAAFFAA;    // light green: a line only in the package's text
+inline constexpr QRgb SDiffModified = 0xFFAAAAFF; // light blue: a line changed in place
+inline constexpr QRgb SDiffDeleted = 0xFFFFAAAA;  // light red: a line only in the system's text
+
 // The read in progress: its own generation, client, package, mode and change list. The list is
 // the read's until its completion runs on the main thread.
 struct TPackageRead {
@@ -283,6 +334,72 @@ public:
     // The selection logic after the check box of the entry was set to AChecked.
     void SelChanged(TPackageChangeInfo* AEntry, bool AChecked);
 
+    // ----- content tabs (UI.PackageManager.Tabs.cpp) -----
+    // Refills the tabs for the tree's selection: one selected node by its type and the mode.
+    void FillContentData();
+    // Shows exactly the tabs asked for and activates one.
+    void ShowContentDataTabs(bool APackage, bool ADefinition, bool ADDL, bool AScript, bool ALayout, bool AData,
+                             bool ACode, TTabSheetEx* AActive);
+    void FillGeneralTab(bool AWithLabel, bool AReadOnly);
+    void FillClassGeneralTab(bool AWithLabel, bool AReadOnly, const TVariant& AObject);
+    void FillAppGeneralTab(bool AWithLabel, bool AReadOnly, const TVariant& AObject);
+    // Each fills one tab from a class entry or one of its parts (an app or file entry for the
+    // last two) and tells whether the tab has something to show.
+    bool FillClassFieldsTab(TPackageChangeInfo* AEntry);
+    bool FillClassScriptTab(TPackageChangeInfo* AEntry);
+    bool FillClassLayoutTab(TPackageChangeInfo* AEntry);
+    bool FillClassDataTab(TPackageChangeInfo* AEntry);
+    bool FillClassDDLTab(TPackageChangeInfo* AEntry);
+    bool FillAppCodeTab(TPackageChangeInfo* AEntry);
+    bool FillAppFileTab(TPackageChangeInfo* AEntry);
+    // The text's lines ("\r\n" or "\n") into the editor, appended or in place of its text.
+    static void LoadEditorLines(QsciScintilla* AEditor, const QString& AText, bool AClear);
+    // An edit of the package information: the package app record and the package follow it.
+    void AttributeValueChange(const QString& AName, const TVariant& AValue);
+    // The storages list from the target storages, its first row focused.
+    void LoadStorages();
+    IStorage* FocusedStorage() const;
+    // "Re-validate Strucure": every entry checked against the target storages on a task, the
+    // findings listed when it is done; nothing while an installation runs.
+    void ValidateStructure();
+    void FillSchemas();
+    void FillSchemaErrors();
+    // A check box of the "Definition" grid set by the user.
+    void FieldSelChanged(int ARow, bool AChecked);
+    // The focused row of the "Definition" grid: its messages in the messages list.
+    void FieldFocused(int ARow);
+
+    TPageControlEx* EditorsControl() const { return fEditors; }
+    TTabSheetEx* Tab(const char* AName) const;
+    QsciScintilla* Editor(const char* AName) const;
+    TAttributesMask* AttributesView() const { return fAttributesView; }
+    QTableView* FieldsView() const { return fFieldsView; }
+    TPackageFieldsModel* FieldsModel() const { return fFieldsModel; }
+    QTableView* StoragesView() const { return fStoragesView; }
+    TDataRecordsView* DataEditor() const { return fDataEditor; }
+    QCheckBox* IgnoreMismatch() const { return fIgnoreMismatch; }
+    QCheckBox* IgnoreConstraints() const { return fIgnoreConstraints; }
+    QLabel* SecondaryTab() const { return fSecondaryTab; }
+    QWidget* CheckBoxesPanel() const { return fCheckBoxes; }
+
+    // ----- the difference view (UI.PackageManager.Diff.cpp) -----
+    // The hashes and differences of the two editors' lines, and their colours.
+    void FillScriptDiffs(QsciScintilla* ANew, QsciScintilla* AOld);
+    // FillScriptDiffs for the editors of the active tab.
+    void Editors_CalcChanges();
+    // The next (previous) difference in the active tab, else the next (previous) changed entry.
+    bool FocusNextDifference();
+    bool FocusPrevDifference();
+    // Scrolls the target so that the first usable line from the source's current line stands on
+    // the same screen row in both.
+    void ScrollEditors(QsciScintilla* ASource, QsciScintilla* ATarget, const QList<uint32_t>& ASourceHashes,
+                       const QList<uint32_t>& ATargetHashes, bool ADown);
+    TDiff* Diff() const { return fDiff; }
+    // The colour marker of an editor's line: one of the S.. colours, or 0.
+    QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
+    const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }
+    const QList<uint32_t>& HashesOld() const { return fSourceHashListOld; }
+
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
@@ -295,6 +412,23 @@ private:
     void ExpandNodes();
     void SetChecked(TPackageChangeInfo* AEntry, bool AChecked);
     void RestoreSizes();
+    void BuildEditors();
+    QsciScintilla* NewEditor(QWidget* AParent, const char* AName, bool ASql);
+    QWidget* EditorPair(TTabSheetEx* APage, const char* ANew, const char* AOld);
+    void SetPairColumns(QsciScintilla* AOld, bool AShowOld);
+    void ClearContent();
+    void Editors_SecondaryTabShow();
+    void Editors_CheckBoxesShow();
+    void SetTabWarning(TTabSheetEx* APage, bool AWarning);
+    TPackageChangeInfo* SingleSelected() const;
+    std::pair<QsciScintilla*, QsciScintilla*> ActivePair() const;
+    bool NextField(bool AForward);
+    bool ScrollNext(QsciScintilla* ANew, QsciScintilla* AOld, bool AForward);
+    bool FocusNodeWithADifference(bool AForward);
+    bool FocusDifference(bool AForward);
+    bool FillClassTextTab(TPackageChangeInfo* AEntry, const char* ATab, const char* ANew, const char* AOld,
+                          QString (IDataClass::*AText)());
+    void ScrollFollow(QsciScintilla* ASource);
 
     TYRClient* fClient = nullptr;       // not owned
     TIconsImageList* fIcons = nullptr;  // not owned
@@ -323,4 +457,22 @@ private:
     QWidget* fMessagesPanel = nullptr;
     QTreeWidget* fMessages = nullptr;
     TProgressBarWithText* fProgressBar = nullptr;
+
+    TAttributesMask* fAttributesView = nullptr;
+    QTableView* fFieldsView = nullptr;
+    TPackageFieldsModel* fFieldsModel = nullptr;
+    QTableView* fStoragesView = nullptr;
+    QStandardItemModel* fStoragesModel = nullptr;
+    TDataRecordsView* fDataEditor = nullptr;
+    QCheckBox* fIgnoreMismatch = nullptr;
+    QCheckBox* fIgnoreConstraints = nullptr;
+    QLabel* fSecondaryTab = nullptr;
+    QWidget* fCheckBoxes = nullptr;
+    bool fFillContentData = false;
+    std::shared_ptr<std::atomic<bool>> fValidating = std::make_shared<std::atomic<bool>>(false);
+
+    TDiff* fDiff = nullptr;
+    QList<uint32_t> fSourceHashListNew;
+    QList<uint32_t> fSourceHashListOld;
+    bool fScrollingCode = false;
 };

@@ -415,6 +415,8 @@ void TPackageManager::BuildPanes() {
     layout->addWidget(fProgressBar);
 
     BuildEditors();
+    connect(Action(QStringLiteral("ToolButton_Install")), &QAction::triggered, this, [this] { Install(); });
+    connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
     connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });
     connect(Action(QStringLiteral("ToolButton_NextDiff")), &QAction::triggered, this, [this] { FocusNextDifference(); });
     connect(Action(QStringLiteral("ToolButton_PrevDiff")), &QAction::triggered, this, [this] { FocusPrevDifference(); });

@@ -20,10 +20,14 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QHash>
+#include <QVector>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +44,7 @@ class QTreeWidget;
 class QWidget;
 class TClassField;
 class TClassIndex;
+class TApplication;
 class TDataRecords;
 class TRecords;
 class TDocumentFile;
@@ -395,6 +400,33 @@ public:
     void ScrollEditors(QsciScintilla* ASource, QsciScintilla* ATarget, const QList<uint32_t>& ASourceHashes,
                        const QList<uint32_t>& ATargetHashes, bool ADown);
     TDiff* Diff() const { return fDiff; }
+
+    // ----- installing (UI.PackageManager.Install.cpp) -----
+    // The checks and questions, then the passes over the selected entries and the record imports;
+    // the finish comes back queued once the imports are done.
+    void Install();
+    void InstallClass(TPackageChangeInfo* AEntry);
+    void AttachClass(TPackageChangeInfo* AEntry);
+    // The import of the class's chosen records as a task not yet started; none without records.
+    std::function<void()> ImportClassData(TPackageChangeInfo* AEntry);
+    void InstallApp(TPackageChangeInfo* AEntry);
+    // "Add Working Storages..." and "Remove Storage" of the storages list.
+    void AddWorkingStorages();
+    void RemoveStorage();
+    // Names of looked-up classes, and of base and parent apps, the package lacks (and, in install
+    // mode, the system too).
+    QStringList GetMissingClassDependencies();
+    QStringList GetMissingAppDependencies();
+    // The errors of the last installation's record imports, "<CLASS>: <error>".
+    const QStringList& InstallErrors() const { return fInstallErrors; }
+
+    // ----- building (UI.PackageManager.Build.cpp) -----
+    // Saves the package into the package app record (create mode); false when a question was
+    // declined. Anything else clears the modified flag and writes nothing.
+    bool Save();
+    // The package app record's document files made to match the folder: new files and folders
+    // added, files changed there sent again, entries gone from it deleted.
+    static void SyncFiles(TDocumentFiles* AFiles, const QString& AFolder);
     // The colour marker of an editor's line: one of the S.. colours, or 0.
     QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
     const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }
@@ -426,6 +458,14 @@ private:
     bool ScrollNext(QsciScintilla* ANew, QsciScintilla* AOld, bool AForward);
     bool FocusNodeWithADifference(bool AForward);
     bool FocusDifference(bool AForward);
+    bool _usesStorages() const;
+    static bool _isDefinitionChanged(TPackageChangeInfo* AEntry);
+    IApplication* _GetApp(const QString& AName, TRef<TRecords>& ASource);
+    bool AskMissingDependencies();
+    QVector<TRef<IStorage>> SystemStorages(bool AWritableOnly) const;
+    void InstallFinished();
+    void _ProcessFiles(TApplication* AApp, TDocumentFiles* AFiles, TPackageChangeInfo* AEntry, const QString& APackageRoot,
+                       const QString& AExistingRoot);
     bool FillClassTextTab(TPackageChangeInfo* AEntry, const char* ATab, const char* ANew, const char* AOld,
                           QString (IDataClass::*AText)());
     void ScrollFollow(QsciScintilla* ASource);
@@ -475,4 +515,8 @@ private:
     QList<uint32_t> fSourceHashListNew;
     QList<uint32_t> fSourceHashListOld;
     bool fScrollingCode = false;
+
+    QHash<QString, QString> fCorrectedIDs;
+    std::map<TPackageChangeInfo*, TRef<IDataClass>> fInstalled;
+    QStringList fInstallErrors;
 };

@@ -16,6 +16,7 @@
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 #include "Client/tests/ClientTestStorages.h"
 
 #include "Common/Common.Query.Schema.h"
@@ -506,6 +507,137 @@ TEST_F(PackageManagerE2ETest, APackageAppRecordReadBackFromTheServerInstallsItsO
     TPackageChangeInfo* country = Entry(manager, QStringLiteral("COUNTRY"));
     ASSERT_NE(country, nullptr);
     EXPECT_TRUE(country->DataClass.Existing);
+}
+
+// Answers every message box with its first button and keeps the texts.
+class TBoxAnswerer {
+public:
+    TBoxAnswerer() {
+        fTimer.setInterval(5);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            Told << box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+        });
+        fTimer.start();
+    }
+    QStringList Told;
+
+private:
+    QTimer fTimer;
+};
+
+TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenReadsAsInstalled) {
+    // A: the package app record "Contacts" gets CONTACT with two records and COUNTRY.
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    TDataClass* country = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_TRUE(contact && country);
+    for (TDataClass* cls : {contact, country}) {
+        cls->SetCategory(QStringLiteral("Tests"));
+        cls->Save();
+    }
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    for (const char* name : {"Ada", "Grace"}) {
+        TRecord* person = people->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
+        person->Save();
+    }
+    TRef<TApplications> apps(new TApplications(Client->Session()));
+    auto* record = static_cast<TApplication*>(apps->Add());
+    record->SetName(QStringLiteral("Contacts"));
+    record->SetKind(QStringLiteral("A"));
+    {
+        TPackageManager builder;
+        builder.SetClient(Client.get());
+        builder.SetMode(PackageModes::Create);
+        builder.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(record))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+        builder.Package()->AddClass()->SetDataClass(country);
+        TRef<IPackageClass> withData = builder.Package()->AddClass();
+        withData->SetDataClass(contact);
+        withData->SetData(people.get());
+        builder.SetIsModified(true);
+        TBoxAnswerer answers;
+        ASSERT_TRUE(builder.Save());
+        EXPECT_TRUE(answers.Told.isEmpty()) << answers.Told.join(u'|').toStdString();
+        EXPECT_FALSE(builder.GetIsModified());
+    }
+    EXPECT_FALSE(record->IsNew());
+    EXPECT_FALSE(record->IsCheckedOut()) << "checked in";
+    TRef<TApplications> saved(new TApplications(Client->Session()));
+    saved->Condition()->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("Contacts")));
+    saved->Open();
+    ASSERT_EQ(saved->Count(), 1);
+    auto* stored = static_cast<TApplication*>(saved->First());
+    stored->Files()->Open();
+    ASSERT_NE(stored->Files()->GetByName(QStringLiteral("classes/CONTACT/class.xml")), nullptr);
+    ASSERT_NE(stored->Files()->GetByName(QStringLiteral("classes.json")), nullptr);
+    // The folder as the server keeps it, for B.
+    const QString copy = Home.filePath(QStringLiteral("transfer"));
+    for (TDocumentFile* file : stored->Files()->AllFiles())
+        if (!file->GetIsFolder()) {
+            file->Retrieve();
+            Write(copy + u'/' + file->GetName(), Read(file->Path()));
+        }
+
+    // B: a system without the two classes gets a record holding the same files.
+    e2e::TServerProcess other(e2e::TSetUp::System);
+    // A system of its own name, so that its client's cache is its own.
+    Write(other.ConfigFile(), Read(other.ConfigFile()).replace("Name=E2E", "Name=E2EB"));
+    other.Start();
+    std::unique_ptr<TYRClient> b = LoggedInClient(other);
+    ASSERT_TRUE(b && b->Session());
+    ASSERT_EQ(b->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT")), nullptr);
+    TRef<TApplications> bApps(new TApplications(b->Session()));
+    auto* box = static_cast<TApplication*>(bApps->Add());
+    box->SetName(QStringLiteral("ContactsOnB"));
+    box->SetKind(QStringLiteral("A"));
+    AddFolder(box->Files(), copy);
+    box->Save();
+    std::vector<TRef<IStorage>> storages;
+    b->GetStorages()->Open();
+    for (int32_t i = 0; i < b->GetStorages()->Count(); ++i)
+        if (b->GetStorages()->Get(i)->GetName() != QLatin1String("DS")) storages.push_back(b->GetStorages()->Get(i));
+    ASSERT_FALSE(storages.empty());
+    storages.resize(1);
+
+    TPackageManager installer;
+    installer.SetClient(b.get());
+    installer.SetMode(PackageModes::Install);
+    installer.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(box))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.Reading(); }, 60000));
+    TPackageChangeInfo* contactEntry = Entry(installer, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr) << Shape(installer).toStdString();
+    EXPECT_EQ(contactEntry->Kind, SKindNew);
+    ASSERT_NE(Child(contactEntry, QStringLiteral("Data")), nullptr) << Shape(installer).toStdString();
+    installer.SetStorages(storages);
+    {
+        TBoxAnswerer answers;
+        installer.Install();
+        EXPECT_EQ(installer.ProgressBar()->maximum(), 2 + 2 + 2) << "two classes and the two records";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_GE(answers.Told.size(), 2) << answers.Told.join(u'|').toStdString();
+        EXPECT_TRUE(answers.Told.front().startsWith(QStringLiteral("Installing this package will cause changes")));
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << installer.InstallErrors().join(u'|').toStdString();
+    }
+    TDataClass* installed = b->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->GetWorkingStorages()->GetByName(storages.front()->GetName())) << "attached";
+    TRef<TDataRecords> onB = b->NewDataRecords(installed, false, nullptr);
+    onB->Open();
+    EXPECT_EQ(onB->Count(), 2);
+    EXPECT_EQ(box->GetInfo(), QStringLiteral("ContactsOnB@") + installer.Package()->GetVersion());
+    EXPECT_EQ(box->GetFlags() & 8, 8);
+    // The new read finds nothing left to install.
+    for (const char* name : {"CONTACT", "COUNTRY"}) {
+        TPackageChangeInfo* entry = Entry(installer, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->DataClass.Existing) << name;
+    }
+    EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, QString()) << Shape(installer).toStdString();
+    b.reset();
+    other.Stop();
 }
 
 } // namespace

@@ -1,18 +1,32 @@
-// Building a package: its save into the package app record, whose document files are made to
-// match the package folder written into the record's cache folder.
+// Building a package: classes added with the classes they depend on, apps with their base and
+// parent apps, entries and records removed, and the save into the package app record, whose
+// document files are made to match the package folder written into the record's cache folder.
 #include "ui/packages/UI.PackageManager.h"
 
+#include "ui/framework/UI.AppsView.h"
+#include "ui/framework/UI.ClassesDlg.h"
+#include "ui/framework/UI.ClassesView.h"
 #include "ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
 
+#include "Common/Common.Settings.h"
 #include "Common/Common.SharedFolder.h"
+#include "Common/Common.Utils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTreeView>
+
+#include <algorithm>
 
 void TPackageManager::SyncFiles(TDocumentFiles* AFiles, const QString& AFolder) {
     AFiles->Open();
@@ -67,4 +81,177 @@ bool TPackageManager::Save() {
     if (app->IsCheckedOutByMe()) app->CheckIn(-1, -1, QString());
     fIsModified = false;
     return true;
+}
+
+namespace {
+
+// An app that came with the server installation and was never changed.
+bool IsUnchangedSystemApp(TApplication* AApp) {
+    return AApp && AApp->VersionID().startsWith(QStringLiteral("00000000000000000000000000"));
+}
+
+TApplication* AppRecord(IApplication* AApp) {
+    return AApp ? dynamic_cast<TApplication*>(AApp->_obj()) : nullptr;
+}
+
+} // namespace
+
+IDataClass* TPackageManager::ClassNamed(const QString& AName) const {
+    if (!fClient || !fClient->Session() || AName.isEmpty()) return nullptr;
+    TSession* session = fClient->Session();
+    TDataClasses* list = session->LoggedUser() ? session->LoggedUser()->GetDataClasses() : session->GetDataClasses();
+    return list->ClassByName(AName);
+}
+
+void TPackageManager::CollectClass(TNamedTopologicalSort<IDataClass*>& ASorter, IDataClass* AClass) {
+    if (!AClass || !ASorter.AddNode(AClass->GetName(), AClass)) return;
+    if (const TRef<IDataClassDependencies> dependencies = AClass->GetIDependOnClasses())
+        for (int32_t i = 0; i < dependencies->Count(); ++i) {
+            IDataClass* other = ClassNamed(dependencies->Get(i)->GetName());
+            if (!other) continue;
+            CollectClass(ASorter, other);
+            ASorter.AddDependency(AClass->GetName(), other->GetName());
+        }
+    if (IDataClass* base = ClassNamed(AClass->GetBaseClassName())) {
+        CollectClass(ASorter, base);
+        ASorter.AddDependency(AClass->GetName(), base->GetName());
+    }
+}
+
+QStringList TPackageManager::AddClassWithDependencies(IDataClass* AClass) {
+    QStringList added;
+    if (!AClass || !fPackage) return added;
+    // Collected and sorted first: a cycle raises here and leaves the package as it was.
+    TNamedTopologicalSort<IDataClass*> sorter;
+    CollectClass(sorter, AClass);
+    TList<IDataClass*> list;
+    sorter.Sort(list);
+    // The chosen class comes afresh, with its current definition and without its records.
+    fPackage->DeleteClass(AClass->GetName());
+    std::vector<TApplication*> offered;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        IDataClass* cls = list[i];
+        if (!fPackage->Class(cls->GetName())) {
+            fPackage->AddClass()->SetDataClass(cls);
+            added << cls->GetName();
+        }
+        for (const QString& name : {cls->EditorApp(), cls->SearchApp()}) {
+            if (name.isEmpty() || fPackage->App(name)) continue;
+            TUINavigationNode* node = fClient->Session()->GetUI()->Navigation()->FindApp(name);
+            TApplication* app = node ? AppRecord(node->App()) : nullptr;
+            if (app && !IsUnchangedSystemApp(app) && app->GetKind() != QLatin1String("M")) offered.push_back(app);
+        }
+    }
+    if (!offered.empty()) {
+        QStringList lines;
+        for (TApplication* app : offered)
+            lines << QStringLiteral("- ") + app->GetLabel();
+        if (ShowMessage(QStringLiteral("Selected document class depends on the following apps:\r\n") + lines.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\nDo you want to add them to the package?."),
+                        {QStringLiteral("&Yes"), QStringLiteral("&No")}, IDI_WARNING, 0, QString()) == 0)
+            for (TApplication* app : offered)
+                if (!fPackage->App(app->GetName())) fPackage->AddApp()->SetApp(app);
+    }
+    fIsModified = true;
+    LoadPackage();
+    return added;
+}
+
+void TPackageManager::AddClassClick() {
+    if (!fClient || !fClient->Session()) return;
+    TSession* session = fClient->Session();
+    TDataClasses* list = session->LoggedUser() ? session->LoggedUser()->GetDataClasses() : session->GetDataClasses();
+    const QString last = V2Str(Settings()->ValueDefault(QStringLiteral("Last.DataClass"), TVariant(QString())));
+    const TRef<TDataClass> chosen =
+        TDataClassesDialog::Select(list, TDataClassesViewDisplayOptions(cndoShowDataClasses | cndoShowDocumentClasses), last);
+    if (!chosen) return;
+    Settings()->SetValue(QStringLiteral("Last.DataClass"), TVariant(chosen->GetName()));
+    AddClassWithDependencies(chosen.get());
+}
+
+void TPackageManager::CollectApp(std::vector<TRef<IApplication>>& AList, IApplication* AApp) {
+    if (!AApp) return;
+    if (const TRef<IApplication> base = AApp->GetBaseApp()) CollectApp(AList, base.get());
+    // The app after the parents it belongs to, each app once.
+    std::vector<TRef<IApplication>> chain;
+    for (TRef<IApplication> app(AApp); app; app = app->GetParentApp()) {
+        if (app.get() != AApp && (IsSystemApp(app.get()) || IsUnchangedSystemApp(AppRecord(app.get())))) break;
+        const bool seen = std::any_of(chain.begin(), chain.end(), [&](const TRef<IApplication>& A) {
+            return A->GetName() == app->GetName();
+        });
+        if (seen) break;
+        chain.push_back(app);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (std::none_of(AList.begin(), AList.end(), [&](const TRef<IApplication>& A) { return A->GetName() == (*it)->GetName(); }))
+            AList.push_back(*it);
+}
+
+void TPackageManager::AddAppWithDependencies(IApplication* AApp) {
+    if (!AApp || !fPackage) return;
+    std::vector<TRef<IApplication>> list;
+    CollectApp(list, AApp);
+    for (const TRef<IApplication>& app : list)
+        if (!fPackage->App(app->GetName())) fPackage->AddApp()->SetApp(app.get());
+    fIsModified = true;
+    LoadPackage();
+}
+
+void TPackageManager::AddAppClick() {
+    const QString last = V2Str(Settings()->ValueDefault(QStringLiteral("Last.App"), TVariant(QString())));
+    const TRef<IApplication> chosen = TAppsDialog::Select(fClient, fIcons, last, {}, [](TApplication* AApp) {
+        if (IsUnchangedSystemApp(AApp) && AApp->GetKind() != QLatin1String("M")) {
+            ShowMessage(QStringLiteral("Cannot add unchanged system apps to a package.\r\nTo update system apps, just "
+                                       "re-install server to a desired version."),
+                        {QStringLiteral("OK")}, IDI_WARNING, 0, QString());
+            return false;
+        }
+        return true;
+    });
+    if (!chosen) return;
+    Settings()->SetValue(QStringLiteral("Last.App"), TVariant(chosen->GetName()));
+    AddAppWithDependencies(chosen.get());
+}
+
+void TPackageManager::DeleteClassData(TPackageChangeInfo* AEntry) {
+    if (fMode != PackageModes::Create || !AEntry || AEntry->Type != ContentType::Class || !AEntry->PackageDataClass || !fPackage)
+        return;
+    if (ShowMessage(QStringLiteral("Delete class data?"), {QStringLiteral("&Yes"), QStringLiteral("&No")}, IDI_QUESTION, 0,
+                    QString()) != 0)
+        return;
+    fPackage->DeleteClassData(AEntry->Name);
+    fTree->setFocus();
+    fIsModified = true;
+    fTree->viewport()->update();
+}
+
+void TPackageManager::DeleteAppClassClick() {
+    const QModelIndexList rows = fTree->selectionModel()->selectedRows(TPackageChangeModel::ColName);
+    if (rows.isEmpty() || !fPackage) return;
+    if (ShowMessage(QStringLiteral("Delete selected data classes/apps from the package?"),
+                    {QStringLiteral("&Yes"), QStringLiteral("&No")}, IDI_QUESTION, 0, QString()) != 0)
+        return;
+    std::vector<TPackageChangeInfo*> deleted;
+    for (const QModelIndex& row : rows) {
+        TPackageChangeInfo* entry = fModel->Entry(row);
+        if (!entry) continue;
+        fIsModified = true;
+        if (entry->Type == ContentType::Class) {
+            fPackage->DeleteClass(entry->Name);
+            deleted.push_back(entry);
+        } else if (entry->Type == ContentType::App) {
+            fPackage->DeleteApp(entry->Name);
+            deleted.push_back(entry);
+        } else {
+            fTree->selectionModel()->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    }
+    // Only the tree loses the nodes; the change list is read anew by the next load.
+    fTree->clearSelection();
+    fModel->Reload();
+    std::erase_if(fChanges, [&](const std::unique_ptr<TPackageChangeInfo>& AEntry) {
+        return std::find(deleted.begin(), deleted.end(), AEntry.get()) != deleted.end();
+    });
+    fModel->Reload();
+    fTree->expand(fModel->IndexOf(Root()));
 }

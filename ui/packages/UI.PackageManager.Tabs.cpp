@@ -29,6 +29,7 @@
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -312,6 +313,14 @@ void TPackageManager::BuildEditors() {
     fStoragesView->setMaximumHeight(90);
     connect(fStoragesView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { FillContentData(); });
     fStoragesPanel->layout()->addWidget(fStoragesView);
+    fStoragesView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* addStorages = new QAction(QStringLiteral("Add Working Storages..."), fStoragesView);
+    addStorages->setObjectName(QStringLiteral("PopupMenu_Storages_Add"));
+    connect(addStorages, &QAction::triggered, this, [this] { AddWorkingStorages(); });
+    auto* removeStorage = new QAction(QStringLiteral("Remove Storage"), fStoragesView);
+    removeStorage->setObjectName(QStringLiteral("PopupMenu_Storages_Delete"));
+    connect(removeStorage, &QAction::triggered, this, [this] { RemoveStorage(); });
+    fStoragesView->addActions({addStorages, removeStorage});
 
     // The floating panels over the tab row.
     QWidget* host = fEditors->parentWidget();

@@ -417,6 +417,9 @@ void TPackageManager::BuildPanes() {
     BuildEditors();
     connect(Action(QStringLiteral("ToolButton_Install")), &QAction::triggered, this, [this] { Install(); });
     connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
+    connect(Action(QStringLiteral("ToolButton_AddClass")), &QAction::triggered, this, [this] { AddClassClick(); });
+    connect(Action(QStringLiteral("ToolButton_AddApp")), &QAction::triggered, this, [this] { AddAppClick(); });
+    connect(Action(QStringLiteral("ToolButton_DeleteAppClass")), &QAction::triggered, this, [this] { DeleteAppClassClick(); });
     connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });
     connect(Action(QStringLiteral("ToolButton_NextDiff")), &QAction::triggered, this, [this] { FocusNextDifference(); });
     connect(Action(QStringLiteral("ToolButton_PrevDiff")), &QAction::triggered, this, [this] { FocusPrevDifference(); });

@@ -15,6 +15,7 @@
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.Interfaces.h"
+#include "Common/Common.TopologicalSort.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -427,6 +428,18 @@ public:
     // The package app record's document files made to match the folder: new files and folders
     // added, files changed there sent again, entries gone from it deleted.
     static void SyncFiles(TDocumentFiles* AFiles, const QString& AFolder);
+    // "Add Class": the class picked, then added with what it depends on.
+    void AddClassClick();
+    // The class and every class it depends on or derives from, in dependency order; the class
+    // itself comes afresh. A cycle raises before the package changes. The names added.
+    QStringList AddClassWithDependencies(IDataClass* AClass);
+    void AddAppClick();
+    // The app after its base apps and the parents it belongs to (not the system's); apps the
+    // package has stay as they are.
+    void AddAppWithDependencies(IApplication* AApp);
+    // "Delete class data?" for a class node of create mode.
+    void DeleteClassData(TPackageChangeInfo* AEntry);
+    void DeleteAppClassClick();
     // The colour marker of an editor's line: one of the S.. colours, or 0.
     QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
     const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }
@@ -462,6 +475,9 @@ private:
     static bool _isDefinitionChanged(TPackageChangeInfo* AEntry);
     IApplication* _GetApp(const QString& AName, TRef<TRecords>& ASource);
     bool AskMissingDependencies();
+    IDataClass* ClassNamed(const QString& AName) const;
+    void CollectClass(TNamedTopologicalSort<IDataClass*>& ASorter, IDataClass* AClass);
+    static void CollectApp(std::vector<TRef<IApplication>>& AList, IApplication* AApp);
     QVector<TRef<IStorage>> SystemStorages(bool AWritableOnly) const;
     void InstallFinished();
     void _ProcessFiles(TApplication* AApp, TDocumentFiles* AFiles, TPackageChangeInfo* AEntry, const QString& APackageRoot,

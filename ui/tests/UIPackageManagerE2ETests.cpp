@@ -130,6 +130,21 @@ protected:
         EXPECT_TRUE(AManager.ProgressBar()->isVisibleTo(&AManager));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
     }
+    // A new package app record of that name, kept by Apps.
+    TApplication* NewRecord(const QString& AName) {
+        if (!Apps) Apps = TRef<TApplications>(new TApplications(Client->Session()));
+        auto* record = static_cast<TApplication*>(Apps->Add());
+        record->SetName(AName);
+        record->SetKind(QStringLiteral("A"));
+        return record;
+    }
+    // The window bound to the record in that mode, once its read has completed.
+    void Bind(TPackageManager& AManager, TYRClient* AClient, TApplication* ARecord, int32_t AMode) {
+        AManager.SetClient(AClient);
+        AManager.SetMode(AMode);
+        AManager.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(ARecord))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
+    }
     TPackageChangeInfo* Entry(TPackageManager& AManager, const QString& AName) {
         for (const auto& entry : AManager.Changes())
             if (entry->Name == AName) return entry.get();
@@ -512,13 +527,13 @@ TEST_F(PackageManagerE2ETest, APackageAppRecordReadBackFromTheServerInstallsItsO
 // Answers every message box with its first button and keeps the texts.
 class TBoxAnswerer {
 public:
-    TBoxAnswerer() {
+    explicit TBoxAnswerer(int AButton = 0) {
         fTimer.setInterval(5);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, AButton] {
             auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
             Told << box->MessageLabel()->text();
-            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+            QTest::mouseClick(box->Buttons().value(AButton), Qt::LeftButton);
         });
         fTimer.start();
     }
@@ -543,16 +558,10 @@ TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenRe
         person->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
         person->Save();
     }
-    TRef<TApplications> apps(new TApplications(Client->Session()));
-    auto* record = static_cast<TApplication*>(apps->Add());
-    record->SetName(QStringLiteral("Contacts"));
-    record->SetKind(QStringLiteral("A"));
+    TApplication* record = NewRecord(QStringLiteral("Contacts"));
     {
         TPackageManager builder;
-        builder.SetClient(Client.get());
-        builder.SetMode(PackageModes::Create);
-        builder.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(record))));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+        Bind(builder, Client.get(), record, PackageModes::Create);
         builder.Package()->AddClass()->SetDataClass(country);
         TRef<IPackageClass> withData = builder.Package()->AddClass();
         withData->SetDataClass(contact);
@@ -603,10 +612,7 @@ TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenRe
     storages.resize(1);
 
     TPackageManager installer;
-    installer.SetClient(b.get());
-    installer.SetMode(PackageModes::Install);
-    installer.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(box))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.Reading(); }, 60000));
+    Bind(installer, b.get(), box, PackageModes::Install);
     TPackageChangeInfo* contactEntry = Entry(installer, QStringLiteral("CONTACT"));
     ASSERT_NE(contactEntry, nullptr) << Shape(installer).toStdString();
     EXPECT_EQ(contactEntry->Kind, SKindNew);
@@ -638,6 +644,47 @@ TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenRe
     EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, QString()) << Shape(installer).toStdString();
     b.reset();
     other.Stop();
+}
+
+TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatIsMissing) {
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(contact, nullptr);
+    TApplication* record = NewRecord(QStringLiteral("Built"));
+    TPackageManager builder;
+    Bind(builder, Client.get(), record, PackageModes::Create);
+
+    const QStringList added = builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(added.back(), QStringLiteral("CONTACT")) << added.join(u',').toStdString();
+    EXPECT_TRUE(builder.GetIsModified());
+    EXPECT_NE(Entry(builder, QStringLiteral("CONTACT")), nullptr) << "read anew";
+
+    // A second add takes the class afresh: its records stay behind.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    people->Add()->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    builder.Package()->Class(QStringLiteral("CONTACT"))->SetData(people.get());
+    builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    ASSERT_TRUE(builder.Package()->Class(QStringLiteral("CONTACT")));
+    EXPECT_EQ(builder.Package()->Class(QStringLiteral("CONTACT"))->GetData(), nullptr);
+
+    // Without the looked-up COUNTRY the save asks first; "No" writes nothing.
+    builder.Package()->DeleteClass(QStringLiteral("COUNTRY"));
+    {
+        TBoxAnswerer answers(1);
+        EXPECT_FALSE(builder.Save());
+        ASSERT_EQ(answers.Told.size(), 1);
+        EXPECT_TRUE(answers.Told[0].startsWith(QStringLiteral("The package is missing some dependencies: \r\nData Classes: COUNTRY")))
+            << answers.Told[0].toStdString();
+    }
+    EXPECT_TRUE(record->IsNew()) << "nothing saved";
+    EXPECT_TRUE(builder.GetIsModified());
+
+    // In install mode "save" writes nothing and answers true.
+    builder.SetMode(PackageModes::Install);
+    EXPECT_TRUE(builder.Save());
+    EXPECT_TRUE(record->IsNew());
 }
 
 } // namespace

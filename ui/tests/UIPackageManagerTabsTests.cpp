@@ -5,7 +5,9 @@
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/documents/UI.Diff.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
+#include "ui/framework/UI.ProgressBar.h"
 #include "ui/packages/UI.PackageManager.h"
 
 #include "Common/Common.ClassIndices.h"
@@ -15,7 +17,9 @@
 
 #include <QLabel>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -302,6 +306,49 @@ TEST(PackageEditorLinesTest, BothLineBreaksLoadIntoTheSameLines) {
     EXPECT_FALSE(windows.isModified());
     TPackageManager::LoadEditorLines(&unix, QStringLiteral("d"), false);
     EXPECT_EQ(unix.lines(), 4) << "appended as lines of their own";
+}
+
+} // namespace
+
+namespace {
+
+// The refusals before anything is installed: the entries without rights are named, and nothing
+// chosen is said; in both cases the installation does not start.
+TEST_F(PackageTabsTest, AnInstallationWithoutRightsOrWithNothingChosenDoesNotStart) {
+    TRef<TTabsTestClass> package = Contacts();
+    TRef<TTabsTestClass> existing = Contacts();
+    package->GetFields()->Get(0)->SetLabel(QStringLiteral("Title"));
+    TPackageChangeInfo* cls = AddClass(package.get(), existing.get());
+    TRef<TTabsTestClass> other = MakeRef<TTabsTestClass>(QStringLiteral("COUNTRY"), QStringLiteral("Countries"));
+    TPackageChangeInfo* country = AddClass(other.get(), nullptr);
+    Show();
+    QStringList told;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        told << box->MessageLabel()->text();
+        QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+    });
+    watch.start();
+    cls->HaveRights = false;
+    country->HaveRights = false;
+    Manager.Install();
+    EXPECT_EQ(told, QStringList({QStringLiteral("Cannot install the following due to insufficient rights: \r\n\r\n"
+                                                "CONTACT,\r\nCOUNTRY")}));
+    EXPECT_FALSE(Manager.GetIsInstalling());
+
+    told.clear();
+    for (const auto& entry : Manager.Changes()) {
+        entry->Selected = false;
+        for (const auto& child : entry->Children)
+            child->Selected = false;
+    }
+    Manager.Install();
+    EXPECT_EQ(told, QStringList({QStringLiteral("No new or changed classes/apps are selectd to install!")}));
+    EXPECT_FALSE(Manager.GetIsInstalling());
+    EXPECT_FALSE(Manager.ProgressBar()->isVisibleTo(&Manager));
 }
 
 } // namespace

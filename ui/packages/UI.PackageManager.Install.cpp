@@ -362,7 +362,9 @@ void TPackageManager::InstallClass(TPackageChangeInfo* AEntry) {
         TDataClass* existing = ClassObject(AEntry->DataClass.Existing.get());
         for (const auto& part : AEntry->Children) {
             if (!part->Selected || part->Kind.isEmpty() || !existing || !pkg) continue;
-            if (!existing->IsNew() && !existing->IsCheckedOut()) existing->CheckOut();
+            // As the class designer: a changed definition is checked out, layout and script are not.
+            if (part->Type == ContentType::ClassDefinition && !existing->IsNew() && !existing->IsCheckedOut())
+                existing->CheckOut();
             if (!existing->IsEditing()) existing->Edit();
             switch (part->Type) {
             case ContentType::ClassDefinition: {

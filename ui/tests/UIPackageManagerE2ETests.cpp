@@ -21,6 +21,7 @@
 
 #include "Common/Common.Query.Schema.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -642,6 +643,40 @@ TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenRe
         EXPECT_TRUE(entry->DataClass.Existing) << name;
     }
     EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, QString()) << Shape(installer).toStdString();
+
+    // A second round: the package's CONTACT has a new layout and one record a new name. Only the
+    // layout and the records are chosen; the records B holds are updated under their IDs.
+    const QString folder = box->CacheDir();
+    Write(folder + QStringLiteral("classes/CONTACT/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
+    bool renamed = false;
+    for (QDirIterator it(folder + QStringLiteral("classes/CONTACT/data"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (Read(path).contains("\"Ada\"")) {
+            Edit(path, "\"Ada\"", "\"Ada L.\"");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    Bind(installer, b.get(), box, PackageModes::Install);
+    contactEntry = Entry(installer, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr);
+    EXPECT_EQ(Shape(contactEntry), QStringLiteral("CONTACT modified\n  Definition\n  Layout modified\n  Data new\n"));
+    installer.SetStorages(storages);
+    {
+        TBoxAnswerer answers;
+        installer.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << installer.InstallErrors().join(u'|').toStdString();
+    }
+    EXPECT_EQ(installed->GetAttributesLayoutCode(), QStringLiteral("[ new Attribute( { name: 'NAME' } ) ]"));
+    TRef<TDataRecords> updated = b->NewDataRecords(installed, false, nullptr);
+    updated->Open();
+    QStringList names;
+    for (int32_t i = 0; i < updated->Count(); ++i)
+        names << V2Str(updated->Get<TRecord>(i)->GetValueByName(QStringLiteral("NAME")));
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ada L."), QStringLiteral("Grace")})) << "updated, not added";
     b.reset();
     other.Stop();
 }

@@ -22,8 +22,12 @@
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QTreeView>
 
 #include <algorithm>
@@ -254,4 +258,38 @@ void TPackageManager::DeleteAppClassClick() {
     });
     fModel->Reload();
     fTree->expand(fModel->IndexOf(Root()));
+}
+
+void TPackageManager::ChangeID(const QString& AID, const QString& AName) {
+    auto* app = dynamic_cast<TApplication*>(TRecord::FromVariant(fSource));
+    if (!app || (AID == app->GetIDText() && AName == app->GetName())) return;
+    if (!app->IsEditing() && !app->IsNew()) app->Edit();
+    app->SetValueByName(QStringLiteral("ID"), TVariant(AID));
+    app->SetValueByName(QStringLiteral("NAME"), TVariant(AName));
+    app->SetValueByName(QStringLiteral("VER"), TVariant(AID));
+    TDocumentFiles* files = app->Files();
+    files->Open();
+    if (files->Count() == 1) files->Get(0)->SetValueByName(QStringLiteral("ID"), TVariant(AID));
+    // The next save writes it; the package itself is not changed.
+}
+
+void TPackageManager::ChangeIDClick() {
+    auto* app = dynamic_cast<TApplication*>(TRecord::FromVariant(fSource));
+    if (!app) return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ChangeIDDialog"));
+    dialog.setWindowTitle(QStringLiteral("Change Module ID"));
+    auto* form = new QFormLayout(&dialog);
+    auto* id = new QLineEdit(app->GetIDText(), &dialog);
+    id->setObjectName(QStringLiteral("ID"));
+    auto* name = new QLineEdit(app->GetName(), &dialog);
+    name->setObjectName(QStringLiteral("Name"));
+    form->addRow(QStringLiteral("ID:"), id);
+    form->addRow(QStringLiteral("Name:"), name);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ChangeID(id->text().trimmed(), name->text().trimmed());
 }

@@ -350,6 +350,12 @@ void TPackageManager::BuildPanes() {
     fTree->setItemDelegateForColumn(TPackageChangeModel::ColDataIcon, icons);
     fTree->setItemDelegateForColumn(TPackageChangeModel::ColChangeIcon, icons);
     fTree->installEventFilter(this);
+    // The records icon of a class node in create mode drops the class's records.
+    connect(fTree, &QTreeView::clicked, this, [this](const QModelIndex& AIndex) {
+        if (AIndex.column() == TPackageChangeModel::ColDataIcon && fMode == PackageModes::Create)
+            if (TPackageChangeInfo* entry = fModel->Entry(AIndex); entry && entry->Data() && entry->Data()->Count() > 0)
+                DeleteClassData(entry);
+    });
     // The package node cannot be collapsed.
     connect(fTree, &QTreeView::collapsed, this, [this](const QModelIndex& AIndex) {
         if (Root() && fModel->Entry(AIndex) == Root()) fTree->expand(AIndex);
@@ -419,6 +425,7 @@ void TPackageManager::BuildPanes() {
     connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
     connect(Action(QStringLiteral("ToolButton_AddClass")), &QAction::triggered, this, [this] { AddClassClick(); });
     connect(Action(QStringLiteral("ToolButton_AddApp")), &QAction::triggered, this, [this] { AddAppClick(); });
+    connect(Action(QStringLiteral("ToolButton_ChagenID")), &QAction::triggered, this, [this] { ChangeIDClick(); });
     connect(Action(QStringLiteral("ToolButton_DeleteAppClass")), &QAction::triggered, this, [this] { DeleteAppClassClick(); });
     connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });
     connect(Action(QStringLiteral("ToolButton_NextDiff")), &QAction::triggered, this, [this] { FocusNextDifference(); });

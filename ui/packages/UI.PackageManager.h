@@ -440,6 +440,10 @@ public:
     // "Delete class data?" for a class node of create mode.
     void DeleteClassData(TPackageChangeInfo* AEntry);
     void DeleteAppClassClick();
+    // "Change Module ID": the package app record's ID, NAME and VER (and the ID of its only file);
+    // nothing when both stay. The record is not saved and the package not marked modified.
+    void ChangeID(const QString& AID, const QString& AName);
+    void ChangeIDClick();
     // The colour marker of an editor's line: one of the S.. colours, or 0.
     QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
     const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }

@@ -716,6 +716,15 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
     EXPECT_TRUE(record->IsNew()) << "nothing saved";
     EXPECT_TRUE(builder.GetIsModified());
 
+    // "Change ID" changes the record's ID, name and version without marking the package modified.
+    builder.SetIsModified(false);
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    builder.ChangeID(id, QStringLiteral("Built2"));
+    EXPECT_EQ(record->GetIDText(), id);
+    EXPECT_EQ(record->GetName(), QStringLiteral("Built2"));
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("VER"))), id);
+    EXPECT_FALSE(builder.GetIsModified());
+
     // In install mode "save" writes nothing and answers true.
     builder.SetMode(PackageModes::Install);
     EXPECT_TRUE(builder.Save());

@@ -7,9 +7,12 @@
 #include "ui/framework/UI.ClassesDlg.h"
 #include "ui/framework/UI.ClassesView.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.PageControl.h"
+#include "ui/records/UI.QueryEditorDlg.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Session.h"
@@ -17,6 +20,8 @@
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
 
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.SharedFolder.h"
 #include "Common/Common.Utils.h"
@@ -28,6 +33,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSet>
 #include <QTreeView>
 
 #include <algorithm>
@@ -292,4 +298,90 @@ void TPackageManager::ChangeIDClick() {
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return;
     ChangeID(id->text().trimmed(), name->text().trimmed());
+}
+
+void TPackageManager::AddData(TPackageChangeInfo* AEntry, TDataRecords* ARead) {
+    TPackageChangeInfo* cls = AEntry;
+    while (cls && cls->Type != ContentType::Class)
+        cls = cls->Parent;
+    if (!cls || !ARead || !cls->PackageDataClass) return;
+    if (TDataRecords* carried = cls->Data()) {
+        // Merged by ID: a record the entry carries already is not taken twice.
+        QSet<QString> ids;
+        for (int32_t i = 0; i < carried->Count(); ++i)
+            ids.insert(carried->Get<TDataRecord>(i)->GetIDText());
+        for (int32_t i = 0; i < ARead->Count(); ++i) {
+            auto* record = ARead->Get<TDataRecord>(i);
+            if (!ids.contains(record->GetIDText())) carried->Append(record, true, false, true);
+        }
+    } else {
+        cls->Data(ARead);
+    }
+    fIsModified = true;
+    FillContentData();
+    if (TTabSheetEx* data = Tab("tsData"); data && data->TabVisible()) fEditors->SetActivePage(data);
+}
+
+void TPackageManager::AddDataClick() {
+    TPackageChangeInfo* entry = fModel->Entry(fTree->currentIndex());
+    if (!entry || !entry->DataClass.New || !fClient) return;
+    IDataClass* cls = entry->DataClass.New.get();
+    TRef<TDataRecords> records = fClient->NewDataRecords(cls, false, nullptr);
+    ICondition* condition = records->Condition();
+    TClassFields* fields = cls->GetFields();
+    bool first = true;
+    for (int32_t i = 0; fields && i < fields->Count(); ++i) {
+        TClassField* field = fields->Get(i);
+        if ((int32_t(field->VisibilityFlags()) & 1) == 0) continue;
+        if (!first) condition->Or();
+        condition->Where(field->GetName(), coEqual, TVariant());
+        first = false;
+    }
+    {
+        TSearchQueryEditorDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Query Data from ") + cls->GetLabel());
+        dialog.Options().SetShowDesigner(true);
+        dialog.Options().SetShowCondition(true);
+        dialog.Options().SetShowLevelLines(false);
+        dialog.SetClient(fClient);
+        dialog.SetDataClass(cls);
+        dialog.SetCondition(condition);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    const QString limitText = V2Str(Settings()->ValueDefault(QStringLiteral("MaxRecordsInData"), TVariant(QStringLiteral("1000"))));
+    bool ok = false;
+    int limit = limitText.toInt(&ok);
+    if (!ok) limit = 0;
+    records->Options()->MaxRecordCount = limit;
+    condition->ClearUpEmptyFields();
+    const auto open = [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore {
+            ~TRestore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        records->Open();
+    };
+    open();
+    if (limit > 0 && records->Count() == limit) {
+        QDialog ask(this);
+        ask.setObjectName(QStringLiteral("MaxRecordsDialog"));
+        ask.setWindowTitle(QStringLiteral("Maximum records limit acheved"));
+        auto* form = new QFormLayout(&ask);
+        auto* value = new QLineEdit(limitText, &ask);
+        form->addRow(QStringLiteral("Change the maximum number of records retrieved to "), value);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+        connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+        form->addRow(buttons);
+        if (ask.exec() == QDialog::Accepted) {
+            const int wanted = value->text().trimmed().toInt(&ok);
+            if (ok && wanted > 0 && wanted != records->Count()) {
+                Settings()->SetValue(QStringLiteral("MaxRecordsInData"), TVariant(value->text().trimmed()));
+                records->Options()->MaxRecordCount = wanted;
+                records->Close();
+                open();
+            }
+        }
+    }
+    AddData(entry, records.get());
 }

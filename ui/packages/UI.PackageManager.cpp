@@ -425,6 +425,7 @@ void TPackageManager::BuildPanes() {
     connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
     connect(Action(QStringLiteral("ToolButton_AddClass")), &QAction::triggered, this, [this] { AddClassClick(); });
     connect(Action(QStringLiteral("ToolButton_AddApp")), &QAction::triggered, this, [this] { AddAppClick(); });
+    connect(Action(QStringLiteral("ToolButton_AddData")), &QAction::triggered, this, [this] { AddDataClick(); });
     connect(Action(QStringLiteral("ToolButton_ChagenID")), &QAction::triggered, this, [this] { ChangeIDClick(); });
     connect(Action(QStringLiteral("ToolButton_DeleteAppClass")), &QAction::triggered, this, [this] { DeleteAppClassClick(); });
     connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });

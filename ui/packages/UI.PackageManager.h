@@ -444,6 +444,10 @@ public:
     // nothing when both stay. The record is not saved and the package not marked modified.
     void ChangeID(const QString& AID, const QString& AName);
     void ChangeIDClick();
+    // "Add Data...": a query of the class's records with the record limit, then AddData.
+    void AddDataClick();
+    // The records become the class entry's, merged by ID into those it carries already.
+    void AddData(TPackageChangeInfo* AEntry, TDataRecords* ARead);
     // The colour marker of an editor's line: one of the S.. colours, or 0.
     QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
     const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }

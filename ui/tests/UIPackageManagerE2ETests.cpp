@@ -704,6 +704,23 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
     ASSERT_TRUE(builder.Package()->Class(QStringLiteral("CONTACT")));
     EXPECT_EQ(builder.Package()->Class(QStringLiteral("CONTACT"))->GetData(), nullptr);
 
+    // Records added twice merge by ID.
+    TPackageChangeInfo* contactEntry = Entry(builder, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr);
+    TRef<TDataRecords> stored = Client->NewDataRecords(contact, false, nullptr);
+    for (const char* name : {"Ada", "Grace"}) {
+        TRecord* person = stored->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
+        person->Save();
+    }
+    TRef<TDataRecords> again = Client->NewDataRecords(contact, false, nullptr);
+    again->Open();
+    const int32_t count = again->Count();
+    builder.AddData(contactEntry, stored.get());
+    builder.AddData(contactEntry, again.get());
+    ASSERT_NE(contactEntry->Data(), nullptr);
+    EXPECT_EQ(contactEntry->Data()->Count(), count);
+
     // Without the looked-up COUNTRY the save asks first; "No" writes nothing.
     builder.Package()->DeleteClass(QStringLiteral("COUNTRY"));
     {

@@ -733,6 +733,19 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
     EXPECT_TRUE(record->IsNew()) << "nothing saved";
     EXPECT_TRUE(builder.GetIsModified());
 
+    // Renaming the package in its "Package" tab renames its node, the holder's caption and the
+    // package, and marks it modified.
+    QWidget holder;
+    builder.setParent(&holder);
+    builder.SetIsModified(false);
+    builder.AttributeValueChange(QStringLiteral("name"), TVariant(QStringLiteral("Renamed")));
+    EXPECT_EQ(builder.Root()->Name, QStringLiteral("Renamed"));
+    EXPECT_EQ(builder.Model()->index(0, 0).data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(holder.windowTitle(), QStringLiteral("Renamed"));
+    EXPECT_EQ(builder.Package()->GetName(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(builder.GetIsModified());
+    builder.setParent(nullptr);
+
     // "Change ID" changes the record's ID, name and version without marking the package modified.
     builder.SetIsModified(false);
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");

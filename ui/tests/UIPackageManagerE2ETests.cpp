@@ -9,6 +9,7 @@
 
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.ProgressBar.h"
 #include "ui/packages/UI.PackageManager.h"
 
@@ -21,6 +22,9 @@
 
 #include "Common/Common.Query.Schema.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
@@ -759,6 +763,57 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
     builder.SetMode(PackageModes::Install);
     EXPECT_TRUE(builder.Save());
     EXPECT_TRUE(record->IsNew());
+}
+
+TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThatBringsItsTableUpToDate) {
+    WritePackage();
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    const TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
+    {
+        const TRef<ITransaction> transaction = Client->AcquireTransaction();
+        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
+        schema->Drop({QStringLiteral("BORN")}, {});
+        schema->Write();
+    }
+    TPackageManager manager;
+    manager.resize(1000, 700);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    manager.SetStorages({storage});
+    manager.LoadStorages();
+    ASSERT_EQ(manager.FocusedStorage(), storage.get());
+    manager.Tree()->setCurrentIndex(manager.Model()->IndexOf(entry));
+    EXPECT_FALSE(manager.Tab("tsDDL")->TabVisible()) << "nothing validated yet";
+
+    manager.ValidateStructure();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(entry->SchemaVerify(storage.get())); }, 60000));
+    QTest::qWait(50);
+    EXPECT_TRUE(manager.Messages().isEmpty()) << "an unchosen class lists no findings";
+    // The finding changed the class: now it may be chosen, and its findings are listed.
+    EXPECT_EQ(entry->Kind, SKindModified);
+    manager.SelChanged(entry, true);
+    manager.FillSchemaErrors();
+    bool listed = false;
+    for (const auto& [icon, text] : manager.Messages())
+        if (text.startsWith(QStringLiteral("CONTACT@") + storage->GetName() + QStringLiteral(": "))) listed = icon == QStringLiteral("error");
+    EXPECT_TRUE(listed) << "the missing column is an error of CONTACT in its storage";
+
+    manager.FillContentData();
+    ASSERT_TRUE(manager.Tab("tsDDL")->TabVisible());
+    const QString ddl = manager.Editor("DDLEditor")->text();
+    EXPECT_TRUE(ddl.startsWith(QStringLiteral("--------------------------Document class CONTACT DDL----------------------------------------\n")))
+        << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("BORN"))) << ddl.toStdString();
+    EXPECT_EQ(manager.Tab("tsDDL")->TabIcon(), QStringLiteral("warning"));
+    manager.EditorsControl()->SetActivePage(manager.Tab("tsDDL"));
+    EXPECT_TRUE(manager.CheckBoxesPanel()->isVisibleTo(&manager)) << "the DDL options over the DDL tab";
+    // Only table statements without indices and constraints; the option regenerates at once.
+    manager.IgnoreConstraints()->click();
+    const QString tables = manager.Editor("DDLEditor")->text();
+    EXPECT_TRUE(tables.contains(QStringLiteral("BORN"))) << tables.toStdString();
+    EXPECT_FALSE(tables.contains(QStringLiteral("INDEX"), Qt::CaseInsensitive)) << tables.toStdString();
 }
 
 } // namespace

@@ -135,6 +135,17 @@ protected:
         EXPECT_TRUE(AManager.ProgressBar()->isVisibleTo(&AManager));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
     }
+    // The system's CONTACT table loses its column BORN in CONTACT's first working storage, which
+    // comes back.
+    TRef<IStorage> DropContactsBorn() {
+        TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+        TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
+        const TRef<ITransaction> transaction = Client->AcquireTransaction();
+        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
+        schema->Drop({QStringLiteral("BORN")}, {});
+        schema->Write();
+        return storage;
+    }
     // A new package app record of that name, kept by Apps.
     TApplication* NewRecord(const QString& AName) {
         if (!Apps) Apps = TRef<TApplications>(new TApplications(Client->Session()));
@@ -343,14 +354,7 @@ TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
     Edit(Folder + QStringLiteral("/classes.json"), "[CONTACT,COUNTRY]", "[CONTACT,COUNTRY,CLIENTS]");
 
     // The system's CONTACT table loses a column its definition has.
-    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
-    const TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
-    {
-        const TRef<ITransaction> transaction = Client->AcquireTransaction();
-        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
-        schema->Drop({QStringLiteral("BORN")}, {});
-        schema->Write();
-    }
+    const TRef<IStorage> storage = DropContactsBorn();
 
     TPackageManager manager;
     Load(manager, PackageModes::Install);
@@ -767,14 +771,7 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
 
 TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThatBringsItsTableUpToDate) {
     WritePackage();
-    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
-    const TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
-    {
-        const TRef<ITransaction> transaction = Client->AcquireTransaction();
-        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
-        schema->Drop({QStringLiteral("BORN")}, {});
-        schema->Write();
-    }
+    const TRef<IStorage> storage = DropContactsBorn();
     TPackageManager manager;
     manager.resize(1000, 700);
     manager.show();

@@ -10,7 +10,10 @@
 #include "ui/framework/UI.ProgressBar.h"
 #include "ui/packages/UI.PackageManager.h"
 
+#include "Client/tests/ClientTestStorages.h"
+
 #include "Common/Common.ClassIndices.h"
+#include "Common/Common.Query.Schema.h"
 #include "Common/tests/TestDataClasses.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -349,6 +352,34 @@ TEST_F(PackageTabsTest, AnInstallationWithoutRightsOrWithNothingChosenDoesNotSta
     EXPECT_EQ(told, QStringList({QStringLiteral("No new or changed classes/apps are selectd to install!")}));
     EXPECT_FALSE(Manager.GetIsInstalling());
     EXPECT_FALSE(Manager.ProgressBar()->isVisibleTo(&Manager));
+}
+
+} // namespace
+
+namespace {
+
+// The findings of the chosen classes, named by class and storage; a finding of no kind has no icon.
+TEST_F(PackageTabsTest, TheValidationsFindingsAreListedByClassAndStorageWithTheirIcons) {
+    TRef<TTabsTestClass> package = Contacts();
+    TPackageChangeInfo* cls = AddClass(package.get(), nullptr);
+    TRef<TTabsTestClass> other = MakeRef<TTabsTestClass>(QStringLiteral("COUNTRY"), QStringLiteral("Countries"));
+    TPackageChangeInfo* unchosen = AddClass(other.get(), nullptr);
+    Show();
+    unchosen->Selected = false;
+    for (const auto& child : unchosen->Children)
+        child->Selected = false;
+    const TRef<IStorage> storage = MakeRef<ClientModelTests::TTestStorage>(QStringLiteral("MAIN"));
+    TRef<TSchemaVerifies> verifies = MakeRef<TSchemaVerifies>(nullptr, storage.get(), package.get());
+    verifies->Add(QStringLiteral("CONTACT"), mdvMissingTable, QStringLiteral("Table CONTACT is missing"), nullptr);
+    verifies->Add(QStringLiteral("IX"), mdvRedundantIndex, QStringLiteral("Index IX is redundant"), nullptr);
+    verifies->Add(QStringLiteral("X"), mdvNone, QStringLiteral("Nothing"), nullptr);
+    cls->SchemaVerifies.emplace_back(storage, TRef<ISchemaVerifies>(verifies.get()));
+    unchosen->SchemaVerifies.emplace_back(storage, TRef<ISchemaVerifies>(verifies.get()));
+    Manager.FillSchemaErrors();
+    using TRow = std::pair<QString, QString>;
+    EXPECT_EQ(Manager.Messages(), (QList<TRow>{{QStringLiteral("error"), QStringLiteral("CONTACT@MAIN: Table CONTACT is missing")},
+                                               {QStringLiteral("warning"), QStringLiteral("CONTACT@MAIN: Index IX is redundant")},
+                                               {QString(), QStringLiteral("CONTACT@MAIN: Nothing")}}));
 }
 
 } // namespace

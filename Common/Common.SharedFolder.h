@@ -15,6 +15,8 @@ public:
     ~TSharedFolderLock();
     TSharedFolderLock(const TSharedFolderLock&) = delete;
     TSharedFolderLock& operator=(const TSharedFolderLock&) = delete;
+    // The lock file's name: the folder's bookkeeping, never one of its contents.
+    static bool IsLockFile(const QString& AFileName) { return AFileName == QLatin1String(".lock"); }
 
 private:
     QString fFolder;

@@ -240,8 +240,8 @@ public:
     void SetCaretY(int32_t AValue) override { ::TCodeView::SetCaretY(AValue); }
     QStringList Lines() override;
 };
-// The package window of a "PackageManagerView"; building packages is not there yet, so "save"
-// saves nothing.
+// The package window of a "PackageManagerView"; "save" saves the package into its package app
+// record.
 class TPackageManager : public TNative<::TPackageManager, false, true>, public IPackageManagerCalls {
 public:
     using TNative::TNative;
@@ -251,7 +251,7 @@ public:
     void SetMode(int32_t AValue) override { ::TPackageManager::SetMode(AValue); }
     bool IsModified() override { return GetIsModified(); }
     bool Installing() override { return GetIsInstalling(); }
-    bool Save() override { return false; }
+    bool Save() override { return ::TPackageManager::Save(); }
 };
 // No meta-object of its own: its layout is the rich text editor's, registered under that name.
 class TRichTextEditor : public TNative<::TRichTextEditor, false, true>, public IRichTextCalls {

@@ -359,7 +359,10 @@ void TDataClass::ImportMetadata(TDataClassPersistence* APersistence) {
     set(meta->fidx_JSName, APersistence->fJSName);
     set(meta->fidx_Label, APersistence->fLabel);
     set(meta->fidx_Description, APersistence->fDescription);
-    const QString category = APersistence->fDefinition->GetCategory();
+    // The definition may not carry the category the class had (its definition read before the
+    // category was set): the class file's own category is taken then, "System" only without both.
+    QString category = APersistence->fDefinition->GetCategory();
+    if (category.isEmpty()) category = APersistence->fCategory;
     set(meta->fidx_Category, category.isEmpty() ? QStringLiteral("System") : category);
     set(meta->fidx_Icon, APersistence->fIcon);
     int32_t flags = 0;

@@ -551,7 +551,7 @@ TDocumentFile* TDocumentFiles::InternalAdd(const QString& AName, const QString& 
 }
 
 TDocumentFile* TDocumentFiles::Add(const QString& AName, const QString& ASourcePath) {
-    const QString name = fParent ? TDocumentFile::PathCombine(fParent->GetNameWithoutExtension(),
+    const QString name = fParent ? TDocumentFile::PathCombine(fParent->ContentsName(),
                                                               GetUniqueFileName(TDocumentFile::PathFileName(AName)))
                                  : GetUniqueFileName(AName);
     return InternalAdd(name, ASourcePath, false);
@@ -602,7 +602,7 @@ void TDocumentFiles::Move(TDocumentFile* AFile) {
     const TRef<TRecord> kept = AFile->Detach();
     Append(AFile, false, true, true);
     AFile->SetValueByName(QStringLiteral("NAME"),
-                          fParent ? TDocumentFile::PathCombine(fParent->GetNameWithoutExtension(), unique) : unique);
+                          fParent ? TDocumentFile::PathCombine(fParent->ContentsName(), unique) : unique);
     AFile->PathChange(oldPath, AFile->Path());
     AFile->BuildChildrenNames();
 }

@@ -218,6 +218,12 @@ QString TDocumentFile::GetNameWithoutExtension() const {
     return ext.isEmpty() ? name : name.left(name.size() - ext.size());
 }
 
+QString TDocumentFile::ContentsName() const {
+    // A dot in a folder's name is part of it: "apps/Pkg.Orders" holds "apps/Pkg.Orders/index.mjs",
+    // where its local copy is, and never shares "apps/Pkg" with "apps/Pkg.Tools".
+    return GetIsFolder() ? GetName() : GetNameWithoutExtension();
+}
+
 QString TDocumentFile::GetShortNameWithoutExtension() const {
     return PathFileName(GetNameWithoutExtension());
 }
@@ -239,7 +245,7 @@ void TDocumentFile::SetShortName(const QString& AValue) {
 
 void TDocumentFile::BuildChildrenNames() {
     if (!fFiles) return;
-    const QString base = GetNameWithoutExtension();
+    const QString base = ContentsName();
     for (int32_t i = 0; i < fFiles->Count(); ++i) {
         TDocumentFile* child = fFiles->Get(i);
         child->SetName(PathCombine(base, child->GetShortName()));
@@ -386,7 +392,7 @@ QString TDocumentFiles::GetUniqueFileName(const QString& AName, int32_t ACounter
     const bool hasExt = dot > AName.lastIndexOf(u'/');
     const QString stem = hasExt ? AName.left(dot) : AName;
     const QString ext = hasExt ? AName.mid(dot) : QString();
-    const QString folder = fParent ? fParent->GetNameWithoutExtension() : QString();
+    const QString folder = fParent ? fParent->ContentsName() : QString();
     for (int32_t n = ACounter;; ++n) {
         QString candidate = n == 0 ? AName : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
         if (!GetByName(fParent ? TDocumentFile::PathCombine(folder, candidate) : candidate, true)) return candidate;

@@ -1,7 +1,9 @@
 // The files of a document record: a tree of file and folder entries, each a record of the file
 // table's layout ("files.fields" in the program folder). The same classes hold the current files
 // of a document, the files of one of its versions and the version history of one file. A folder's
-// contents are named under the folder's name without its extension ("a.b" holds "a/x.txt").
+// contents are named under the folder's whole name ("a.b" holds "a.b/x.txt"), so that they lie in
+// the folder's own local copy; those of an entry that is no folder under its name without its
+// extension ("a.zip" holds "a/x.txt").
 //
 // Local copies live in the client's cache: the document's files folder and the entry's NAME made
 // safe for the file system, always resolved under that folder (a rooted or ".." NAME raises
@@ -75,6 +77,9 @@ public:
     void SetShortName(const QString& AValue);
     QString GetNameWithoutExtension() const;
     QString GetShortNameWithoutExtension() const;
+    // The name this entry's contents are named under: a folder's whole name, else the name
+    // without its extension.
+    QString ContentsName() const;
     // The extension in lower case, with its dot; empty without one.
     QString GetExt() const;
     void SetExt(const QString& AExt);

@@ -10,6 +10,7 @@
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.NamedProperties.h"
+#include "Common/Common.SharedFolder.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 
@@ -165,6 +166,8 @@ TApplication* AppOf(IApplication* AApp) {
 void AddFolderContent(TDocumentFiles* AFiles, const QString& AFolder) {
     const QDir folder(AFolder);
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // A fetch into the cache folder leaves its lock file there.
+        if (TSharedFolderLock::IsLockFile(entry.fileName())) continue;
         TPackage::CheckFolderName(entry.fileName(), "Load");
         AFiles->Add(entry.fileName(), entry.filePath());
     }
@@ -256,10 +259,19 @@ void TPackageClass::LoadData(const QString& AFolder) {
         fData = nullptr;
         return;
     }
-    // The entry holds the set before the import, so that what an import that fails part-way
-    // brought stays with it.
+    // The entry holds the set before the records are read, so that what a read that fails
+    // part-way brought stays with it. The records are only read: reading a package never writes
+    // into the system (the record-set import would save each record); installing saves them.
     fData = TRef<TDataRecords>(new TDataRecords(fPackage->Session(), cls));
-    fData->ImportData(data, true, true);
+    for (const QString& folder : QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        auto* record = static_cast<TDataRecord*>(fData->Add());
+        try {
+            record->ImportData(QDir(data).filePath(folder), true, true);
+        } catch (const Exception&) {
+            // A record that does not read is left out.
+            fData->Delete(fData->IndexOf(record));
+        }
+    }
 }
 
 void TPackageClass::Save(const QString& AFolder) {

@@ -114,8 +114,9 @@ public:
     // The whole entry from a class folder: nothing without "class.xml"; else a new class record made
     // from it, with its layout code and script, then the records.
     void Load(const QString& AFolder) override;
-    // Only the records: those of "data" in a record set of the entry's class, imported (all
-    // exceptions ignored, system fields overwritten); no data without the folder.
+    // Only the records: those of "data" read into a record set of the entry's class, as new
+    // records that are not saved (a record that does not read is left out); no data without the
+    // folder. Installing saves them.
     void LoadData(const QString& AFolder);
     // The definition, layout code and script, then the records into "data" (with the document files,
     // without details); an empty text deletes an earlier file, an earlier "data" always goes.

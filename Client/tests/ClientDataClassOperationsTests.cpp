@@ -615,7 +615,12 @@ TEST_F(ClassOperationsFixture, MetadataGoesOutWithOneFlagPerBitAndComesBackWithT
     EXPECT_EQ(made->GetCategory(), QStringLiteral("Sales"));
     EXPECT_EQ(made->GetDefinition()->GetCategory(), QStringLiteral("Sales"));
 
+    // A definition without a category: the class file's own category, "System" without both.
     out->fDefinition->SetCategory(QString());
+    out->fCategory = QStringLiteral("Tests");
+    made->ImportMetadata(out.get());
+    EXPECT_EQ(made->GetCategory(), QStringLiteral("Tests"));
+    out->fCategory.clear();
     made->ImportMetadata(out.get());
     EXPECT_EQ(made->GetCategory(), QStringLiteral("System"));
 }

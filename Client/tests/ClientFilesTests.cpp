@@ -76,10 +76,18 @@ TEST_F(FilesFixture, NamesFollowTheFolderAndStayUniqueWhereTheyAreAdded) {
     EXPECT_EQ(Read(second->Path()), "a");
     EXPECT_NE(first->Path(), second->Path()) << "two copies";
 
-    // A folder named old.2 names its contents old/...; the local copies move along.
+    // A folder named old.2 names its contents old.2/..., inside its own local copy; the local
+    // copies move along.
     docs->SetName(QStringLiteral("old.2"));
-    EXPECT_EQ(first->GetName(), QStringLiteral("old/a.txt"));
-    EXPECT_EQ(second->GetName(), QStringLiteral("old/a (1).txt"));
+    EXPECT_EQ(first->GetName(), QStringLiteral("old.2/a.txt"));
+    EXPECT_EQ(second->GetName(), QStringLiteral("old.2/a (1).txt"));
+    EXPECT_EQ(Read(first->Path()), "a");
+    EXPECT_EQ(QFileInfo(first->Path()).path(), docs->Path());
+    // Two folders whose names differ after the dot keep their contents apart.
+    TDocumentFile* other = files->InternalAdd(QStringLiteral("old.3"), QString(), true);
+    TDocumentFile* third = other->Files()->Add(QStringLiteral("a.txt"), Source(QStringLiteral("b.txt"), "b"));
+    EXPECT_EQ(third->GetName(), QStringLiteral("old.3/a.txt"));
+    EXPECT_EQ(Read(third->Path()), "b");
     EXPECT_EQ(Read(first->Path()), "a");
 
     // A name that leads out of the cache adds nothing.

@@ -129,7 +129,7 @@ TEST_F(PackageE2ETest, ACreateModePackageOfContactIsInstalledByASecondSession) {
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("/classes.json")), QByteArray("[CONTACT]"));
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("/apps.json")), QByteArray("[Pkg.Orders]"));
 
-    // The records go from the server, so that the install brings them back.
+    // The records go from the server: reading the package does not bring them back.
     for (int32_t i = records->Count() - 1; i >= 0; --i)
         records->Get<TDataRecord>(i)->Delete();
     for (const QString& row : packed)
@@ -153,7 +153,9 @@ TEST_F(PackageE2ETest, ACreateModePackageOfContactIsInstalledByASecondSession) {
     ASSERT_NE(read->GetData(), nullptr);
     EXPECT_EQ(Rows(read->GetData()), packed);
     for (const QString& row : packed)
-        EXPECT_TRUE(Contacts(first.get()).contains(row)) << "imported under its own ID: " << row.toStdString();
+        EXPECT_FALSE(Contacts(first.get()).contains(row)) << "read, not saved: " << row.toStdString();
+    for (int32_t i = 0; i < read->GetData()->Count(); ++i)
+        EXPECT_TRUE(read->GetData()->Get<TDataRecord>(i)->IsNew()) << "to be inserted by the installation";
 
     ASSERT_EQ(installed->AppCount(), 1);
     auto* staged = dynamic_cast<TPackageApplication*>(installed->App(QStringLiteral("Pkg.Orders"))->GetApp()->_obj());

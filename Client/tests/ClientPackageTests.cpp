@@ -326,7 +326,7 @@ TEST_F(PackageFixture, RecordsTravelInTheDataFolderAndComeBackInInstallMode) {
     EXPECT_EQ(Tree(Out(QStringLiteral("classes/CUSTOMER/data"))), (QStringList{id + u'/', id + QStringLiteral("/attributes.json")}))
         << "one folder per record; the earlier data went";
 
-    // Install: the class from its folder (a new class record), its records imported anew.
+    // Install: the class from its folder (a new class record), its records read, not saved.
     server->Calls.clear();
     TRef<TPackage> installed = Package(PackageModes::Install, QString());
     installed->Load(Out(), PackageModes::Install);
@@ -344,7 +344,8 @@ TEST_F(PackageFixture, RecordsTravelInTheDataFolderAndComeBackInInstallMode) {
     TDataRecord* record = read->GetData()->Get<TDataRecord>(0);
     EXPECT_EQ(record->GetIDText(), id);
     EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Graz"));
-    EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordAdd")).size(), 1) << server->Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(server->Calls.filter(QStringLiteral("RecordAdd")).isEmpty()) << "reading writes nothing: "
+                                                                              << server->Calls.join(u'\n').toStdString();
 
     // Create: the class of the system, only the records from the folder.
     TRef<TPackage> created = Package(PackageModes::Create, QString());

@@ -18,6 +18,7 @@
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.MainThread.h"
+#include "Common/Common.SharedFolder.h"
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
@@ -338,7 +339,9 @@ void TReader::FillFilesFromDir(TPackageChangeInfo* AParent, IApplication* AExist
     // Links are left out: a name of the package never leads out of its folder.
     const QFileInfoList folders =
         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    // A fetch into a cache folder leaves its lock file there.
+    files.removeIf([](const QFileInfo& AFile) { return TSharedFolderLock::IsLockFile(AFile.fileName()); });
     int folderIcon = -1;
     std::vector<int> fileIcons;
     Main([&] {
@@ -433,6 +436,7 @@ void TPackageManager::LoadPackage() {
     fChanges.clear();
     fStorages.clear();
     fModel->Reload();
+    LoadStorages();
 
     if (fPackage) {
         auto root = std::make_unique<TPackageChangeInfo>(fClient);
@@ -494,6 +498,8 @@ void TPackageManager::ReadDone(const std::shared_ptr<TPackageRead>& ARead, const
     ARead->Changes.clear();
     FillAndExpandNodes();
     if (fMode == PackageModes::Install) fStorages = _getUsedStorages();
+    LoadStorages();
+    FillContentData();
 }
 
 std::vector<TRef<IStorage>> TPackageManager::_getUsedStorages() const {

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -349,6 +350,12 @@ void TPackageManager::BuildPanes() {
     fTree->setItemDelegateForColumn(TPackageChangeModel::ColDataIcon, icons);
     fTree->setItemDelegateForColumn(TPackageChangeModel::ColChangeIcon, icons);
     fTree->installEventFilter(this);
+    // The records icon of a class node in create mode drops the class's records.
+    connect(fTree, &QTreeView::clicked, this, [this](const QModelIndex& AIndex) {
+        if (AIndex.column() == TPackageChangeModel::ColDataIcon && fMode == PackageModes::Create)
+            if (TPackageChangeInfo* entry = fModel->Entry(AIndex); entry && entry->Data() && entry->Data()->Count() > 0)
+                DeleteClassData(entry);
+    });
     // The package node cannot be collapsed.
     connect(fTree, &QTreeView::collapsed, this, [this](const QModelIndex& AIndex) {
         if (Root() && fModel->Entry(AIndex) == Root()) fTree->expand(AIndex);
@@ -412,6 +419,18 @@ void TPackageManager::BuildPanes() {
     fProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     fProgressBar->hide();
     layout->addWidget(fProgressBar);
+
+    BuildEditors();
+    connect(Action(QStringLiteral("ToolButton_Install")), &QAction::triggered, this, [this] { Install(); });
+    connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
+    connect(Action(QStringLiteral("ToolButton_AddClass")), &QAction::triggered, this, [this] { AddClassClick(); });
+    connect(Action(QStringLiteral("ToolButton_AddApp")), &QAction::triggered, this, [this] { AddAppClick(); });
+    connect(Action(QStringLiteral("ToolButton_AddData")), &QAction::triggered, this, [this] { AddDataClick(); });
+    connect(Action(QStringLiteral("ToolButton_ChagenID")), &QAction::triggered, this, [this] { ChangeIDClick(); });
+    connect(Action(QStringLiteral("ToolButton_DeleteAppClass")), &QAction::triggered, this, [this] { DeleteAppClassClick(); });
+    connect(Action(QStringLiteral("ToolButton_ValidateStrucure")), &QAction::triggered, this, [this] { ValidateStructure(); });
+    connect(Action(QStringLiteral("ToolButton_NextDiff")), &QAction::triggered, this, [this] { FocusNextDifference(); });
+    connect(Action(QStringLiteral("ToolButton_PrevDiff")), &QAction::triggered, this, [this] { FocusPrevDifference(); });
 }
 
 QAction* TPackageManager::Action(const QString& AName) const {
@@ -589,8 +608,13 @@ void TPackageManager::SelChanged(TPackageChangeInfo* AEntry, bool AChecked) {
 bool TPackageManager::TreeKey(QKeyEvent* AKey) {
     const QModelIndex current = fTree->currentIndex();
     TPackageChangeInfo* entry = fModel->Entry(current);
-    if ((AKey->key() == Qt::Key_Up || AKey->key() == Qt::Key_Down) && (AKey->modifiers() & Qt::AltModifier))
+    if ((AKey->key() == Qt::Key_Up || AKey->key() == Qt::Key_Down) && (AKey->modifiers() & Qt::AltModifier)) {
+        if (AKey->key() == Qt::Key_Down)
+            FocusNextDifference();
+        else
+            FocusPrevDifference();
         return true;
+    }
     switch (AKey->key()) {
     case Qt::Key_Space:
         if (fMode == PackageModes::Install && entry && entry->Type != ContentType::Package)
@@ -606,5 +630,10 @@ bool TPackageManager::TreeKey(QKeyEvent* AKey) {
 
 bool TPackageManager::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (AObject == fTree && AEvent->type() == QEvent::KeyPress) return TreeKey(static_cast<QKeyEvent*>(AEvent));
+    // Alt+Up and Alt+Down in the "Definition" grid are the difference navigation's.
+    if (AObject == fFieldsView && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::AltModifier)) return true;
+    }
     return TVisualPanel::eventFilter(AObject, AEvent);
 }

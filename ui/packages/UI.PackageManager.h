@@ -15,33 +15,49 @@
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.Interfaces.h"
+#include "Common/Common.TopologicalSort.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractItemModel>
+#include <QColor>
+#include <QHash>
+#include <QVector>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QLabel;
 class QSplitter;
+class QStandardItemModel;
+class QTableView;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
 class TClassField;
 class TClassIndex;
+class TApplication;
 class TDataRecords;
 class TRecords;
 class TDocumentFile;
 class TDocumentFiles;
 class TIconsImageList;
+class TAttributesMask;
+class TDataRecordsView;
+class TDiff;
 class TPageControlEx;
 class TPackageChangeModel;
+class TPackageFieldsModel;
+class TTabSheetEx;
 class TPackageManager;
 class TProgressBarWithText;
 class TSettings;
@@ -204,6 +220,47 @@ private:
     TPackageManager* fManager;
 };
 
+// One row of the "Definition" grid: a header, a field or an index of the package's class beside
+// the existing class's.
+struct TPackageFieldRow {
+    QString Name;
+    QString NewLabel;
+    QString OldLabel;
+    bool Sel = false;
+    bool New = false;
+    bool Conflicted = false;
+    QString RowKind; // "header", "field" or "index"
+    QString DiffMessage;
+};
+
+// The "Definition" grid's model: the package column, the existing column and the check box.
+class TPackageFieldsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColNew, ColOld, ColSel, ColCount };
+
+    explicit TPackageFieldsModel(TPackageManager* AManager);
+    void SetRows(std::vector<TPackageFieldRow> ARows);
+    const std::vector<TPackageFieldRow>& Rows() const { return fRows; }
+    TPackageFieldRow& Row(int ARow) { return fRows[size_t(ARow)]; }
+
+    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole) override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TPackageManager* fManager;
+    std::vector<TPackageFieldRow> fRows;
+};
+
+// The line colours of the difference view.
+inline constexpr QRgb SDiffAdded = 0xFFAAFFAA;    // light green: a line only in the package's text
+inline constexpr QRgb SDiffModified = 0xFFAAAAFF; // light blue: a line changed in place
+inline constexpr QRgb SDiffDeleted = 0xFFFFAAAA;  // light red: a line only in the system's text
+
 // The read in progress: its own generation, client, package, mode and change list. The list is
 // the read's until its completion runs on the main thread.
 struct TPackageRead {
@@ -283,6 +340,119 @@ public:
     // The selection logic after the check box of the entry was set to AChecked.
     void SelChanged(TPackageChangeInfo* AEntry, bool AChecked);
 
+    // ----- content tabs (UI.PackageManager.Tabs.cpp) -----
+    // Refills the tabs for the tree's selection: one selected node by its type and the mode.
+    void FillContentData();
+    // Shows exactly the tabs asked for and activates one.
+    void ShowContentDataTabs(bool APackage, bool ADefinition, bool ADDL, bool AScript, bool ALayout, bool AData,
+                             bool ACode, TTabSheetEx* AActive);
+    void FillGeneralTab(bool AWithLabel, bool AReadOnly);
+    void FillClassGeneralTab(bool AWithLabel, bool AReadOnly, const TVariant& AObject);
+    void FillAppGeneralTab(bool AWithLabel, bool AReadOnly, const TVariant& AObject);
+    // Each fills one tab from a class entry or one of its parts (an app or file entry for the
+    // last two) and tells whether the tab has something to show.
+    bool FillClassFieldsTab(TPackageChangeInfo* AEntry);
+    bool FillClassScriptTab(TPackageChangeInfo* AEntry);
+    bool FillClassLayoutTab(TPackageChangeInfo* AEntry);
+    bool FillClassDataTab(TPackageChangeInfo* AEntry);
+    bool FillClassDDLTab(TPackageChangeInfo* AEntry);
+    bool FillAppCodeTab(TPackageChangeInfo* AEntry);
+    bool FillAppFileTab(TPackageChangeInfo* AEntry);
+    // The text's lines ("\r\n" or "\n") into the editor, appended or in place of its text.
+    static void LoadEditorLines(QsciScintilla* AEditor, const QString& AText, bool AClear);
+    // An edit of the package information: the package app record and the package follow it.
+    void AttributeValueChange(const QString& AName, const TVariant& AValue);
+    // The storages list from the target storages, its first row focused.
+    void LoadStorages();
+    IStorage* FocusedStorage() const;
+    // "Re-validate Strucure": every entry checked against the target storages on a task, the
+    // findings listed when it is done; nothing while an installation runs.
+    void ValidateStructure();
+    void FillSchemas();
+    void FillSchemaErrors();
+    // A check box of the "Definition" grid set by the user.
+    void FieldSelChanged(int ARow, bool AChecked);
+    // The focused row of the "Definition" grid: its messages in the messages list.
+    void FieldFocused(int ARow);
+
+    TPageControlEx* EditorsControl() const { return fEditors; }
+    TTabSheetEx* Tab(const char* AName) const;
+    QsciScintilla* Editor(const char* AName) const;
+    TAttributesMask* AttributesView() const { return fAttributesView; }
+    QTableView* FieldsView() const { return fFieldsView; }
+    TPackageFieldsModel* FieldsModel() const { return fFieldsModel; }
+    QTableView* StoragesView() const { return fStoragesView; }
+    TDataRecordsView* DataEditor() const { return fDataEditor; }
+    QCheckBox* IgnoreMismatch() const { return fIgnoreMismatch; }
+    QCheckBox* IgnoreConstraints() const { return fIgnoreConstraints; }
+    QLabel* SecondaryTab() const { return fSecondaryTab; }
+    QWidget* CheckBoxesPanel() const { return fCheckBoxes; }
+
+    // ----- the difference view (UI.PackageManager.Diff.cpp) -----
+    // The hashes and differences of the two editors' lines, and their colours.
+    void FillScriptDiffs(QsciScintilla* ANew, QsciScintilla* AOld);
+    // FillScriptDiffs for the editors of the active tab.
+    void Editors_CalcChanges();
+    // The next (previous) difference in the active tab, else the next (previous) changed entry.
+    bool FocusNextDifference();
+    bool FocusPrevDifference();
+    // Scrolls the target so that the first usable line from the source's current line stands on
+    // the same screen row in both.
+    void ScrollEditors(QsciScintilla* ASource, QsciScintilla* ATarget, const QList<uint32_t>& ASourceHashes,
+                       const QList<uint32_t>& ATargetHashes, bool ADown);
+    TDiff* Diff() const { return fDiff; }
+
+    // ----- installing (UI.PackageManager.Install.cpp) -----
+    // The checks and questions, then the passes over the selected entries and the record imports;
+    // the finish comes back queued once the imports are done.
+    void Install();
+    void InstallClass(TPackageChangeInfo* AEntry);
+    void AttachClass(TPackageChangeInfo* AEntry);
+    // The import of the class's chosen records as a task not yet started; none without records.
+    std::function<void()> ImportClassData(TPackageChangeInfo* AEntry);
+    void InstallApp(TPackageChangeInfo* AEntry);
+    // "Add Working Storages..." and "Remove Storage" of the storages list.
+    void AddWorkingStorages();
+    void RemoveStorage();
+    // Names of looked-up classes, and of base and parent apps, the package lacks (and, in install
+    // mode, the system too).
+    QStringList GetMissingClassDependencies();
+    QStringList GetMissingAppDependencies();
+    // The errors of the last installation's record imports, "<CLASS>: <error>".
+    const QStringList& InstallErrors() const { return fInstallErrors; }
+
+    // ----- building (UI.PackageManager.Build.cpp) -----
+    // Saves the package into the package app record (create mode); false when a question was
+    // declined. Anything else clears the modified flag and writes nothing.
+    bool Save();
+    // The package app record's document files made to match the folder: new files and folders
+    // added, files changed there sent again, entries gone from it deleted.
+    static void SyncFiles(TDocumentFiles* AFiles, const QString& AFolder);
+    // "Add Class": the class picked, then added with what it depends on.
+    void AddClassClick();
+    // The class and every class it depends on or derives from, in dependency order; the class
+    // itself comes afresh. A cycle raises before the package changes. The names added.
+    QStringList AddClassWithDependencies(IDataClass* AClass);
+    void AddAppClick();
+    // The app after its base apps and the parents it belongs to (not the system's); apps the
+    // package has stay as they are.
+    void AddAppWithDependencies(IApplication* AApp);
+    // "Delete class data?" for a class node of create mode.
+    void DeleteClassData(TPackageChangeInfo* AEntry);
+    void DeleteAppClassClick();
+    // "Change Module ID": the package app record's ID, NAME and VER (and the ID of its only file);
+    // nothing when both stay. The record is not saved and the package not marked modified.
+    void ChangeID(const QString& AID, const QString& AName);
+    void ChangeIDClick();
+    // "Add Data...": a query of the class's records with the record limit, then AddData.
+    void AddDataClick();
+    // The records become the class entry's, merged by ID into those it carries already.
+    void AddData(TPackageChangeInfo* AEntry, TDataRecords* ARead);
+    // The colour marker of an editor's line: one of the S.. colours, or 0.
+    QRgb LineColor(QsciScintilla* AEditor, int ALine) const;
+    const QList<uint32_t>& HashesNew() const { return fSourceHashListNew; }
+    const QList<uint32_t>& HashesOld() const { return fSourceHashListOld; }
+
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
@@ -295,6 +465,34 @@ private:
     void ExpandNodes();
     void SetChecked(TPackageChangeInfo* AEntry, bool AChecked);
     void RestoreSizes();
+    void BuildEditors();
+    QsciScintilla* NewEditor(QWidget* AParent, const char* AName, bool ASql);
+    QWidget* EditorPair(TTabSheetEx* APage, const char* ANew, const char* AOld);
+    void SetPairColumns(QsciScintilla* AOld, bool AShowOld);
+    void ClearContent();
+    void Editors_SecondaryTabShow();
+    void Editors_CheckBoxesShow();
+    void SetTabWarning(TTabSheetEx* APage, bool AWarning);
+    TPackageChangeInfo* SingleSelected() const;
+    std::pair<QsciScintilla*, QsciScintilla*> ActivePair() const;
+    bool NextField(bool AForward);
+    bool ScrollNext(QsciScintilla* ANew, QsciScintilla* AOld, bool AForward);
+    bool FocusNodeWithADifference(bool AForward);
+    bool FocusDifference(bool AForward);
+    bool _usesStorages() const;
+    static bool _isDefinitionChanged(TPackageChangeInfo* AEntry);
+    IApplication* _GetApp(const QString& AName, TRef<TRecords>& ASource);
+    bool AskMissingDependencies();
+    IDataClass* ClassNamed(const QString& AName) const;
+    void CollectClass(TNamedTopologicalSort<IDataClass*>& ASorter, IDataClass* AClass);
+    static void CollectApp(std::vector<TRef<IApplication>>& AList, IApplication* AApp);
+    QVector<TRef<IStorage>> SystemStorages(bool AWritableOnly) const;
+    void InstallFinished();
+    void _ProcessFiles(TApplication* AApp, TDocumentFiles* AFiles, TPackageChangeInfo* AEntry, const QString& APackageRoot,
+                       const QString& AExistingRoot);
+    bool FillClassTextTab(TPackageChangeInfo* AEntry, const char* ATab, const char* ANew, const char* AOld,
+                          QString (IDataClass::*AText)());
+    void ScrollFollow(QsciScintilla* ASource);
 
     TYRClient* fClient = nullptr;       // not owned
     TIconsImageList* fIcons = nullptr;  // not owned
@@ -323,4 +521,26 @@ private:
     QWidget* fMessagesPanel = nullptr;
     QTreeWidget* fMessages = nullptr;
     TProgressBarWithText* fProgressBar = nullptr;
+
+    TAttributesMask* fAttributesView = nullptr;
+    QTableView* fFieldsView = nullptr;
+    TPackageFieldsModel* fFieldsModel = nullptr;
+    QTableView* fStoragesView = nullptr;
+    QStandardItemModel* fStoragesModel = nullptr;
+    TDataRecordsView* fDataEditor = nullptr;
+    QCheckBox* fIgnoreMismatch = nullptr;
+    QCheckBox* fIgnoreConstraints = nullptr;
+    QLabel* fSecondaryTab = nullptr;
+    QWidget* fCheckBoxes = nullptr;
+    bool fFillContentData = false;
+    std::shared_ptr<std::atomic<bool>> fValidating = std::make_shared<std::atomic<bool>>(false);
+
+    TDiff* fDiff = nullptr;
+    QList<uint32_t> fSourceHashListNew;
+    QList<uint32_t> fSourceHashListOld;
+    bool fScrollingCode = false;
+
+    QHash<QString, QString> fCorrectedIDs;
+    std::map<TPackageChangeInfo*, TRef<IDataClass>> fInstalled;
+    QStringList fInstallErrors;
 };

@@ -9,6 +9,7 @@
 
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.ProgressBar.h"
 #include "ui/packages/UI.PackageManager.h"
 
@@ -16,10 +17,15 @@
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 #include "Client/tests/ClientTestStorages.h"
 
 #include "Common/Common.Query.Schema.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -127,6 +133,32 @@ protected:
         package->Load(Folder, AMode);
         AManager.SetPackage(package.get());
         EXPECT_TRUE(AManager.ProgressBar()->isVisibleTo(&AManager));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
+    }
+    // The system's CONTACT table loses its column BORN in CONTACT's first working storage, which
+    // comes back.
+    TRef<IStorage> DropContactsBorn() {
+        TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+        TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
+        const TRef<ITransaction> transaction = Client->AcquireTransaction();
+        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
+        schema->Drop({QStringLiteral("BORN")}, {});
+        schema->Write();
+        return storage;
+    }
+    // A new package app record of that name, kept by Apps.
+    TApplication* NewRecord(const QString& AName) {
+        if (!Apps) Apps = TRef<TApplications>(new TApplications(Client->Session()));
+        auto* record = static_cast<TApplication*>(Apps->Add());
+        record->SetName(AName);
+        record->SetKind(QStringLiteral("A"));
+        return record;
+    }
+    // The window bound to the record in that mode, once its read has completed.
+    void Bind(TPackageManager& AManager, TYRClient* AClient, TApplication* ARecord, int32_t AMode) {
+        AManager.SetClient(AClient);
+        AManager.SetMode(AMode);
+        AManager.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(ARecord))));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
     }
     TPackageChangeInfo* Entry(TPackageManager& AManager, const QString& AName) {
@@ -284,7 +316,7 @@ TEST_F(PackageManagerE2ETest, TheClerksRightsAreTheRightToChangeAClassAndToCreat
     for (const auto& [name, kind, rights] : {std::tuple{"SECRET", QString(), mayChange}, std::tuple{"CLIENTS", SKindNew, mayCreate}}) {
         TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
         ASSERT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->Kind, kind) << name;
+        EXPECT_EQ(entry->Kind, kind) << name << entry->DiffsMessages.toStdString() << " " << entry->Children.size();
         EXPECT_EQ(bool(entry->DataClass.Existing), kind.isEmpty()) << name;
         EXPECT_EQ(entry->HaveRights, rights) << name;
         ASSERT_FALSE(entry->Children.empty()) << name;
@@ -322,14 +354,7 @@ TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
     Edit(Folder + QStringLiteral("/classes.json"), "[CONTACT,COUNTRY]", "[CONTACT,COUNTRY,CLIENTS]");
 
     // The system's CONTACT table loses a column its definition has.
-    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
-    const TRef<IStorage> storage = contact->GetWorkingStorages()->Get(0);
-    {
-        const TRef<ITransaction> transaction = Client->AcquireTransaction();
-        const TRef<ISchema> schema = transaction->Schema(storage.get(), contact);
-        schema->Drop({QStringLiteral("BORN")}, {});
-        schema->Write();
-    }
+    const TRef<IStorage> storage = DropContactsBorn();
 
     TPackageManager manager;
     Load(manager, PackageModes::Install);
@@ -357,14 +382,18 @@ TEST_F(PackageManagerE2ETest, TheSchemaCheckReportsEachStorageOnItsOwn) {
     EXPECT_EQ(missing->Kind, SKindNew);
 }
 
-// The files and folders of a folder as document files, folders as folder entries.
+// The files and folders of a folder as document files, folders as folder entries, each named
+// under the folder that holds it.
 void AddFolder(TDocumentFiles* AFiles, const QString& AFolder) {
     const QDir dir(AFolder);
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (entry.isDir())
-            AddFolder(AFiles->InternalAdd(entry.fileName(), QString(), true)->Files(), entry.filePath());
-        else
+        if (entry.isDir()) {
+            TDocumentFile* folder = AFiles->Add(entry.fileName(), QString());
+            folder->SetIsFolder(true);
+            AddFolder(folder->Files(), entry.filePath());
+        } else {
             AFiles->Add(entry.fileName(), entry.filePath());
+        }
     }
 }
 
@@ -464,6 +493,324 @@ TEST_F(PackageManagerE2ETest, AWindowClosedDuringItsReadLeavesTheReadToStopOnIts
     QTest::qWait(500);
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::processEvents();
+}
+
+TEST_F(PackageManagerE2ETest, APackageAppRecordReadBackFromTheServerInstallsItsOwnPackage) {
+    // The package folder as the files of a package app record, its app "Pkg.Orders" a folder with
+    // a dot in its name; the record read back from the server is bound in install mode.
+    WritePackage({"COUNTRY"});
+    auto* record = static_cast<TApplication*>(Apps->Add());
+    record->SetName(QStringLiteral("PkgBox"));
+    record->SetKind(QStringLiteral("A"));
+    AddFolder(record->Files(), Folder);
+    record->Save();
+    TRef<TApplications> stored(new TApplications(Client->Session()));
+    stored->Condition()->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("PkgBox")));
+    stored->Open();
+    ASSERT_EQ(stored->Count(), 1);
+    auto* back = static_cast<TApplication*>(stored->First());
+    back->Files()->Open();
+    TDocumentFile* index = back->Files()->GetByName(QStringLiteral("apps/Pkg.Orders/index.mjs"));
+    QString names;
+    for (TDocumentFile* file : back->Files()->AllFiles())
+        names += file->GetName() + u' ';
+    ASSERT_NE(index, nullptr) << "the app's files are named under its folder: " << names.toStdString();
+    EXPECT_EQ(index->Parent(), back->Files()->GetByName(QStringLiteral("apps/Pkg.Orders")));
+    ASSERT_NE(back->Files()->GetByName(QStringLiteral("classes/COUNTRY/class.xml")), nullptr);
+    // The read-back copy replaces the written one: the binding fetches every file into the cache.
+    QDir(back->CacheDir()).removeRecursively();
+
+    TPackageManager manager;
+    manager.SetClient(Client.get());
+    manager.SetIcons(Icons.get());
+    manager.SetMode(PackageModes::Install);
+    manager.SetRecord(TVariant(static_cast<IBaseInterface*>(static_cast<IApplication*>(back))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
+    EXPECT_EQ(Read(back->CacheDir() + QStringLiteral("apps/Pkg.Orders/index.mjs")), QByteArray("export default class Orders {}\n"));
+    EXPECT_EQ(Shape(manager), QStringLiteral("PkgBox\nCOUNTRY\n  Definition\nPkg.Orders\n  index.mjs\n  readme.txt\n  lib\n    util.mjs\n"));
+    TPackageChangeInfo* country = Entry(manager, QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    EXPECT_TRUE(country->DataClass.Existing);
+}
+
+// Answers every message box with its first button and keeps the texts.
+class TBoxAnswerer {
+public:
+    explicit TBoxAnswerer(int AButton = 0) {
+        fTimer.setInterval(5);
+        QObject::connect(&fTimer, &QTimer::timeout, [this, AButton] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            Told << box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(AButton), Qt::LeftButton);
+        });
+        fTimer.start();
+    }
+    QStringList Told;
+
+private:
+    QTimer fTimer;
+};
+
+TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenReadsAsInstalled) {
+    // A: the package app record "Contacts" gets CONTACT with two records and COUNTRY.
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    TDataClass* country = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_TRUE(contact && country);
+    for (TDataClass* cls : {contact, country}) {
+        cls->SetCategory(QStringLiteral("Tests"));
+        cls->Save();
+    }
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    for (const char* name : {"Ada", "Grace"}) {
+        TRecord* person = people->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
+        person->Save();
+    }
+    TApplication* record = NewRecord(QStringLiteral("Contacts"));
+    {
+        TPackageManager builder;
+        Bind(builder, Client.get(), record, PackageModes::Create);
+        builder.Package()->AddClass()->SetDataClass(country);
+        TRef<IPackageClass> withData = builder.Package()->AddClass();
+        withData->SetDataClass(contact);
+        withData->SetData(people.get());
+        builder.SetIsModified(true);
+        TBoxAnswerer answers;
+        ASSERT_TRUE(builder.Save());
+        EXPECT_TRUE(answers.Told.isEmpty()) << answers.Told.join(u'|').toStdString();
+        EXPECT_FALSE(builder.GetIsModified());
+    }
+    EXPECT_FALSE(record->IsNew());
+    EXPECT_FALSE(record->IsCheckedOut()) << "checked in";
+    TRef<TApplications> saved(new TApplications(Client->Session()));
+    saved->Condition()->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("Contacts")));
+    saved->Open();
+    ASSERT_EQ(saved->Count(), 1);
+    auto* stored = static_cast<TApplication*>(saved->First());
+    stored->Files()->Open();
+    ASSERT_NE(stored->Files()->GetByName(QStringLiteral("classes/CONTACT/class.xml")), nullptr);
+    ASSERT_NE(stored->Files()->GetByName(QStringLiteral("classes.json")), nullptr);
+    // The folder as the server keeps it, for B.
+    const QString copy = Home.filePath(QStringLiteral("transfer"));
+    for (TDocumentFile* file : stored->Files()->AllFiles())
+        if (!file->GetIsFolder()) {
+            file->Retrieve();
+            Write(copy + u'/' + file->GetName(), Read(file->Path()));
+        }
+
+    // B: a system without the two classes gets a record holding the same files.
+    e2e::TServerProcess other(e2e::TSetUp::System);
+    // A system of its own name, so that its client's cache is its own.
+    Write(other.ConfigFile(), Read(other.ConfigFile()).replace("Name=E2E", "Name=E2EB"));
+    other.Start();
+    std::unique_ptr<TYRClient> b = LoggedInClient(other);
+    ASSERT_TRUE(b && b->Session());
+    ASSERT_EQ(b->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT")), nullptr);
+    TRef<TApplications> bApps(new TApplications(b->Session()));
+    auto* box = static_cast<TApplication*>(bApps->Add());
+    box->SetName(QStringLiteral("ContactsOnB"));
+    box->SetKind(QStringLiteral("A"));
+    AddFolder(box->Files(), copy);
+    box->Save();
+    std::vector<TRef<IStorage>> storages;
+    b->GetStorages()->Open();
+    for (int32_t i = 0; i < b->GetStorages()->Count(); ++i)
+        if (b->GetStorages()->Get(i)->GetName() != QLatin1String("DS")) storages.push_back(b->GetStorages()->Get(i));
+    ASSERT_FALSE(storages.empty());
+    storages.resize(1);
+
+    TPackageManager installer;
+    Bind(installer, b.get(), box, PackageModes::Install);
+    TPackageChangeInfo* contactEntry = Entry(installer, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr) << Shape(installer).toStdString();
+    EXPECT_EQ(contactEntry->Kind, SKindNew);
+    ASSERT_NE(Child(contactEntry, QStringLiteral("Data")), nullptr) << Shape(installer).toStdString();
+    installer.SetStorages(storages);
+    {
+        TBoxAnswerer answers;
+        installer.Install();
+        EXPECT_EQ(installer.ProgressBar()->maximum(), 2 + 2 + 2) << "two classes and the two records";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_GE(answers.Told.size(), 2) << answers.Told.join(u'|').toStdString();
+        EXPECT_TRUE(answers.Told.front().startsWith(QStringLiteral("Installing this package will cause changes")));
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << installer.InstallErrors().join(u'|').toStdString();
+    }
+    TDataClass* installed = b->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->GetWorkingStorages()->GetByName(storages.front()->GetName())) << "attached";
+    TRef<TDataRecords> onB = b->NewDataRecords(installed, false, nullptr);
+    onB->Open();
+    EXPECT_EQ(onB->Count(), 2);
+    EXPECT_EQ(box->GetInfo(), QStringLiteral("ContactsOnB@") + installer.Package()->GetVersion());
+    EXPECT_EQ(box->GetFlags() & 8, 8);
+    // The new read finds nothing left to install.
+    for (const char* name : {"CONTACT", "COUNTRY"}) {
+        TPackageChangeInfo* entry = Entry(installer, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->DataClass.Existing) << name;
+    }
+    EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, QString()) << Shape(installer).toStdString();
+
+    // A second round: the package's CONTACT has a new layout and one record a new name. Only the
+    // layout and the records are chosen; the records B holds are updated under their IDs.
+    const QString folder = box->CacheDir();
+    Write(folder + QStringLiteral("classes/CONTACT/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
+    bool renamed = false;
+    for (QDirIterator it(folder + QStringLiteral("classes/CONTACT/data"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (Read(path).contains("\"Ada\"")) {
+            Edit(path, "\"Ada\"", "\"Ada L.\"");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    Bind(installer, b.get(), box, PackageModes::Install);
+    contactEntry = Entry(installer, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr);
+    EXPECT_EQ(Shape(contactEntry), QStringLiteral("CONTACT modified\n  Definition\n  Layout modified\n  Data new\n"));
+    installer.SetStorages(storages);
+    {
+        TBoxAnswerer answers;
+        installer.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << installer.InstallErrors().join(u'|').toStdString();
+    }
+    EXPECT_EQ(installed->GetAttributesLayoutCode(), QStringLiteral("[ new Attribute( { name: 'NAME' } ) ]"));
+    TRef<TDataRecords> updated = b->NewDataRecords(installed, false, nullptr);
+    updated->Open();
+    QStringList names;
+    for (int32_t i = 0; i < updated->Count(); ++i)
+        names << V2Str(updated->Get<TRecord>(i)->GetValueByName(QStringLiteral("NAME")));
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ada L."), QStringLiteral("Grace")})) << "updated, not added";
+    b.reset();
+    other.Stop();
+}
+
+TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatIsMissing) {
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(contact, nullptr);
+    TApplication* record = NewRecord(QStringLiteral("Built"));
+    TPackageManager builder;
+    Bind(builder, Client.get(), record, PackageModes::Create);
+
+    const QStringList added = builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(added.back(), QStringLiteral("CONTACT")) << added.join(u',').toStdString();
+    EXPECT_TRUE(builder.GetIsModified());
+    EXPECT_NE(Entry(builder, QStringLiteral("CONTACT")), nullptr) << "read anew";
+
+    // A second add takes the class afresh: its records stay behind.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    people->Add()->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    builder.Package()->Class(QStringLiteral("CONTACT"))->SetData(people.get());
+    builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    ASSERT_TRUE(builder.Package()->Class(QStringLiteral("CONTACT")));
+    EXPECT_EQ(builder.Package()->Class(QStringLiteral("CONTACT"))->GetData(), nullptr);
+
+    // Records added twice merge by ID.
+    TPackageChangeInfo* contactEntry = Entry(builder, QStringLiteral("CONTACT"));
+    ASSERT_NE(contactEntry, nullptr);
+    TRef<TDataRecords> stored = Client->NewDataRecords(contact, false, nullptr);
+    for (const char* name : {"Ada", "Grace"}) {
+        TRecord* person = stored->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
+        person->Save();
+    }
+    TRef<TDataRecords> again = Client->NewDataRecords(contact, false, nullptr);
+    again->Open();
+    const int32_t count = again->Count();
+    builder.AddData(contactEntry, stored.get());
+    builder.AddData(contactEntry, again.get());
+    ASSERT_NE(contactEntry->Data(), nullptr);
+    EXPECT_EQ(contactEntry->Data()->Count(), count);
+
+    // Without the looked-up COUNTRY the save asks first; "No" writes nothing.
+    builder.Package()->DeleteClass(QStringLiteral("COUNTRY"));
+    {
+        TBoxAnswerer answers(1);
+        EXPECT_FALSE(builder.Save());
+        ASSERT_EQ(answers.Told.size(), 1);
+        EXPECT_TRUE(answers.Told[0].startsWith(QStringLiteral("The package is missing some dependencies: \r\nData Classes: COUNTRY")))
+            << answers.Told[0].toStdString();
+    }
+    EXPECT_TRUE(record->IsNew()) << "nothing saved";
+    EXPECT_TRUE(builder.GetIsModified());
+
+    // Renaming the package in its "Package" tab renames its node, the holder's caption and the
+    // package, and marks it modified.
+    QWidget holder;
+    builder.setParent(&holder);
+    builder.SetIsModified(false);
+    builder.AttributeValueChange(QStringLiteral("name"), TVariant(QStringLiteral("Renamed")));
+    EXPECT_EQ(builder.Root()->Name, QStringLiteral("Renamed"));
+    EXPECT_EQ(builder.Model()->index(0, 0).data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(holder.windowTitle(), QStringLiteral("Renamed"));
+    EXPECT_EQ(builder.Package()->GetName(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(builder.GetIsModified());
+    builder.setParent(nullptr);
+
+    // "Change ID" changes the record's ID, name and version without marking the package modified.
+    builder.SetIsModified(false);
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    builder.ChangeID(id, QStringLiteral("Built2"));
+    EXPECT_EQ(record->GetIDText(), id);
+    EXPECT_EQ(record->GetName(), QStringLiteral("Built2"));
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("VER"))), id);
+    EXPECT_FALSE(builder.GetIsModified());
+
+    // In install mode "save" writes nothing and answers true.
+    builder.SetMode(PackageModes::Install);
+    EXPECT_TRUE(builder.Save());
+    EXPECT_TRUE(record->IsNew());
+}
+
+TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThatBringsItsTableUpToDate) {
+    WritePackage();
+    const TRef<IStorage> storage = DropContactsBorn();
+    TPackageManager manager;
+    manager.resize(1000, 700);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    manager.SetStorages({storage});
+    manager.LoadStorages();
+    ASSERT_EQ(manager.FocusedStorage(), storage.get());
+    manager.Tree()->setCurrentIndex(manager.Model()->IndexOf(entry));
+    EXPECT_FALSE(manager.Tab("tsDDL")->TabVisible()) << "nothing validated yet";
+
+    manager.ValidateStructure();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(entry->SchemaVerify(storage.get())); }, 60000));
+    QTest::qWait(50);
+    EXPECT_TRUE(manager.Messages().isEmpty()) << "an unchosen class lists no findings";
+    // The finding changed the class: now it may be chosen, and its findings are listed.
+    EXPECT_EQ(entry->Kind, SKindModified);
+    manager.SelChanged(entry, true);
+    manager.FillSchemaErrors();
+    bool listed = false;
+    for (const auto& [icon, text] : manager.Messages())
+        if (text.startsWith(QStringLiteral("CONTACT@") + storage->GetName() + QStringLiteral(": "))) listed = icon == QStringLiteral("error");
+    EXPECT_TRUE(listed) << "the missing column is an error of CONTACT in its storage";
+
+    manager.FillContentData();
+    ASSERT_TRUE(manager.Tab("tsDDL")->TabVisible());
+    const QString ddl = manager.Editor("DDLEditor")->text();
+    EXPECT_TRUE(ddl.startsWith(QStringLiteral("--------------------------Document class CONTACT DDL----------------------------------------\n")))
+        << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("BORN"))) << ddl.toStdString();
+    EXPECT_EQ(manager.Tab("tsDDL")->TabIcon(), QStringLiteral("warning"));
+    manager.EditorsControl()->SetActivePage(manager.Tab("tsDDL"));
+    EXPECT_TRUE(manager.CheckBoxesPanel()->isVisibleTo(&manager)) << "the DDL options over the DDL tab";
+    // Only table statements without indices and constraints; the option regenerates at once.
+    manager.IgnoreConstraints()->click();
+    const QString tables = manager.Editor("DDLEditor")->text();
+    EXPECT_TRUE(tables.contains(QStringLiteral("BORN"))) << tables.toStdString();
+    EXPECT_FALSE(tables.contains(QStringLiteral("INDEX"), Qt::CaseInsensitive)) << tables.toStdString();
 }
 
 } // namespace

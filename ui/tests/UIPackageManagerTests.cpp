@@ -399,7 +399,7 @@ TEST_F(PackageTreeTest, TheBoxOfAnUnchangedItemSpringsBackWithAWord) {
     EXPECT_TRUE(Folder->Selected) << "nothing else changed";
 }
 
-TEST_F(PackageTreeTest, TheTreeKeysToggleMoveAndLeaveAltArrowsAlone) {
+TEST_F(PackageTreeTest, TheTreeKeysToggleMoveAndAltArrowsGoFromDifferenceToDifference) {
     Build();
     Show(PackageModes::Install);
     QTreeView* tree = Manager.Tree();
@@ -415,10 +415,19 @@ TEST_F(PackageTreeTest, TheTreeKeysToggleMoveAndLeaveAltArrowsAlone) {
     QTest::keyClick(tree, Qt::Key_Space);
     EXPECT_TRUE(Index->Selected);
 
+    // Alt+Down and Alt+Up go to the next and previous changed part or file, over classes and apps.
     tree->setCurrentIndex(Index_(Contact));
     QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Definition);
+    QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Data) << "an unchanged part is passed over";
+    QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Folder) << "the app is passed over";
     QTest::keyClick(tree, Qt::Key_Up, Qt::AltModifier);
-    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Contact) << "Alt+Up and Alt+Down do not move";
+    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Data);
+    tree->setCurrentIndex(Index_(Definition));
+    QTest::keyClick(tree, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Manager.Model()->Entry(tree->currentIndex()), Definition) << "nothing changed before it";
 
     tree->setCurrentIndex(Index_(Country));
     QTest::keyClick(tree, Qt::Key_Right);

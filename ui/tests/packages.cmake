@@ -1,6 +1,6 @@
 # The package window: the comparisons over classes made in memory, the content tree over change
 # lists built by hand, the toolbar's rules and the editor scrolling (label ui).
-quorvane_ui_test(quorvane.ui.packages.tests LABELS ui SOURCES UIPackageManagerTests.cpp
+quorvane_ui_test(quorvane.ui.packages.tests LABELS ui SOURCES UIPackageManagerTests.cpp UIPackageManagerTabsTests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
 # The read of package folders written from the real server program's classes and apps (labels ui
 # and e2e; not under ThreadSanitizer, as the framework's).

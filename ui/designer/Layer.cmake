@@ -6,7 +6,8 @@ quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
   UI.ClassDesigner.Lookup.cpp UI.ClassDesigner.ClassFieldsDlg.h UI.ClassDesigner.ClassFieldsDlg.cpp
   UI.ClassDesigner.LookupConditionDlg.h UI.ClassDesigner.LookupConditionDlg.cpp
   UI.ClassDesigner.StaticLookupEditor.h UI.ClassDesigner.StaticLookupEditor.cpp
-  UI.LayoutDesigner.h UI.LayoutDesigner.cpp UI.LayoutDesigner.Code.cpp UI.LayoutDesigner.Properties.cpp)
+  UI.LayoutDesigner.h UI.LayoutDesigner.cpp UI.LayoutDesigner.Code.cpp UI.LayoutDesigner.Properties.cpp
+  UI.ClassDesigner.Layout.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)
 # The layout designer hosts the record form and reaches script objects' members.
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.form quorvane.client.v8)

@@ -1,6 +1,7 @@
 #include "ui/designer/UI.ClassDesigner.h"
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -367,6 +368,7 @@ void TClassDesigner::BuildControls() {
     BuildStoragesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
+    MainPageControl->OnChanging = [this](QObject*, QWidget* ANext, bool& AAllow) { MainPageControl_OnChanging(ANext, AAllow); };
     layout->addWidget(MainPageControl, 1);
 
     auto* pnlInfoPane = new QWidget(this);
@@ -680,6 +682,7 @@ void TClassDesigner::ActivateTab(TTabSheetEx* ATab) {
 
 void TClassDesigner::MainPageControl_OnChange() {
     InfoPane->clear();
+    if (MainPageControl->ActivePage() == tsLayout && !LayoutDesigner_Init(fDataClass.get())) return;
     if (!IsLoading() && fDataClass)
         Settings()->GetSettings(SClassDesignerSettings)->SetValue(QStringLiteral("ActivePage"),
                                                                   MainPageControl->ActivePageIndex());
@@ -692,6 +695,7 @@ void TClassDesigner::Refresh() {
 
 void TClassDesigner::Clear() {
     ++fLoading;
+    LayoutDesigner_Uninit();
     // The next load asks about its own schema.
     SchemaPromptTimer->stop();
     cbIcon->setCurrentIndex(-1);
@@ -829,6 +833,7 @@ void TClassDesigner::UpdateUI() {
     const bool customOrMemory = (F & (DataClassFlags::CustomClass | DataClassFlags::MemoryClass)) != 0;
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
+    if (fLayoutDesigner) fLayoutDesigner->SetReadOnly(!E);
 
     ToolButton_SetID->setVisible(C && N);
     ToolButton_SetID_Separator->setVisible(C && N);

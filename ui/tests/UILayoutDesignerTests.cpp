@@ -294,3 +294,93 @@ TEST_F(LayoutDesigner, TheFocusedElementIsNamedByItsKind) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace AttributesMaskTests;
+
+// Field elements declare a Boolean, an Integer kept in a global, a setter that refuses, a hidden
+// one, their name and a width.
+const char* SDesignProperties =
+    "Object.defineProperty(Attribute.prototype, 'count', { configurable: true, get() { return globalThis.countValue ?? 5 }, "
+    "  set(v) { globalThis.countValue = v } });"
+    "Object.defineProperty(Attribute.prototype, 'strict', { configurable: true, get() { return '' }, "
+    "  set(v) { throw new Error('refused ' + v) } });"
+    "Attribute.prototype.__designProperties = function() { return ["
+    "  new DesignProperty('readOnly', DesignPropertyValueType.Boolean, this.readOnly),"
+    "  new DesignProperty('count', DesignPropertyValueType.Integer, this.count),"
+    "  new DesignProperty('strict', DesignPropertyValueType.String, ''),"
+    "  new DesignProperty('_inner', DesignPropertyValueType.String, ''),"
+    "  new DesignProperty('unknown', DesignPropertyValueType.Unknown),"
+    "  new DesignProperty('name', DesignPropertyValueType.String, this.name),"
+    "  new DesignProperty('width', DesignPropertyValueType.Integer, 0) ] }; 'ok'";
+
+struct LayoutDesignerGrid : LayoutDesigner {
+    IUIAttribute* Property(const char* AName) {
+        IUIAttributes* list = Designer->ViewPropertiesMask->Attributes();
+        for (int32_t i = 0; list && i < list->Count(); ++i) {
+            const TRef<IAttribute> element = list->Get(i);
+            if (element->GetName() == QLatin1String(AName)) return dynamic_cast<IUIAttribute*>(element.get());
+        }
+        return nullptr;
+    }
+    QStringList Labels(IUIAttribute* AProperty) {
+        QStringList labels;
+        const TRef<IUIAttributeValues> values = AProperty->GetPossibleValues();
+        for (int32_t i = 0; values && i < values->Count(); ++i) labels << values->Get(i)->GetLabel();
+        return labels;
+    }
+    // The grid's edit of the property, with the queued write run.
+    void Edit(IUIAttribute* AProperty, const TVariant& AValue) {
+        AProperty->SetValue(AValue);
+        Designer->ViewPropertiesMask->OnAttributeValueChange(Designer->ViewPropertiesMask,
+                                                             Designer->ViewPropertiesMask->Attributes(), AProperty, AValue);
+        QTest::qWait(20);
+    }
+};
+
+TEST_F(LayoutDesignerGrid, TheGridShowsTheDeclaredPropertiesAndWritesEditsIntoTheElement) {
+    Eval(QString::fromUtf8(SDesignProperties));
+    Start(QString());
+    ToDesigner();
+    Designer->LayoutViewDesigner->AddField(Designed.GetFields()->ByName(QStringLiteral("CITY")), false, false);
+    EXPECT_EQ(Designer->FocusedViewName->text(), QStringLiteral("Attribute(CITY)"));
+    ASSERT_TRUE(Property("readOnly"));
+    EXPECT_EQ(Labels(Property("readOnly")), (QStringList{"Yes", "No"}));
+    EXPECT_FALSE(Property("_inner"));
+    EXPECT_FALSE(Property("unknown"));
+    ASSERT_TRUE(Property("name"));
+    EXPECT_EQ(Labels(Property("name")), (QStringList{"CUST", "CUSTNAME", "CITY", "NOTE"}));
+    ASSERT_TRUE(Property("width"));
+    EXPECT_FALSE(Property("width")->GetVisible()) << "a field outside a split has no width";
+
+    // A text that is no number writes 0.
+    Edit(Property("count"), TVariant(QStringLiteral("abc")));
+    EXPECT_EQ(V2Str(Eval(QStringLiteral("String(globalThis.countValue)"))), QStringLiteral("0"));
+    Edit(Property("count"), TVariant(QStringLiteral("12")));
+    EXPECT_EQ(V2Str(Eval(QStringLiteral("String(globalThis.countValue)"))), QStringLiteral("12"));
+
+    // A setter that raises shows its message.
+    QString warned;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* message = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget())) {
+            warned = message->MessageLabel()->text();
+            message->Buttons().value(0)->click();
+        }
+    });
+    poll.start();
+    Edit(Property("strict"), TVariant(QStringLiteral("x")));
+    QTest::qWait(50);
+    poll.stop();
+    EXPECT_TRUE(warned.contains(QStringLiteral("refused x"))) << warned.toStdString();
+
+    // Choosing another field rebinds the element.
+    Property("name")->SetValue(TVariant(QStringLiteral("CUST")));
+    QTest::qWait(20);
+    ASSERT_TRUE(Designer->LayoutViewDesigner->FocusedFieldView());
+    EXPECT_EQ(Designer->LayoutViewDesigner->FocusedFieldView()->Field()->Name(), QStringLiteral("CUST"));
+}
+
+} // namespace

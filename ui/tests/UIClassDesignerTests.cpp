@@ -1272,6 +1272,22 @@ TEST_F(ClassDesignerTest, TheLayoutTabAsksToSaveANewClassAndHostsTheLayoutDesign
     EXPECT_EQ(designer->LayoutDesigner()->LayoutCodeEditor->text(), QStringLiteral("[ new AttributeSpace( { text: 'x' } ) ]"));
     EXPECT_TRUE(designer->LayoutDesigner()->ReadOnly()) << "a class not being edited";
     EXPECT_FALSE(designer->LayoutDesigner()->btnAddAllFieldsToLayout->isEnabled());
+
+    // In edit mode code that is no layout keeps the tab; emptied code is stored in the class.
+    shop->Edit();
+    ASSERT_TRUE(designer->IsEditing());
+    designer->UpdateUI();
+    EXPECT_FALSE(designer->LayoutDesigner()->ReadOnly());
+    designer->LayoutDesigner()->LayoutCodeEditor->setText(QStringLiteral("42"));
+    designer->LayoutDesigner()->LayoutCodeEditor->setModified(true);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsLayout);
+    EXPECT_EQ(shop->GetAttributesLayoutCode(), QStringLiteral("[ new AttributeSpace( { text: 'x' } ) ]"));
+    designer->LayoutDesigner()->LayoutCodeEditor->setText(QStringLiteral(" "));
+    designer->LayoutDesigner()->LayoutCodeEditor->setModified(true);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsFields);
+    EXPECT_EQ(shop->GetAttributesLayoutCode(), QStringLiteral(" "));
     // Another class drops the designer's class.
     designer->SetDataClass(nullptr, false);
     EXPECT_FALSE(designer->LayoutDesignerInitialized());

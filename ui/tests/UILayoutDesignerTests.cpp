@@ -270,6 +270,33 @@ TEST_F(LayoutDesigner, PalettesListTheElementsAndFieldsAndReadOnlyDisablesThem) 
     EXPECT_EQ(Designer->LayoutPaletteFields->count(), 0);
 }
 
+TEST_F(LayoutDesigner, AControlDroppedOnASheetsLowerHalfLandsInThePageUnderThePointer) {
+    Start(QString());
+    Designer->show();
+    ToDesigner();
+    TAttributesMask* surface = Designer->LayoutViewDesigner;
+    surface->AddSheet(false, false);
+    surface->UpdateDisplay();
+    QCoreApplication::processEvents();
+    TAttributesMask_BaseView* sheet = surface->Root()->GetView(0);
+    ASSERT_TRUE(sheet && sheet->IsSheetView() && sheet->ViewCount() > 0);
+    TAttributesMask_BaseView* page = sheet->GetView(0);
+    const TAttributesMaskRect bounds = sheet->Bounds();
+    ASSERT_GT(bounds.Bottom - bounds.Top, 4);
+    const QPoint point((bounds.Left + bounds.Right) / 2, bounds.Bottom - 2);
+    QListWidgetItem* panel = Designer->LayoutPaletteStandard->item(0);
+    ASSERT_EQ(panel->text(), QStringLiteral("Panel"));
+    ASSERT_TRUE(Designer->PaletteItemDrop(Designer->LayoutPaletteStandard, panel, point));
+    ASSERT_EQ(page->ViewCount(), 1);
+    EXPECT_EQ(TLayoutDesigner::ViewKindName(page->GetView(0)), QStringLiteral("AttributePanel"));
+    EXPECT_EQ(surface->Root()->ViewCount(), 1) << "nothing lands beside the sheet";
+
+    // Read-only refuses a drop.
+    Designer->SetReadOnly(true);
+    EXPECT_FALSE(Designer->PaletteItemDrop(Designer->LayoutPaletteStandard, panel, point));
+    EXPECT_EQ(page->ViewCount(), 1);
+}
+
 TEST_F(LayoutDesigner, TheFocusedElementIsNamedByItsKind) {
     Start(QString());
     ToDesigner();

@@ -23,6 +23,11 @@
 
 namespace {
 
+const QString SOwnPropertyNames = QStringLiteral(
+    "(obj) => Object.getOwnPropertyNames(obj).map((n) => [n, Object.getOwnPropertyDescriptor(obj, n)])"
+    ".filter(([, d]) => d && (d.get || d.set))"
+    ".map(([n, d]) => new DesignProperty(n, DesignPropertyValueType.Unknown, d.get ? d.get.call(obj) : undefined))");
+
 // The attribute a design view shows: its layout element, else its data attribute.
 IUIAttribute* ViewAttribute(TAttributesMask_BaseView* AView) {
     if (!AView) return nullptr;
@@ -107,9 +112,16 @@ TRef<IUIAttributes> TLayoutDesigner::GetObjectDesignProperties(Tv8Object* AObjec
         return {};
     TRef<IUIAttributes> result;
     try {
-        const TVariant array = Tv8ObjectHelper::Call<TVariant>(AObject, QStringLiteral("__designProperties"), {}, {});
+        TVariant array = Tv8ObjectHelper::Call<TVariant>(AObject, QStringLiteral("__designProperties"), {}, {});
         TRef<IUIAttributes> declared;
-        if (!fClient->IsAttributesObject(array, declared) || !declared) return {};
+        if (!fClient->IsAttributesObject(array, declared) || !declared) {
+            // No array: the object's own accessors, each with its getter's current value.
+            const TVariant fallback = fClient->JSEval<TVariant>(SOwnPropertyNames, QStringLiteral("__getOwnPropertyNames"));
+            Tv8Object* function = UIScript::ObjectOf(fallback);
+            if (!function) return {};
+            array = UIScript::CallFunction(function, nullptr, TVariantArray{UIScript::VariantOf(AObject)});
+            if (!fClient->IsAttributesObject(array, declared) || !declared) return {};
+        }
         result = TRef<IUIAttributes>(fClient->NewV8Object<TUIAttributes>().get());
         for (int32_t i = 0; i < declared->Count(); ++i) {
             const TRef<IAttribute> element = declared->Get(i);

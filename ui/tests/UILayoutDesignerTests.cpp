@@ -410,4 +410,17 @@ TEST_F(LayoutDesignerGrid, TheGridShowsTheDeclaredPropertiesAndWritesEditsIntoTh
     EXPECT_EQ(Designer->LayoutViewDesigner->FocusedFieldView()->Field()->Name(), QStringLiteral("CUST"));
 }
 
+TEST_F(LayoutDesignerGrid, AnElementWhosePropertyFunctionGivesNoArrayShowsItsOwnAccessors) {
+    Eval(QStringLiteral("Attribute.prototype.__designProperties = function() {"
+                        "  if (!Object.getOwnPropertyDescriptor(this, 'shade'))"
+                        "    Object.defineProperty(this, 'shade', { get() { return 'dark' }, set(v) {} });"
+                        "  return 'none' }; 'ok'"));
+    Start(QString());
+    ToDesigner();
+    Designer->LayoutViewDesigner->AddField(Designed.GetFields()->ByName(QStringLiteral("CITY")), false, false);
+    EXPECT_EQ(Designer->FocusedViewName->text(), QStringLiteral("Attribute(CITY)"));
+    ASSERT_TRUE(Property("shade"));
+    EXPECT_EQ(V2Str(Property("shade")->GetValue()), QStringLiteral("dark"));
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "Client/script/Client.h"
 
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Utils.h"
 
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qsciscintilla.h>
@@ -58,6 +59,14 @@ const TPaletteEntry SPaletteEntries[] = {
 
 bool HasVisibility(const TClassField* AField) {
     return AField && AField->VisibilityFlags() != TDataClassField::Visibility();
+}
+
+// The field's reference in stored code; a field without a script name is named by its quoted
+// name, since the class's module has no member for it.
+QString FieldReference(const QString& AClassJsName, const TClassField* AField) {
+    const QString script = _calcFieldJSName(AField);
+    if (AField->GetJavaScriptName().isEmpty() || script.isEmpty()) return QuotedJsString(_calcFieldName(AField));
+    return AClassJsName + u'.' + script;
 }
 
 bool IsBlank(const QString& AText) {
@@ -471,7 +480,7 @@ void TLayoutDesigner::FillPalettes() {
 
 QString TLayoutDesigner::PaletteItemCode(QListWidgetItem* AItem) const {
     if (TClassField* field = ItemField(AItem))
-        return QStringLiteral("new Attribute( { name: %1.%2 } )").arg(fDataClass_jsName, _calcFieldJSName(field));
+        return QStringLiteral("new Attribute( { name: %1 } )").arg(FieldReference(fDataClass_jsName, field));
     const int32_t kind = AItem->data(KindRole).toInt();
     for (const TPaletteEntry& entry : SPaletteEntries)
         if (entry.Kind == kind) return QLatin1String(entry.Code);
@@ -613,7 +622,7 @@ void TLayoutDesigner::btnAddAllFieldsToLayoutClick() {
             TClassField* field = fDataClass_NormalizedFields->Get(i);
             if (!HasVisibility(field)) continue;
             const QString entry =
-                QStringLiteral("new Attribute( { name: %1.%2 } ), ").arg(fDataClass_jsName, _calcFieldJSName(field));
+                QStringLiteral("new Attribute( { name: %1 } ), ").arg(FieldReference(fDataClass_jsName, field));
             if (inserted == 0)
                 LayoutCodeEditor->insertAt(entry, line, column);
             else

@@ -56,7 +56,6 @@ struct LayoutDesigner : AttributesMask {
     // the message, empty when none was shown.
     QString Answering(const std::function<void()>& ACall, int AButton) {
         QString asked;
-        bool done = false;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -67,8 +66,6 @@ struct LayoutDesigner : AttributesMask {
         });
         poll.start();
         ACall();
-        done = true;
-        (void)done;
         return asked;
     }
     void ToDesigner(int AButton = 0) {

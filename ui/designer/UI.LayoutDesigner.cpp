@@ -332,7 +332,8 @@ void TLayoutDesigner::LayoutPageControlChanging(QWidget* ANextPage, bool& AAllow
         LayoutCodeEditor_Uninit();
     } else if (leaving == LayoutViewDesignerPage) {
         if (!fLayoutViewDesigner_Initialized || !LayoutViewDesigner->GetModified()) return;
-        if (!fReadOnly) {
+        // A surface without a layout list has nothing to hand back.
+        if (!fReadOnly && LayoutViewDesigner->DesignLayout()) {
             try {
                 const QString code = ProcessLayoutCode(LayoutViewDesigner->DesignLayout());
                 fIsModified = fIsModified || code != fAttributesLayoutCode;

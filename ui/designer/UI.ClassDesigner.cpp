@@ -1,6 +1,7 @@
 #include "ui/designer/UI.ClassDesigner.h"
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -371,6 +372,7 @@ void TClassDesigner::BuildControls() {
     BuildIndicesTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
+    MainPageControl->OnChanging = [this](QObject*, QWidget* ANext, bool& AAllow) { MainPageControl_OnChanging(ANext, AAllow); };
     layout->addWidget(MainPageControl, 1);
 
     auto* pnlInfoPane = new QWidget(this);
@@ -683,6 +685,7 @@ void TClassDesigner::ActivateTab(TTabSheetEx* ATab) {
 void TClassDesigner::MainPageControl_OnChange() {
     InfoPane->clear();
     if (MainPageControl->ActivePage() == tsDependance) FillDependences();
+    if (MainPageControl->ActivePage() == tsLayout && !LayoutDesigner_Init(fDataClass.get())) return;
     if (!IsLoading() && fDataClass)
         Settings()->GetSettings(SClassDesignerSettings)->SetValue(QStringLiteral("ActivePage"),
                                                                   MainPageControl->ActivePageIndex());
@@ -695,6 +698,7 @@ void TClassDesigner::Refresh() {
 
 void TClassDesigner::Clear() {
     ++fLoading;
+    LayoutDesigner_Uninit();
     // The next load asks about its own schema.
     SchemaPromptTimer->stop();
     cbIcon->setCurrentIndex(-1);
@@ -832,6 +836,7 @@ void TClassDesigner::UpdateUI() {
     const bool customOrMemory = (F & (DataClassFlags::CustomClass | DataClassFlags::MemoryClass)) != 0;
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
+    if (fLayoutDesigner) fLayoutDesigner->SetReadOnly(!E);
 
     UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);

@@ -42,6 +42,7 @@ class TIconsImageList;
 class TPageControlEx;
 class TTabSheetEx;
 class TYRClient;
+class TLayoutDesigner;
 class TDataRecord;
 struct TEditProperties;
 class IDataClass;
@@ -677,4 +678,18 @@ private:
     static bool RecreatesColumns(ISchema* ADifference);
     std::vector<TRef<ISchemaVerifies>> fSchemaVerifies;
     bool fDontAskToAttachToStorage = false;
+
+    // ----- the Layout tab (UI.ClassDesigner.Layout.cpp) -----
+public:
+    // The layout designer of the Layout tab; none before the tab was first set up.
+    TLayoutDesigner* LayoutDesigner() const { return fLayoutDesigner; }
+    bool LayoutDesignerInitialized() const { return fLayoutDesigner_Initialized; }
+
+private:
+    // Sets the designer up for the class; false when the class must be saved first (told).
+    bool LayoutDesigner_Init(TDataClass* ADataClass);
+    void LayoutDesigner_Uninit();
+    void MainPageControl_OnChanging(QWidget* ANextPage, bool& AAllow);
+    TLayoutDesigner* fLayoutDesigner = nullptr;
+    bool fLayoutDesigner_Initialized = false;
 };

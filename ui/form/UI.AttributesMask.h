@@ -1486,6 +1486,8 @@ public:
     bool IsDestroying() const { return fIsDestroying; }
     TAttributesMask_RootView* Root() const { return fRoot.get(); }
     TInterfacedObjectList<TAttributesMask_Field>& DesignFieldInfos() { return fDesignFieldInfos; }
+    // The designed layout's own list (the root's attributes); none before a layout is set.
+    IUIAttributes* DesignLayout() const { return RootAttributes(); }
     int32_t FieldViewCount() const { return fFieldViewCount; }
     void CountFieldView() { ++fFieldViewCount; }
     bool IsSingleValued() const { return fFieldViewCount < 2; }

@@ -6,6 +6,8 @@
 
 #include "ui/tests/UIE2EClient.h"
 #include "ui/framework/UI.AppsView.h"
+#include "ui/designer/UI.LayoutDesigner.h"
+#include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
@@ -22,11 +24,14 @@
 #include "Common/Common.Query.h"
 #include "Common/Common.Settings.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -601,6 +606,49 @@ TEST_F(ClassDesignerE2ETest, AFieldThatASavedLookupKeysOnIsEditedOnlyAfterTheQue
                                         "you sure?"))});
     EXPECT_TRUE(grid->AcceptsEditing());
     designer.reset();
+}
+
+// The Layout tab over CONTACT of the real server program: "Add All Fields" writes code that the
+// session's engine evaluates to attributes, the design surface is built from it, and leaving the
+// tab stores the surface's code, with field references, as the class's layout code.
+TEST_F(ClassDesignerE2ETest, TheLayoutTabDesignsTheClassesLayoutAndStoresItsCode) {
+    TDataClass* contact = ClassOf(*fRoot, "CONTACT");
+    ASSERT_TRUE(contact);
+    // Every field shows on record forms; NAME has a script name, the others none.
+    for (TClassField* field : *contact->GetNormalizedFields())
+        field->SetVisibilityFlags(TDataClassField::VisibilityBit::inAttribute);
+    TClassField* name = contact->GetNormalizedFields()->ByName(QStringLiteral("NAME"));
+    ASSERT_TRUE(name);
+    name->SetJavaScriptName(QStringLiteral("name"));
+    fDesigner->SetDataClass(contact, false);
+    ASSERT_TRUE(Edit({}, nullptr).isEmpty());
+    ASSERT_TRUE(fDesigner->IsEditing());
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsLayout);
+    TLayoutDesigner* layout = fDesigner->LayoutDesigner();
+    ASSERT_TRUE(layout && fDesigner->LayoutDesignerInitialized());
+    const QString js = fDesigner->edJSName->text();
+    layout->LayoutCodeEditor->setText(QString());
+    layout->btnAddAllFieldsToLayoutClick();
+    const QString written = layout->LayoutCodeEditor->text();
+    ASSERT_TRUE(written.contains(QStringLiteral("new Attribute( { name: ") + js + QStringLiteral(".name } )")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("new Attribute( { name: 'BORN' } )"))) << written.toStdString();
+    EXPECT_TRUE(layout->CheckLayoutCode()) << layout->LayoutCodeError->toPlainText().toStdString();
+
+    layout->LayoutCodeEditor->setModified(true);
+    const QStringList asked = AnswerModals(
+        [&] { layout->LayoutPageControl->SetActivePage(layout->LayoutViewDesignerPage); }, {QStringLiteral("Yes")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Warning: The Layout Designer can corrupt custom layouts.")));
+    ASSERT_TRUE(layout->ViewDesignerInitialized());
+    const int32_t shown = layout->LayoutViewDesigner->Root()->ViewCount();
+    EXPECT_GT(shown, 0);
+    layout->LayoutViewDesigner->AddSpace(false, false);
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsFields);
+    ASSERT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsFields);
+    const QString stored = contact->GetAttributesLayoutCode();
+    EXPECT_TRUE(stored.contains(QStringLiteral("new Attribute( { name: ") + js + QStringLiteral(".name }"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("new AttributeSpace("))) << stored.toStdString();
 }
 
 } // namespace

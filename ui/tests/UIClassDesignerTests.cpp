@@ -6,6 +6,7 @@
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 
@@ -1249,6 +1250,49 @@ TEST_F(ClassDesignerSaveTest, ReservedNamesAreExact) {
     EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("Select")));
     EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("RECORD_VERSION")));
     EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("TITLE")));
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The Layout tab
+
+TEST_F(ClassDesignerTest, TheLayoutTabAsksToSaveANewClassAndHostsTheLayoutDesignerOfASavedOne) {
+    designer->SetDataClass(MakeNew(QStringLiteral("FRESH"), QString()), false);
+    const QStringList told =
+        AnswerModals([&] { designer->MainPageControl->SetActivePage(designer->tsLayout); }, {QStringLiteral("OK")});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Please save the class before designing the class's default "
+                                               "AttributesView layout.")});
+    EXPECT_FALSE(designer->LayoutDesigner());
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+
+    shop->SetAttributesLayoutCode(QStringLiteral("[ new AttributeSpace( { text: 'x' } ) ]"));
+    designer->SetDataClass(shop, false);
+    EXPECT_TRUE(AnswerModals([&] { designer->MainPageControl->SetActivePage(designer->tsLayout); }, {}).isEmpty());
+    ASSERT_TRUE(designer->LayoutDesigner());
+    EXPECT_TRUE(designer->LayoutDesignerInitialized());
+    EXPECT_EQ(designer->LayoutDesigner()->LayoutCodeEditor->text(), QStringLiteral("[ new AttributeSpace( { text: 'x' } ) ]"));
+    EXPECT_TRUE(designer->LayoutDesigner()->ReadOnly()) << "a class not being edited";
+    EXPECT_FALSE(designer->LayoutDesigner()->btnAddAllFieldsToLayout->isEnabled());
+
+    // In edit mode code that is no layout keeps the tab; emptied code is stored in the class.
+    shop->Edit();
+    ASSERT_TRUE(designer->IsEditing());
+    designer->UpdateUI();
+    EXPECT_FALSE(designer->LayoutDesigner()->ReadOnly());
+    designer->LayoutDesigner()->LayoutCodeEditor->setText(QStringLiteral("42"));
+    designer->LayoutDesigner()->LayoutCodeEditor->setModified(true);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsLayout);
+    EXPECT_EQ(shop->GetAttributesLayoutCode(), QStringLiteral("[ new AttributeSpace( { text: 'x' } ) ]"));
+    designer->LayoutDesigner()->LayoutCodeEditor->setText(QStringLiteral(" "));
+    designer->LayoutDesigner()->LayoutCodeEditor->setModified(true);
+    designer->MainPageControl->SetActivePage(designer->tsFields);
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsFields);
+    EXPECT_EQ(shop->GetAttributesLayoutCode(), QStringLiteral(" "));
+    // Another class drops the designer's class.
+    designer->SetDataClass(nullptr, false);
+    EXPECT_FALSE(designer->LayoutDesignerInitialized());
+    EXPECT_TRUE(designer->LayoutDesigner()->StoredCode().isEmpty());
 }
 
 } // namespace

@@ -17,3 +17,15 @@ quorvane_ui_test(quorvane.ui.designer.lookup.tests LABELS ui SOURCES UIClassDesi
 quorvane_server_data(quorvane.ui.designer.lookup.tests ${CMAKE_CURRENT_BINARY_DIR})
 # The "Class" tab: key filters, shut combo boxes, the base class, Has Files and the options.
 target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerGeneralTests.cpp)
+# The layout designer: its code processing, pages, tools, palettes and element names over a client
+# of the recording session with the real engine (label ui; not under ThreadSanitizer, the client's
+# script side binds to libnode).
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.layout.designer.tests LABELS ui SOURCES UILayoutDesignerTests.cpp
+    UIAttributesMaskRecordFixture.h UIAttributesMaskTestSupport.h
+    ${CMAKE_SOURCE_DIR}/Client/tests/ScriptEngineTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/WrappersTestSupport.h
+    ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientAppsTestSession.h
+    ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+    ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+  quorvane_server_data(quorvane.ui.layout.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
+endif()

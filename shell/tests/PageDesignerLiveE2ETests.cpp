@@ -331,6 +331,21 @@ TEST_F(PageDesignerLiveE2ETest, TheGridListsDesignPropertiesAndAppliesNamesAndEv
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->code, QStringLiteral("this.button1_go"));
     EXPECT_TRUE(fEditor->EventHandlerExists(QStringLiteral("button1_go")));
+    // A double click on an unbound event names its handler after the view and adds it.
+    fDesigner->ControlsEvents().Remove(QStringLiteral("button1"), QStringLiteral("click"));
+    fDesigner->SetSelectedControl(nullptr);
+    fDesigner->SetSelectedControl(Designed(QStringLiteral("button1")));
+    fDesigner->ViewPropertiesMask->FocusField(QStringLiteral("click"));
+    fDesigner->ViewPropertiesMask_OnDblClick();
+    entry = fDesigner->ControlsEvents().Event(QStringLiteral("button1"), QStringLiteral("click"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->code, QStringLiteral("this.button1_onClick"));
+    EXPECT_TRUE(fEditor->EventHandlerExists(QStringLiteral("button1_onClick")));
+    EXPECT_TRUE(fEditor->GetScript().contains(QStringLiteral("button1_onClick(")));
+    // The grid was made again for the selection: its own click row.
+    events = fDesigner->ViewEvents();
+    for (int32_t i = 0; i < events->Count(); ++i)
+        if (events->Get(i)->GetName() == u"click") click = dynamic_cast<IUIAttribute*>(events->Get(i).get());
     Change(click, TVariant(QStringLiteral("() => 1")));
     EXPECT_EQ(fDesigner->ControlsEvents().Event(QStringLiteral("button1"), QStringLiteral("click"))->code,
               QStringLiteral("() => 1"));

@@ -4,6 +4,7 @@
 // QTest through the application, as a user's would; handles and the surface are checked against
 // pictures drawn from their rules.
 #include "shell/tests/CalvenorE2ESupport.h"
+#include "shell/tests/PageDesignerTestSupport.h"
 
 #include "ui/ide/UI.js.ide.designer.h"
 #include "ui/tests/UIAttributesMaskTestSupport.h"
@@ -63,18 +64,8 @@ protected:
             fDesigner->AddControl(control);
         }
     }
-    QStringList Registered() const {
-        QStringList names;
-        for (const auto& info : fDesigner->ControlInfos())
-            names << (info->Control() ? info->Control()->objectName() : QStringLiteral("?"));
-        return names;
-    }
-    QStringList ComboLabels() const {
-        QStringList labels;
-        for (int i = 0; i < fDesigner->ControlsCombo->count(); ++i)
-            labels << fDesigner->ControlsCombo->itemText(i);
-        return labels;
-    }
+    QStringList Registered() const { return PageDesignerTests::Registered(*fDesigner); }
+    QStringList ComboLabels() const { return PageDesignerTests::ComboLabels(*fDesigner); }
     int ViewValue(const QString& AExpression) { return Eval(AExpression).AsInteger(); }
     // Presses the left button on the control at the point, as the user does.
     static void Press(QWidget* AControl, QPoint AAt) { QTest::mousePress(AControl, Qt::LeftButton, {}, AAt); }

@@ -90,3 +90,8 @@ endif()
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerE2ETests.cpp)
 endif()
+
+# The page designer's live page, palettes and property grid (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerLiveE2ETests.cpp)
+endif()

@@ -21,3 +21,9 @@ set(designer UI.js.ide.designer.h UI.js.ide.designer.cpp UI.js.ide.designer.Movi
 quorvane_layer_files(ui.ide.designer RANK 27 FOLDER ide SOURCES ${designer})
 list(TRANSFORM designer PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
 target_sources(quorvane.layer.ui.ide PRIVATE ${designer})
+# The page designer's live page, palettes and property grid (units of the same layer).
+set(designer_page UI.js.ide.designer.page.h UI.js.ide.designer.page.cpp UI.js.ide.designer.Init.cpp
+  UI.js.ide.designer.Palette.cpp UI.js.ide.designer.Grid.cpp)
+quorvane_layer_files(ui.ide.designer.page RANK 27 FOLDER ide SOURCES ${designer_page})
+list(TRANSFORM designer_page PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
+target_sources(quorvane.layer.ui.ide PRIVATE ${designer_page})

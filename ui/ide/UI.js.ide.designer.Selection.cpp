@@ -280,11 +280,12 @@ void TPageDesignerControl::SetEnabled(bool AValue) {
 
 void TPageDesignerControl::ControlModified() {
     _IsModified = true;
-    ViewPropertiesMask->RefreshData(true);
+    UpdateControlViewPropertiesMask();
     if (OnControlModified) OnControlModified(_SelectedControl);
 }
 
 void TPageDesignerControl::ControlSelected() {
+    InitControlViewPropertiesMask(_SelectedControl);
     if (OnControlSelected) OnControlSelected(_SelectedControl);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/ide/UI.js.ide.designer.h"
+#include "ui/ide/UI.js.ide.designer.page.h"
 
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.MessageDlg.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,48 @@ QTimer* NewClickTimer(QObject* AParent) {
     timer->setInterval(50);
     return timer;
 }
+
+// A list's presses and double clicks go to the designer's gesture handler.
+class TPalettePressFilter : public QObject {
+public:
+    TPalettePressFilter(TPageDesignerControl* ADesigner, QListWidget* APalette)
+        : QObject(APalette), fDesigner(ADesigner), fPalette(APalette) {
+        APalette->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() != QEvent::MouseButtonPress && AEvent->type() != QEvent::MouseButtonDblClick) return false;
+        auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (mouse->button() != Qt::LeftButton) return false;
+        fDesigner->Palette_OnMouseDown(fPalette, mouse);
+        return true;
+    }
+
+private:
+    TPageDesignerControl* fDesigner;
+    QListWidget* fPalette;
+};
+
+// A double click on the grid goes to the designer once the grid has handled it.
+class TGridDoubleClickFilter : public QObject {
+public:
+    TGridDoubleClickFilter(TPageDesignerControl* ADesigner, QWidget* AGrid) : QObject(AGrid), fDesigner(ADesigner) {
+        AGrid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::MouseButtonDblClick)
+            QMetaObject::invokeMethod(fDesigner, [designer = QPointer<TPageDesignerControl>(fDesigner)] {
+                if (designer) designer->ViewPropertiesMask_OnDblClick();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TPageDesignerControl* fDesigner;
+};
 
 } // namespace
 
@@ -185,6 +229,32 @@ bool TControlInfo::eventFilter(QObject* AWatched, QEvent* AEvent) {
         return false;
     }
     if (!Designer || !Designer->Enabled()) return false;
+    switch (AEvent->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(AEvent);
+        if (Designer->PageDesignerControl_OnDragOver(Designer->PaletteOfMime(drag->mimeData())))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(AEvent);
+        QListWidget* source = Designer->PaletteOfMime(drop->mimeData());
+        auto* watched = qobject_cast<QWidget*>(AWatched);
+        if (!watched || !_Control || !Designer->PageDesignerControl_OnDragOver(source)) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        const QPoint at = watched->mapTo(_Control, drop->position().toPoint());
+        Designer->PageDesignerControl_OnDragDrop(_Control, source, at.x(), at.y());
+        return true;
+    }
+    default:
+        break;
+    }
     return !IsAllowedMessage(this, AWatched, AEvent);
 }
 
@@ -298,6 +368,21 @@ void TPageDesignerControl::Build() {
     PaletteStandardClickTimer = NewClickTimer(this);
     PaletteCompoundClickTimer = NewClickTimer(this);
     PaletteTemplateClickTimer = NewClickTimer(this);
+    const auto wire = [this](QListWidget* APalette, QTimer* ATimer) {
+        new TPalettePressFilter(this, APalette);
+        connect(ATimer, &QTimer::timeout, this, [this, APalette] { PaletteClickTimer_OnTimer(APalette); });
+    };
+    wire(PaletteStandard, PaletteStandardClickTimer);
+    wire(PaletteCompound, PaletteCompoundClickTimer);
+    wire(PaletteTemplate, PaletteTemplateClickTimer);
+    PalettePageControl->OnChange = [this](QObject*) { PalettePageControl_OnChange(); };
+    connect(PaletteCompoundRefreshButton, &QToolButton::clicked, this, [this] { PaletteCompoundRefreshButton_OnClick(); });
+    connect(ControlsCombo, &QComboBox::activated, this, [this](int AIndex) { ControlsCombo_OnChange(AIndex); });
+    new TGridDoubleClickFilter(this, ViewPropertiesMask);
+    ViewPropertiesMask->OnAttributeValueChange = [this](TAttributesMask*, IUIAttributes*, IUIAttribute* AAttribute,
+                                                        const TVariant&) {
+        ViewPropertiesMask_OnAttributeValueChange(AAttribute);
+    };
 
     _FocusRect = new TFocusRectOverlay(this);
 }
@@ -318,11 +403,24 @@ TPageDesignerControl::~TPageDesignerControl() {
 // The registry
 
 void TPageDesignerControl::Clear() {
+    // The handlers of a build still on its way find a newer number.
+    ++_BuildNumber;
     SetSelectedControl(nullptr);
+    _ViewProperties = nullptr;
+    _ViewEvents = nullptr;
+    _PendingValueChanges.clear();
     _ControlInfos.clear();
     ControlsCombo->clear();
     _LayoutCode.clear();
+    _LayoutIsValid = false;
+    // The designer's own page panel goes with its natives; the page view no longer names it.
+    if (auto* page = qobject_cast<TPagePanel*>(_PagePanel.data())) {
+        if (_PageView && _PageView->Implementation() == static_cast<TObject*>(page)) _PageView->Implementation(nullptr);
+        page->SetDesigner(nullptr);
+        delete page;
+    }
     _PagePanel = nullptr;
+    UnlockDrawing();
     if (_PageView) {
         const TRef<TUIView> view = std::move(_PageView);
         view->MakeWeak();
@@ -341,6 +439,8 @@ void TPageDesignerControl::AddControl(QWidget* AControl) {
     if (!qobject_cast<TTabSheetEx*>(AControl) && !qobject_cast<TScrollableTabSheetEx*>(AControl))
         AControl->setVisible(true);
     AControl->setFocusPolicy(Qt::FocusPolicy(AControl->focusPolicy() & ~Qt::TabFocus));
+    // Palette entries may be dropped on any designed control; its container takes them.
+    AControl->setAcceptDrops(true);
     auto* designed = dynamic_cast<IPageDesignerControl*>(AControl);
     if (designed) designed->SetDesignMode(true);
     _ControlInfos.push_back(std::move(info));

@@ -17,6 +17,8 @@
 #include "ui/framework/UI.VisualControl.h"
 #include "ui/framework/UI.VisualPanel.h"
 
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.UIView.h"
 #include "Client/model/Client.UIViewEvents.h"
 
@@ -41,10 +43,31 @@ class TPageControlEx;
 class TPageDesignerControl;
 class TTabSheetEx;
 class TYRClient;
+class TPagePanel;
+class QMimeData;
+class QListWidgetItem;
+class QMouseEvent;
+struct TErrorData;
 
 enum TPageDesignerState : uint8_t { fdsReady, fdsMoving, fdsSizing };
 enum TDragMode : uint8_t { dmDeferred, dmImmediate };
 enum TClipboardOperation : uint8_t { coNone, coCopy, coCut };
+// The view kinds of the standard palette.
+enum TViewType : uint8_t {
+    vtPanelView, vtScrollableView, vtRecordsView, vtAttributesView, vtFilesView, vtFileView, vtSplitter,
+    vtTextView, vtTextEditView, vtMemoView, vtCheckBoxView, vtRadioButtonView, vtRadioGroupView, vtGroupView,
+    vtComboBoxView, vtComboBoxExView, vtDateTimeView, vtLinkView, vtButton, vtImageView, vtTabView,
+    vtProgressView, vtSliderView, vtNotesView, vtCalendarView, vtToggleSwitchView, vtMarkdownView
+};
+// The script class of each kind and its initial size (0 by 0: the view's own size stays).
+struct TViewTypeInfo {
+    const char* ClassName;
+    int Width;
+    int Height;
+};
+extern const std::array<TViewTypeInfo, 27> _DesignerViewTypes;
+// The MIME type of a palette entry being dragged; the data is the entry's row in its list.
+extern const QString SPaletteEntryMimeType;
 
 // One designed control: its filter (installed on the control and every descendant, followed as
 // children come), its kept cursors and its view held strongly while registered.
@@ -147,6 +170,55 @@ public:
     TControlInfo* InfoOf(const QWidget* AControl) const;
     const std::vector<std::unique_ptr<TControlInfo>>& ControlInfos() const { return _ControlInfos; }
     static QString GetControlComboLabel(const QString& AName, const QString& AClassName);
+
+    // ----- the live page (UI.js.ide.designer.Init.cpp) -----
+    // Builds the page from the layout code in the client's script context; returns before the
+    // engine's handlers ran. The same text on a built page keeps it.
+    void Init(IJavaScriptEditor* AEditor, const QString& ALayoutCode);
+    // The number of the latest build; a handler of an older one only unlocks the drawing.
+    int BuildNumber() const { return _BuildNumber; }
+    // The name of the design script for the script's URL: "__design.js" in its folder.
+    static QString DesignScriptName(const QString& AScriptUrl);
+
+    // ----- palettes (UI.js.ide.designer.Palette.cpp) -----
+    void PaletteStandardInit();
+    void PaletteCompoundInit();
+    void PaletteTemplateInit();
+    // Position and size in unscaled pixels; each creates nothing without a parent view.
+    void AddStandardPaletteControl(const QString& AClassName, QPoint APosition, QSize ASize, TUIView* AParentView);
+    void AddCompoundPaletteControl(TApplication* AApp, QPoint APosition, TUIView* AParentView);
+    void AddTemplatePaletteControl(TApplication* AApp, QPoint APosition, TUIView* AParentView);
+    void PalettePageControl_OnChange();
+    void PaletteCompoundRefreshButton_OnClick();
+    // A press on a list: a double click inserts the entry into the selected view's container, a
+    // single press starts the list's click timer, whose end starts the drag.
+    void Palette_OnMouseDown(QListWidget* APalette, QMouseEvent* AEvent);
+    void PaletteClickTimer_OnTimer(QListWidget* APalette);
+    void Palette_OnEndDrag(QListWidget* APalette);
+    // Accepts exactly the three lists as source.
+    bool PageDesignerControl_OnDragOver(QObject* ASource) const;
+    // AX and AY in the target's client coordinates.
+    void PageDesignerControl_OnDragDrop(QWidget* ATarget, QObject* ASource, int AX, int AY);
+    // The list a drag's data came from; none for foreign data.
+    QListWidget* PaletteOfMime(const QMimeData* AData) const;
+    int DesignerViewCounter() const { return _DesignerViewCounter; }
+    const std::vector<TApplication*>& PaletteCompoundControlModules() const { return _PaletteCompoundControlModules; }
+    const std::vector<TApplication*>& PaletteTemplateControlModules() const { return _PaletteTemplateControlModules; }
+    bool PaletteTemplateInitialized() const { return _PaletteTemplateInitialized; }
+
+    // ----- the property grid (UI.js.ide.designer.Grid.cpp) -----
+    TRef<IUIAttributes> GetObjectDesignProperties(Tv8Object* AObject);
+    TRef<IUIAttributes> GetObjectDesignEvents(TUIView* AView);
+    void InitControlViewPropertiesMask(QWidget* AControl);
+    void UpdateControlViewPropertiesMask();
+    bool IsEvent(IUIAttribute* AAttribute) const;
+    void ViewPropertiesMask_OnAttributeValueChange(IUIAttribute* AAttribute);
+    void ViewPropertiesMask_OnDblClick();
+    void ControlsCombo_OnChange(int AIndex);
+    IUIAttributes* ViewProperties() const { return _ViewProperties.get(); }
+    IUIAttributes* ViewEvents() const { return _ViewEvents.get(); }
+    // The text from its first "(" on; empty without one.
+    static QString TrimHandlerName(const QString& AText);
 
     // ----- message hook and keys -----
     // The application's filter: true when the keyboard handler consumed the event.
@@ -283,6 +355,21 @@ public:
 private:
     class THook;
     void Build();
+    void BuildSucceeded(int ABuild, const TVariant& AFunction);
+    void BuildFailed(int ABuild);
+    void RegisterPageViews(int ABuild, const TVariant& ANames);
+    void LayoutError(int ABuild, TErrorData* AError);
+    void UnlockDrawing();
+    void LockDrawing();
+    void InsertPaletteEntry(QListWidget* APalette, QListWidgetItem* AItem, QPoint APosition, TUIView* AParentView);
+    void ClearPaletteSelection(QListWidget* APalette);
+    QTimer* ClickTimerOf(QListWidget* APalette) const;
+    void FillUserPalette(QListWidget* APalette, TRef<TApplications>& AList, std::vector<TApplication*>& AModules,
+                         const QString& AKind, const QString& APrefix);
+    // The view a palette call made, registered, selected and announced.
+    void FinishAddedView(TUIView* AView);
+    void RunValueChange(IUIAttribute* AAttribute);
+    void ShowHandler(const QString& AName);
     void ApplyActiveLook();
     void SetCursor(TControlInfo* AInfo);
     void RestoreCursor(TControlInfo* AInfo);
@@ -336,6 +423,20 @@ private:
     bool _IsOnlyLayoutDesigner;
     std::unique_ptr<TControlsEvents> _ControlsEvents;
     std::unique_ptr<TControlProperties> _ControlProperties;
+    int _BuildNumber = 0;
+    bool _DrawingLocked = false;
+    int32_t _DesignerViewCounter = 0;
+    bool _PaletteTemplateInitialized = false;
+    // The session's apps as read for each list, and the apps of the list's kind among them.
+    TRef<TApplications> _PaletteCompoundApps;
+    TRef<TApplications> _PaletteTemplateApps;
+    std::vector<TApplication*> _PaletteCompoundControlModules;
+    std::vector<TApplication*> _PaletteTemplateControlModules;
+    TRef<IUIAttributes> _ViewProperties;
+    TRef<IUIAttributes> _ViewEvents;
+    // Value changes wait behind the grid's event, one at a time.
+    std::vector<TRef<IUIAttribute>> _PendingValueChanges;
+    bool _RunningValueChange = false;
     // The input event the hook saw last, to know its propagation to the receiver's parents.
     struct TSeenEvent {
         QEvent::Type Type = QEvent::None;

@@ -129,6 +129,9 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
 };
 
+// The program was started with the "layout" switch, to design layouts only.
+bool HasLayoutSwitch();
+
 class TJavaScriptEditor : public TVisualControl, public IJavaScriptEditor {
     Q_OBJECT
 public:

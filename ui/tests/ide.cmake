@@ -19,3 +19,7 @@ endif()
 quorvane_ui_test(quorvane.ui.websocket.tests LABELS ui SOURCES UIWebSocketClientTests.cpp
   UIWebSocketClientTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestCertificates.h
   UIWebSocketInspectorTests.cpp)
+# The IDE window's debugger against a scripted DevTools peer on a loopback port of its own (label
+# ui).
+quorvane_ui_test(quorvane.ui.ide.debugger.tests LABELS ui SOURCES UIIDEDebuggerTests.cpp
+  UIIDEDebuggerTestSupport.h)

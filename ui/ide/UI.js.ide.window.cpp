@@ -416,10 +416,13 @@ TJavaScriptEditor* TIDEWindow::GetEditor(int32_t AScriptId, const QString& APath
         editor = AddEditor(GetCaption(APath, AUrl, AScriptId));
     }
     if (AScriptId >= 0) editor->SetScriptId(AScriptId);
-    if (!APath.isEmpty())
-        editor->SetScriptPath(APath);
-    else if (!AUrl.isEmpty())
-        editor->SetScriptUrl(AUrl);
+    // A path or URL that differs in letter case only names the tab's own file: on a file system
+    // that tells case apart, the other spelling would name no file.
+    if (!APath.isEmpty()) {
+        if (editor->GetScriptPath().compare(APath, Qt::CaseInsensitive) != 0) editor->SetScriptPath(APath);
+    } else if (!AUrl.isEmpty()) {
+        if (editor->GetScriptUrl().compare(AUrl, Qt::CaseInsensitive) != 0) editor->SetScriptUrl(AUrl);
+    }
     if (editor->GetIsEmpty()) {
         if (!ASource.isEmpty()) {
             editor->SetScript(ASource);

@@ -22,4 +22,14 @@ quorvane_ui_test(quorvane.ui.websocket.tests LABELS ui SOURCES UIWebSocketClient
 # The IDE window's debugger against a scripted DevTools peer on a loopback port of its own (label
 # ui).
 quorvane_ui_test(quorvane.ui.ide.debugger.tests LABELS ui SOURCES UIIDEDebuggerTests.cpp
-  UIIDEDebuggerTestSupport.h)
+  UIIDEDebuggerTestSupport.h UIIDEWindowTests.cpp)
+# The IDE window's app operations on a test app of the real server program (labels ui and e2e).
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.ide.window.e2e LABELS "ui;e2e" SOURCES UIIDEWindowE2ETests.cpp
+    UIJavaScriptEditorTestSupport.h UIE2EClient.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    LIBRARIES CURL::libcurl)
+  target_compile_definitions(quorvane.ui.ide.window.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-ide-window")
+  add_dependencies(quorvane.ui.ide.window.e2e quorvane.server)
+  quorvane_server_data(quorvane.ui.ide.window.e2e ${CMAKE_CURRENT_BINARY_DIR})
+endif()

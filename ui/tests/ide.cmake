@@ -33,3 +33,19 @@ if(NOT QUORVANE_TSAN)
   add_dependencies(quorvane.ui.ide.window.e2e quorvane.server)
   quorvane_server_data(quorvane.ui.ide.window.e2e ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The IDE window's debugger on the console runner's app of the real server program, on the fixed
+# port 9222 (labels ui and e2e).
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.ide.debugger.e2e LABELS "ui;e2e" NO_DISCOVERY SOURCES UIIDEDebuggerE2ETests.cpp
+    UIIDEDebuggerTestSupport.h UIE2EClient.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    LIBRARIES CURL::libcurl)
+  target_compile_definitions(quorvane.ui.ide.debugger.e2e PRIVATE
+    QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-ide-debugger")
+  add_dependencies(quorvane.ui.ide.debugger.e2e quorvane.server quorvane.command)
+  quorvane_server_data(quorvane.ui.ide.debugger.e2e ${CMAKE_CURRENT_BINARY_DIR})
+  get_property(ide_debugger_environment GLOBAL PROPERTY QUORVANE_UI_TEST_ENV)
+  gtest_discover_tests(quorvane.ui.ide.debugger.e2e PROPERTIES LABELS "ui;e2e" ENVIRONMENT "${ide_debugger_environment}"
+    RESOURCE_LOCK quorvane.port.9222 TIMEOUT 300 DISCOVERY_TIMEOUT 60 TEST_PREFIX "ui.")
+endif()

@@ -46,6 +46,7 @@ if(NOT QUORVANE_TSAN)
   add_dependencies(quorvane.ui.ide.debugger.e2e quorvane.server quorvane.command)
   quorvane_server_data(quorvane.ui.ide.debugger.e2e ${CMAKE_CURRENT_BINARY_DIR})
   get_property(ide_debugger_environment GLOBAL PROPERTY QUORVANE_UI_TEST_ENV)
-  gtest_discover_tests(quorvane.ui.ide.debugger.e2e PROPERTIES LABELS "ui;e2e" ENVIRONMENT "${ide_debugger_environment}"
-    RESOURCE_LOCK quorvane.port.9222 TIMEOUT 300 DISCOVERY_TIMEOUT 60 TEST_PREFIX "ui.")
+  gtest_discover_tests(quorvane.ui.ide.debugger.e2e TEST_PREFIX "ui." DISCOVERY_TIMEOUT 60
+    PROPERTIES RESOURCE_LOCK quorvane.port.9222 TIMEOUT 300 ENVIRONMENT "${ide_debugger_environment}"
+    LABELS ui)
 endif()

@@ -188,7 +188,7 @@ QString Escaped(const QString& AName) {
 
 } // namespace
 
-bool HasLayoutSwitch() {
+bool TJavaScriptEditor::HasLayoutSwitch() {
     const TCmdLineSwitches switches = CmdLineSwitches();
     return std::any_of(switches.cbegin(), switches.cend(), [](const TCmdLineSwitch& ASwitch) {
         return ASwitch.Name.compare(QStringLiteral("layout"), Qt::CaseInsensitive) == 0;

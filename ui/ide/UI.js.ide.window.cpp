@@ -179,7 +179,7 @@ TWatchTreeNode::TWatchTreeNode(TWatchExpression* AEntry) : Entry(AEntry) {}
 
 const QString TIDEWindow::kTargetId = QStringLiteral("3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13");
 
-TIDEWindow::TIDEWindow(QWidget* AOwner) : TIDEWindow(AOwner, HasLayoutSwitch()) {}
+TIDEWindow::TIDEWindow(QWidget* AOwner) : TIDEWindow(AOwner, TJavaScriptEditor::HasLayoutSwitch()) {}
 
 TIDEWindow::TIDEWindow(QWidget* AOwner, bool AIsOnlyLayoutDesigner)
     : TVisualControl(AOwner), fLink(std::make_shared<TIDEDebuggerLink>()), _paused_stack(new TCallStack()),

@@ -238,7 +238,9 @@ void InspectorClient::DispatchOne(int32_t session_id, const std::u16string& text
         quitMessageLoopOnPause();
         return Disconnect(session_id);
     }
-    if (text == u"#Debugger.terminate") std::exit(0);
+    // At once: exit handlers and static destructors would wait for threads that this call may
+    // hold up (the server's connections, the engine's platform), and the process hung.
+    if (text == u"#Debugger.terminate") std::_Exit(0);
     if (text == u"#Debugger.spin") {
         fWaiting.store(0);
         return;

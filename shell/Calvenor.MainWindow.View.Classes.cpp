@@ -491,6 +491,7 @@ void RegisterBuiltinNativeClasses() {
     add("", ContainerRow<TContainerView>(K | M | C | F | P | R));
     RegisterHostViewClasses();
     RegisterMarkdownViewClass();
+    RegisterIDEViewClass();
 }
 
 } // namespace CalvenorView

@@ -243,5 +243,7 @@ public:
 
 // The class table's row of Markdown views.
 void RegisterMarkdownViewClass();
+// The class table's row of IDE windows.
+void RegisterIDEViewClass();
 
 } // namespace CalvenorView

@@ -95,3 +95,8 @@ endif()
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerLiveE2ETests.cpp)
 endif()
+
+# An app script's IDEView in the main window (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/IDEViewE2ETests.cpp)
+endif()

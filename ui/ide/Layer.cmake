@@ -27,3 +27,13 @@ set(designer_page UI.js.ide.designer.page.h UI.js.ide.designer.page.cpp UI.js.id
 quorvane_layer_files(ui.ide.designer.page RANK 27 FOLDER ide SOURCES ${designer_page})
 list(TRANSFORM designer_page PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
 target_sources(quorvane.layer.ui.ide PRIVATE ${designer_page})
+# The IDE window with its debugger session, paused state, breakpoints and watches, and the
+# debugger's records and messages.
+target_sources(quorvane.layer.ui.ide PRIVATE
+  ide/UI.js.ide.debugger.h ide/UI.js.ide.debugger.cpp
+  ide/UI.js.ide.window.h ide/UI.js.ide.window.cpp ide/UI.js.ide.window.Session.cpp
+  ide/UI.js.ide.window.Pause.cpp ide/UI.js.ide.window.Breakpoints.cpp ide/UI.js.ide.window.Watches.cpp)
+quorvane_layer_files(ui.ide.window RANK 27 FOLDER ide SOURCES
+  UI.js.ide.debugger.h UI.js.ide.debugger.cpp
+  UI.js.ide.window.h UI.js.ide.window.cpp UI.js.ide.window.Session.cpp
+  UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp)

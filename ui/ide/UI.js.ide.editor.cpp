@@ -60,14 +60,6 @@ constexpr int SBreakpointMarker = 1;
 // The tab stops "3 5" are kept as a tab width of 2.
 constexpr int STabWidth = 2;
 
-// The program was started to design layouts only.
-bool HasLayoutSwitch() {
-    const TCmdLineSwitches switches = CmdLineSwitches();
-    return std::any_of(switches.cbegin(), switches.cend(), [](const TCmdLineSwitch& ASwitch) {
-        return ASwitch.Name.compare(QStringLiteral("layout"), Qt::CaseInsensitive) == 0;
-    });
-}
-
 const bool SRegistered = [] {
     TVisualControl::RegisterResource(QStringLiteral("TJavaScriptEditor"), [](TVisualControl*) {});
     return true;
@@ -195,6 +187,13 @@ QString Escaped(const QString& AName) {
 }
 
 } // namespace
+
+bool TJavaScriptEditor::HasLayoutSwitch() {
+    const TCmdLineSwitches switches = CmdLineSwitches();
+    return std::any_of(switches.cbegin(), switches.cend(), [](const TCmdLineSwitch& ASwitch) {
+        return ASwitch.Name.compare(QStringLiteral("layout"), Qt::CaseInsensitive) == 0;
+    });
+}
 
 // ----- TJvHLEditorEx -----
 

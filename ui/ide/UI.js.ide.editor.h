@@ -138,6 +138,8 @@ public:
     explicit TJavaScriptEditor(QWidget* AOwner = nullptr);
     TJavaScriptEditor(QWidget* AOwner, bool AIsOnlyLayoutDesigner);
     ~TJavaScriptEditor() override;
+    // The program was started with the "layout" switch, to design layouts only.
+    static bool HasLayoutSwitch();
 
     // ----- IJavaScriptEditor -----
     int32_t GetCaretCol() override;

@@ -211,6 +211,7 @@ public:
 
     void Send(std::string APayload) override {
         net::post(fIO, [self = Self(), payload = std::move(APayload)]() mutable {
+            if (self->closeSent) return;
             self->fQueue.push_back(std::move(payload));
             if (self->fQueue.size() == 1) self->WriteNext();
         });
@@ -223,10 +224,11 @@ public:
                 return;
             }
             self->closeSent = true;
-            self->fStream->async_close(websocket::close_code::normal, [self, closed](beast::error_code) {
-                self->DropNow();
-                closed();
-            });
+            // The close frame goes after the messages written before it, never beside a write.
+            if (self->fQueue.empty())
+                self->CloseNow(closed);
+            else
+                self->fPendingClose = closed;
         });
     }
 
@@ -290,11 +292,26 @@ private:
         fStream->text(true);
         fStream->async_write(net::buffer(fQueue.front()), [self = Self()](beast::error_code AError, std::size_t) {
             self->fQueue.pop_front();
-            if (AError) {
-                self->fQueue.clear();
-                return;
+            if (AError) self->fQueue.clear();
+            if (!self->fQueue.empty()) {
+                self->WriteNext();
+            } else if (self->fPendingClose) {
+                std::function<void()> closed = std::move(self->fPendingClose);
+                self->fPendingClose = nullptr;
+                if (AError) {
+                    self->DropNow();
+                    closed();
+                } else {
+                    self->CloseNow(closed);
+                }
             }
-            if (!self->fQueue.empty()) self->WriteNext();
+        });
+    }
+
+    void CloseNow(const std::function<void()>& AClosed) {
+        fStream->async_close(websocket::close_code::normal, [self = Self(), AClosed](beast::error_code) {
+            self->DropNow();
+            AClosed();
         });
     }
 
@@ -302,6 +319,8 @@ private:
     net::steady_timer fCloseTimer{fIO};
     beast::flat_buffer fBuffer;
     std::deque<std::string> fQueue;
+    // A close asked for while messages still wait.
+    std::function<void()> fPendingClose;
 };
 
 } // namespace

@@ -1,0 +1,217 @@
+// The IDE window's debugger on the real road: the console runner with "-debug" runs an app of the
+// real server program whose timer keeps it alive, in this test's own home, so that its module's
+// URL is the IDE's file URL; the IDE sets a breakpoint on the module, pauses there, lists the
+// function's variables, steps over a line, reads a watch, stops the runner, and a new runner's
+// session sets the saved breakpoint again.
+#include "ui/tests/UIIDEDebuggerTestSupport.h"
+#include "ui/tests/UIE2EClient.h"
+
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestHome.h"
+#include "Common/tests/TestProcess.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace UITests;
+
+// The module: the breakpoint goes on the row of "count = before + step;" (row 3 counted from 0).
+const QByteArray SModule = "let count = 0;\n"
+                           "function tick(step) {\n"
+                           "  const before = count;\n"
+                           "  count = before + step;\n"
+                           "  return count;\n"
+                           "}\n"
+                           "export class Timer extends App {\n"
+                           "  async run() { await new Promise(() => setInterval(() => tick(1), 50)); }\n"
+                           "}\n"
+                           "// ide-road\n";
+constexpr int SBreakRow = 3;
+
+class IDEDebuggerE2ETest : public e2e::TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = e2e::TSetUp::Classes;
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::unique_ptr<TYRClient> client = LoggedInClient(*Server);
+        TRef<TApplications> apps(new TApplications(client->Session()));
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(QStringLiteral("Debug.Timer"));
+        app->SetLabel(QStringLiteral("Timer"));
+        app->SetKind(QStringLiteral("A"));
+        const QString source = Sources.path() + QStringLiteral("/index.mjs");
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SModule);
+        file.close();
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
+    }
+    void TearDown() override {
+        for (std::thread& runner : Runners)
+            if (runner.joinable()) runner.join();
+        TServerTest::TearDown();
+    }
+
+    // The runner in this test's home, on a thread of its own; its exit code lands in the slot.
+    void StartRunner(int& AExitCode, int ATimeoutMs = 180000) {
+        const QStringList arguments{QStringLiteral("-host"), QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                    QStringLiteral("-logintoken"),
+                                    EncodeLoginToken(QStringLiteral("root"), Server->RootPassword),
+                                    QStringLiteral("-app"), QStringLiteral("Debug.Timer"), QStringLiteral("-debug")};
+        Runners.emplace_back([this, arguments, ATimeoutMs, &AExitCode] {
+            TToolOptions options;
+            options.MergeErrors = true;
+            options.TimeoutMs = ATimeoutMs;
+            // The engine's own allocations that it keeps to the end are not this program's leaks.
+            options.Environment = {{QStringLiteral("LSAN_OPTIONS"),
+                                    QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/jsbridge/tests/lsan.supp")}};
+            const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, options);
+            AExitCode = run.TimedOut ? -2 : run.ExitCode;
+            const std::lock_guard lock(fOutputLock);
+            Output += QString::fromUtf8(run.Output);
+        });
+    }
+    // The module as the runner caches it, in the cache of its user on the system.
+    static QString CachedModule() {
+        return TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/Debug/Timer/index.mjs"));
+    }
+    // Resumes until the window pauses on the row of the module.
+    static bool PauseAt(IDEDebuggerTest::TWindow& AIde, const QString& AUrl, int ARow) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 90000) {
+            if (!QTest::qWaitFor([&] { return AIde.Window->IsPaused(); }, 60000)) return false;
+            if (AIde.Window->PausedUrl().compare(AUrl, Qt::CaseInsensitive) == 0 &&
+                AIde.Window->PausedLineNumber() == ARow)
+                return true;
+            AIde.Window->DebugResume();
+            QTest::qWaitFor([&] { return !AIde.Window->IsPaused(); }, 5000);
+        }
+        return false;
+    }
+
+    QString RunnerOutput() {
+        const std::lock_guard lock(fOutputLock);
+        return Output;
+    }
+
+    QTemporaryDir Sources;
+    std::vector<std::thread> Runners;
+    std::mutex fOutputLock;
+    QString Output;
+};
+
+TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStopsWithExitCode0) {
+    int firstExit = -1;
+    StartRunner(firstExit);
+    // Where the runner caches the module: it fetches it only once a debugger has come.
+    const QString module = CachedModule();
+    const QString url = FileNameToUriWideStr(module);
+
+    IDEDebuggerTest::TWindow ide(9222);
+    TIDEWindow& window = *ide.Window;
+    TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
+    ASSERT_NE(editor, nullptr);
+    editor->SetCaretRow(SBreakRow);
+    editor->SetCaretCol(0);
+    window.ToggleBreakpoint();
+    ASSERT_EQ(window.Breakpoints()->Count(), 1);
+    window.Watches()->AddSelf(new TWatchExpression(QStringLiteral("count")))->readOnly = false;
+
+    window.DebugStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 20000));
+    const bool paused = PauseAt(ide, url, SBreakRow);
+    if (!paused) {
+        window.DebugStop(true);
+        Runners.back().join();
+    }
+    ASSERT_TRUE(paused) << window.PausedUrl().toStdString() << ':' << window.PausedLineNumber() << " paused "
+                        << ide.Paused << " exit " << firstExit << '\n' << RunnerOutput().left(3000).toStdString();
+    EXPECT_EQ(window.ActiveEditor(), editor);
+    EXPECT_EQ(editor->GetPausedLineNumber(), SBreakRow);
+    // "local" lists the function's variables.
+    QTreeWidget* tree = window.WatchTreeView();
+    QTreeWidgetItem* local = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("local")) local = tree->topLevelItem(i);
+    ASSERT_NE(local, nullptr);
+    local->setExpanded(true);
+    const auto childTexts = [&] {
+        QStringList texts;
+        for (int c = 0; c < local->childCount(); ++c)
+            texts << local->child(c)->text(0);
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return childTexts().contains(QStringLiteral("step: 1")); }, 10000))
+        << childTexts().join(u'|').toStdString();
+    const QString before = window.Watches()->FindByExpression(QStringLiteral("count"))->value;
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(childTexts().contains(QStringLiteral("before: ") + before)) << childTexts().join(u'|').toStdString();
+
+    // One line on, the watch reads the new value.
+    window.DebugStepOver();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsPaused() && window.PausedLineNumber() == SBreakRow + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.Watches()->FindByExpression(QStringLiteral("count"))->value ==
+                   QString::number(before.toInt() + 1);
+        },
+        10000));
+
+    // "stop" ends the runner with 0.
+    window.DebugStop(true);
+    Runners.back().join();
+    EXPECT_EQ(firstExit, 0);
+    EXPECT_EQ(ide.Stopped, 1);
+
+}
+
+TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
+    const QString module = CachedModule();
+    const QString url = FileNameToUriWideStr(module);
+    // A breakpoint toggled in an earlier window, kept in its file only.
+    {
+        IDEDebuggerTest::TWindow earlier(9222);
+        TJavaScriptEditor* editor = earlier.Window->GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
+        ASSERT_NE(editor, nullptr);
+        editor->SetCaretRow(SBreakRow);
+        editor->SetCaretCol(0);
+        earlier.Window->ToggleBreakpoint();
+    }
+    int exitCode = -1;
+    StartRunner(exitCode);
+    IDEDebuggerTest::TWindow ide(9222);
+    TIDEWindow& window = *ide.Window;
+    // Opening the script reads its file.
+    window.LoadBreakpoints(module, QString());
+    ASSERT_EQ(window.Breakpoints()->Count(), 1);
+    EXPECT_EQ(window.Breakpoints()->GetObject(0)->scriptId, -1);
+    EXPECT_EQ(window.Breakpoints()->GetObject(0)->lineNumber, SBreakRow);
+    window.DebugStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 30000));
+    const bool paused = PauseAt(ide, url, SBreakRow);
+    ASSERT_EQ(window.Breakpoints()->Count(), 1);
+    EXPECT_EQ(window.Breakpoints()->GetObject(0)->scriptUrl, url);
+    window.DebugStepOver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.IsPaused() && window.PausedLineNumber() == SBreakRow + 1; }, 10000));
+    window.DebugStop(true);
+    Runners.back().join();
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(exitCode, 0) << RunnerOutput().left(3000).toStdString();
+}
+
+} // namespace
+

@@ -3,6 +3,7 @@
 // checked out, sent and checked in, the class reloaded, master classes marked as having details,
 // and the offer to bring the storages' schema up to date.
 #include "ui/designer/UI.ClassDesigner.h"
+#include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
@@ -465,6 +466,8 @@ bool TClassDesigner::InternalSave() {
             throw Exception(text);
         }
         fClassDefinition->GetFields()->Verify();
+        // A layout whose code does not check shows its tab; the save goes on.
+        if (LayoutModified() && !fLayoutDesigner->CheckLayoutCode()) MainPageControl->SetActivePage(tsLayout);
     } catch (const std::exception& e) {
         failure = ErrorText(e);
     }
@@ -477,16 +480,24 @@ bool TClassDesigner::InternalSave() {
     if (!VerifySearchFields()) return false;
     if (!VerifyRequiredIndices()) return false;
 
+    // The layout's code is taken first: the layout designer's fields are the class's normalized
+    // ones, which a new definition replaces.
+    const bool layoutModified = LayoutModified();
+    const QString layoutCode = layoutModified ? fLayoutDesigner->GetLayoutCode() : QString();
     if (fClassDefinition->IsModified()) {
         fDataClass->SetDefinition(fClassDefinition.get());
         fDataClass->ResetSecurity();
+        // Set up again from the class at the tab's next visit.
+        if (fLayoutDesigner_Initialized) LayoutDesigner_Uninit();
     }
+    if (layoutModified) fDataClass->SetAttributesLayoutCode(layoutCode.trimmed().isEmpty() ? QString() : layoutCode);
     if (!fDataClass_ForcedID.isEmpty()) {
         fDataClass->SetValueByName(QStringLiteral("ID"), fDataClass_ForcedID);
         fDataClass->SetValueByName(QStringLiteral("VER"), fDataClass_ForcedID);
         fDataClass_ForcedID.clear();
     }
-    if (fClassDefinition->IsModified() && !fDataClass->IsNew() && !fDataClass->IsCheckedOut()) fDataClass->CheckOut();
+    if ((fClassDefinition->IsModified() || layoutModified) && !fDataClass->IsNew() && !fDataClass->IsCheckedOut())
+        fDataClass->CheckOut();
     if (fDataClass->IsModified() || fDataClass->IsEditing() || fDataClass->IsNew()) fDataClass->Save();
     if (fDataClass->IsCheckedOutByMe()) fDataClass->CheckIn(-1, -1, QString());
     CheckSchemaErrors(false);
@@ -691,4 +702,8 @@ void TClassDesigner::AskToAddOrUpdateSchema() {
         return;
     }
     ActivateTab(tsStorages);
+}
+
+bool TClassDesigner::LayoutModified() const {
+    return fLayoutDesigner && fLayoutDesigner_Initialized && fLayoutDesigner->GetIsModified();
 }

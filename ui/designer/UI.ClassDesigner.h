@@ -684,6 +684,8 @@ public:
     // The layout designer of the Layout tab; none before the tab was first set up.
     TLayoutDesigner* LayoutDesigner() const { return fLayoutDesigner; }
     bool LayoutDesignerInitialized() const { return fLayoutDesigner_Initialized; }
+    // The layout designer is set up and holds changes.
+    bool LayoutModified() const;
 
 private:
     // Sets the designer up for the class; false when the class must be saved first (told).

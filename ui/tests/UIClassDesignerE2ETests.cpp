@@ -649,6 +649,16 @@ TEST_F(ClassDesignerE2ETest, TheLayoutTabDesignsTheClassesLayoutAndStoresItsCode
     const QString stored = contact->GetAttributesLayoutCode();
     EXPECT_TRUE(stored.contains(QStringLiteral("new Attribute( { name: ") + js + QStringLiteral(".name }"))) << stored.toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("new AttributeSpace("))) << stored.toStdString();
+
+    // The save sends it: another client reads the class with the designed layout.
+    fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(contact->IsCheckedOut()) << "checked in again";
+    std::unique_ptr<TYRClient> other = LoggedInClient(*Server);
+    const QString read = ClassOf(*other, "CONTACT")->GetAttributesLayoutCode();
+    EXPECT_TRUE(read.contains(QStringLiteral("new AttributeSpace("))) << read.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "FR3/Report.Export.h"
 
+#include "ui/UI.PluginInterface.h"
+
 #include <QFileInfo>
 
 #include <array>
@@ -227,21 +229,6 @@ TRef<TFR3DocumentGenerator> ExportGenerator(const QStringList& AVariables, ICall
     return MakeRef<TFR3DocumentGenerator>(AVariables, ADataSources, callables);
 }
 
-// Runs the action; a failure answers false with its text.
-template <class F> bool Guarded(QString& AError, F&& AAction) noexcept {
-    try {
-        AAction();
-        return true;
-    } catch (const Exception& e) {
-        AError = e.Message();
-    } catch (const std::exception& e) {
-        AError = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        AError = QStringLiteral("Unknown failure");
-    }
-    return false;
-}
-
 } // namespace
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -251,7 +238,7 @@ QV_EXPORT bool CreateReport(const char16_t* const* AVariables, int32_t AVariable
                             ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst,
                             ICallable* AGotoNext, ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue,
                             const char16_t* ATemplatePath, const char16_t* AOutputPath, QString& AError) noexcept {
-    return Guarded(AError, [&] {
+    return PluginTry(AError, QStringLiteral("Unknown failure"), [&] {
         const auto generator = ExportGenerator(ExportTexts(AVariables, AVariableCount), AGetGlobalValue,
                                                ExportTexts(ADataSources, ADataSourceCount),
                                                {AGetDataSource, AGetFieldNames, AGetFieldTypes, AGotoFirst, AGotoNext,
@@ -265,7 +252,7 @@ QV_EXPORT bool DesignReport(const char16_t* const* AVariables, int32_t AVariable
                             ICallable* AGetFieldNames, ICallable* AGetFieldTypes, ICallable* AGotoFirst,
                             ICallable* AGotoNext, ICallable* AGotoPrior, ICallable* AGetLength, ICallable* AGetValue,
                             const char16_t* ATemplatePath, ICallable* AOnClose, QString& AError) noexcept {
-    return Guarded(AError, [&] {
+    return PluginTry(AError, QStringLiteral("Unknown failure"), [&] {
         const QString path = ExportText(ATemplatePath);
         if (TFR3DocumentGenerator* open = TFR3DocumentGenerator::OpenDesigner(path)) {
             open->ShowDesigner();

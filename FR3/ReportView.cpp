@@ -205,40 +205,5 @@ TVariant TReportView::Call(const QString& AMethod, const TReportArgs& AArgs) {
 
 // ---- the exports --------------------------------------------------------------------------------
 
-namespace {
-using TReportViews = THostViews<QuorvaneReports::TReportView>;
-}
-
-#define QV_EXPORT extern "C" __attribute__((visibility("default")))
-
-QV_EXPORT uint64_t HostViewCreate(const QString& AName, QWidget* AParent) noexcept {
-    return TReportViews::Create(AName, QStringLiteral("ReportView"), AParent);
-}
-
-QV_EXPORT void HostViewDestroy(uint64_t AView) noexcept {
-    TReportViews::Destroy(AView);
-}
-
-QV_EXPORT QWidget* HostViewHWND(uint64_t AView) noexcept {
-    return TReportViews::Find(AView);
-}
-
-QV_EXPORT void HostViewParent(uint64_t AView, QWidget* AParent) noexcept {
-    TReportViews::Parent(AView, AParent);
-}
-
-QV_EXPORT void HostViewResize(uint64_t AView, int32_t AWidth, int32_t AHeight) noexcept {
-    TReportViews::Resize(AView, AWidth, AHeight);
-}
-
-QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
-                            int32_t ACount, QString& AError) noexcept {
-    return TReportViews::Call(AResult, AView, AError, [&](QuorvaneReports::TReportView& AReport) {
-        return AReport.Call(AMethod, QuorvaneReports::TReportArgs(AMethod, AArguments, ACount));
-    });
-}
-
-// The report view raises no events and follows the application's palette.
-QV_EXPORT void HostViewEvent(uint64_t, const QString&, THostViewEventCallback, void*) noexcept {}
-
-QV_EXPORT void HostViewTheme(const QString&) noexcept {}
+// The view raises no events and follows the application's palette.
+QV_HOST_VIEW_EXPORTS(QuorvaneReports::TReportView, QuorvaneReports::TReportArgs, "ReportView")

@@ -65,3 +65,37 @@ private:
         return views;
     }
 };
+
+// The contract's exports of a library with one view class TViewClass named AViewName whose views
+// raise no events and follow the application's palette: every one hands over to THostViews, and
+// HostViewCall to the view's Call with its arguments as TArgsClass(method, arguments, count).
+#define QV_HOST_VIEW_EXPORTS(TViewClass, TArgsClass, AViewName)                                                   \
+    extern "C" __attribute__((visibility("default"))) uint64_t HostViewCreate(const QString& AName,                \
+                                                                               QWidget* AParent) noexcept {        \
+        return THostViews<TViewClass>::Create(AName, QStringLiteral(AViewName), AParent);                         \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) void HostViewDestroy(uint64_t AView) noexcept {             \
+        THostViews<TViewClass>::Destroy(AView);                                                                   \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) QWidget* HostViewHWND(uint64_t AView) noexcept {            \
+        return THostViews<TViewClass>::Find(AView);                                                               \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) void HostViewParent(uint64_t AView,                         \
+                                                                          QWidget* AParent) noexcept {            \
+        THostViews<TViewClass>::Parent(AView, AParent);                                                           \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) void HostViewResize(uint64_t AView, int32_t AWidth,         \
+                                                                          int32_t AHeight) noexcept {             \
+        THostViews<TViewClass>::Resize(AView, AWidth, AHeight);                                                   \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) bool HostViewCall(                                          \
+        TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments, int32_t ACount,    \
+        QString& AError) noexcept {                                                                               \
+        return THostViews<TViewClass>::Call(AResult, AView, AError, [&](TViewClass& AViewObject) {                \
+            return AViewObject.Call(AMethod, TArgsClass(AMethod, AArguments, ACount));                            \
+        });                                                                                                       \
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) void HostViewEvent(uint64_t, const QString&,                \
+                                                                         THostViewEventCallback, void*) noexcept {\
+    }                                                                                                             \
+    extern "C" __attribute__((visibility("default"))) void HostViewTheme(const QString&) noexcept {}

@@ -1034,40 +1034,5 @@ TVariant TChartView::CallMarks(TChartMarks& AMarks, const QString& ARest, const 
 
 // ---- the exports --------------------------------------------------------------------------------
 
-namespace {
-using TChartViews = THostViews<QuorvaneCharts::TChartView>;
-}
-
-#define QV_EXPORT extern "C" __attribute__((visibility("default")))
-
-QV_EXPORT uint64_t HostViewCreate(const QString& AName, QWidget* AParent) noexcept {
-    return TChartViews::Create(AName, QStringLiteral("ChartView"), AParent);
-}
-
-QV_EXPORT void HostViewDestroy(uint64_t AView) noexcept {
-    TChartViews::Destroy(AView);
-}
-
-QV_EXPORT QWidget* HostViewHWND(uint64_t AView) noexcept {
-    return TChartViews::Find(AView);
-}
-
-QV_EXPORT void HostViewParent(uint64_t AView, QWidget* AParent) noexcept {
-    TChartViews::Parent(AView, AParent);
-}
-
-QV_EXPORT void HostViewResize(uint64_t AView, int32_t AWidth, int32_t AHeight) noexcept {
-    TChartViews::Resize(AView, AWidth, AHeight);
-}
-
-QV_EXPORT bool HostViewCall(TVariant& AResult, uint64_t AView, const QString& AMethod, const TVariant* AArguments,
-                            int32_t ACount, QString& AError) noexcept {
-    return TChartViews::Call(AResult, AView, AError, [&](QuorvaneCharts::TChartView& AChart) {
-        return AChart.Call(AMethod, QuorvaneCharts::TChartArgs(AMethod, AArguments, ACount));
-    });
-}
-
-// The chart raises no events and follows the application's palette, not the theme's name.
-QV_EXPORT void HostViewEvent(uint64_t, const QString&, THostViewEventCallback, void*) noexcept {}
-
-QV_EXPORT void HostViewTheme(const QString&) noexcept {}
+// The view raises no events and follows the application's palette.
+QV_HOST_VIEW_EXPORTS(QuorvaneCharts::TChartView, QuorvaneCharts::TChartArgs, "ChartView")

@@ -27,12 +27,6 @@ TView* NextView(TView* AView) {
     return nullptr;
 }
 
-bool Inside(TView* AView, TView* AContainer) {
-    for (TView* walk = AView; walk; walk = walk->Parent())
-        if (walk == AContainer) return true;
-    return false;
-}
-
 } // namespace
 
 void TAttributesMask::DesignMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APoint,
@@ -128,7 +122,7 @@ void TAttributesMask::MoveViewToDropSite() {
     TView* focused = FocusedInfo.View;
     TView* target = area == vaLeft || area == vaTop || area == vaRight ? FocusedParentContainerView() : FocusedContainerView();
     // A view dropped on itself, or into a container inside it, stays where it is.
-    if (!target || !focused || focused == moving || Inside(target, moving)) return;
+    if (!target || !focused || focused == moving || target == moving || moving->Exists(target)) return;
     TView* oldParent = moving->Parent();
     TView* emptiedSplit = oldParent && oldParent->IsHSplitView() && oldParent->ViewCount() == 1 ? oldParent : nullptr;
     const TRef<TView> keep(moving);

@@ -10,7 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace ClientTests;
 
@@ -450,6 +452,15 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
             EXPECT_EQ(e.Description(), row.error.arg(server.Port));
             EXPECT_EQ(e.Method(), QStringLiteral("PostRequest"));
         }
+        // The server's thread notes an opening after its handshake, which the client may have
+        // finished first.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto noted = [&] {
+            const std::lock_guard guard(lock);
+            return openings.size() >= row.openings;
+        };
+        while (!noted() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::lock_guard guard(lock);
         ASSERT_EQ(openings.size(), row.openings);
         if (row.retry) {

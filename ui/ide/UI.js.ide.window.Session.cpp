@@ -115,28 +115,30 @@ TRef<IWebSocketClient> TIDEWindow::CreateWebClient(const std::shared_ptr<TIDEDeb
     const std::weak_ptr<TIDEDebuggerLink> weak = ALink;
     TRef<TDebuggerWebClient> client(new TDebuggerWebClient());
     TDebuggerWebClient* self = client.get();
+    // Once the session stops, nothing more is handed over: the stop may be waiting for this
+    // connection's thread.
     client->OnConnectionUpgrade = [weak, AWindow, self](TObject*) {
         if (!self->Hooked.load()) return;
-        if (const auto link = weak.lock())
+        if (const auto link = weak.lock(); link && !link->_stopped.load())
             link->Sync([&] {
-                if (AWindow && AWindow->OnResumed) AWindow->OnResumed(AWindow);
+                if (AWindow && AWindow->OnResumed && !link->_stopped.load()) AWindow->OnResumed(AWindow);
             });
     };
     client->OnData = [weak, AWindow, self](TObject*, const QString& AText) {
         if (!self->Hooked.load()) return;
         const auto link = weak.lock();
-        if (!link) return;
+        if (!link || link->_stopped.load()) return;
         const TRef<IWebSocketClient> current = link->WebClient();
         if (!current) return;
         link->Sync([&] {
-            if (AWindow) AWindow->Dispatch(current, AText);
+            if (AWindow && !link->_stopped.load()) AWindow->Dispatch(current, AText);
         });
     };
     client->OnDisconnected = [weak, AWindow, self](TObject*) {
         if (!self->Hooked.load()) return;
-        if (const auto link = weak.lock())
+        if (const auto link = weak.lock(); link && !link->_stopped.load())
             link->Sync([&] {
-                if (AWindow && self->Hooked.load()) AWindow->DebugStop(false);
+                if (AWindow && self->Hooked.load() && !link->_stopped.load()) AWindow->DebugStop(false);
             });
     };
     // OnError stays unset: the client then drops the connection, which ends the session.
@@ -313,7 +315,19 @@ void TIDEWindow::DebugStop(bool ATerminate) {
     const TRef<IWebSocketClient> client = fLink->WebClient();
     if (client) {
         SaveWatches();
-        if (ATerminate && TIDEDebuggerLink::Send(client, kTerminate)) QThread::msleep(kTerminateWaitMs);
+        // The connection's thread delivers what it reads through a blocking hand-over to this
+        // thread, and writes only once that returns: the waiting hand-overs run (they do nothing
+        // now that the session stops) while the runner takes the terminate text, and before the
+        // close, which would otherwise wait for that thread and drop the connection.
+        if (ATerminate && TIDEDebuggerLink::Send(client, kTerminate)) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < kTerminateWaitMs) {
+                fLink->RunWaiting();
+                QThread::msleep(10);
+            }
+        }
+        fLink->RunWaiting();
         DestroyWebClient();
         DestroyWorkerWebClient();
         CloseTemporaryEditors();

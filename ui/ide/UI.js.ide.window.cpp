@@ -122,6 +122,10 @@ void TIDEDebuggerLink::Post(std::function<void()> AWork) {
         Qt::QueuedConnection);
 }
 
+void TIDEDebuggerLink::RunWaiting() {
+    QCoreApplication::sendPostedEvents(fGate, QEvent::MetaCall);
+}
+
 TRef<IWebSocketClient> TIDEDebuggerLink::WebClient() {
     const std::lock_guard lock(fLock);
     return _webClient;

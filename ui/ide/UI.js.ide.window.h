@@ -61,6 +61,9 @@ public:
     bool Sync(const std::function<void()>& AWork);
     // Runs the work on the GUI thread later, unless the window is gone by then.
     void Post(std::function<void()> AWork);
+    // On the GUI thread: runs the hand-overs waiting for it now, so that a connection's thread
+    // that waits on one goes on (and sends what was written meanwhile).
+    void RunWaiting();
 
     TRef<IWebSocketClient> WebClient();
     TRef<IWebSocketClient> WebClientWorker();

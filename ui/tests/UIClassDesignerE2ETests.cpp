@@ -195,8 +195,6 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
 const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
                            QStringLiteral("Save"), QStringLiteral("Continue")};
 
-// Disabled while the server's document check-out of a class record fails: its record read puts a
-// condition on SYS$DATA.ID into the class list's select, whose tables are aliased DATA and CLASS.
 TEST_F(ClassDesignerE2ETest, AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
     TDataClass* contact = ClassOf(*fRoot, "CONTACT");
     ASSERT_TRUE(contact);

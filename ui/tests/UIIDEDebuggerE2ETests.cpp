@@ -179,9 +179,7 @@ TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStop
 
 }
 
-// Disabled: "stop" right after this pause sometimes leaves the runner running until its time-out
-// (the runner's pause loop does not always take the terminate message); it waits for that fault.
-TEST_F(IDEDebuggerE2ETest, DISABLED_ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
+TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
     const QString module = CachedModule();
     const QString url = FileNameToUriWideStr(module);
     // A breakpoint toggled in an earlier window, kept in its file only.

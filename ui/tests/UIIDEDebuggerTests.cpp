@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 using namespace IDEDebuggerTest;
 
 namespace {
@@ -184,6 +187,29 @@ TEST(IDEDebugger, DispatchesMethodsIgnoringCaseAndDropsWhatNobodyWaitsFor) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.Ide.Stopped == 1; }, 5000));
     EXPECT_FALSE(s.Ide.Window->IsDebugging());
     EXPECT_EQ(s.Peer.Count(QStringLiteral("#Debugger.terminate")), 0);
+}
+
+// The connection's thread hands what it reads to the window and waits; a stop pressed before the
+// window took it gets the terminate text out while it stops, not once the GUI thread is back in
+// its loop (a caller that waits for the program's end there would wait for ever).
+TEST(IDEDebugger, StopSendsTheTerminateTextWhileAReadMessageWaitsForTheWindow) {
+    TDebugSession s;
+    s.Start();
+    s.Peer.Event(QStringLiteral("Debugger.resumed"), {});
+    // The window does not take it yet: the connection's thread waits on the hand-over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.Ide.Window->DebugStop(true);
+    // No events are processed from here on.
+    const auto terminated = [&] {
+        const std::vector<QString> texts = s.Peer.Received();
+        return std::find(texts.begin(), texts.end(), QStringLiteral("#Debugger.terminate")) != texts.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!terminated() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(terminated());
+    EXPECT_EQ(s.Ide.Stopped, 1);
+    EXPECT_FALSE(s.Ide.Window->IsDebugging());
 }
 
 TEST(IDEDebugger, StopTerminatesTheProgramAndADroppedConnectionEndsTheSessionOnce) {

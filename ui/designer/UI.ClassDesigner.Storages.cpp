@@ -3,6 +3,7 @@
 // verification results, and the warning and error texts of the fields concerned.
 #include "ui/designer/UI.ClassDesigner.h"
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Common/Common.Interfaces.h"
@@ -10,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -42,11 +44,12 @@ void TSchemaErrorsModel::Reload() {
     for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
         for (int32_t i = 0; result && i < result->Count(); ++i)
             fEntries.emplace_back(result, i);
+    fExtra = fDesigner->TranslationErrors();
     endResetModel();
 }
 
 int TSchemaErrorsModel::rowCount(const QModelIndex& AParent) const {
-    return AParent.isValid() ? 0 : int(fEntries.size());
+    return AParent.isValid() ? 0 : int(fEntries.size() + size_t(fExtra.size()));
 }
 
 int TSchemaErrorsModel::columnCount(const QModelIndex& AParent) const {
@@ -54,6 +57,11 @@ int TSchemaErrorsModel::columnCount(const QModelIndex& AParent) const {
 }
 
 QString TSchemaErrorsModel::CellText(int ARow, int AColumn) const {
+    // The rows after the mismatches: kind 0, the text, no name.
+    if (ARow >= int(fEntries.size()))
+        return AColumn == colIcon          ? QStringLiteral("0")
+               : AColumn == colDescription ? fExtra.value(ARow - int(fEntries.size()))
+                                           : QString();
     const auto& [result, at] = fEntries[size_t(ARow)];
     const TRef<ISchemaVerify> entry = result->ByIndex(at);
     const TRef<IStorage> storage = result->Storage();
@@ -71,7 +79,7 @@ QString TSchemaErrorsModel::CellText(int ARow, int AColumn) const {
 }
 
 QVariant TSchemaErrorsModel::data(const QModelIndex& AIndex, int ARole) const {
-    if (!AIndex.isValid() || AIndex.row() >= int(fEntries.size())) return {};
+    if (!AIndex.isValid() || AIndex.row() >= rowCount()) return {};
     if (ARole == Qt::DisplayRole && AIndex.column() != colIcon) return CellText(AIndex.row(), AIndex.column());
     if (ARole == Qt::DecorationRole && AIndex.column() == colIcon && fDesigner->Icons()) {
         const int kind = CellText(AIndex.row(), colIcon).toInt();
@@ -111,11 +119,43 @@ void TClassDesigner::BuildSchemaErrorsView() {
     if (layout) layout->addWidget(gErrorsView, 1);
 }
 
+void TClassDesigner::SetStorageAction(QTreeWidgetItem* ARow, const QString& AAction) {
+    ARow->setData(SActionColumn, Qt::UserRole, AAction);
+    auto* button = qobject_cast<QToolButton*>(grdStorages->itemWidget(ARow, SActionColumn));
+    if (!button) {
+        button = new QToolButton(grdStorages);
+        button->setObjectName(QStringLiteral("btnStorageAction"));
+        button->setAutoRaise(true);
+        // The row's button updates that row's storage; a button without a caption does nothing.
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            for (int i = 0; i < grdStorages->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = grdStorages->topLevelItem(i);
+                if (grdStorages->itemWidget(row, SActionColumn) != button) continue;
+                if (row->data(SActionColumn, Qt::UserRole).toString().isEmpty()) return;
+                grdStorages->setCurrentItem(row, 0);
+                try {
+                    StorageUpdateSchema_OnClick();
+                } catch (const std::exception& e) {
+                    ShowException(e);
+                }
+                return;
+            }
+        });
+        grdStorages->setItemWidget(ARow, SActionColumn, button);
+    }
+    button->setText(AAction);
+    button->setToolTip(AAction == QLatin1String("Create")   ? QStringLiteral("Create database structure required for data class")
+                       : AAction == QLatin1String("Update") ? QStringLiteral("Update database structure to match data class")
+                                                            : QString());
+}
+
 void TClassDesigner::MarkSchemaErrors() {
     // Every mark of an earlier verification goes first.
+    for (TTabSheetEx* tab : {tsDataClassGeneral, tsFields, tsIndices, tsStorages})
+        tab->SetTabIcon(QString());
     for (int i = 0; i < grdStorages->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = grdStorages->topLevelItem(i);
-        row->setText(SActionColumn, QString());
+        SetStorageAction(row, QString());
         row->setData(SStateColumn, Qt::UserRole, 0);
         row->setIcon(SStateColumn, QIcon());
     }
@@ -139,6 +179,7 @@ void TClassDesigner::MarkSchemaErrors() {
     }
 
     fIndexMarks.clear();
+    int errorRows = 0;
     for (const TRef<ISchemaVerifies>& result : fSchemaVerifies) {
         if (!result) continue;
         const TRef<IStorage> storage = result->Storage();
@@ -147,16 +188,19 @@ void TClassDesigner::MarkSchemaErrors() {
         for (int i = 0; i < grdStorages->topLevelItemCount() && !row; ++i)
             if (grdStorages->topLevelItem(i)->text(1).compare(storageName, Qt::CaseInsensitive) == 0)
                 row = grdStorages->topLevelItem(i);
+        errorRows += result->Count();
         for (int32_t i = 0; i < result->Count(); ++i) {
             const TRef<ISchemaVerify> entry = result->ByIndex(i);
             const TSchemaVerifyError kind = entry->Kind();
             if (kind == mdvNone) continue;
             const bool error = IsFieldKind(kind) && kind != mdvCompatibleFieldType;
+            if (IsStorageKind(kind)) tsStorages->SetTabIcon(QStringLiteral("error"));
+            if (kind >= mdvMissingIndex) tsIndices->SetTabIcon(QStringLiteral("warning"));
             if (row) {
                 const int state = row->data(SStateColumn, Qt::UserRole).toInt();
                 // The last mismatch of a storage decides between Create and Update; an error
                 // state stays, a warning or info only where there was none.
-                row->setText(SActionColumn, IsStorageKind(kind) ? QStringLiteral("Create") : QStringLiteral("Update"));
+                SetStorageAction(row, IsStorageKind(kind) ? QStringLiteral("Create") : QStringLiteral("Update"));
                 const int next = error ? TStorageState::Error
                                  : state != TStorageState::None ? state
                                  : IsStorageKind(kind)         ? TStorageState::Info
@@ -173,11 +217,15 @@ void TClassDesigner::MarkSchemaErrors() {
                 node->Warning = error ? QString() : text;
                 node->Error = error ? text : QString();
                 FieldsModel->NodeChanged(node);
+                // The worst mark of the fields shows on their tab.
+                if (error || tsFields->TabIcon() != QLatin1String("error"))
+                    tsFields->SetTabIcon(error ? QStringLiteral("error") : QStringLiteral("warning"));
             }
         }
     }
+    if (tsStorages->TabIcon().isEmpty() && errorRows > 0) tsStorages->SetTabIcon(QStringLiteral("warning"));
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
-    if (IndicesModel) IndicesModel->Reload();
+    if (IndicesModel) IndicesModel->RowsChanged();
 }
 
 void TClassDesigner::SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults) {
@@ -200,7 +248,7 @@ TClassFieldsModel::TNode* TClassDesigner::FindFieldNode(const QString& AName) co
 QString TClassDesigner::StorageAction(const QString& AStorage) const {
     for (int i = 0; i < grdStorages->topLevelItemCount(); ++i)
         if (grdStorages->topLevelItem(i)->text(1).compare(AStorage, Qt::CaseInsensitive) == 0)
-            return grdStorages->topLevelItem(i)->text(SActionColumn);
+            return grdStorages->topLevelItem(i)->data(SActionColumn, Qt::UserRole).toString();
     return {};
 }
 

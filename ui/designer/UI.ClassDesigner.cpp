@@ -527,6 +527,7 @@ void TClassDesigner::BuildStoragesTab() {
     AddStoragePopup_Archive = addStorage->addAction(QStringLiteral("Add Archive Storage..."));
     AddStoragePopup_Backup = addStorage->addAction(QStringLiteral("Add Backup Storage..."));
     ToolButton_AddStorage->setMenu(addStorage);
+    BindStoragesTab();
 }
 
 void TClassDesigner::LoadStorages() {
@@ -556,6 +557,7 @@ TRef<IStorage> TClassDesigner::GetFocusedStorage() const {
 void TClassDesigner::SetClient(TYRClient* AClient) {
     fClient = AClient;
     fDataClasses = nullptr;
+    LoadSystemGenerators();
     if (!fClient) return;
     if (auto* user = dynamic_cast<TGrantee*>(fClient->GetLoggedUser())) fDataClasses = user->GetDataClasses();
 }
@@ -718,6 +720,8 @@ void TClassDesigner::Clear() {
     fClassDefinition->Clear();
     fClassDefinition->GetFields()->Clear();
     fClassDefinition->GetIndices()->Clear();
+    IndicesModel->Reload();
+    ShowIndex(nullptr);
     fLookupDataClasses.clear();
     fAlowedEditsList.clear();
     if (fDataClass) {
@@ -837,6 +841,7 @@ void TClassDesigner::UpdateUI() {
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
     if (fLayoutDesigner) fLayoutDesigner->SetReadOnly(!E);
+    UpdateIndicesUI();
 
     UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);
@@ -1407,6 +1412,7 @@ bool TClassDesigner::eventFilter(QObject* AWatched, QEvent* AEvent) {
     auto* key = static_cast<QKeyEvent*>(AEvent);
     auto* widget = qobject_cast<QWidget*>(AWatched);
     if (!widget || !(widget == this || isAncestorOf(widget))) return false;
+    if (IndicesCopyKey(AWatched, AEvent)) return true;
     if (AWatched == tlFields || AWatched == tlFields->viewport()) {
         bool handled = false;
         try {

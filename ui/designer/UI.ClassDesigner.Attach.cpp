@@ -188,7 +188,8 @@ void TClassDesigner::CollectClassesDependOnMe(TClassSort& ASorter, TDataClass* A
     ASorter.AddNode(AClass->GetName(), AClass);
     if (const TRef<IDataClassDependencies> users = AClass->GetClassesDependOnMe())
         for (int32_t i = 0; i < users->Count(); ++i) {
-            TDataClass* other = ClientClassNamed(users->Get(i)->GetSrcDataClass());
+            // Both lists name the class on the other side of the relation as the referenced one.
+            TDataClass* other = ClientClassNamed(users->Get(i)->GetRefDataClass());
             // A class met again is not walked twice (a cycle stops here).
             if (!other || !IsAttachedTo(other, AStorage) || other->GetName() == AClass->GetName()) continue;
             const bool fresh = ASorter.AddNode(other->GetName(), other);

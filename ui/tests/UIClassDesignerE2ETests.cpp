@@ -13,6 +13,8 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataClass.Dependencies.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.SystemGenerators.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 #include "Client/model/Client.UIManager.h"
@@ -21,6 +23,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
 #include "Common/Common.Query.h"
 #include "Common/Common.Settings.h"
 
@@ -298,6 +301,18 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     // The storage row is offered "Create" with the info state; each error row names the storage.
     EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
     EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), TStorageState::Info);
+    EXPECT_EQ(fDesigner->tsStorages->TabIcon(), QStringLiteral("error"));
+    // The row's button asks before it updates that row's storage.
+    auto* button = qobject_cast<QToolButton*>(
+        fDesigner->grdStorages->itemWidget(fDesigner->grdStorages->topLevelItem(0), 4));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Create"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Create database structure required for data class"));
+    fDesigner->grdStorages->setCurrentItem(nullptr);
+    EXPECT_EQ(AnswerModals([&] { button->click(); }, {QStringLiteral("No")}),
+              QStringList{Lines(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not "
+                                               "be undoable!"))});
+    EXPECT_EQ(fDesigner->grdStorages->currentItem(), fDesigner->grdStorages->topLevelItem(0));
     ASSERT_GT(fDesigner->SchemaErrorsModel->rowCount(), 0);
     for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r)
         EXPECT_TRUE(fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription)
@@ -356,6 +371,21 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         if (c.FieldError || c.FieldWarning)
             EXPECT_TRUE((title->Error + title->Warning).startsWith(QLatin1String("SYSTEM: kind "))) << seen.toStdString();
         EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), int(c.Kinds.size()));
+        // The tabs show the worst marks of their rows; the Storages tab a warning for other rows.
+        const bool tableMissing = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingTable) != c.Kinds.end();
+        const bool indexKind = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingIndex) != c.Kinds.end();
+        EXPECT_EQ(fDesigner->tsStorages->TabIcon(), tableMissing     ? QStringLiteral("error")
+                                                    : c.Kinds.empty() ? QString()
+                                                                      : QStringLiteral("warning"))
+            << seen.toStdString();
+        EXPECT_EQ(fDesigner->tsIndices->TabIcon(), indexKind ? QStringLiteral("warning") : QString()) << seen.toStdString();
+        const bool anyFieldError = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingField) != c.Kinds.end() ||
+                                   std::find(c.Kinds.begin(), c.Kinds.end(), mdvMismatchedFieldType) != c.Kinds.end();
+        EXPECT_EQ(fDesigner->tsFields->TabIcon(), anyFieldError      ? QStringLiteral("error")
+                                                  : c.FieldWarning ? QStringLiteral("warning")
+                                                                   : QString())
+            << seen.toStdString();
+        EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")).isEmpty(), c.Kinds.empty());
     }
 }
 
@@ -605,6 +635,156 @@ TEST_F(ClassDesignerE2ETest, AFieldThatASavedLookupKeysOnIsEditedOnlyAfterTheQue
                          QStringLiteral("Changing this field may cause classes that depend on it to stop working!\r\nAre "
                                         "you sure?"))});
     EXPECT_TRUE(grid->AcceptsEditing());
+    designer.reset();
+}
+
+// The generator row offers the server's generators after an empty choice.
+TEST_F(ClassDesignerE2ETest, TheGeneratorRowOffersTheSystemGenerators) {
+    QStringList expected{QString()};
+    TSystemGenerators* generators = fRoot->GetSystemGenerators();
+    ASSERT_TRUE(generators);
+    for (int32_t i = 0; i < generators->Count(); ++i)
+        expected << generators->Get(i)->GetName();
+    QStringList offered;
+    for (const auto& [name, text] : fDesigner->vgFields->Row(TFieldRow::Generator).TextItems)
+        offered << name;
+    EXPECT_EQ(offered, expected);
+}
+
+// Saving a new class writes one localization record per language in use for its label and each
+// field label: the reference language with the text and valid, the others empty and not valid.
+TEST_F(ClassDesignerE2ETest, ANewClassWritesItsLabelsTranslationsForEveryLanguage) {
+    TSession* session = fRoot->Session();
+    if (session->fLanguage.isEmpty()) session->fLanguage = QStringLiteral("en-US");
+    TDataClass* local = ClassOf(*fRoot, "SYS$LOCAL");
+    ASSERT_TRUE(local);
+    // A German text of another class makes de-DE a language in use.
+    {
+        TRef<TLocalizations> set(new TLocalizations(session, local));
+        auto* german = static_cast<TLocalization*>(set->Add());
+        german->SetTextObject(QStringLiteral("CONTACT"));
+        german->SetTextLanguage(QStringLiteral("de-DE"));
+        german->SetTextId(QStringLiteral("Name"));
+        german->SetText(QStringLiteral("Name (de)"));
+        german->SetTextIsValid(true);
+        german->Save();
+    }
+    TRef<TDataClass> parts = NewParts();
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    EXPECT_EQ(fDesigner->Languages(), (QStringList{"en-US", "de-DE"}));
+    EXPECT_TRUE(fDesigner->TranslationErrors().isEmpty()) << fDesigner->TranslationErrors().join(u'|').toStdString();
+
+    // A third client reads the records the save wrote.
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    TDataClass* seen = ClassOf(*third, "PARTS");
+    ASSERT_TRUE(seen);
+    QStringList expected;
+    QStringList labels{seen->GetLabel()};
+    for (TClassField* field : *seen->GetDefinition()->GetFields())
+        if (!field->GetLabel().isEmpty()) labels << field->GetLabel();
+    for (const QString& label : labels)
+        expected << QStringLiteral("en-US|%1|%1|T").arg(label) << QStringLiteral("de-DE|%1||F").arg(label);
+    TRef<TLocalizations> written(new TLocalizations(third->Session(), ClassOf(*third, "SYS$LOCAL")));
+    written->Condition()->Where(QStringLiteral("TEXTOBJ"), coEqual, TVariant(QStringLiteral("PARTS")));
+    written->Open();
+    QStringList rows;
+    for (int32_t i = 0; i < written->Count(); ++i) {
+        TLocalization* row = written->Get(i);
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(row->GetTextLanguage(), row->GetTextId(), row->GetText(),
+                         row->GetTextIsValid() ? QStringLiteral("T") : QStringLiteral("F"));
+    }
+    expected.sort();
+    rows.sort();
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(labels.contains(QStringLiteral("Parts")) && labels.contains(QStringLiteral("Title")));
+}
+
+// Attaching a class whose base looks up a third class attaches all three after one question;
+// a class that another class on the storage depends on is not detached, one that none needs is.
+TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWaitsForThem) {
+    // Saves a new class with a caption field of its own, after the extra set-up.
+    const auto saveNew = [this](const char* AName, const char* AField, const std::function<void()>& AMore) {
+        TRef<TDataClass> cls(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        fDesigner->SetDataClass(cls.get(), false);
+        fDesigner->edClassName->setText(QLatin1String(AName));
+        fDesigner->edJSName->setText(QString::fromLatin1(AName).toLower());
+        fDesigner->edLabel->setText(QString::fromLatin1(AName).toLower());
+        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        AMore();
+        fDesigner->AddField(QLatin1String(AField), QString::fromLatin1(AField).toLower(), QLatin1String(AField), {},
+                            dtVarString, 50, 0, true, {}, {}, {}, nullptr);
+        TClassField* caption = fDesigner->ClassDefinition()->GetFields()->ByName(QLatin1String(AField));
+        EXPECT_TRUE(caption) << AName;
+        if (caption) caption->SetCaptionField(true);
+        bool saved = false;
+        const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+        EXPECT_TRUE(saved) << AName << ": " << texts.join(u'|').toStdString();
+        return cls;
+    };
+    TRef<TDataClass> kinds = saveNew("KINDS", "TITLE", [] {});
+    TRef<TDataClass> types = saveNew("TYPES", "TITLE", [&] {
+        fDesigner->AddField(QStringLiteral("KIND"), QStringLiteral("kind"), QStringLiteral("Kind"), {}, dtFixString, 32, 0,
+                            false, {}, QStringLiteral("KINDS"), QStringLiteral("Lookup"), kinds.get());
+    });
+    TRef<TDataClass> items = saveNew("ITEMS", "NOTE", [&] { ASSERT_TRUE(fDesigner->SetChosenBaseClass(types.get())); });
+    ASSERT_FALSE(HasFailure());
+
+    // A client that reads the saved classes and their dependencies afresh.
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    std::unique_ptr<TClassDesigner> designer = ShownDesigner();
+    designer->SetClient(third.get());
+    designer->SetDataClass(ClassOf(*third, "ITEMS"), false);
+    const TRef<IStorage> system = third->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    QStringList attached;
+    QStringList asked = AnswerModals([&] { attached = designer->DataClass_AttachStorage(system.get()); },
+                                     {QStringLiteral("Yes"), QStringLiteral("No")});
+    ASSERT_GE(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_EQ(asked[0], Lines(QStringLiteral("Along with ITEMS, the following dependant classes ITEMS, TYPES, KINDS will "
+                                             "be attached to the storage SYSTEM.\r\nContinue?")));
+    EXPECT_EQ(asked[1], Lines(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not be "
+                                             "undoable!")));
+    EXPECT_EQ(attached, (QStringList{"KINDS", "TYPES", "ITEMS"}));
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
+    ASSERT_EQ(designer->grdStorages->topLevelItemCount(), 1);
+    std::unique_ptr<TYRClient> fourth = LoggedInClient(*Server);
+    for (const char* name : {"KINDS", "TYPES", "ITEMS"})
+        EXPECT_TRUE(ClassOf(*fourth, name)->GetStorageByName(QStringLiteral("SYSTEM"))) << name;
+    // Attaching again finds every class there: no question about others, the update still offered.
+    asked = AnswerModals([&] { attached = designer->DataClass_AttachStorage(system.get()); }, {QStringLiteral("No")});
+    EXPECT_TRUE(attached.isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+
+    // KINDS is looked up by TYPES on the same storage (a designer of a client that read the
+    // attached classes).
+    designer->SetClient(fourth.get());
+    designer->SetDataClass(ClassOf(*fourth, "KINDS"), false);
+    designer->grdStorages->setCurrentItem(designer->grdStorages->topLevelItem(0));
+    asked = AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); }, {QStringLiteral("OK")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Data class KINDS cannot be detached.\nClasses TYPES")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(ClassOf(*fourth, "KINDS")->GetStorageByName(QStringLiteral("SYSTEM")));
+    // Nothing needs ITEMS: two questions, and a "No" to the second keeps it attached.
+    designer->SetDataClass(ClassOf(*fourth, "ITEMS"), false);
+    designer->grdStorages->setCurrentItem(designer->grdStorages->topLevelItem(0));
+    const QStringList questions{QStringLiteral("Detach data class ITEMS from storage SYSTEM?"),
+                                QStringLiteral("Detaching a class from storage will lead to data loss.\nAre you sure?")};
+    EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
+                           {QStringLiteral("Yes"), QStringLiteral("No")}),
+              questions);
+    EXPECT_TRUE(ClassOf(*fourth, "ITEMS")->GetStorageByName(QStringLiteral("SYSTEM")));
+    EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
+                           {QStringLiteral("Yes"), QStringLiteral("Yes")}),
+              questions);
+    EXPECT_EQ(designer->grdStorages->topLevelItemCount(), 0);
+    std::unique_ptr<TYRClient> fifth = LoggedInClient(*Server);
+    EXPECT_FALSE(ClassOf(*fifth, "ITEMS")->GetStorageByName(QStringLiteral("SYSTEM"))) << "detached on the server";
+    EXPECT_TRUE(ClassOf(*fifth, "TYPES")->GetStorageByName(QStringLiteral("SYSTEM")));
     designer.reset();
 }
 

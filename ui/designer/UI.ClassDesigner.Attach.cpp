@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTreeWidget>
 
 namespace {
 
@@ -243,6 +242,6 @@ void TClassDesigner::StoragePopupMenu_Detach_OnClick() {
 }
 
 void TClassDesigner::FocusFirstStorageColumn() {
-    if (QTreeWidgetItem* row = grdStorages->currentItem() ? grdStorages->currentItem() : grdStorages->topLevelItem(0))
-        grdStorages->setCurrentItem(row, 0);
+    const int row = FocusedStorageRow();
+    if (StoragesModel->rowCount() > 0) FocusStorageRow(row < 0 ? 0 : row);
 }

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTableView>
 #include <QMenu>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -512,15 +513,23 @@ void TClassDesigner::BuildFieldsTab() {
 
 void TClassDesigner::BuildStoragesTab() {
     auto* layout = new QVBoxLayout(tsStorages);
-    grdStorages = new QTreeWidget(tsStorages);
-    grdStorages->setObjectName(QStringLiteral("grdStorages"));
-    grdStorages->setRootIsDecorated(false);
-    grdStorages->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Label"), QStringLiteral("Type")});
+    StoragesModel = new TStorageRowsModel(this);
+    grdStorages = new QTableView(tsStorages);
+    grdStorages->setObjectName(QStringLiteral("gStoragesTableView"));
+    grdStorages->setModel(StoragesModel);
+    for (const int hidden : {TStorageRowsModel::colSel, TStorageRowsModel::colName, TStorageRowsModel::colError})
+        grdStorages->setColumnHidden(hidden, true);
+    grdStorages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdStorages->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdStorages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdStorages->verticalHeader()->hide();
+    grdStorages->horizontalHeader()->setSectionResizeMode(TStorageRowsModel::colLabel, QHeaderView::Stretch);
+    grdStorages->setColumnWidth(TStorageRowsModel::colIcon, 22);
     grdStorages->setContextMenuPolicy(Qt::ActionsContextMenu);
     StoragesPopup_Detach = new QAction(QStringLiteral("Detach Storage"), grdStorages);
     StoragesPopup_Detach->setObjectName(QStringLiteral("StoragesPopup_Detach"));
     grdStorages->addAction(StoragesPopup_Detach);
-    connect(grdStorages, &QTreeWidget::currentItemChanged, this, [this] { UpdateUI(); });
+    connect(grdStorages->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateUI(); });
     layout->addWidget(grdStorages);
     auto* addStorage = new QMenu(this);
     addStorage->setObjectName(QStringLiteral("AddStoragePopupMenu"));
@@ -531,24 +540,27 @@ void TClassDesigner::BuildStoragesTab() {
 }
 
 void TClassDesigner::LoadStorages() {
-    grdStorages->clear();
-    const auto add = [this](const TRef<IStorages>& AStorages, bool AWorking) {
+    std::vector<TStorageRowsModel::TRow> rows;
+    const auto add = [&rows](const TRef<IStorages>& AStorages, bool AWorking) {
         for (int32_t i = 0; AStorages && i < AStorages->Count(); ++i) {
             TRef<IStorage> storage = AStorages->Get(i);
             const QString type = AWorking && i == 0 ? QStringLiteral("P") : QString(QChar(storage->GetType().Code()));
-            auto* row = new QTreeWidgetItem(grdStorages, {QString(), storage->GetName(), storage->GetLabel(), type});
-            row->setCheckState(0, Qt::Checked);
+            rows.push_back({storage->GetName(), storage->GetLabel(), type, QString(), TStorageState::None});
         }
     };
     add(fDataClass->GetWorkingStorages(), true);
     add(fDataClass->GetArchiveStorages(), false);
+    StoragesModel->SetRows(std::move(rows));
+    for (int i = 0; i < StoragesModel->rowCount(); ++i)
+        SetStorageAction(i, QString());
     AddStoragePopup_Archive->setEnabled(false);
     AddStoragePopup_Backup->setEnabled(false);
 }
 
 TRef<IStorage> TClassDesigner::GetFocusedStorage() const {
-    QTreeWidgetItem* row = grdStorages->currentItem();
-    return row && fDataClass ? fDataClass->GetStorageByName(row->text(1)) : TRef<IStorage>();
+    const int row = FocusedStorageRow();
+    return row >= 0 && fDataClass ? fDataClass->GetStorageByName(StoragesModel->Rows()[size_t(row)].Name)
+                                  : TRef<IStorage>();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,7 +726,7 @@ void TClassDesigner::Clear() {
     edEditorApp->clear();
     edSearchApp->clear();
     chkFlagHasFiles->setChecked(false);
-    grdStorages->clear();
+    StoragesModel->SetRows({});
     ShowField(nullptr);
     FieldsModel->Clear();
     fClassDefinition->Clear();
@@ -861,10 +873,10 @@ void TClassDesigner::UpdateUI() {
     cbLogClass->setEnabled(chkFlagLogChanges->isEnabled() && chkFlagLogChanges->isChecked());
     ToolButton_AddStorage->setEnabled(!chkFlagAsMemoryClass->isChecked());
     grdStorages->setEnabled(!chkFlagAsMemoryClass->isChecked());
-    QTreeWidgetItem* storageRow = grdStorages->currentItem();
-    StoragesPopup_Detach->setEnabled(C && storageRow &&
+    const int storageRow = FocusedStorageRow();
+    StoragesPopup_Detach->setEnabled(C && storageRow >= 0 &&
                                      !(edClassName->text().startsWith(QLatin1String("SYS$")) &&
-                                       storageRow->text(1) == QLatin1String("SYSTEM")));
+                                       StoragesModel->Rows()[size_t(storageRow)].Name == QLatin1String("SYSTEM")));
     tsIndices->setEnabled(C && !customOrMemory);
     btnFieldUp->setVisible(E && !RO);
     btnFieldDown->setVisible(E && !RO);

@@ -31,7 +31,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTextBrowser;
 class QTreeWidget;
-class QTreeWidgetItem;
 template <class T> class TNamedTopologicalSort;
 class IStorage;
 class QTimer;
@@ -290,6 +289,39 @@ namespace TStorageState {
 enum { None = 0, Warning = 1, Error = 2, Info = 3 };
 }
 
+// The storage grid of the Storages tab: one row per storage the class is attached to, the
+// working storages first (the first shown as primary), then the archive ones; each row with its
+// action ("Create", "Update" or none) and state after the last verification.
+class TStorageRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colSel, colName, colLabel, colType, colAction, colIcon, colError, colCount };
+    struct TRow {
+        QString Name, Label;
+        // "P", "W", "A" or "B".
+        QString Type;
+        QString Action;
+        int State = TStorageState::None;
+    };
+    explicit TStorageRowsModel(TClassDesigner* ADesigner);
+    void SetRows(std::vector<TRow> ARows);
+    const std::vector<TRow>& Rows() const { return fRows; }
+    // The row of the storage (its name compared without regard to case); -1 for none.
+    int RowOf(const QString& AName) const;
+    void SetAction(int ARow, const QString& AAction);
+    void SetState(int ARow, int AState);
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TClassDesigner* fDesigner;
+    std::vector<TRow> fRows;
+};
+
 // The errors grid of the Storages tab: one row per mismatch of the designer's verification
 // results, read from them in place (icon = kind, "<storage>: <description>", the name concerned).
 class TSchemaErrorsModel : public QAbstractTableModel {
@@ -510,7 +542,14 @@ public:
     int StorageState(const QString& AStorage) const;
     // The row's action and its button: "Create" and "Update" update the row's storage, an empty
     // one does nothing.
-    void SetStorageAction(QTreeWidgetItem* ARow, const QString& AAction);
+    void SetStorageAction(int ARow, const QString& AAction);
+    // The focused storage row; -1 for none.
+    int FocusedStorageRow() const;
+    void FocusStorageRow(int ARow);
+    // The errors grid's double click: a field's mismatch shows its field, an index's its index.
+    void gErrorsView_OnCellDblClick(int ARow);
+    // The refresh button beside the errors grid: asks, then verifies with the storages' own checks.
+    void btnWarningErrorsRefresh_OnClick();
     // ----- attaching and detaching (UI.ClassDesigner.Attach.cpp) -----
     // The client's storages but "DS".
     QVector<TRef<IStorage>> OfferedStorages() const;
@@ -648,7 +687,8 @@ public:
     // The field property grid.
     TFieldPropertyGrid* vgFields = nullptr;
     // The storages of the class: a row per working storage (the first "P"), then per archive one.
-    QTreeWidget* grdStorages = nullptr;
+    QTableView* grdStorages = nullptr;
+    TStorageRowsModel* StoragesModel = nullptr;
     QAction *StoragesPopup_Detach = nullptr, *AddStoragePopup_Archive = nullptr, *AddStoragePopup_Backup = nullptr;
     QTimer* Timer1 = nullptr;
     // The delayed schema prompt of a loaded class.

@@ -166,25 +166,30 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
         TDataClass* cls = ClassOf(*fRoot, name);
         ASSERT_TRUE(cls) << name;
         fDesigner->SetDataClass(cls, false);
-        ASSERT_GT(fDesigner->grdStorages->topLevelItemCount(), 0) << name;
-        EXPECT_EQ(fDesigner->grdStorages->topLevelItem(0)->text(3), QStringLiteral("P")) << name;
+        const std::vector<TStorageRowsModel::TRow>& rows = fDesigner->StoragesModel->Rows();
+        ASSERT_FALSE(rows.empty()) << name;
+        EXPECT_EQ(rows[0].Type, QStringLiteral("P")) << name;
+        EXPECT_EQ(fDesigner->StoragesModel->data(fDesigner->StoragesModel->index(0, TStorageRowsModel::colType),
+                                                 Qt::DisplayRole)
+                      .toString(),
+                  QStringLiteral("Primary"));
         for (const QString& box : {QString::fromLatin1(name), QStringLiteral("SYS$X")}) {
             fDesigner->edClassName->setText(box);
-            for (int i = 0; i < fDesigner->grdStorages->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* row = fDesigner->grdStorages->topLevelItem(i);
-                fDesigner->grdStorages->setCurrentItem(row);
+            for (int i = 0; i < int(rows.size()); ++i) {
+                const QString storage = rows[size_t(i)].Name;
+                fDesigner->FocusStorageRow(i);
                 fDesigner->UpdateUI();
-                const bool refused = box.startsWith(QLatin1String("SYS$")) && row->text(1) == QLatin1String("SYSTEM");
+                const bool refused = box.startsWith(QLatin1String("SYS$")) && storage == QLatin1String("SYSTEM");
                 EXPECT_EQ(fDesigner->StoragesPopup_Detach->isEnabled(), !refused)
-                    << name << " as " << box.toStdString() << " on " << row->text(1).toStdString();
-                seen << box + u'/' + row->text(1);
-                EXPECT_EQ(fDesigner->GetFocusedStorage()->GetName(), row->text(1));
+                    << name << " as " << box.toStdString() << " on " << storage.toStdString();
+                seen << box + u'/' + storage;
+                EXPECT_EQ(fDesigner->GetFocusedStorage()->GetName(), storage);
             }
         }
     }
     EXPECT_TRUE(seen.contains(QStringLiteral("SYS$APP/SYSTEM"))) << seen.join(u' ').toStdString();
     // No focused row: nothing to detach.
-    fDesigner->grdStorages->setCurrentItem(nullptr);
+    fDesigner->FocusStorageRow(-1);
     fDesigner->UpdateUI();
     EXPECT_FALSE(fDesigner->StoragesPopup_Detach->isEnabled());
     EXPECT_FALSE(fDesigner->GetFocusedStorage());
@@ -304,15 +309,15 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     EXPECT_EQ(fDesigner->tsStorages->TabIcon(), QStringLiteral("error"));
     // The row's button asks before it updates that row's storage.
     auto* button = qobject_cast<QToolButton*>(
-        fDesigner->grdStorages->itemWidget(fDesigner->grdStorages->topLevelItem(0), 4));
+        fDesigner->grdStorages->indexWidget(fDesigner->StoragesModel->index(0, TStorageRowsModel::colAction)));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(), QStringLiteral("Create"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Create database structure required for data class"));
-    fDesigner->grdStorages->setCurrentItem(nullptr);
+    fDesigner->FocusStorageRow(-1);
     EXPECT_EQ(AnswerModals([&] { button->click(); }, {QStringLiteral("No")}),
               QStringList{Lines(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not "
                                                "be undoable!"))});
-    EXPECT_EQ(fDesigner->grdStorages->currentItem(), fDesigner->grdStorages->topLevelItem(0));
+    EXPECT_EQ(fDesigner->FocusedStorageRow(), 0);
     ASSERT_GT(fDesigner->SchemaErrorsModel->rowCount(), 0);
     for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r)
         EXPECT_TRUE(fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription)
@@ -387,6 +392,29 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
             << seen.toStdString();
         EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")).isEmpty(), c.Kinds.empty());
     }
+
+    // A double click on a field's mismatch shows the field, on an index's the Indices tab, on a
+    // redundant field nothing.
+    const auto results = MakeRef<TSchemaVerifies>(nullptr, attached.get(), parts.get());
+    results->Add(QStringLiteral("TITLE"), mdvRedundantField, QStringLiteral("redundant"), nullptr);
+    results->Add(QStringLiteral("TITLE"), mdvMismatchedFieldType, QStringLiteral("mismatched"), nullptr);
+    results->Add(QStringLiteral("IX_PARTS_TITLE"), mdvMissingIndex, QStringLiteral("missing index"), nullptr);
+    fDesigner->SetSchemaVerifies({TRef<ISchemaVerifies>(results.get())});
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsStorages);
+    fDesigner->gErrorsView_OnCellDblClick(0);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsStorages);
+    fDesigner->gErrorsView_OnCellDblClick(1);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsFields);
+    ASSERT_TRUE(fDesigner->GetFocusedField());
+    EXPECT_EQ(fDesigner->GetFocusedField()->GetName(), QStringLiteral("TITLE"));
+    fDesigner->gErrorsView_OnCellDblClick(2);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsIndices);
+    // The refresh button asks before it verifies.
+    auto* refresh = fDesigner->findChild<QToolButton*>(QStringLiteral("btnWarningErrorsRefresh"));
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(AnswerModals([&] { refresh->click(); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Verify data class definition against storage Schema?")});
+    EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), 3) << "No keeps the rows";
 }
 
 // The Dependences tab on the server: three detail classes of CONTACT saved through the designer;
@@ -750,7 +778,7 @@ TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWait
                                              "undoable!")));
     EXPECT_EQ(attached, (QStringList{"KINDS", "TYPES", "ITEMS"}));
     EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
-    ASSERT_EQ(designer->grdStorages->topLevelItemCount(), 1);
+    ASSERT_EQ(designer->StoragesModel->rowCount(), 1);
     std::unique_ptr<TYRClient> fourth = LoggedInClient(*Server);
     for (const char* name : {"KINDS", "TYPES", "ITEMS"})
         EXPECT_TRUE(ClassOf(*fourth, name)->GetStorageByName(QStringLiteral("SYSTEM"))) << name;
@@ -763,7 +791,7 @@ TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWait
     // attached classes).
     designer->SetClient(fourth.get());
     designer->SetDataClass(ClassOf(*fourth, "KINDS"), false);
-    designer->grdStorages->setCurrentItem(designer->grdStorages->topLevelItem(0));
+    designer->FocusStorageRow(0);
     asked = AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); }, {QStringLiteral("OK")});
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Data class KINDS cannot be detached.\nClasses TYPES")))
@@ -771,7 +799,7 @@ TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWait
     EXPECT_TRUE(ClassOf(*fourth, "KINDS")->GetStorageByName(QStringLiteral("SYSTEM")));
     // Nothing needs ITEMS: two questions, and a "No" to the second keeps it attached.
     designer->SetDataClass(ClassOf(*fourth, "ITEMS"), false);
-    designer->grdStorages->setCurrentItem(designer->grdStorages->topLevelItem(0));
+    designer->FocusStorageRow(0);
     const QStringList questions{QStringLiteral("Detach data class ITEMS from storage SYSTEM?"),
                                 QStringLiteral("Detaching a class from storage will lead to data loss.\nAre you sure?")};
     EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
@@ -781,7 +809,7 @@ TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWait
     EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
                            {QStringLiteral("Yes"), QStringLiteral("Yes")}),
               questions);
-    EXPECT_EQ(designer->grdStorages->topLevelItemCount(), 0);
+    EXPECT_EQ(designer->StoragesModel->rowCount(), 0);
     std::unique_ptr<TYRClient> fifth = LoggedInClient(*Server);
     EXPECT_FALSE(ClassOf(*fifth, "ITEMS")->GetStorageByName(QStringLiteral("SYSTEM"))) << "detached on the server";
     EXPECT_TRUE(ClassOf(*fifth, "TYPES")->GetStorageByName(QStringLiteral("SYSTEM")));

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 
@@ -664,6 +665,64 @@ TEST_F(ClassDesignerE2ETest, AFieldThatASavedLookupKeysOnIsEditedOnlyAfterTheQue
                                         "you sure?"))});
     EXPECT_TRUE(grid->AcceptsEditing());
     designer.reset();
+}
+
+// A class on two working storages, the system's and a second embedded database that the server
+// makes for a storage added through the model: each storage is verified in turn, its rows named
+// after it, and each row's update creates the table in its own storage.
+TEST_F(ClassDesignerE2ETest, EachStorageIsVerifiedInTurnAndItsUpdateCreatesTheTableThere) {
+    TDataClassStorages* storages = fRoot->Session()->GetStorages();
+    const TRef<IStorage> system = storages->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    TRef<IStorage> second = storages->Add();
+    second->SetName(QStringLiteral("SECOND"));
+    second->SetLabel(QStringLiteral("Second store"));
+    const TRef<IDataStorage> data = second->GetDataStorage();
+    data->SetName(Server->DataFolder() + QStringLiteral("SECOND.fdb"));
+    data->SetUserName(system->GetDataStorage()->GetUserName());
+    data->SetPassword(system->GetDataStorage()->GetPassword());
+    data->SetCharset(system->GetDataStorage()->GetCharset());
+    data->SetDriver(system->GetDataStorage()->GetDriver());
+    second->Save();
+
+    TRef<TDataClass> parts = NewParts();
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    parts->GetWorkingStorages()->Append(system.get())->Save();
+    parts->GetWorkingStorages()->Append(second.get())->Save();
+    fDesigner->SetDataClass(parts.get(), false);
+    ASSERT_EQ(fDesigner->StoragesModel->rowCount(), 2);
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 2u);
+    EXPECT_EQ(fDesigner->SchemaVerifies()[0]->Storage()->GetName(), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(fDesigner->SchemaVerifies()[1]->Storage()->GetName(), QStringLiteral("SECOND"));
+    QSet<QString> named;
+    for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r) {
+        const QString text = fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription);
+        const QString storage = text.section(QStringLiteral(": "), 0, 0);
+        EXPECT_TRUE(storage == QLatin1String("SYSTEM") || storage == QLatin1String("SECOND")) << text.toStdString();
+        named << storage;
+    }
+    EXPECT_EQ(named, (QSet<QString>{"SYSTEM", "SECOND"}));
+    for (const char* name : {"SYSTEM", "SECOND"})
+        EXPECT_EQ(fDesigner->StorageAction(QLatin1String(name)), QStringLiteral("Create")) << name;
+
+    // Each row's update, one storage after the other.
+    for (int row = 0; row < 2; ++row) {
+        fDesigner->FocusStorageRow(row);
+        const QStringList asked =
+            AnswerEach([&] { fDesigner->StorageUpdateSchema_OnClick(); }, {QStringLiteral("Yes"), QStringLiteral("Continue")});
+        ASSERT_FALSE(asked.isEmpty()) << row;
+    }
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 2u);
+    for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
+        for (int32_t i = 0; result && i < result->Count(); ++i)
+            EXPECT_NE(result->ByIndex(i)->Kind(), mdvMissingTable) << result->Storage()->GetName().toStdString();
+    for (const char* name : {"SYSTEM", "SECOND"})
+        EXPECT_NE(fDesigner->StorageAction(QLatin1String(name)), QStringLiteral("Create")) << name;
 }
 
 // The generator row offers the server's generators after an empty choice.

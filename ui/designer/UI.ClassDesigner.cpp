@@ -288,6 +288,13 @@ TClassDesigner::~TClassDesigner() {
     qApp->removeEventFilter(this);
     SetSource(TVariant());
     fLookupDataClasses.clear();
+    // The views that read the working definition in place let go of it before it goes: the child
+    // widgets are closed after the members are freed, and a closing tree lays its rows out again.
+    hide();
+    ShowField(nullptr);
+    FieldsModel->Clear();
+    tlFields->setModel(nullptr);
+    gIndicesView->setModel(nullptr);
 }
 
 void TClassDesigner::BuildControls() {

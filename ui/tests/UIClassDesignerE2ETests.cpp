@@ -725,6 +725,43 @@ TEST_F(ClassDesignerE2ETest, EachStorageIsVerifiedInTurnAndItsUpdateCreatesTheTa
         EXPECT_NE(fDesigner->StorageAction(QLatin1String(name)), QStringLiteral("Create")) << name;
 }
 
+// A class with files on a storage without its tables: the first update writes the table without
+// a question; the version table that the next verification misses is made only after the
+// data-loss question, asked once, and "Cancel" leaves it missing.
+TEST_F(ClassDesignerE2ETest, TheVersionTableIsMadeOnlyAfterTheDataLossQuestion) {
+    TRef<TDataClass> parts = NewParts();
+    AnswerModals([&] { fDesigner->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    const TRef<IStorage> system = fRoot->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    parts->GetWorkingStorages()->Append(system.get())->Save();
+    fDesigner->SetDataClass(parts.get(), false);
+    // The kinds the verification finds.
+    const auto kinds = [this] {
+        fDesigner->CheckSchemaErrors(false);
+        QList<int> found;
+        for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
+            for (int32_t i = 0; result && i < result->Count(); ++i)
+                found << int(result->ByIndex(i)->Kind());
+        return found;
+    };
+    EXPECT_TRUE(kinds().contains(int(mdvMissingTable)));
+    fDesigner->FocusStorageRow(0);
+    const TRef<IStorage> storage = fDesigner->GetFocusedStorage();
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(AnswerModals([&] { fDesigner->DataClass_UpdateSchema(storage.get()); }, {}).isEmpty());
+    QList<int> found = kinds();
+    EXPECT_FALSE(found.contains(int(mdvMissingTable)));
+    ASSERT_TRUE(found.contains(int(mdvMissingVersionTable)));
+    const QStringList dataLoss{QStringLiteral(
+        "Updateing database structure requres recreating table columns, and those column's data will be lost!")};
+    EXPECT_EQ(AnswerModals([&] { fDesigner->DataClass_UpdateSchema(storage.get()); }, {QStringLiteral("Cancel")}),
+              dataLoss);
+    EXPECT_TRUE(kinds().contains(int(mdvMissingVersionTable))) << "cancelled, nothing made";
+}
+
 // The generator row offers the server's generators after an empty choice.
 TEST_F(ClassDesignerE2ETest, TheGeneratorRowOffersTheSystemGenerators) {
     QStringList expected{QString()};

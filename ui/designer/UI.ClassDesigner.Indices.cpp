@@ -226,6 +226,18 @@ void TClassDesigner::BuildIndicesTab() {
 }
 
 bool TClassDesigner::IndicesCopyKey(QObject* AWatched, QEvent* AEvent) {
+    // Delete alone on the index list deletes the focused index (after its question).
+    if (AWatched == gIndicesView && AEvent->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            try {
+                DeleteIndex();
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+            return true;
+        }
+    }
     if (!IsCopyKey(AEvent)) return false;
     QString text;
     if (AWatched == gIndicesView || AWatched == gIndexFieldsView) {

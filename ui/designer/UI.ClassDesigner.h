@@ -708,7 +708,8 @@ private:
     void BuildDependencesTab();
     void BuildSchemaErrorsView();
     void BuildIndicesTab();
-    // Ctrl+C on the index list, the index-field list or the name row; true when it copied.
+    // Ctrl+C on the index list, the index-field list or the name row, Delete on the index list;
+    // true when the key was taken.
     bool IndicesCopyKey(QObject* AWatched, QEvent* AEvent);
     std::map<QString, std::pair<QString, QString>> fIndexMarks;
     void UpdateGeneralTabUI();

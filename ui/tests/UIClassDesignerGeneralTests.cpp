@@ -718,8 +718,12 @@ TEST_F(ClassDesignerGeneralTest, TheIndexRowsAndFieldListEditTheFocusedIndex) {
     QTest::keyClick(designer->gIndicesView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
 
-    // Deleting the last index empties the rows and the field list; the menus need a focused index.
+    // Deleting the last index (Delete on the list asks first) empties the rows and the field list;
+    // the menus need a focused index.
     EXPECT_TRUE(designer->PopupMenuIndexField_Add->isEnabled());
+    EXPECT_EQ(AnswerModals([&] { QTest::keyClick(designer->gIndicesView, Qt::Key_Delete); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Delete index IX_ORD_ORDER_MAIN?")});
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 1);
     AnswerModals([&] { designer->PopupMenuIndices_Delete->trigger(); }, {QStringLiteral("Yes")});
     EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 0);
     EXPECT_TRUE(designer->vgIndex_Name->text().isEmpty());

@@ -81,6 +81,9 @@ protected:
                             50, 0, true, {}, {}, {}, nullptr);
         return parts;
     }
+    // NewParts with TITLE as its caption field, after the extra set-up, saved through the
+    // designer with the answers that let a save go through (SGoOn); the saved class.
+    TRef<TDataClass> SavedNewParts(const std::function<void()>& AMore = {});
     // Enters edit mode, answering its questions; their texts and buttons come back.
     QStringList Edit(const QStringList& AAnswers, QStringList* ACaptions) {
         return AnswerModals([this] { fDesigner->EditMode(); }, AAnswers, ACaptions);
@@ -203,6 +206,16 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
 // verification saved anyway, unindexed search fields kept.
 const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
                            QStringLiteral("Save"), QStringLiteral("Continue")};
+
+TRef<TDataClass> ClassDesignerE2ETest::SavedNewParts(const std::function<void()>& AMore) {
+    TRef<TDataClass> parts = NewParts();
+    if (AMore) AMore();
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    EXPECT_TRUE(saved) << texts.join(u'|').toStdString();
+    return saved ? parts : TRef<TDataClass>();
+}
 
 // Disabled while the server's document check-out of a class record fails: its record read puts a
 // condition on SYS$DATA.ID into the class list's select, whose tables are aliased DATA and CLASS.
@@ -685,11 +698,8 @@ TEST_F(ClassDesignerE2ETest, EachStorageIsVerifiedInTurnAndItsUpdateCreatesTheTa
     data->SetDriver(system->GetDataStorage()->GetDriver());
     second->Save();
 
-    TRef<TDataClass> parts = NewParts();
-    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
-    bool saved = false;
-    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
-    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    const TRef<TDataClass> parts = SavedNewParts();
+    ASSERT_TRUE(parts);
     parts->GetWorkingStorages()->Append(system.get())->Save();
     parts->GetWorkingStorages()->Append(second.get())->Save();
     fDesigner->SetDataClass(parts.get(), false);
@@ -729,12 +739,10 @@ TEST_F(ClassDesignerE2ETest, EachStorageIsVerifiedInTurnAndItsUpdateCreatesTheTa
 // a question; the version table that the next verification misses is made only after the
 // data-loss question, asked once, and "Cancel" leaves it missing.
 TEST_F(ClassDesignerE2ETest, TheVersionTableIsMadeOnlyAfterTheDataLossQuestion) {
-    TRef<TDataClass> parts = NewParts();
-    AnswerModals([&] { fDesigner->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
-    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
-    bool saved = false;
-    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
-    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    const TRef<TDataClass> parts = SavedNewParts([this] {
+        AnswerModals([&] { fDesigner->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
+    });
+    ASSERT_TRUE(parts);
     const TRef<IStorage> system = fRoot->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
     parts->GetWorkingStorages()->Append(system.get())->Save();
     fDesigner->SetDataClass(parts.get(), false);
@@ -793,11 +801,8 @@ TEST_F(ClassDesignerE2ETest, ANewClassWritesItsLabelsTranslationsForEveryLanguag
         german->SetTextIsValid(true);
         german->Save();
     }
-    TRef<TDataClass> parts = NewParts();
-    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
-    bool saved = false;
-    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
-    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+    const TRef<TDataClass> parts = SavedNewParts();
+    ASSERT_TRUE(parts);
     EXPECT_EQ(fDesigner->Languages(), (QStringList{"en-US", "de-DE"}));
     EXPECT_TRUE(fDesigner->TranslationErrors().isEmpty()) << fDesigner->TranslationErrors().join(u'|').toStdString();
 

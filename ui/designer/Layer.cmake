@@ -7,7 +7,7 @@ quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
   UI.ClassDesigner.LookupConditionDlg.h UI.ClassDesigner.LookupConditionDlg.cpp
   UI.ClassDesigner.StaticLookupEditor.h UI.ClassDesigner.StaticLookupEditor.cpp
   UI.ClassDesigner.General.cpp UI.ClassDesigner.Dependences.cpp UI.ClassDesigner.Storages.cpp
-  UI.ClassDesigner.Indices.cpp
+  UI.ClassDesigner.Indices.cpp UI.ClassDesigner.Translations.cpp UI.ClassDesigner.Attach.cpp
   UI.LayoutDesigner.h UI.LayoutDesigner.cpp UI.LayoutDesigner.Code.cpp UI.LayoutDesigner.Properties.cpp
   UI.ClassDesigner.Layout.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)

@@ -5,8 +5,11 @@
 
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.RegularExpressionEditorDlg.h"
 
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.SystemGenerators.h"
+#include "Client/script/Client.h"
 
 #include "Common/Common.ClassFields.h"
 
@@ -144,6 +147,38 @@ void TClassDesigner::ShowStaticLookUp(TClassField* AField) {
             for (TClassFieldStaticLookupItem* item : *definition->GetValues())
                 entries << StaticLookupCaption(item->GetValue(), item->GetLabel(), definition->GetFixed());
     vgFields->SetStaticLookupEntries(entries);
+}
+
+void TClassDesigner::vgFieldsFormat_OnEditPropertiesButtonClick(TFieldRow ARow) {
+    TClassField* field = GetFocusedField();
+    if (IsLoading() || !IsEditing() || !field) return;
+    const TVariant& shown = vgFields->Row(ARow).Value;
+    TRegularExpressionEditor editor(this);
+    editor.SetMaskKind(TDataClassField::RegularExpressions);
+    editor.SetMask(shown.IsEmpty() || shown.IsNull() ? QString() : shown.AsString());
+    if (editor.exec() != QDialog::Accepted) return;
+    // The mask meets the check the row's own edits meet before it reaches the row.
+    TClassDesignerUtils::CheckClassFieldFormatting(field, editor.Mask());
+    vgFields->CloseEditor();
+    vgFields->PostValue(ARow, editor.Mask());
+}
+
+void TClassDesigner::LoadSystemGenerators() {
+    TFieldPropertyGrid::TRow& row = vgFields->Row(TFieldRow::Generator);
+    row.TextItems.clear();
+    if (!fClient) return;
+    // An empty choice first, so that a generator can be taken off the field.
+    row.TextItems << qMakePair(QString(), QString());
+    // A list the server does not give leaves only that choice; a stored name still shows.
+    try {
+        TSystemGenerators* generators = fClient->GetSystemGenerators();
+        for (int32_t i = 0; generators && i < generators->Count(); ++i)
+            if (const TRef<IGenerator> generator = generators->Get(i)) {
+                const QString name = generator->GetName();
+                row.TextItems << qMakePair(name, name);
+            }
+    } catch (const std::exception&) {
+    }
 }
 
 void TClassDesigner::vgFields_OnDblClick() {

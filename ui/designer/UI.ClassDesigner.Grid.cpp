@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
@@ -125,6 +126,22 @@ private:
 
 namespace {
 
+// A text box takes the row's mask (a whole match; a text on its way to one is let through while
+// typing) and, for a row in capitals, turns typed letters to upper case.
+void ApplyMask(QLineEdit* AEdit, const TFieldPropertyGrid::TRow& ARow) {
+    if (!ARow.Mask.isEmpty())
+        AEdit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QRegularExpression::anchoredPattern(ARow.Mask)), AEdit));
+    if (!ARow.UpperCase) return;
+    QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [AEdit](const QString& AText) {
+        const QString upper = AText.toUpper();
+        if (upper == AText) return;
+        const int at = AEdit->cursorPosition();
+        AEdit->setText(upper);
+        AEdit->setCursorPosition(at);
+    });
+}
+
 // The editor of a row with buttons or a value editor: the text box (or the value editor of the
 // field type) and the row's buttons beside it. F4 presses the first button; Finished tells that the
 // value is to be posted (Return, leaving the editor, a check or a choice).
@@ -204,6 +221,7 @@ public:
             } else {
                 auto* text = new QLineEdit(AParent);
                 text->setReadOnly(row.NoCaret);
+                ApplyMask(text, row);
                 inner = text;
             }
             auto* editor = new TGridCellEditor(AParent, inner, row.Buttons, row.ButtonImages, row.State.Button);
@@ -220,6 +238,11 @@ public:
         }
         // A text is posted when its edit ends (Return or leaving the row): the name rows derive
         // script names and labels from the first text they get, which must not be a part of it.
+        if (row.Items.isEmpty() && (!row.Mask.isEmpty() || row.UpperCase)) {
+            auto* text = new QLineEdit(AParent);
+            ApplyMask(text, row);
+            return text;
+        }
         if (row.Items.isEmpty()) return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
         auto* combo = new QComboBox(AParent);
         for (const auto& [value, text] : row.Items)
@@ -367,6 +390,17 @@ TFieldPropertyGrid::TFieldPropertyGrid(QWidget* AParent) : QTreeView(AParent), f
     Row(R::LookupCondition).NoCaret = true;
     Row(R::StaticLookup).Buttons = {ellipsis};
     Row(R::StaticLookup).NoCaret = true;
+    // The format rows' button opens the mask editor (shown only for the text types).
+    Row(R::FormatDisplaying).Buttons = {ellipsis};
+    Row(R::FormatEditing).Buttons = {ellipsis};
+    // Inside the brackets the commas are characters of the set.
+    Row(R::Name).Mask = QStringLiteral("[A-Z,a-z,0-9,_,$]{1,30}");
+    Row(R::Name).UpperCase = true;
+    Row(R::JSName).Mask = QStringLiteral("[a-z,A-Z,0-9,_]{1,30}");
+    Row(R::Size).Mask = QStringLiteral("[0-9]+");
+    Row(R::Scale).Mask = QStringLiteral("[0-9]+");
+    Row(R::DisplayWidth).Mask = QStringLiteral("[0-9]+(px|ch)*");
+    Row(R::DisplayHeight).Mask = QStringLiteral("[0-9]+(px|ch)*");
     for (int kind = TDataClassField::Data; kind <= TDataClassField::Calculated; ++kind)
         Row(R::Kind).Items << qMakePair(kind, FieldKindToStr(TDataClassField::Kind(kind)));
     // The reserved type is not offered.

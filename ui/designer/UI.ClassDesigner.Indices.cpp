@@ -7,13 +7,26 @@
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 
+#include "Common/Common.ClassFields.h"
 #include "Common/Common.ClassIndices.h"
 #include "Common/Common.Exception.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
 // TClassIndicesModel
@@ -23,6 +36,10 @@ TClassIndicesModel::TClassIndicesModel(TClassDesigner* ADesigner) : QAbstractTab
 void TClassIndicesModel::Reload() {
     beginResetModel();
     endResetModel();
+}
+
+void TClassIndicesModel::RowsChanged() {
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, colCount - 1));
 }
 
 TClassIndices* TClassIndicesModel::Indices() const {
@@ -90,6 +107,47 @@ Qt::ItemFlags TClassIndicesModel::flags(const QModelIndex& AIndex) const {
 // ---------------------------------------------------------------------------------------------
 // The tab
 
+namespace {
+
+// The index-field column's editor: a drop-down of the class's own must fields that takes only
+// listed values and posts the choice at once.
+class TIndexFieldDelegate : public QStyledItemDelegate {
+public:
+    TIndexFieldDelegate(TClassDesigner* ADesigner, QObject* AParent) : QStyledItemDelegate(AParent), fDesigner(ADesigner) {}
+    QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* combo = new QComboBox(AParent);
+        combo->setObjectName(QStringLiteral("gIndexFields_Field"));
+        combo->addItems(fDesigner->IndexFieldChoices());
+        auto* self = const_cast<TIndexFieldDelegate*>(this);
+        connect(combo, &QComboBox::activated, self, [self, combo] {
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override {
+        auto* combo = static_cast<QComboBox*>(AEditor);
+        combo->setCurrentIndex(combo->findText(AIndex.data().toString(), Qt::MatchFixedString));
+    }
+    void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override {
+        auto* combo = static_cast<QComboBox*>(AEditor);
+        if (combo->currentIndex() >= 0 && combo->currentText() != AIndex.data().toString())
+            AModel->setData(AIndex, combo->currentText());
+    }
+
+private:
+    TClassDesigner* fDesigner;
+};
+
+// Ctrl alone with C.
+bool IsCopyKey(QEvent* AEvent) {
+    if (AEvent->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    return key->key() == Qt::Key_C && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
 void TClassDesigner::BuildIndicesTab() {
     auto* layout = new QVBoxLayout(tsIndices);
     IndicesModel = new TClassIndicesModel(this);
@@ -103,7 +161,207 @@ void TClassDesigner::BuildIndicesTab() {
     gIndicesView->setColumnWidth(TClassIndicesModel::colIcon, 22);
     gIndicesView->horizontalHeader()->setStretchLastSection(false);
     gIndicesView->horizontalHeader()->setSectionResizeMode(TClassIndicesModel::colFields, QHeaderView::Stretch);
+    gIndicesView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PopupMenuIndices_Add = new QAction(QStringLiteral("Add"), gIndicesView);
+    PopupMenuIndices_Delete = new QAction(QStringLiteral("Delete"), gIndicesView);
+    gIndicesView->addActions({PopupMenuIndices_Add, PopupMenuIndices_Delete});
     layout->addWidget(gIndicesView, 1);
+
+    auto* lower = new QHBoxLayout;
+    auto* vgIndex = new QWidget(tsIndices);
+    vgIndex->setObjectName(QStringLiteral("vgIndex"));
+    auto* rows = new QFormLayout(vgIndex);
+    vgIndex_Name = new QLineEdit(vgIndex);
+    vgIndex_Name->setObjectName(QStringLiteral("vgIndex_Name"));
+    // Letters, digits, the underscore and the comma, at most 31 characters.
+    vgIndex_Name->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[a-z,A-Z,0-9,_]{1,31}"))), vgIndex_Name));
+    vgIndex_Unique = new QCheckBox(vgIndex);
+    vgIndex_Unique->setObjectName(QStringLiteral("vgIndex_Unique"));
+    rows->addRow(QStringLiteral("Name"), vgIndex_Name);
+    rows->addRow(QStringLiteral("Unique"), vgIndex_Unique);
+    lower->addWidget(vgIndex, 1);
+    gIndexFieldsView = new QTableWidget(0, 1, tsIndices);
+    gIndexFieldsView->setObjectName(QStringLiteral("gIndexFieldsView"));
+    gIndexFieldsView->setHorizontalHeaderLabels({QStringLiteral("Index fields")});
+    gIndexFieldsView->horizontalHeader()->setStretchLastSection(true);
+    gIndexFieldsView->verticalHeader()->hide();
+    gIndexFieldsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gIndexFieldsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    gIndexFieldsView->setItemDelegate(new TIndexFieldDelegate(this, gIndexFieldsView));
+    gIndexFieldsView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PopupMenuIndexField_Add = new QAction(QStringLiteral("Add"), gIndexFieldsView);
+    PopupMenuIndexField_Insert = new QAction(QStringLiteral("Insert"), gIndexFieldsView);
+    PopupMenuIndexField_Delete = new QAction(QStringLiteral("Delete"), gIndexFieldsView);
+    gIndexFieldsView->addActions({PopupMenuIndexField_Add, PopupMenuIndexField_Insert, PopupMenuIndexField_Delete});
+    lower->addWidget(gIndexFieldsView, 1);
+    layout->addLayout(lower);
+
+    const auto guarded = [this](const std::function<void()>& ACall) {
+        return [this, ACall] {
+            try {
+                ACall();
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+            UpdateIndicesUI();
+        };
+    };
+    connect(PopupMenuIndices_Add, &QAction::triggered, this, guarded([this] { AddIndex(); }));
+    connect(PopupMenuIndices_Delete, &QAction::triggered, this, guarded([this] { DeleteIndex(); }));
+    connect(PopupMenuIndexField_Add, &QAction::triggered, this, guarded([this] { AddIndexField(-1); }));
+    connect(PopupMenuIndexField_Insert, &QAction::triggered, this, guarded([this] {
+        const QModelIndex current = gIndexFieldsView->currentIndex();
+        AddIndexField(current.isValid() ? current.row() : -1);
+    }));
+    connect(PopupMenuIndexField_Delete, &QAction::triggered, this, guarded([this] { PopupMenuIndexField_Delete_OnClick(); }));
+    connect(gIndicesView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        ShowIndex(GetFocusedIndex());
+        UpdateIndicesUI();
+    });
+    connect(gIndexFieldsView, &QTableWidget::itemChanged, this, guarded([this] { gIndexFields_Field_OnChange(); }));
+    connect(vgIndex_Name, &QLineEdit::editingFinished, this, guarded([this] { vgIndex_Name_OnEditValueChanged(); }));
+    connect(vgIndex_Unique, &QCheckBox::toggled, this, [this](bool AValue) { vgIndex_Unique_OnEditValueChanged(AValue); });
+    UpdateIndicesUI();
+}
+
+bool TClassDesigner::IndicesCopyKey(QObject* AWatched, QEvent* AEvent) {
+    // Delete alone on the index list deletes the focused index (after its question).
+    if (AWatched == gIndicesView && AEvent->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            try {
+                DeleteIndex();
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+            return true;
+        }
+    }
+    if (!IsCopyKey(AEvent)) return false;
+    QString text;
+    if (AWatched == gIndicesView || AWatched == gIndexFieldsView) {
+        const QModelIndex current = static_cast<QAbstractItemView*>(AWatched)->currentIndex();
+        if (current.isValid()) text = current.data().toString();
+    } else if (AWatched == vgIndex_Name) {
+        // A selection in the box copies as a text box does.
+        if (vgIndex_Name->hasSelectedText()) return false;
+        text = vgIndex_Name->text();
+    } else {
+        return false;
+    }
+    QApplication::clipboard()->setText(text);
+    return true;
+}
+
+QStringList TClassDesigner::IndexFieldChoices() const {
+    QStringList names;
+    if (!fDataClass || !fClassDefinition) return names;
+    for (TClassField* field : *fClassDefinition->GetFields())
+        if (field->IsMust()) names << field->GetName();
+    return names;
+}
+
+void TClassDesigner::UpdateIndicesUI() {
+    if (!PopupMenuIndices_Add) return;
+    const bool editing = fDataClass && IsEditing();
+    const bool focused = editing && GetFocusedIndex();
+    PopupMenuIndices_Add->setEnabled(editing);
+    for (QAction* action : {PopupMenuIndices_Delete, PopupMenuIndexField_Add, PopupMenuIndexField_Insert,
+                            PopupMenuIndexField_Delete})
+        action->setEnabled(focused);
+    vgIndex_Name->setReadOnly(!focused);
+    vgIndex_Unique->setEnabled(focused);
+    gIndexFieldsView->setEditTriggers(focused ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+}
+
+void TClassDesigner::ShowIndex(TClassIndex* AIndex) {
+    ++fLoading;
+    vgIndex_Name->setText(AIndex ? AIndex->GetName() : QString());
+    vgIndex_Unique->setChecked(AIndex && AIndex->GetUnique());
+    gIndexFieldsView->setRowCount(0);
+    if (AIndex) {
+        gIndexFieldsView->setRowCount(int(AIndex->GetFields().size()));
+        for (int i = 0; i < AIndex->GetFields().size(); ++i)
+            gIndexFieldsView->setItem(i, 0, new QTableWidgetItem(AIndex->GetFields()[i]));
+    }
+    --fLoading;
+}
+
+QStringList TClassDesigner::IndexFieldRows() const {
+    QStringList rows;
+    for (int i = 0; i < gIndexFieldsView->rowCount(); ++i)
+        rows << (gIndexFieldsView->item(i, 0) ? gIndexFieldsView->item(i, 0)->text() : QString());
+    return rows;
+}
+
+void TClassDesigner::gIndexFields_Field_OnChange() {
+    TClassIndex* index = GetFocusedIndex();
+    if (IsLoading() || !IsEditing() || !index) return;
+    // The rows in order; empty rows and names of no own field are dropped.
+    QStringList fields;
+    for (const QString& value : IndexFieldRows())
+        if (!value.isEmpty() && fClassDefinition->GetFields()->ByName(value)) fields << value;
+    index->SetFields(fields);
+    // An index of one field is named after it.
+    if (fields.size() == 1) {
+        index->SetName(CheckUniqueIndexName(QStringLiteral("IX_") + IndexNameStem() + u'_' + fields[0], 0));
+        ++fLoading;
+        vgIndex_Name->setText(index->GetName());
+        --fLoading;
+    }
+    IndicesModel->RowsChanged();
+    DoOnDefinitionChanged();
+}
+
+void TClassDesigner::PopupMenuIndexField_Delete_OnClick() {
+    QList<int> selected;
+    for (const QModelIndex& row : gIndexFieldsView->selectionModel()->selectedRows())
+        selected << row.row();
+    if (selected.isEmpty()) return;
+    if (ShowMessage(QStringLiteral("Delete Index Field?"), {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_QUESTION, 0,
+                    QString()) != 0)
+        return;
+    std::sort(selected.begin(), selected.end(), std::greater<>());
+    for (const int row : selected) {
+        const QString value = gIndexFieldsView->item(row, 0) ? gIndexFieldsView->item(row, 0)->text() : QString();
+        TClassIndex* index = GetFocusedIndex();
+        if (index && !IsLoading() && IsEditing()) {
+            QStringList fields = index->GetFields();
+            const auto at = std::find_if(fields.begin(), fields.end(), [&value](const QString& AName) {
+                return AName.compare(value, Qt::CaseInsensitive) == 0;
+            });
+            if (at != fields.end()) {
+                fields.erase(at);
+                index->SetFields(fields);
+                DoOnDefinitionChanged();
+            }
+        }
+        ++fLoading;
+        gIndexFieldsView->removeRow(row);
+        --fLoading;
+    }
+    IndicesModel->RowsChanged();
+}
+
+void TClassDesigner::vgIndex_Name_OnEditValueChanged() {
+    TClassIndex* index = GetFocusedIndex();
+    if (!index || IsLoading() || !IsEditing() || vgIndex_Name->text() == index->GetName()) return;
+    try {
+        SetIndexName(vgIndex_Name->text());
+    } catch (...) {
+        // A refused name leaves the old one.
+        ShowIndex(GetFocusedIndex());
+        throw;
+    }
+}
+
+void TClassDesigner::vgIndex_Unique_OnEditValueChanged(bool AValue) {
+    TClassIndex* index = GetFocusedIndex();
+    if (!index || IsLoading() || !IsEditing()) return;
+    index->SetUnique(AValue);
+    IndicesModel->RowsChanged();
+    DoOnDefinitionChanged();
 }
 
 QString TClassDesigner::IndexNameStem() const {
@@ -124,7 +382,9 @@ void TClassDesigner::LoadIndices() {
     IndicesModel->Reload();
     if (row >= 0 && row < IndicesModel->rowCount())
         gIndicesView->setCurrentIndex(IndicesModel->index(row, TClassIndicesModel::colName));
+    ShowIndex(GetFocusedIndex());
     --fLoading;
+    UpdateIndicesUI();
 }
 
 QString TClassDesigner::CheckUniqueIndexName(const QString& AName, int ACounter) const {
@@ -163,6 +423,7 @@ TClassIndex* TClassDesigner::AddIndex() {
     IndicesModel->Reload();
     gIndicesView->setCurrentIndex(IndicesModel->index(IndicesModel->rowCount() - 1, TClassIndicesModel::colName));
     UpdateUI();
+    vgIndex_Name->setFocus();
     DoOnDefinitionChanged();
     return index;
 }
@@ -191,6 +452,9 @@ bool TClassDesigner::AddIndexField(int APosition) {
         fields.insert(std::min<qsizetype>(APosition, fields.size() - 1), found->GetName());
     index->SetFields(fields);
     LoadIndices();
+    // The new field's row is focused.
+    const qsizetype at = fields.indexOf(found->GetName());
+    if (at >= 0) gIndexFieldsView->setCurrentCell(int(at), 0);
     DoOnDefinitionChanged();
     return true;
 }
@@ -228,5 +492,5 @@ void TClassDesigner::SetIndexMark(const QString& AName, const QString& AWarning,
         fIndexMarks.erase(AName.toUpper());
     else
         fIndexMarks[AName.toUpper()] = {AWarning, AError};
-    if (IndicesModel) IndicesModel->Reload();
+    if (IndicesModel) IndicesModel->RowsChanged();
 }

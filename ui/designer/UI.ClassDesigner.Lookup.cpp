@@ -80,6 +80,10 @@ void TClassDesigner::ConnectLookupRows() {
             case R::StaticLookup:
                 vgFieldsStaticLookup_OnEditClick();
                 break;
+            case R::FormatDisplaying:
+            case R::FormatEditing:
+                vgFieldsFormat_OnEditPropertiesButtonClick(ARow);
+                break;
             case R::DefaultValue:
                 OnDefaultValueLookup_OnClick(AButton);
                 break;

@@ -496,11 +496,15 @@ bool TClassDesigner::InternalSave() {
         fDataClass->SetValueByName(QStringLiteral("VER"), fDataClass_ForcedID);
         fDataClass_ForcedID.clear();
     }
+    const std::vector<std::pair<QString, QString>> translations = PrepareTranslations();
     if ((fClassDefinition->IsModified() || layoutModified) && !fDataClass->IsNew() && !fDataClass->IsCheckedOut())
         fDataClass->CheckOut();
     if (fDataClass->IsModified() || fDataClass->IsEditing() || fDataClass->IsNew()) fDataClass->Save();
     if (fDataClass->IsCheckedOutByMe()) fDataClass->CheckIn(-1, -1, QString());
+    const QStringList translationErrors = ProcessTranslations(translations);
     CheckSchemaErrors(false);
+    fTranslationErrors = translationErrors;
+    if (SchemaErrorsModel) SchemaErrorsModel->Reload();
     if (fDataClass->IsExclusivelyLocked()) fDataClass->ExclusiveUnlock();
 
     TRef<TDataClass> saved = fDataClass;
@@ -572,6 +576,7 @@ bool TClassDesigner::CheckSchemaErrors(bool AStructureVerify) {
         }
     }
     fSchemaVerifies.clear();
+    fTranslationErrors.clear();
     if (!fDataClass || fDataClass->IsMemoryClass() || fDataClass->IsNew()) {
         MarkSchemaErrors();
         return true;
@@ -691,6 +696,8 @@ void TClassDesigner::AskToAddOrUpdateSchema() {
         for (const TRef<IStorage>& storage : AttachedStorages())
             DataClass_UpdateSchema(storage.get());
         CheckSchemaErrors(true);
+        if (SchemaErrorsModel->rowCount() > 0) ActivateTab(tsStorages);
+        FocusFirstStorageColumn();
         return;
     }
     if (fDontAskToAttachToStorage) return;
@@ -702,6 +709,11 @@ void TClassDesigner::AskToAddOrUpdateSchema() {
         return;
     }
     ActivateTab(tsStorages);
+    AddStoragePopupMenu_AddWorking_OnClick();
+    for (const TRef<IStorage>& storage : AttachedStorages())
+        DataClass_UpdateSchema(storage.get());
+    CheckSchemaErrors(true);
+    FocusFirstStorageColumn();
 }
 
 bool TClassDesigner::LayoutModified() const {

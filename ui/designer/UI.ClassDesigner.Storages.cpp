@@ -3,6 +3,7 @@
 // verification results, and the warning and error texts of the fields concerned.
 #include "ui/designer/UI.ClassDesigner.h"
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 
 #include "Common/Common.Interfaces.h"
@@ -10,14 +11,12 @@
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
-
-// The columns of the storage rows that a verification fills.
-constexpr int SActionColumn = 4;
-constexpr int SStateColumn = 5;
 
 bool IsStorageKind(TSchemaVerifyError AKind) {
     return AKind == mdvMissingTable || AKind == mdvMissingVersionTable || AKind == mdvMissingAccessTable;
@@ -28,6 +27,85 @@ bool IsFieldKind(TSchemaVerifyError AKind) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TStorageRowsModel
+
+TStorageRowsModel::TStorageRowsModel(TClassDesigner* ADesigner) : QAbstractTableModel(ADesigner), fDesigner(ADesigner) {}
+
+void TStorageRowsModel::SetRows(std::vector<TRow> ARows) {
+    beginResetModel();
+    fRows = std::move(ARows);
+    endResetModel();
+}
+
+int TStorageRowsModel::RowOf(const QString& AName) const {
+    for (size_t i = 0; i < fRows.size(); ++i)
+        if (fRows[i].Name.compare(AName, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+void TStorageRowsModel::SetAction(int ARow, const QString& AAction) {
+    fRows[size_t(ARow)].Action = AAction;
+    emit dataChanged(index(ARow, colAction), index(ARow, colAction));
+}
+
+void TStorageRowsModel::SetState(int ARow, int AState) {
+    fRows[size_t(ARow)].State = AState;
+    emit dataChanged(index(ARow, colIcon), index(ARow, colError));
+}
+
+int TStorageRowsModel::rowCount(const QModelIndex& AParent) const {
+    return AParent.isValid() ? 0 : int(fRows.size());
+}
+
+int TStorageRowsModel::columnCount(const QModelIndex& AParent) const {
+    return AParent.isValid() ? 0 : colCount;
+}
+
+QVariant TStorageRowsModel::data(const QModelIndex& AIndex, int ARole) const {
+    if (!AIndex.isValid() || AIndex.row() >= rowCount()) return {};
+    const TRow& row = fRows[size_t(AIndex.row())];
+    if (ARole == Qt::CheckStateRole && AIndex.column() == colSel) return Qt::Checked;
+    if (ARole == Qt::EditRole && AIndex.column() == colType) return row.Type;
+    if (ARole == Qt::DisplayRole) {
+        switch (AIndex.column()) {
+        case colName:
+            return row.Name;
+        case colLabel:
+            return row.Label;
+        case colType: {
+            static const QMap<QString, QString> types{{QStringLiteral("P"), QStringLiteral("Primary")},
+                                                      {QStringLiteral("W"), QStringLiteral("Working")},
+                                                      {QStringLiteral("A"), QStringLiteral("Archive")},
+                                                      {QStringLiteral("B"), QStringLiteral("Baskup")}};
+            return types.value(row.Type, row.Type);
+        }
+        case colError:
+            return row.State;
+        default:
+            return {};
+        }
+    }
+    if (ARole == Qt::DecorationRole && AIndex.column() == colIcon && fDesigner->Icons()) {
+        static const char* const icons[] = {"", "warning", "error", "info"};
+        if (row.State <= TStorageState::None || row.State > TStorageState::Info) return {};
+        const int icon = fDesigner->Icons()->GetIndexByName(QLatin1String(icons[row.State]));
+        if (icon >= 0) return QIcon(fDesigner->Icons()->Pixmap(icon));
+    }
+    return {};
+}
+
+QVariant TStorageRowsModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
+    if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole) return {};
+    if (ASection == colLabel) return QStringLiteral("Storage");
+    if (ASection == colType) return QStringLiteral("Type");
+    return {};
+}
+
+Qt::ItemFlags TStorageRowsModel::flags(const QModelIndex& AIndex) const {
+    return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TSchemaErrorsModel
@@ -42,11 +120,12 @@ void TSchemaErrorsModel::Reload() {
     for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
         for (int32_t i = 0; result && i < result->Count(); ++i)
             fEntries.emplace_back(result, i);
+    fExtra = fDesigner->TranslationErrors();
     endResetModel();
 }
 
 int TSchemaErrorsModel::rowCount(const QModelIndex& AParent) const {
-    return AParent.isValid() ? 0 : int(fEntries.size());
+    return AParent.isValid() ? 0 : int(fEntries.size() + size_t(fExtra.size()));
 }
 
 int TSchemaErrorsModel::columnCount(const QModelIndex& AParent) const {
@@ -54,6 +133,11 @@ int TSchemaErrorsModel::columnCount(const QModelIndex& AParent) const {
 }
 
 QString TSchemaErrorsModel::CellText(int ARow, int AColumn) const {
+    // The rows after the mismatches: kind 0, the text, no name.
+    if (ARow >= int(fEntries.size()))
+        return AColumn == colIcon          ? QStringLiteral("0")
+               : AColumn == colDescription ? fExtra.value(ARow - int(fEntries.size()))
+                                           : QString();
     const auto& [result, at] = fEntries[size_t(ARow)];
     const TRef<ISchemaVerify> entry = result->ByIndex(at);
     const TRef<IStorage> storage = result->Storage();
@@ -71,7 +155,7 @@ QString TSchemaErrorsModel::CellText(int ARow, int AColumn) const {
 }
 
 QVariant TSchemaErrorsModel::data(const QModelIndex& AIndex, int ARole) const {
-    if (!AIndex.isValid() || AIndex.row() >= int(fEntries.size())) return {};
+    if (!AIndex.isValid() || AIndex.row() >= rowCount()) return {};
     if (ARole == Qt::DisplayRole && AIndex.column() != colIcon) return CellText(AIndex.row(), AIndex.column());
     if (ARole == Qt::DecorationRole && AIndex.column() == colIcon && fDesigner->Icons()) {
         const int kind = CellText(AIndex.row(), colIcon).toInt();
@@ -95,7 +179,6 @@ QVariant TSchemaErrorsModel::headerData(int ASection, Qt::Orientation AOrientati
 
 void TClassDesigner::BuildSchemaErrorsView() {
     auto* layout = qobject_cast<QVBoxLayout*>(tsStorages->layout());
-    grdStorages->setColumnCount(SStateColumn + 1);
     SchemaErrorsModel = new TSchemaErrorsModel(this);
     gErrorsView = new QTableView(tsStorages);
     gErrorsView->setObjectName(QStringLiteral("gErrorsView"));
@@ -108,16 +191,107 @@ void TClassDesigner::BuildSchemaErrorsView() {
     gErrorsView->verticalHeader()->hide();
     gErrorsView->horizontalHeader()->setStretchLastSection(true);
     gErrorsView->setColumnWidth(TSchemaErrorsModel::colIcon, 22);
-    if (layout) layout->addWidget(gErrorsView, 1);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Warnings && Errors:"), tsStorages));
+    header->addStretch(1);
+    auto* refresh = new QToolButton(tsStorages);
+    refresh->setObjectName(QStringLiteral("btnWarningErrorsRefresh"));
+    refresh->setText(QStringLiteral("Refresh"));
+    refresh->setToolTip(QStringLiteral("Verify definition against storage metadata"));
+    header->addWidget(refresh);
+    if (layout) {
+        layout->addLayout(header);
+        layout->addWidget(gErrorsView, 1);
+    }
+    const auto guarded = [this](const std::function<void()>& ACall) {
+        try {
+            ACall();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    };
+    connect(refresh, &QToolButton::clicked, this, [this, guarded] { guarded([this] { btnWarningErrorsRefresh_OnClick(); }); });
+    connect(gErrorsView, &QAbstractItemView::doubleClicked, this, [this, guarded](const QModelIndex& AIndex) {
+        guarded([this, row = AIndex.row()] { gErrorsView_OnCellDblClick(row); });
+    });
+}
+
+void TClassDesigner::btnWarningErrorsRefresh_OnClick() {
+    if (ShowMessage(QStringLiteral("Verify data class definition against storage Schema?"),
+                    {QStringLiteral("Yes"), QStringLiteral("No")}, IDI_QUESTION, 0, QString()) == 0)
+        CheckSchemaErrors(true);
+}
+
+void TClassDesigner::gErrorsView_OnCellDblClick(int ARow) {
+    if (ARow < 0 || ARow >= SchemaErrorsModel->rowCount()) return;
+    const int kind = SchemaErrorsModel->CellText(ARow, TSchemaErrorsModel::colIcon).toInt();
+    const QString name = SchemaErrorsModel->CellText(ARow, TSchemaErrorsModel::colName);
+    if (kind == mdvMissingField || kind == mdvCompatibleFieldType || kind == mdvMismatchedFieldType ||
+        kind == mdvMismatchedFieldMust) {
+        ActivateTab(tsFields);
+        tlFields->setFocus();
+        if (TClassFieldsModel::TNode* node = FindFieldNode(name)) FocusNode(node);
+    } else if (kind >= mdvMissingIndex && kind <= mdvMismatchedConstraint) {
+        ActivateTab(tsIndices);
+        for (int i = 0; i < IndicesModel->rowCount(); ++i)
+            if (IndicesModel->data(IndicesModel->index(i, TClassIndicesModel::colName), Qt::DisplayRole)
+                    .toString()
+                    .compare(name, Qt::CaseInsensitive) == 0) {
+                gIndicesView->setCurrentIndex(IndicesModel->index(i, TClassIndicesModel::colName));
+                break;
+            }
+    }
+}
+
+int TClassDesigner::FocusedStorageRow() const {
+    const QModelIndex current = grdStorages->currentIndex();
+    return current.isValid() && current.row() < StoragesModel->rowCount() ? current.row() : -1;
+}
+
+void TClassDesigner::FocusStorageRow(int ARow) {
+    if (ARow < 0 || ARow >= StoragesModel->rowCount())
+        grdStorages->setCurrentIndex({});
+    else
+        grdStorages->setCurrentIndex(StoragesModel->index(ARow, TStorageRowsModel::colLabel));
+}
+
+void TClassDesigner::SetStorageAction(int ARow, const QString& AAction) {
+    StoragesModel->SetAction(ARow, AAction);
+    const QModelIndex cell = StoragesModel->index(ARow, TStorageRowsModel::colAction);
+    auto* button = qobject_cast<QToolButton*>(grdStorages->indexWidget(cell));
+    if (!button) {
+        button = new QToolButton(grdStorages);
+        button->setObjectName(QStringLiteral("btnStorageAction"));
+        button->setAutoRaise(true);
+        // The row's button updates that row's storage; a button without a caption does nothing.
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            for (int i = 0; i < StoragesModel->rowCount(); ++i) {
+                if (grdStorages->indexWidget(StoragesModel->index(i, TStorageRowsModel::colAction)) != button) continue;
+                if (StoragesModel->Rows()[size_t(i)].Action.isEmpty()) return;
+                FocusStorageRow(i);
+                try {
+                    StorageUpdateSchema_OnClick();
+                } catch (const std::exception& e) {
+                    ShowException(e);
+                }
+                return;
+            }
+        });
+        grdStorages->setIndexWidget(cell, button);
+    }
+    button->setText(AAction);
+    button->setToolTip(AAction == QLatin1String("Create")   ? QStringLiteral("Create database structure required for data class")
+                       : AAction == QLatin1String("Update") ? QStringLiteral("Update database structure to match data class")
+                                                            : QString());
 }
 
 void TClassDesigner::MarkSchemaErrors() {
     // Every mark of an earlier verification goes first.
-    for (int i = 0; i < grdStorages->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = grdStorages->topLevelItem(i);
-        row->setText(SActionColumn, QString());
-        row->setData(SStateColumn, Qt::UserRole, 0);
-        row->setIcon(SStateColumn, QIcon());
+    for (TTabSheetEx* tab : {tsDataClassGeneral, tsFields, tsIndices, tsStorages})
+        tab->SetTabIcon(QString());
+    for (int i = 0; i < StoragesModel->rowCount(); ++i) {
+        SetStorageAction(i, QString());
+        StoragesModel->SetState(i, TStorageState::None);
     }
     std::function<void(TClassFieldsModel::TNode*)> clear = [&](TClassFieldsModel::TNode* ANode) {
         for (const auto& child : ANode->Children) {
@@ -139,32 +313,30 @@ void TClassDesigner::MarkSchemaErrors() {
     }
 
     fIndexMarks.clear();
+    int errorRows = 0;
     for (const TRef<ISchemaVerifies>& result : fSchemaVerifies) {
         if (!result) continue;
         const TRef<IStorage> storage = result->Storage();
         const QString storageName = storage ? storage->GetName() : QString();
-        QTreeWidgetItem* row = nullptr;
-        for (int i = 0; i < grdStorages->topLevelItemCount() && !row; ++i)
-            if (grdStorages->topLevelItem(i)->text(1).compare(storageName, Qt::CaseInsensitive) == 0)
-                row = grdStorages->topLevelItem(i);
+        const int row = StoragesModel->RowOf(storageName);
+        errorRows += result->Count();
         for (int32_t i = 0; i < result->Count(); ++i) {
             const TRef<ISchemaVerify> entry = result->ByIndex(i);
             const TSchemaVerifyError kind = entry->Kind();
             if (kind == mdvNone) continue;
             const bool error = IsFieldKind(kind) && kind != mdvCompatibleFieldType;
-            if (row) {
-                const int state = row->data(SStateColumn, Qt::UserRole).toInt();
+            if (IsStorageKind(kind)) tsStorages->SetTabIcon(QStringLiteral("error"));
+            if (kind >= mdvMissingIndex) tsIndices->SetTabIcon(QStringLiteral("warning"));
+            if (row >= 0) {
+                const int state = StoragesModel->Rows()[size_t(row)].State;
                 // The last mismatch of a storage decides between Create and Update; an error
                 // state stays, a warning or info only where there was none.
-                row->setText(SActionColumn, IsStorageKind(kind) ? QStringLiteral("Create") : QStringLiteral("Update"));
+                SetStorageAction(row, IsStorageKind(kind) ? QStringLiteral("Create") : QStringLiteral("Update"));
                 const int next = error ? TStorageState::Error
                                  : state != TStorageState::None ? state
                                  : IsStorageKind(kind)         ? TStorageState::Info
                                                                : TStorageState::Warning;
-                row->setData(SStateColumn, Qt::UserRole, next);
-                static const char* const icons[] = {"", "warning", "error", "info"};
-                const int icon = fIcons ? fIcons->GetIndexByName(QLatin1String(icons[next])) : -1;
-                row->setIcon(SStateColumn, icon >= 0 ? QIcon(fIcons->Pixmap(icon)) : QIcon());
+                StoragesModel->SetState(row, next);
             }
             const QString text = storageName + QStringLiteral(": ") + entry->Description();
             if (kind >= mdvMissingIndex) fIndexMarks[entry->Name().toUpper()] = {text, QString()};
@@ -173,11 +345,15 @@ void TClassDesigner::MarkSchemaErrors() {
                 node->Warning = error ? QString() : text;
                 node->Error = error ? text : QString();
                 FieldsModel->NodeChanged(node);
+                // The worst mark of the fields shows on their tab.
+                if (error || tsFields->TabIcon() != QLatin1String("error"))
+                    tsFields->SetTabIcon(error ? QStringLiteral("error") : QStringLiteral("warning"));
             }
         }
     }
+    if (tsStorages->TabIcon().isEmpty() && errorRows > 0) tsStorages->SetTabIcon(QStringLiteral("warning"));
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
-    if (IndicesModel) IndicesModel->Reload();
+    if (IndicesModel) IndicesModel->RowsChanged();
 }
 
 void TClassDesigner::SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults) {
@@ -198,15 +374,11 @@ TClassFieldsModel::TNode* TClassDesigner::FindFieldNode(const QString& AName) co
 }
 
 QString TClassDesigner::StorageAction(const QString& AStorage) const {
-    for (int i = 0; i < grdStorages->topLevelItemCount(); ++i)
-        if (grdStorages->topLevelItem(i)->text(1).compare(AStorage, Qt::CaseInsensitive) == 0)
-            return grdStorages->topLevelItem(i)->text(SActionColumn);
-    return {};
+    const int row = StoragesModel->RowOf(AStorage);
+    return row < 0 ? QString() : StoragesModel->Rows()[size_t(row)].Action;
 }
 
 int TClassDesigner::StorageState(const QString& AStorage) const {
-    for (int i = 0; i < grdStorages->topLevelItemCount(); ++i)
-        if (grdStorages->topLevelItem(i)->text(1).compare(AStorage, Qt::CaseInsensitive) == 0)
-            return grdStorages->topLevelItem(i)->data(SStateColumn, Qt::UserRole).toInt();
-    return TStorageState::None;
+    const int row = StoragesModel->RowOf(AStorage);
+    return row < 0 ? TStorageState::None : StoragesModel->Rows()[size_t(row)].State;
 }

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTableView>
 #include <QMenu>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -287,6 +288,13 @@ TClassDesigner::~TClassDesigner() {
     qApp->removeEventFilter(this);
     SetSource(TVariant());
     fLookupDataClasses.clear();
+    // The views that read the working definition in place let go of it before it goes: the child
+    // widgets are closed after the members are freed, and a closing tree lays its rows out again.
+    hide();
+    ShowField(nullptr);
+    FieldsModel->Clear();
+    tlFields->setModel(nullptr);
+    gIndicesView->setModel(nullptr);
 }
 
 void TClassDesigner::BuildControls() {
@@ -512,42 +520,54 @@ void TClassDesigner::BuildFieldsTab() {
 
 void TClassDesigner::BuildStoragesTab() {
     auto* layout = new QVBoxLayout(tsStorages);
-    grdStorages = new QTreeWidget(tsStorages);
-    grdStorages->setObjectName(QStringLiteral("grdStorages"));
-    grdStorages->setRootIsDecorated(false);
-    grdStorages->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Label"), QStringLiteral("Type")});
+    StoragesModel = new TStorageRowsModel(this);
+    grdStorages = new QTableView(tsStorages);
+    grdStorages->setObjectName(QStringLiteral("gStoragesTableView"));
+    grdStorages->setModel(StoragesModel);
+    for (const int hidden : {TStorageRowsModel::colSel, TStorageRowsModel::colName, TStorageRowsModel::colError})
+        grdStorages->setColumnHidden(hidden, true);
+    grdStorages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdStorages->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdStorages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdStorages->verticalHeader()->hide();
+    grdStorages->horizontalHeader()->setSectionResizeMode(TStorageRowsModel::colLabel, QHeaderView::Stretch);
+    grdStorages->setColumnWidth(TStorageRowsModel::colIcon, 22);
     grdStorages->setContextMenuPolicy(Qt::ActionsContextMenu);
     StoragesPopup_Detach = new QAction(QStringLiteral("Detach Storage"), grdStorages);
     StoragesPopup_Detach->setObjectName(QStringLiteral("StoragesPopup_Detach"));
     grdStorages->addAction(StoragesPopup_Detach);
-    connect(grdStorages, &QTreeWidget::currentItemChanged, this, [this] { UpdateUI(); });
+    connect(grdStorages->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateUI(); });
     layout->addWidget(grdStorages);
     auto* addStorage = new QMenu(this);
     addStorage->setObjectName(QStringLiteral("AddStoragePopupMenu"));
     AddStoragePopup_Archive = addStorage->addAction(QStringLiteral("Add Archive Storage..."));
     AddStoragePopup_Backup = addStorage->addAction(QStringLiteral("Add Backup Storage..."));
     ToolButton_AddStorage->setMenu(addStorage);
+    BindStoragesTab();
 }
 
 void TClassDesigner::LoadStorages() {
-    grdStorages->clear();
-    const auto add = [this](const TRef<IStorages>& AStorages, bool AWorking) {
+    std::vector<TStorageRowsModel::TRow> rows;
+    const auto add = [&rows](const TRef<IStorages>& AStorages, bool AWorking) {
         for (int32_t i = 0; AStorages && i < AStorages->Count(); ++i) {
             TRef<IStorage> storage = AStorages->Get(i);
             const QString type = AWorking && i == 0 ? QStringLiteral("P") : QString(QChar(storage->GetType().Code()));
-            auto* row = new QTreeWidgetItem(grdStorages, {QString(), storage->GetName(), storage->GetLabel(), type});
-            row->setCheckState(0, Qt::Checked);
+            rows.push_back({storage->GetName(), storage->GetLabel(), type, QString(), TStorageState::None});
         }
     };
     add(fDataClass->GetWorkingStorages(), true);
     add(fDataClass->GetArchiveStorages(), false);
+    StoragesModel->SetRows(std::move(rows));
+    for (int i = 0; i < StoragesModel->rowCount(); ++i)
+        SetStorageAction(i, QString());
     AddStoragePopup_Archive->setEnabled(false);
     AddStoragePopup_Backup->setEnabled(false);
 }
 
 TRef<IStorage> TClassDesigner::GetFocusedStorage() const {
-    QTreeWidgetItem* row = grdStorages->currentItem();
-    return row && fDataClass ? fDataClass->GetStorageByName(row->text(1)) : TRef<IStorage>();
+    const int row = FocusedStorageRow();
+    return row >= 0 && fDataClass ? fDataClass->GetStorageByName(StoragesModel->Rows()[size_t(row)].Name)
+                                  : TRef<IStorage>();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -556,6 +576,7 @@ TRef<IStorage> TClassDesigner::GetFocusedStorage() const {
 void TClassDesigner::SetClient(TYRClient* AClient) {
     fClient = AClient;
     fDataClasses = nullptr;
+    LoadSystemGenerators();
     if (!fClient) return;
     if (auto* user = dynamic_cast<TGrantee*>(fClient->GetLoggedUser())) fDataClasses = user->GetDataClasses();
 }
@@ -712,12 +733,14 @@ void TClassDesigner::Clear() {
     edEditorApp->clear();
     edSearchApp->clear();
     chkFlagHasFiles->setChecked(false);
-    grdStorages->clear();
+    StoragesModel->SetRows({});
     ShowField(nullptr);
     FieldsModel->Clear();
     fClassDefinition->Clear();
     fClassDefinition->GetFields()->Clear();
     fClassDefinition->GetIndices()->Clear();
+    IndicesModel->Reload();
+    ShowIndex(nullptr);
     fLookupDataClasses.clear();
     fAlowedEditsList.clear();
     if (fDataClass) {
@@ -837,6 +860,7 @@ void TClassDesigner::UpdateUI() {
     QWidget* active = MainPageControl->ActivePage();
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
     if (fLayoutDesigner) fLayoutDesigner->SetReadOnly(!E);
+    UpdateIndicesUI();
 
     UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);
@@ -856,10 +880,10 @@ void TClassDesigner::UpdateUI() {
     cbLogClass->setEnabled(chkFlagLogChanges->isEnabled() && chkFlagLogChanges->isChecked());
     ToolButton_AddStorage->setEnabled(!chkFlagAsMemoryClass->isChecked());
     grdStorages->setEnabled(!chkFlagAsMemoryClass->isChecked());
-    QTreeWidgetItem* storageRow = grdStorages->currentItem();
-    StoragesPopup_Detach->setEnabled(C && storageRow &&
+    const int storageRow = FocusedStorageRow();
+    StoragesPopup_Detach->setEnabled(C && storageRow >= 0 &&
                                      !(edClassName->text().startsWith(QLatin1String("SYS$")) &&
-                                       storageRow->text(1) == QLatin1String("SYSTEM")));
+                                       StoragesModel->Rows()[size_t(storageRow)].Name == QLatin1String("SYSTEM")));
     tsIndices->setEnabled(C && !customOrMemory);
     btnFieldUp->setVisible(E && !RO);
     btnFieldDown->setVisible(E && !RO);
@@ -1407,6 +1431,7 @@ bool TClassDesigner::eventFilter(QObject* AWatched, QEvent* AEvent) {
     auto* key = static_cast<QKeyEvent*>(AEvent);
     auto* widget = qobject_cast<QWidget*>(AWatched);
     if (!widget || !(widget == this || isAncestorOf(widget))) return false;
+    if (IndicesCopyKey(AWatched, AEvent)) return true;
     if (AWatched == tlFields || AWatched == tlFields->viewport()) {
         bool handled = false;
         try {

@@ -24,12 +24,14 @@
 class QCheckBox;
 class QLabel;
 class QTableView;
+class QTableWidget;
 class IDataClassDependency;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextBrowser;
 class QTreeWidget;
+template <class T> class TNamedTopologicalSort;
 class IStorage;
 class QTimer;
 class QToolBar;
@@ -159,6 +161,10 @@ public:
         QMap<int, QPixmap> ButtonImages;
         // The text takes no typing; only the buttons edit the row.
         bool NoCaret = false;
+        // The regular expression a typed text must match (empty: any text), and letters typed in
+        // capitals.
+        QString Mask;
+        bool UpperCase = false;
         // The editor of a row edited by a value editor of a field type, and that type.
         const TEditProperties* Editor = nullptr;
         TDataClassField::DataType EditorType = dtSpec;
@@ -262,6 +268,8 @@ public:
     explicit TClassIndicesModel(TClassDesigner* ADesigner);
     // Tells the view that the definition's list changed.
     void Reload();
+    // Tells the view that the rows' texts or marks changed (the rows and the focus stay).
+    void RowsChanged();
     // "error" when the row's index has an error text, "warning" for a warning text, else empty.
     QString MarkIcon(int ARow) const;
 
@@ -280,6 +288,39 @@ private:
 namespace TStorageState {
 enum { None = 0, Warning = 1, Error = 2, Info = 3 };
 }
+
+// The storage grid of the Storages tab: one row per storage the class is attached to, the
+// working storages first (the first shown as primary), then the archive ones; each row with its
+// action ("Create", "Update" or none) and state after the last verification.
+class TStorageRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { colSel, colName, colLabel, colType, colAction, colIcon, colError, colCount };
+    struct TRow {
+        QString Name, Label;
+        // "P", "W", "A" or "B".
+        QString Type;
+        QString Action;
+        int State = TStorageState::None;
+    };
+    explicit TStorageRowsModel(TClassDesigner* ADesigner);
+    void SetRows(std::vector<TRow> ARows);
+    const std::vector<TRow>& Rows() const { return fRows; }
+    // The row of the storage (its name compared without regard to case); -1 for none.
+    int RowOf(const QString& AName) const;
+    void SetAction(int ARow, const QString& AAction);
+    void SetState(int ARow, int AState);
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+
+private:
+    TClassDesigner* fDesigner;
+    std::vector<TRow> fRows;
+};
 
 // The errors grid of the Storages tab: one row per mismatch of the designer's verification
 // results, read from them in place (icon = kind, "<storage>: <description>", the name concerned).
@@ -301,6 +342,7 @@ public:
 private:
     TClassDesigner* fDesigner;
     std::vector<std::pair<TRef<ISchemaVerifies>, int32_t>> fEntries;
+    QStringList fExtra;
 };
 
 class TClassDesigner : public TVisualControl, public virtual IRecordTarget {
@@ -406,6 +448,11 @@ public:
     void vgFields_OnDblClick();
     // Lists a fixed-lookup field's entries under "Fixed Lookups" (none for other fields).
     void ShowStaticLookUp(TClassField* AField);
+    // A format row's button: the mask editor on the row's text; a confirmed mask that passes the
+    // format check is posted to the row.
+    void vgFieldsFormat_OnEditPropertiesButtonClick(TFieldRow ARow);
+    // The "Generator" row's choices: the names of the system generators.
+    void LoadSystemGenerators();
     // "Has Files" checked, or a document class up the base chain.
     bool IsDocumentClass() const;
 
@@ -493,6 +540,32 @@ public:
     QString StorageAction(const QString& AStorage) const;
     // A storage row's TStorageState.
     int StorageState(const QString& AStorage) const;
+    // The row's action and its button: "Create" and "Update" update the row's storage, an empty
+    // one does nothing.
+    void SetStorageAction(int ARow, const QString& AAction);
+    // The focused storage row; -1 for none.
+    int FocusedStorageRow() const;
+    void FocusStorageRow(int ARow);
+    // The errors grid's double click: a field's mismatch shows its field, an index's its index.
+    void gErrorsView_OnCellDblClick(int ARow);
+    // The refresh button beside the errors grid: asks, then verifies with the storages' own checks.
+    void btnWarningErrorsRefresh_OnClick();
+    // ----- attaching and detaching (UI.ClassDesigner.Attach.cpp) -----
+    // The client's storages but "DS".
+    QVector<TRef<IStorage>> OfferedStorages() const;
+    // Picks a working storage (the only one offered, when the class has none, without asking).
+    void AddStoragePopupMenu_AddWorking_OnClick();
+    void AddStoragePopupMenu_AddArchive_OnClick();
+    // Attaches the saved class and the classes it depends on that are not on the storage yet
+    // (asking when there are others), then offers the structure update; the attached names come
+    // back in the order attached.
+    QStringList DataClass_AttachStorage(IStorage* AStorage);
+    // The classes on the storage that depend on the designed one or derive from it.
+    QStringList ClassesBlockingDetach(const QString& AStorage);
+    // Detaches the focused storage after the questions, unless classes on it depend on the class.
+    void StoragePopupMenu_Detach_OnClick();
+    void FocusFirstStorageColumn();
+    QAction* AddStoragePopup_Working = nullptr;
     TClassFieldsModel::TNode* FindFieldNode(const QString& AName) const;
     // ----- the Indices tab (UI.ClassDesigner.Indices.cpp) -----
     // The internal name without "SYS$", "$" made "_", in capitals.
@@ -516,8 +589,27 @@ public:
     // An index's warning and error text from the last verification.
     std::pair<QString, QString> IndexMark(const QString& AName) const;
     void SetIndexMark(const QString& AName, const QString& AWarning, const QString& AError);
+    // Shows the index (none empties them) in the property rows and the index-field list.
+    void ShowIndex(TClassIndex* AIndex);
+    // The index-field column's choices: the own must fields, in field order.
+    QStringList IndexFieldChoices() const;
+    // The values of the index-field rows, in order.
+    QStringList IndexFieldRows() const;
+    // The focused index's fields rebuilt from the rows (an index of one field named after it).
+    void gIndexFields_Field_OnChange();
+    // Deletes the selected index-field rows after the question.
+    void PopupMenuIndexField_Delete_OnClick();
+    void vgIndex_Name_OnEditValueChanged();
+    void vgIndex_Unique_OnEditValueChanged(bool AValue);
+    // The menus and editors of the tab by the edit mode and the focused index.
+    void UpdateIndicesUI();
     QTableView* gIndicesView = nullptr;
     TClassIndicesModel* IndicesModel = nullptr;
+    QLineEdit* vgIndex_Name = nullptr;
+    QCheckBox* vgIndex_Unique = nullptr;
+    QTableWidget* gIndexFieldsView = nullptr;
+    QAction *PopupMenuIndices_Add = nullptr, *PopupMenuIndices_Delete = nullptr, *PopupMenuIndexField_Add = nullptr,
+            *PopupMenuIndexField_Insert = nullptr, *PopupMenuIndexField_Delete = nullptr;
 
     QTableView* gErrorsView = nullptr;
     TSchemaErrorsModel* SchemaErrorsModel = nullptr;
@@ -595,7 +687,8 @@ public:
     // The field property grid.
     TFieldPropertyGrid* vgFields = nullptr;
     // The storages of the class: a row per working storage (the first "P"), then per archive one.
-    QTreeWidget* grdStorages = nullptr;
+    QTableView* grdStorages = nullptr;
+    TStorageRowsModel* StoragesModel = nullptr;
     QAction *StoragesPopup_Detach = nullptr, *AddStoragePopup_Archive = nullptr, *AddStoragePopup_Backup = nullptr;
     QTimer* Timer1 = nullptr;
     // The delayed schema prompt of a loaded class.
@@ -615,6 +708,9 @@ private:
     void BuildDependencesTab();
     void BuildSchemaErrorsView();
     void BuildIndicesTab();
+    // Ctrl+C on the index list, the index-field list or the name row, Delete on the index list;
+    // true when the key was taken.
+    bool IndicesCopyKey(QObject* AWatched, QEvent* AEvent);
     std::map<QString, std::pair<QString, QString>> fIndexMarks;
     void UpdateGeneralTabUI();
     TRef<TDataClass> PickBaseClass(int AOptions);
@@ -624,6 +720,11 @@ private:
     void ClearIndicesAndSQL();
     void BuildFieldsTab();
     void BuildStoragesTab();
+    void BindStoragesTab();
+    TDataClass* ClientClassNamed(const QString& AName) const;
+    void CollectClassesIDependOn(TNamedTopologicalSort<TDataClass*>& ASorter, TDataClass* AClass);
+    void CollectClassesDependOnMe(TNamedTopologicalSort<TDataClass*>& ASorter, TDataClass* AClass,
+                                  const QString& AStorage);
     void LoadStorages();
     void LoadDataClassDetails(TDataClass* ADataClass);
     void LoadClassFields(TClassFieldsModel::TNode* ANode, IDataClass* AClass);
@@ -678,6 +779,25 @@ private:
     static bool RecreatesColumns(ISchema* ADifference);
     std::vector<TRef<ISchemaVerifies>> fSchemaVerifies;
     bool fDontAskToAttachToStorage = false;
+
+    // ----- translations (UI.ClassDesigner.Translations.cpp) -----
+public:
+    // The (old label, new label) pairs a save translates: every label of a new class; of a changed
+    // class its renamed label, the renamed fields' and the labels without a translation. An old
+    // label is empty for a text that is new.
+    std::vector<std::pair<QString, QString>> PrepareTranslations();
+    // Writes the pairs' localization records; each pair's failure comes back as a text.
+    QStringList ProcessTranslations(const std::vector<std::pair<QString, QString>>& APairs);
+    // The languages of the localization class, "en-US" first; read once.
+    const QStringList& Languages() const { return fLanguages; }
+    // The translation failures of the last save, shown in the errors grid after its rows.
+    const QStringList& TranslationErrors() const { return fTranslationErrors; }
+
+private:
+    void InitLanguages();
+    void ProcessTranslation(const QString& AOld, const QString& ANew);
+    QStringList fLanguages;
+    QStringList fTranslationErrors;
 
     // ----- the Layout tab (UI.ClassDesigner.Layout.cpp) -----
 public:

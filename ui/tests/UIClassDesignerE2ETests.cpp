@@ -13,6 +13,8 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataClass.Dependencies.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.SystemGenerators.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 #include "Client/model/Client.UIManager.h"
@@ -21,6 +23,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
 #include "Common/Common.Query.h"
 #include "Common/Common.Settings.h"
 
@@ -33,6 +36,7 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 
@@ -77,6 +81,9 @@ protected:
                             50, 0, true, {}, {}, {}, nullptr);
         return parts;
     }
+    // NewParts with TITLE as its caption field, after the extra set-up, saved through the
+    // designer with the answers that let a save go through (SGoOn); the saved class.
+    TRef<TDataClass> SavedNewParts(const std::function<void()>& AMore = {});
     // Enters edit mode, answering its questions; their texts and buttons come back.
     QStringList Edit(const QStringList& AAnswers, QStringList* ACaptions) {
         return AnswerModals([this] { fDesigner->EditMode(); }, AAnswers, ACaptions);
@@ -163,25 +170,30 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
         TDataClass* cls = ClassOf(*fRoot, name);
         ASSERT_TRUE(cls) << name;
         fDesigner->SetDataClass(cls, false);
-        ASSERT_GT(fDesigner->grdStorages->topLevelItemCount(), 0) << name;
-        EXPECT_EQ(fDesigner->grdStorages->topLevelItem(0)->text(3), QStringLiteral("P")) << name;
+        const std::vector<TStorageRowsModel::TRow>& rows = fDesigner->StoragesModel->Rows();
+        ASSERT_FALSE(rows.empty()) << name;
+        EXPECT_EQ(rows[0].Type, QStringLiteral("P")) << name;
+        EXPECT_EQ(fDesigner->StoragesModel->data(fDesigner->StoragesModel->index(0, TStorageRowsModel::colType),
+                                                 Qt::DisplayRole)
+                      .toString(),
+                  QStringLiteral("Primary"));
         for (const QString& box : {QString::fromLatin1(name), QStringLiteral("SYS$X")}) {
             fDesigner->edClassName->setText(box);
-            for (int i = 0; i < fDesigner->grdStorages->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* row = fDesigner->grdStorages->topLevelItem(i);
-                fDesigner->grdStorages->setCurrentItem(row);
+            for (int i = 0; i < int(rows.size()); ++i) {
+                const QString storage = rows[size_t(i)].Name;
+                fDesigner->FocusStorageRow(i);
                 fDesigner->UpdateUI();
-                const bool refused = box.startsWith(QLatin1String("SYS$")) && row->text(1) == QLatin1String("SYSTEM");
+                const bool refused = box.startsWith(QLatin1String("SYS$")) && storage == QLatin1String("SYSTEM");
                 EXPECT_EQ(fDesigner->StoragesPopup_Detach->isEnabled(), !refused)
-                    << name << " as " << box.toStdString() << " on " << row->text(1).toStdString();
-                seen << box + u'/' + row->text(1);
-                EXPECT_EQ(fDesigner->GetFocusedStorage()->GetName(), row->text(1));
+                    << name << " as " << box.toStdString() << " on " << storage.toStdString();
+                seen << box + u'/' + storage;
+                EXPECT_EQ(fDesigner->GetFocusedStorage()->GetName(), storage);
             }
         }
     }
     EXPECT_TRUE(seen.contains(QStringLiteral("SYS$APP/SYSTEM"))) << seen.join(u' ').toStdString();
     // No focused row: nothing to detach.
-    fDesigner->grdStorages->setCurrentItem(nullptr);
+    fDesigner->FocusStorageRow(-1);
     fDesigner->UpdateUI();
     EXPECT_FALSE(fDesigner->StoragesPopup_Detach->isEnabled());
     EXPECT_FALSE(fDesigner->GetFocusedStorage());
@@ -194,6 +206,16 @@ TEST_F(ClassDesignerE2ETest, DetachingIsRefusedOnlyForTheSystemStorageOfASystemC
 // verification saved anyway, unindexed search fields kept.
 const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
                            QStringLiteral("Save"), QStringLiteral("Continue")};
+
+TRef<TDataClass> ClassDesignerE2ETest::SavedNewParts(const std::function<void()>& AMore) {
+    TRef<TDataClass> parts = NewParts();
+    if (AMore) AMore();
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+    EXPECT_TRUE(saved) << texts.join(u'|').toStdString();
+    return saved ? parts : TRef<TDataClass>();
+}
 
 TEST_F(ClassDesignerE2ETest, AnEditedClassIsCheckedOutSentCheckedInAndReloadedWithItsFieldFocused) {
     TDataClass* contact = ClassOf(*fRoot, "CONTACT");
@@ -296,6 +318,18 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
     // The storage row is offered "Create" with the info state; each error row names the storage.
     EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Create"));
     EXPECT_EQ(fDesigner->StorageState(QStringLiteral("SYSTEM")), TStorageState::Info);
+    EXPECT_EQ(fDesigner->tsStorages->TabIcon(), QStringLiteral("error"));
+    // The row's button asks before it updates that row's storage.
+    auto* button = qobject_cast<QToolButton*>(
+        fDesigner->grdStorages->indexWidget(fDesigner->StoragesModel->index(0, TStorageRowsModel::colAction)));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Create"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Create database structure required for data class"));
+    fDesigner->FocusStorageRow(-1);
+    EXPECT_EQ(AnswerModals([&] { button->click(); }, {QStringLiteral("No")}),
+              QStringList{Lines(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not "
+                                               "be undoable!"))});
+    EXPECT_EQ(fDesigner->FocusedStorageRow(), 0);
     ASSERT_GT(fDesigner->SchemaErrorsModel->rowCount(), 0);
     for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r)
         EXPECT_TRUE(fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription)
@@ -354,7 +388,45 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         if (c.FieldError || c.FieldWarning)
             EXPECT_TRUE((title->Error + title->Warning).startsWith(QLatin1String("SYSTEM: kind "))) << seen.toStdString();
         EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), int(c.Kinds.size()));
+        // The tabs show the worst marks of their rows; the Storages tab a warning for other rows.
+        const bool tableMissing = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingTable) != c.Kinds.end();
+        const bool indexKind = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingIndex) != c.Kinds.end();
+        EXPECT_EQ(fDesigner->tsStorages->TabIcon(), tableMissing     ? QStringLiteral("error")
+                                                    : c.Kinds.empty() ? QString()
+                                                                      : QStringLiteral("warning"))
+            << seen.toStdString();
+        EXPECT_EQ(fDesigner->tsIndices->TabIcon(), indexKind ? QStringLiteral("warning") : QString()) << seen.toStdString();
+        const bool anyFieldError = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingField) != c.Kinds.end() ||
+                                   std::find(c.Kinds.begin(), c.Kinds.end(), mdvMismatchedFieldType) != c.Kinds.end();
+        EXPECT_EQ(fDesigner->tsFields->TabIcon(), anyFieldError      ? QStringLiteral("error")
+                                                  : c.FieldWarning ? QStringLiteral("warning")
+                                                                   : QString())
+            << seen.toStdString();
+        EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")).isEmpty(), c.Kinds.empty());
     }
+
+    // A double click on a field's mismatch shows the field, on an index's the Indices tab, on a
+    // redundant field nothing.
+    const auto results = MakeRef<TSchemaVerifies>(nullptr, attached.get(), parts.get());
+    results->Add(QStringLiteral("TITLE"), mdvRedundantField, QStringLiteral("redundant"), nullptr);
+    results->Add(QStringLiteral("TITLE"), mdvMismatchedFieldType, QStringLiteral("mismatched"), nullptr);
+    results->Add(QStringLiteral("IX_PARTS_TITLE"), mdvMissingIndex, QStringLiteral("missing index"), nullptr);
+    fDesigner->SetSchemaVerifies({TRef<ISchemaVerifies>(results.get())});
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsStorages);
+    fDesigner->gErrorsView_OnCellDblClick(0);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsStorages);
+    fDesigner->gErrorsView_OnCellDblClick(1);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsFields);
+    ASSERT_TRUE(fDesigner->GetFocusedField());
+    EXPECT_EQ(fDesigner->GetFocusedField()->GetName(), QStringLiteral("TITLE"));
+    fDesigner->gErrorsView_OnCellDblClick(2);
+    EXPECT_EQ(fDesigner->MainPageControl->ActivePage(), fDesigner->tsIndices);
+    // The refresh button asks before it verifies.
+    auto* refresh = fDesigner->findChild<QToolButton*>(QStringLiteral("btnWarningErrorsRefresh"));
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(AnswerModals([&] { refresh->click(); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Verify data class definition against storage Schema?")});
+    EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), 3) << "No keeps the rows";
 }
 
 // The Dependences tab on the server: three detail classes of CONTACT saved through the designer;
@@ -603,6 +675,243 @@ TEST_F(ClassDesignerE2ETest, AFieldThatASavedLookupKeysOnIsEditedOnlyAfterTheQue
                          QStringLiteral("Changing this field may cause classes that depend on it to stop working!\r\nAre "
                                         "you sure?"))});
     EXPECT_TRUE(grid->AcceptsEditing());
+    designer.reset();
+}
+
+// A class on two working storages, the system's and a second embedded database that the server
+// makes for a storage added through the model: each storage is verified in turn, its rows named
+// after it, and each row's update creates the table in its own storage.
+TEST_F(ClassDesignerE2ETest, EachStorageIsVerifiedInTurnAndItsUpdateCreatesTheTableThere) {
+    TDataClassStorages* storages = fRoot->Session()->GetStorages();
+    const TRef<IStorage> system = storages->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    TRef<IStorage> second = storages->Add();
+    second->SetName(QStringLiteral("SECOND"));
+    second->SetLabel(QStringLiteral("Second store"));
+    const TRef<IDataStorage> data = second->GetDataStorage();
+    data->SetName(Server->DataFolder() + QStringLiteral("SECOND.fdb"));
+    data->SetUserName(system->GetDataStorage()->GetUserName());
+    data->SetPassword(system->GetDataStorage()->GetPassword());
+    data->SetCharset(system->GetDataStorage()->GetCharset());
+    data->SetDriver(system->GetDataStorage()->GetDriver());
+    second->Save();
+
+    const TRef<TDataClass> parts = SavedNewParts();
+    ASSERT_TRUE(parts);
+    parts->GetWorkingStorages()->Append(system.get())->Save();
+    parts->GetWorkingStorages()->Append(second.get())->Save();
+    fDesigner->SetDataClass(parts.get(), false);
+    ASSERT_EQ(fDesigner->StoragesModel->rowCount(), 2);
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 2u);
+    EXPECT_EQ(fDesigner->SchemaVerifies()[0]->Storage()->GetName(), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(fDesigner->SchemaVerifies()[1]->Storage()->GetName(), QStringLiteral("SECOND"));
+    QSet<QString> named;
+    for (int r = 0; r < fDesigner->SchemaErrorsModel->rowCount(); ++r) {
+        const QString text = fDesigner->SchemaErrorsModel->CellText(r, TSchemaErrorsModel::colDescription);
+        const QString storage = text.section(QStringLiteral(": "), 0, 0);
+        EXPECT_TRUE(storage == QLatin1String("SYSTEM") || storage == QLatin1String("SECOND")) << text.toStdString();
+        named << storage;
+    }
+    EXPECT_EQ(named, (QSet<QString>{"SYSTEM", "SECOND"}));
+    for (const char* name : {"SYSTEM", "SECOND"})
+        EXPECT_EQ(fDesigner->StorageAction(QLatin1String(name)), QStringLiteral("Create")) << name;
+
+    // Each row's update, one storage after the other.
+    for (int row = 0; row < 2; ++row) {
+        fDesigner->FocusStorageRow(row);
+        const QStringList asked =
+            AnswerEach([&] { fDesigner->StorageUpdateSchema_OnClick(); }, {QStringLiteral("Yes"), QStringLiteral("Continue")});
+        ASSERT_FALSE(asked.isEmpty()) << row;
+    }
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(fDesigner->SchemaVerifies().size(), 2u);
+    for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
+        for (int32_t i = 0; result && i < result->Count(); ++i)
+            EXPECT_NE(result->ByIndex(i)->Kind(), mdvMissingTable) << result->Storage()->GetName().toStdString();
+    for (const char* name : {"SYSTEM", "SECOND"})
+        EXPECT_NE(fDesigner->StorageAction(QLatin1String(name)), QStringLiteral("Create")) << name;
+}
+
+// A class with files on a storage without its tables: the first update writes the table without
+// a question; the version table that the next verification misses is made only after the
+// data-loss question, asked once, and "Cancel" leaves it missing.
+TEST_F(ClassDesignerE2ETest, TheVersionTableIsMadeOnlyAfterTheDataLossQuestion) {
+    const TRef<TDataClass> parts = SavedNewParts([this] {
+        AnswerModals([&] { fDesigner->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
+    });
+    ASSERT_TRUE(parts);
+    const TRef<IStorage> system = fRoot->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    parts->GetWorkingStorages()->Append(system.get())->Save();
+    fDesigner->SetDataClass(parts.get(), false);
+    // The kinds the verification finds.
+    const auto kinds = [this] {
+        fDesigner->CheckSchemaErrors(false);
+        QList<int> found;
+        for (const TRef<ISchemaVerifies>& result : fDesigner->SchemaVerifies())
+            for (int32_t i = 0; result && i < result->Count(); ++i)
+                found << int(result->ByIndex(i)->Kind());
+        return found;
+    };
+    EXPECT_TRUE(kinds().contains(int(mdvMissingTable)));
+    fDesigner->FocusStorageRow(0);
+    const TRef<IStorage> storage = fDesigner->GetFocusedStorage();
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(AnswerModals([&] { fDesigner->DataClass_UpdateSchema(storage.get()); }, {}).isEmpty());
+    QList<int> found = kinds();
+    EXPECT_FALSE(found.contains(int(mdvMissingTable)));
+    ASSERT_TRUE(found.contains(int(mdvMissingVersionTable)));
+    const QStringList dataLoss{QStringLiteral(
+        "Updateing database structure requres recreating table columns, and those column's data will be lost!")};
+    EXPECT_EQ(AnswerModals([&] { fDesigner->DataClass_UpdateSchema(storage.get()); }, {QStringLiteral("Cancel")}),
+              dataLoss);
+    EXPECT_TRUE(kinds().contains(int(mdvMissingVersionTable))) << "cancelled, nothing made";
+}
+
+// The generator row offers the server's generators after an empty choice.
+TEST_F(ClassDesignerE2ETest, TheGeneratorRowOffersTheSystemGenerators) {
+    QStringList expected{QString()};
+    TSystemGenerators* generators = fRoot->GetSystemGenerators();
+    ASSERT_TRUE(generators);
+    for (int32_t i = 0; i < generators->Count(); ++i)
+        expected << generators->Get(i)->GetName();
+    QStringList offered;
+    for (const auto& [name, text] : fDesigner->vgFields->Row(TFieldRow::Generator).TextItems)
+        offered << name;
+    EXPECT_EQ(offered, expected);
+}
+
+// Saving a new class writes one localization record per language in use for its label and each
+// field label: the reference language with the text and valid, the others empty and not valid.
+TEST_F(ClassDesignerE2ETest, ANewClassWritesItsLabelsTranslationsForEveryLanguage) {
+    TSession* session = fRoot->Session();
+    if (session->fLanguage.isEmpty()) session->fLanguage = QStringLiteral("en-US");
+    TDataClass* local = ClassOf(*fRoot, "SYS$LOCAL");
+    ASSERT_TRUE(local);
+    // A German text of another class makes de-DE a language in use.
+    {
+        TRef<TLocalizations> set(new TLocalizations(session, local));
+        auto* german = static_cast<TLocalization*>(set->Add());
+        german->SetTextObject(QStringLiteral("CONTACT"));
+        german->SetTextLanguage(QStringLiteral("de-DE"));
+        german->SetTextId(QStringLiteral("Name"));
+        german->SetText(QStringLiteral("Name (de)"));
+        german->SetTextIsValid(true);
+        german->Save();
+    }
+    const TRef<TDataClass> parts = SavedNewParts();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(fDesigner->Languages(), (QStringList{"en-US", "de-DE"}));
+    EXPECT_TRUE(fDesigner->TranslationErrors().isEmpty()) << fDesigner->TranslationErrors().join(u'|').toStdString();
+
+    // A third client reads the records the save wrote.
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    TDataClass* seen = ClassOf(*third, "PARTS");
+    ASSERT_TRUE(seen);
+    QStringList expected;
+    QStringList labels{seen->GetLabel()};
+    for (TClassField* field : *seen->GetDefinition()->GetFields())
+        if (!field->GetLabel().isEmpty()) labels << field->GetLabel();
+    for (const QString& label : labels)
+        expected << QStringLiteral("en-US|%1|%1|T").arg(label) << QStringLiteral("de-DE|%1||F").arg(label);
+    TRef<TLocalizations> written(new TLocalizations(third->Session(), ClassOf(*third, "SYS$LOCAL")));
+    written->Condition()->Where(QStringLiteral("TEXTOBJ"), coEqual, TVariant(QStringLiteral("PARTS")));
+    written->Open();
+    QStringList rows;
+    for (int32_t i = 0; i < written->Count(); ++i) {
+        TLocalization* row = written->Get(i);
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(row->GetTextLanguage(), row->GetTextId(), row->GetText(),
+                         row->GetTextIsValid() ? QStringLiteral("T") : QStringLiteral("F"));
+    }
+    expected.sort();
+    rows.sort();
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(labels.contains(QStringLiteral("Parts")) && labels.contains(QStringLiteral("Title")));
+}
+
+// Attaching a class whose base looks up a third class attaches all three after one question;
+// a class that another class on the storage depends on is not detached, one that none needs is.
+TEST_F(ClassDesignerE2ETest, AttachingTakesTheClassesItDependsOnAndDetachingWaitsForThem) {
+    // Saves a new class with a caption field of its own, after the extra set-up.
+    const auto saveNew = [this](const char* AName, const char* AField, const std::function<void()>& AMore) {
+        TRef<TDataClass> cls(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        fDesigner->SetDataClass(cls.get(), false);
+        fDesigner->edClassName->setText(QLatin1String(AName));
+        fDesigner->edJSName->setText(QString::fromLatin1(AName).toLower());
+        fDesigner->edLabel->setText(QString::fromLatin1(AName).toLower());
+        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        AMore();
+        fDesigner->AddField(QLatin1String(AField), QString::fromLatin1(AField).toLower(), QLatin1String(AField), {},
+                            dtVarString, 50, 0, true, {}, {}, {}, nullptr);
+        TClassField* caption = fDesigner->ClassDefinition()->GetFields()->ByName(QLatin1String(AField));
+        EXPECT_TRUE(caption) << AName;
+        if (caption) caption->SetCaptionField(true);
+        bool saved = false;
+        const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SGoOn);
+        EXPECT_TRUE(saved) << AName << ": " << texts.join(u'|').toStdString();
+        return cls;
+    };
+    TRef<TDataClass> kinds = saveNew("KINDS", "TITLE", [] {});
+    TRef<TDataClass> types = saveNew("TYPES", "TITLE", [&] {
+        fDesigner->AddField(QStringLiteral("KIND"), QStringLiteral("kind"), QStringLiteral("Kind"), {}, dtFixString, 32, 0,
+                            false, {}, QStringLiteral("KINDS"), QStringLiteral("Lookup"), kinds.get());
+    });
+    TRef<TDataClass> items = saveNew("ITEMS", "NOTE", [&] { ASSERT_TRUE(fDesigner->SetChosenBaseClass(types.get())); });
+    ASSERT_FALSE(HasFailure());
+
+    // A client that reads the saved classes and their dependencies afresh.
+    std::unique_ptr<TYRClient> third = LoggedInClient(*Server);
+    std::unique_ptr<TClassDesigner> designer = ShownDesigner();
+    designer->SetClient(third.get());
+    designer->SetDataClass(ClassOf(*third, "ITEMS"), false);
+    const TRef<IStorage> system = third->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    QStringList attached;
+    QStringList asked = AnswerModals([&] { attached = designer->DataClass_AttachStorage(system.get()); },
+                                     {QStringLiteral("Yes"), QStringLiteral("No")});
+    ASSERT_GE(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_EQ(asked[0], Lines(QStringLiteral("Along with ITEMS, the following dependant classes ITEMS, TYPES, KINDS will "
+                                             "be attached to the storage SYSTEM.\r\nContinue?")));
+    EXPECT_EQ(asked[1], Lines(QStringLiteral("Update database structure?\r\nPlease, be aware these changes might not be "
+                                             "undoable!")));
+    EXPECT_EQ(attached, (QStringList{"KINDS", "TYPES", "ITEMS"}));
+    EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
+    ASSERT_EQ(designer->StoragesModel->rowCount(), 1);
+    std::unique_ptr<TYRClient> fourth = LoggedInClient(*Server);
+    for (const char* name : {"KINDS", "TYPES", "ITEMS"})
+        EXPECT_TRUE(ClassOf(*fourth, name)->GetStorageByName(QStringLiteral("SYSTEM"))) << name;
+    // Attaching again finds every class there: no question about others, the update still offered.
+    asked = AnswerModals([&] { attached = designer->DataClass_AttachStorage(system.get()); }, {QStringLiteral("No")});
+    EXPECT_TRUE(attached.isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+
+    // KINDS is looked up by TYPES on the same storage (a designer of a client that read the
+    // attached classes).
+    designer->SetClient(fourth.get());
+    designer->SetDataClass(ClassOf(*fourth, "KINDS"), false);
+    designer->FocusStorageRow(0);
+    asked = AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); }, {QStringLiteral("OK")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Data class KINDS cannot be detached.\nClasses TYPES")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(ClassOf(*fourth, "KINDS")->GetStorageByName(QStringLiteral("SYSTEM")));
+    // Nothing needs ITEMS: two questions, and a "No" to the second keeps it attached.
+    designer->SetDataClass(ClassOf(*fourth, "ITEMS"), false);
+    designer->FocusStorageRow(0);
+    const QStringList questions{QStringLiteral("Detach data class ITEMS from storage SYSTEM?"),
+                                QStringLiteral("Detaching a class from storage will lead to data loss.\nAre you sure?")};
+    EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
+                           {QStringLiteral("Yes"), QStringLiteral("No")}),
+              questions);
+    EXPECT_TRUE(ClassOf(*fourth, "ITEMS")->GetStorageByName(QStringLiteral("SYSTEM")));
+    EXPECT_EQ(AnswerModals([&] { designer->StoragePopupMenu_Detach_OnClick(); },
+                           {QStringLiteral("Yes"), QStringLiteral("Yes")}),
+              questions);
+    EXPECT_EQ(designer->StoragesModel->rowCount(), 0);
+    std::unique_ptr<TYRClient> fifth = LoggedInClient(*Server);
+    EXPECT_FALSE(ClassOf(*fifth, "ITEMS")->GetStorageByName(QStringLiteral("SYSTEM"))) << "detached on the server";
+    EXPECT_TRUE(ClassOf(*fifth, "TYPES")->GetStorageByName(QStringLiteral("SYSTEM")));
     designer.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "Common/Common.ClassIndices.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -635,6 +637,101 @@ TEST_F(ClassDesignerGeneralTest, IndicesAreNamedAfterTheClassAndTheirField) {
     designer->SetDataClass(empty, false);
     ASSERT_TRUE(designer->IsEditing());
     EXPECT_FALSE(designer->AddIndex());
+}
+
+// The index rows and the index-field list edit the focused index: the list offers the own must
+// fields, a changed row rebuilds the fields (one field names the index after it), rows are
+// deleted after the question, and the name row keeps the class's prefix.
+TEST_F(ClassDesignerGeneralTest, TheIndexRowsAndFieldListEditTheFocusedIndex) {
+    designer->edClassName->setText(QStringLiteral("ORD$ORDER"));
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    for (const auto& [name, must] : {std::pair{"ID", true}, std::pair{"A", true}, std::pair{"B", true},
+                                     std::pair{"C", false}})
+        fields->Add(QLatin1String(name), QString::fromLatin1(name).toLower(), QLatin1String(name), TDataClassField::Data,
+                    dtInteger, TVariant(), 0, 0, must, false);
+    TClassIndex* index = designer->AddIndex();
+    ASSERT_TRUE(index);
+    QTableWidget* rows = designer->gIndexFieldsView;
+    EXPECT_EQ(designer->vgIndex_Name->text(), QStringLiteral("IX_ORD_ORDER_ID"));
+    EXPECT_EQ(designer->IndexFieldRows(), QStringList{QStringLiteral("ID")});
+    // FRESH's own TITLE and C are no must fields.
+    EXPECT_EQ(designer->IndexFieldChoices(), (QStringList{"ID", "A", "B"}));
+
+    // Choosing in the row's drop-down: one field names the index after it.
+    rows->setFocus();
+    rows->setCurrentCell(0, 0);
+    rows->edit(rows->model()->index(0, 0));
+    auto* combo = rows->findChild<QComboBox*>(QStringLiteral("gIndexFields_Field"));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->findText(QStringLiteral("C")), -1) << "a field without the must flag is not offered";
+    combo->setCurrentIndex(combo->findText(QStringLiteral("B")));
+    emit combo->activated(combo->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(index->GetFieldsText(), QStringLiteral("B"));
+    EXPECT_EQ(index->GetName(), QStringLiteral("IX_ORD_ORDER_B"));
+    EXPECT_EQ(designer->vgIndex_Name->text(), QStringLiteral("IX_ORD_ORDER_B"));
+    EXPECT_EQ(designer->IndicesModel->data(designer->IndicesModel->index(0, TClassIndicesModel::colName), Qt::DisplayRole).toString(),
+              QStringLiteral("IX_ORD_ORDER_B"));
+    // A second field keeps the name; a row naming no own field is dropped.
+    ASSERT_TRUE(designer->AddIndexField(-1));
+    EXPECT_EQ(designer->IndexFieldRows(), (QStringList{"B", "ID"}));
+    EXPECT_EQ(rows->currentRow(), 1) << "the new field's row is focused";
+    rows->item(1, 0)->setText(QStringLiteral("a"));
+    EXPECT_EQ(index->GetFieldsText(), QStringLiteral("B,a"));
+    EXPECT_EQ(index->GetName(), QStringLiteral("IX_ORD_ORDER_B"));
+    ASSERT_TRUE(designer->AddIndexField(-1));
+    rows->item(2, 0)->setText(QStringLiteral("NOSUCH"));
+    EXPECT_EQ(index->GetFieldsText(), QStringLiteral("B,a"));
+    EXPECT_EQ(designer->IndicesModel->data(designer->IndicesModel->index(0, TClassIndicesModel::colFields), Qt::DisplayRole).toString(),
+              QStringLiteral("B,a"));
+
+    // Deleting selected rows asks first.
+    rows->clearSelection();
+    rows->selectRow(0);
+    EXPECT_EQ(AnswerModals([&] { designer->PopupMenuIndexField_Delete->trigger(); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Delete Index Field?")});
+    EXPECT_EQ(index->GetFieldsText(), QStringLiteral("B,a"));
+    AnswerModals([&] { designer->PopupMenuIndexField_Delete->trigger(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(index->GetFieldsText(), QStringLiteral("a"));
+    EXPECT_EQ(rows->rowCount(), 2);
+
+    // The unique row; the name row refuses a name without the prefix and shows the old one.
+    designer->vgIndex_Unique->setChecked(true);
+    EXPECT_TRUE(index->GetUnique());
+    EXPECT_EQ(designer->IndicesModel->data(designer->IndicesModel->index(0, TClassIndicesModel::colUnique),
+                                           Qt::CheckStateRole)
+                  .toInt(),
+              int(Qt::Checked));
+    designer->vgIndex_Name->setText(QStringLiteral("IX_OTHER"));
+    EXPECT_EQ(AnswerModals([&] { emit designer->vgIndex_Name->editingFinished(); }, {QStringLiteral("OK")}),
+              QStringList{QStringLiteral("Index must start with IX_ORD_ORDER_")});
+    EXPECT_EQ(index->GetName(), QStringLiteral("IX_ORD_ORDER_B"));
+    EXPECT_EQ(designer->vgIndex_Name->text(), QStringLiteral("IX_ORD_ORDER_B"));
+    designer->vgIndex_Name->setText(QStringLiteral("IX_ORD_ORDER_MAIN"));
+    emit designer->vgIndex_Name->editingFinished();
+    EXPECT_EQ(index->GetName(), QStringLiteral("IX_ORD_ORDER_MAIN"));
+
+    // Ctrl+C on the index list copies the focused cell.
+    designer->gIndicesView->setFocus();
+    designer->gIndicesView->setCurrentIndex(designer->IndicesModel->index(0, TClassIndicesModel::colFields));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(designer->gIndicesView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a"));
+
+    // Deleting the last index (Delete on the list asks first) empties the rows and the field list;
+    // the menus need a focused index.
+    EXPECT_TRUE(designer->PopupMenuIndexField_Add->isEnabled());
+    EXPECT_EQ(AnswerModals([&] { QTest::keyClick(designer->gIndicesView, Qt::Key_Delete); }, {QStringLiteral("No")}),
+              QStringList{QStringLiteral("Delete index IX_ORD_ORDER_MAIN?")});
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 1);
+    AnswerModals([&] { designer->PopupMenuIndices_Delete->trigger(); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(designer->ClassDefinition()->GetIndices()->Count(), 0);
+    EXPECT_TRUE(designer->vgIndex_Name->text().isEmpty());
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_TRUE(designer->PopupMenuIndices_Add->isEnabled());
+    for (QAction* action : {designer->PopupMenuIndices_Delete, designer->PopupMenuIndexField_Add,
+                            designer->PopupMenuIndexField_Insert, designer->PopupMenuIndexField_Delete})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
 }
 
 } // namespace

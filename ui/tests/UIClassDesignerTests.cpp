@@ -8,6 +8,7 @@
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.PageControl.h"
+#include "ui/framework/UI.RegularExpressionEditorDlg.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.UIObject.h"
@@ -903,6 +904,83 @@ TEST_F(ClassDesignerFieldRowsTest, FormatsAreCheckedAndExplainedInTheInfoPane) {
         [grid] { grid->PostValue(TFieldRow::FormatEditing, TVariant(QStringLiteral("x"))); }, {QStringLiteral("OK")});
     EXPECT_EQ(texts, QStringList{QStringLiteral("Large rich text does not support formatting")});
     EXPECT_TRUE(Focused()->GetFormatEdit().isEmpty());
+}
+
+// The format rows' button opens the mask editor on the row's text; a confirmed mask is stored,
+// a cancelled one changes nothing; only the text types of an editable field get the button.
+TEST_F(ClassDesignerFieldRowsTest, TheFormatButtonsTakeAMaskFromTheMaskEditor) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    grid->PostValue(TFieldRow::FormatEditing, TVariant(QStringLiteral("[a-z]+")));
+    // Runs the button while the mask editor answers: with a mask typed and OK, or cancelled.
+    const auto press = [grid](TFieldRow ARow, const QString& AMask) {
+        QString shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* editor = qobject_cast<TRegularExpressionEditor*>(QApplication::activeModalWidget());
+            if (!editor || !editor->isVisible()) return;
+            poll.stop();
+            shown = editor->cxEditMaskEdit->text();
+            if (AMask.isEmpty()) {
+                editor->CancelButton->click();
+                return;
+            }
+            editor->cxEditMaskEdit->setText(AMask);
+            editor->OKButton->click();
+        });
+        RunPolling(poll, [&] { grid->ClickButton(ARow, 0); });
+        return shown;
+    };
+    EXPECT_EQ(press(TFieldRow::FormatEditing, QStringLiteral("[0-9]{3}")), QStringLiteral("[a-z]+"))
+        << "the editor opens on the row's mask";
+    EXPECT_EQ(Focused()->GetFormatEdit(), QStringLiteral("[0-9]{3}"));
+    EXPECT_EQ(grid->DisplayText(TFieldRow::FormatEditing), QStringLiteral("[0-9]{3}"));
+    press(TFieldRow::FormatDisplaying, QString());
+    EXPECT_TRUE(Focused()->GetFormatDisplay().isEmpty()) << "cancelled";
+    // (type, button shown)
+    for (const auto& [type, button] : {std::pair{dtFixString, true}, std::pair{dtVarString, true},
+                                       std::pair{dtInteger, false}, std::pair{dtDate, false}}) {
+        grid->PostValue(TFieldRow::DataType, TVariant(int32_t(type)));
+        for (TFieldRow row : {TFieldRow::FormatDisplaying, TFieldRow::FormatEditing})
+            EXPECT_EQ(grid->Row(row).State.Button, button) << int(type);
+    }
+}
+
+// The typed rows refuse what their masks do not take; the name row types in capitals.
+TEST_F(ClassDesignerFieldRowsTest, TheTypedRowsTakeOnlyWhatTheirMasksAllow) {
+    TFieldPropertyGrid* grid = designer->vgFields;
+    // A decimal number shows both Size and Scale.
+    grid->PostValue(TFieldRow::DataType, TVariant(int32_t(dtNumeric)));
+    grid->setFocus();
+    const auto editorOf = [grid](TFieldRow ARow) {
+        grid->setCurrentIndex(grid->RowIndex(ARow));
+        return qobject_cast<QLineEdit*>(grid->indexWidget(grid->RowIndex(ARow)));
+    };
+    // (row, typed, the editor's text)
+    const struct {
+        TFieldRow Row;
+        const char *Typed, *Shown;
+    } cases[] = {
+        {TFieldRow::Name, "ab-c$1 x", "ABC$1X"},  {TFieldRow::JSName, "a$b_1-c", "ab_1c"},
+        {TFieldRow::Size, "1x2", "12"},           {TFieldRow::Scale, "-3", "3"},
+        {TFieldRow::DisplayWidth, "12pxq", "12px"}, {TFieldRow::DisplayHeight, "2ch", "2ch"},
+    };
+    for (const auto& c : cases) {
+        QLineEdit* editor = editorOf(c.Row);
+        ASSERT_TRUE(editor) << int(c.Row);
+        editor->selectAll();
+        editor->del();
+        QTest::keyClicks(editor, QLatin1String(c.Typed));
+        EXPECT_EQ(editor->text(), QLatin1String(c.Shown)) << int(c.Row);
+        grid->CloseEditor();
+    }
+    // Thirty characters at most.
+    QLineEdit* editor = editorOf(TFieldRow::Name);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    editor->del();
+    QTest::keyClicks(editor, QString(35, u'A'));
+    EXPECT_EQ(editor->text().size(), 30);
 }
 
 TEST_F(ClassDesignerTest, ABaseClassFieldShowsEveryRowReadOnly) {

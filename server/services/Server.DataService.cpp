@@ -30,6 +30,15 @@ bool RootHasField(IDataClass* ARoot, const QString& AName) {
     return ARoot->GetFields()->ByName(AName) != nullptr;
 }
 
+// A class that follows reading shows the user's read mark with its records, but the mark lives in
+// the access table and only the mark itself writes it: what a client sends for it with a record
+// is left out (the class's own table has no such column).
+void DropReadMark(IDataClass* ADataClass, IParameters* AAttributes) {
+    if (!ADataClass->IsMonitoredUserAccess()) return;
+    for (const char* name : {"ACSUSR", "ACSDAT", "ACSSTAT"})
+        if (AAttributes->Exists(QLatin1String(name))) AAttributes->Delete(QLatin1String(name));
+}
+
 // A field name as a condition or sorting may give it: a column of the class line, bare or
 // qualified by the name of one of its classes. The key is every class's column.
 bool IsClassLineField(IDataClass* ADataClass, const QString& AName) {
@@ -210,6 +219,7 @@ void TDataService::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass,
             if (AAttributes->Exists(name)) return;
             if (AAlways || RootHasField(root.get(), name)) AAttributes->Add(name, AValue);
         };
+        DropReadMark(ADataClass, AAttributes);
         fill("ID", AID, true);
         fill("OUSR", user);
         fill("CUSR", user);
@@ -245,6 +255,7 @@ void TDataService::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass
         IServerSession* session = Session();
         const TRef<IDataClass> root = RootOf(ADataClass);
         const TDateTime now = session->ServerTime();
+        DropReadMark(ADataClass, AAttributes);
         if (!AAttributes->Exists(QStringLiteral("MUSR")) && RootHasField(root.get(), QStringLiteral("MUSR")))
             AAttributes->Add(QStringLiteral("MUSR"), session->Grantee()->GetID());
         if (!AAttributes->Exists(QStringLiteral("MDAT")) && RootHasField(root.get(), QStringLiteral("MDAT")))

@@ -171,9 +171,14 @@ void TAttributesMask::UpdateFieldViewField(TAttributesMask_FieldView* AView, TAt
             TView* sub = AView->GetSubView(i);
             if (!sub->IsFieldView() || !IsLookupSubField(AView, sub->AsFieldView()->Field())) continue;
             const TRef<TView> gone(sub);
+            // A sub-row made from the lookup's fields may stand for its layout sub-attribute
+            // without holding it: then the sub-attribute of its name goes.
             if (IUIAttribute* layout = AView->Layout())
-                if (const TRef<IUIAttributes> subs = layout->GetSubAttributes(); subs && sub->Layout())
-                    subs->Delete(static_cast<IAttribute*>(sub->Layout()));
+                if (const TRef<IUIAttributes> subs = layout->GetSubAttributes()) {
+                    const int32_t before = subs->Count();
+                    if (sub->Layout()) subs->Delete(static_cast<IAttribute*>(sub->Layout()));
+                    if (subs->Count() == before) subs->Delete(sub->AsFieldView()->FieldName());
+                }
             AView->RemoveSubView(sub);
         }
         if (IUIAttribute* layout = AView->Layout()) {

@@ -21,6 +21,7 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
@@ -146,6 +147,48 @@ void TAttributesMask::DoSearchLookup() {
     state.HandOver();
 }
 
+int32_t TAttributesMask::LookupCandidates(TAttributesMask_FieldView* AView, const QString& AText,
+                                          TRef<TDataRecord>& ATaken) {
+    TDataRecordLookupRelation* relation = AView->Field() ? AView->Field()->LookupInfo() : nullptr;
+    const TRef<IQuery> query = relation ? relation->LookupQuery() : TRef<IQuery>();
+    auto* selecting = dynamic_cast<Tv8Object*>(query.get());
+    if (!selecting) return 0;
+    // The query's open parameters of text fields search for the typed text during the read; they
+    // get their own values back afterwards, as the query may be the owner script's own.
+    std::vector<std::pair<TRef<TQueryParameter>, TVariant>> filled;
+    const TRef<IQueryParameters> parameters = query->Parameters();
+    for (int32_t i = 0; parameters && i < parameters->Count(); ++i) {
+        TRef<TQueryParameter> parameter(dynamic_cast<TQueryParameter*>(parameters->ByIndex(i).get()));
+        if (!parameter || !IsEmptyLookupValue(parameter->Value())) continue;
+        TClassField* searched = parameter->Field();
+        if (searched && searched->DataType() != TDataClassField::dtFixString &&
+            searched->DataType() != TDataClassField::dtVarString)
+            continue;
+        filled.emplace_back(parameter, parameter->Value());
+        parameter->Value(TVariant(AText));
+    }
+    const TScopeGuard restore([&filled] {
+        for (auto& [parameter, value] : filled)
+            parameter->Value(value);
+    });
+    const TVariant answer = ScriptBinding()->Call(selecting, QStringLiteral("select"), {}, {}, {});
+    TRecords* records = TRecords::FromVariant(answer);
+    int32_t count = 0;
+    for (int32_t i = 0; records && i < records->Count(); ++i) {
+        auto* record = dynamic_cast<TDataRecord*>(records->Get(i));
+        if (!record) continue;
+        const QString shown = AView->LookupText([record](TClassField* AShown, TVariant& AValue) {
+            TClassField* own = record->__Fields()->ByName(AShown->GetName());
+            if (own) AValue = record->GetValueByIndex(own->Index());
+            return own != nullptr;
+        });
+        if (shown.compare(AText, Qt::CaseInsensitive) != 0) continue;
+        ++count;
+        ATaken = TRef<TDataRecord>(record);
+    }
+    return count;
+}
+
 bool TAttributesMask::DoSearchLookupAutoQuery(bool AForce) {
     TAttributesMask_FieldView* view = FocusedFieldView();
     TAttributesMask_Field* field = view ? view->Field() : nullptr;
@@ -174,22 +217,8 @@ bool TAttributesMask::DoSearchLookupAutoQuery(bool AForce) {
         DoSearchLookup();
         return false;
     }
-    // The candidates: the lookup's records whose shown text is the typed one, letter case aside.
-    TDataRecord* taken = nullptr;
-    int32_t candidates = 0;
-    if (TDataRecordLookupRelation* relation = field->LookupInfo()) {
-        TDataRecords* records = relation->Records();
-        if (records) {
-            records->Open();
-            for (int32_t i = 0; i < records->Count(); ++i) {
-                auto* record = dynamic_cast<TDataRecord*>(records->Get(i));
-                if (!record || GetListLookupRecordValue(record, field->Field()).compare(typed, Qt::CaseInsensitive) != 0)
-                    continue;
-                ++candidates;
-                taken = record;
-            }
-        }
-    }
+    TRef<TDataRecord> taken;
+    const int32_t candidates = LookupCandidates(view, typed, taken);
     if (candidates == 0) {
         IDataClass* lookupClass = LookupClassOf(field);
         const int8_t answer =
@@ -209,7 +238,7 @@ bool TAttributesMask::DoSearchLookupAutoQuery(bool AForce) {
     }
     if (candidates > 1) return true;
     SetModified(true);
-    TakeLookupRecord(view, taken);
+    TakeLookupRecord(view, taken.get());
     view->RefreshData(true);
     fView->InvalidateView(view);
     FireLookupChanged(view);

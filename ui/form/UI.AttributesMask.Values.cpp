@@ -69,6 +69,24 @@ QString TAttributesMask_FieldView::ValueToStr(const TVariant& AValue) const {
     return format.isEmpty() ? shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : shown.toString(format);
 }
 
+QString TAttributesMask_FieldView::LookupText(
+    const std::function<bool(TClassField* AShown, TVariant& AValue)>& AValueOf) const {
+    QString text;
+    TClassFieldLookupDefinition* lookup = fField ? fField->LookUp() : nullptr;
+    TClassFields* fields = lookup ? lookup->NormalizedFields() : nullptr;
+    for (int32_t i = 0; fields && i < fields->Count(); ++i) {
+        TClassField* shown = fields->Get(i);
+        if (!shown->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inAttribute)) continue;
+        TVariant value;
+        if (!AValueOf(shown, value)) continue;
+        QString part = ValueToStr(value);
+        if (shown->GetKind() == TDataClassField::StaticLookUp && shown->GetStaticLookUp())
+            part = shown->GetStaticLookUp()->ValueLabel(value, part);
+        text += text.isEmpty() ? part : u' ' + part;
+    }
+    return text;
+}
+
 void TAttributesMask_FieldView::RefreshData(bool AInvalidate) {
     const TVariant oldValue = fValue;
     const QString oldText = fValueText;
@@ -79,20 +97,12 @@ void TAttributesMask_FieldView::RefreshData(bool AInvalidate) {
                 fValueText = ValueToStr(fValue);
             } else if (fField && fField->IsLookup()) {
                 fValue = RecordValue(record, fField->Name());
-                fValueText.clear();
-                TClassFieldLookupDefinition* lookup = fField->LookUp();
-                TClassFields* fields = lookup ? lookup->NormalizedFields() : nullptr;
-                for (int32_t i = 0; fields && i < fields->Count(); ++i) {
-                    TClassField* shown = fields->Get(i);
-                    if (!shown->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inAttribute)) continue;
-                    TClassField* copy = RecordField(record, fField->Name() + u'_' + shown->GetName());
-                    if (!copy) continue;
-                    const TVariant value = record->GetValueByIndex(copy->Index());
-                    QString text = ValueToStr(value);
-                    if (shown->GetKind() == TDataClassField::StaticLookUp && shown->GetStaticLookUp())
-                        text = shown->GetStaticLookUp()->ValueLabel(value, text);
-                    fValueText += fValueText.isEmpty() ? text : u' ' + text;
-                }
+                // The looked-up record's fields come with the record as "<field>_<sub-field>".
+                fValueText = LookupText([&](TClassField* AShown, TVariant& AValue) {
+                    TClassField* copy = RecordField(record, fField->Name() + u'_' + AShown->GetName());
+                    if (copy) AValue = record->GetValueByIndex(copy->Index());
+                    return copy != nullptr;
+                });
             } else if (fField) {
                 if (!fField->JSName().isEmpty() && (fField->IsCalculated() || fField->IsOverridden())) {
                     fValue = record->GetJSValueByName(fField->JSName());

@@ -1162,6 +1162,9 @@ public:
     // ----- value, text and clearing -----
     // The text of a value: date-times in local time by the display format, else its variant text.
     QString ValueToStr(const TVariant& AValue) const;
+    // The text a lookup row shows for a looked-up record: the lookup's attribute fields, each
+    // value given by AValueOf (false: the field is left out), joined by spaces.
+    QString LookupText(const std::function<bool(TClassField* AShown, TVariant& AValue)>& AValueOf) const;
     virtual void ClearValue();
     bool CheckMustFieldInternal();
 
@@ -1942,6 +1945,9 @@ private:
     void ProcessLayoutView(IUIAttributes* AList, TAttributesMask_BaseView* AView);
     // The looked-up record written into the bound record for the row.
     void TakeLookupRecord(TAttributesMask_FieldView* AView, TDataRecord* ARecord);
+    // How many records of the row's lookup query show the text (letter case aside); the last of
+    // them in ATaken.
+    int32_t LookupCandidates(TAttributesMask_FieldView* AView, const QString& AText, TRef<TDataRecord>& ATaken);
     void FireLookupChanged(TAttributesMask_FieldView* AView);
 
     std::unique_ptr<TAttributesMask_View> fView;

@@ -23,6 +23,7 @@
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -508,6 +509,48 @@ TEST_F(AttributesMask, AFieldsListMakesSubRowsOfLookupFieldsAndRefusesOtherEleme
     EXPECT_EQ(Row(0), shown);
     EXPECT_FALSE(Form->Locked());
     EXPECT_FALSE(Form->GetLoading());
+}
+
+TEST_F(AttributesMask, TheFieldChooserRemovesExactlyTheOldLookupsSubRowsWithTheirLayouts) {
+    const TRef<TDataRecord> record = Record(Orders.get());
+    Form->SetFields(Eval("[Orders.customer, Orders.customer.name, Orders.customer.city, Orders.amount]"));
+    Form->SetRecord(record.get());
+    ASSERT_EQ(RowNames(), (QStringList{"CUSTOMER", "AMOUNT"}));
+    TAttributesMask_FieldView* row = Row(0);
+    // A sub-row of the form's own beside the lookup's.
+    const TRef<IUIAttributes> subs = row->Layout()->GetSubAttributes();
+    ASSERT_TRUE(subs);
+    subs->Add(static_cast<IAttribute*>(Attribute(QStringLiteral("NOTE"), QStringLiteral("Note")).get()));
+    // The sub-rows are built anew on expansion, outside the designer.
+    row->SetExpanded(false);
+    row->SetExpanded(true);
+    Form->SetIsDesigner(true);
+    const auto subNames = [&] {
+        QStringList names;
+        for (int32_t i = 0; i < row->SubViewCount(); ++i) names << row->GetSubView(i)->AsFieldView()->FieldName();
+        return names;
+    };
+    const auto layoutNames = [&] {
+        QStringList names;
+        const TRef<IUIAttributes> now = row->Layout()->GetSubAttributes();
+        for (int32_t i = 0; now && i < now->Count(); ++i) names << now->Get(i)->GetName();
+        return names;
+    };
+    ASSERT_EQ(subNames(), (QStringList{"CUSTOMER_NAME", "CUSTOMER_CITY", "NOTE"}));
+    ASSERT_EQ(layoutNames(), subNames());
+
+    Form->show();
+    Form->UpdateDisplay();
+    QTest::mouseDClick(Form->viewport(), Qt::LeftButton, {}, row->FieldBounds().ToQRect().center());
+    QComboBox* chooser = Form->FieldsComboBox();
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    const int amount = chooser->findText(QStringLiteral("Amount ${AMOUNT}"));
+    ASSERT_GE(amount, 0);
+    chooser->setCurrentIndex(amount);
+    EXPECT_EQ(row->FieldName(), QStringLiteral("AMOUNT"));
+    EXPECT_EQ(subNames(), QStringList{QStringLiteral("NOTE")}) << "only the lookup's sub-rows go";
+    EXPECT_EQ(layoutNames(), QStringList{QStringLiteral("NOTE")}) << "with their layout sub-attributes";
+    chooser->hidePopup();
 }
 
 TEST_F(AttributesMask, TheShownRecordDeletedOrDestroyedEmptiesTheForm) {

@@ -19,7 +19,8 @@ if(TARGET quorvane.ui.form.tests)
     UIAttributesMaskLayoutCodeTests.cpp UIAttributesMaskDesignerTests.cpp
     UIAttributesMaskTestSupport.h)
 endif()
-# A record of the real server program handed over by a records view (labels ui and e2e).
+# A record of the real server program handed over by a records view, and the lookup commands on
+# the server's records (labels ui and e2e).
 if(TARGET quorvane.ui.e2e)
-  target_sources(quorvane.ui.e2e PRIVATE UIAttributesMaskE2ETests.cpp)
+  target_sources(quorvane.ui.e2e PRIVATE UIAttributesMaskE2ETests.cpp UIAttributesMaskLookupE2ETests.cpp)
 endif()

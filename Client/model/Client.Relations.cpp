@@ -24,6 +24,12 @@ TScriptDataClassResolver& ScriptDataClassResolver() {
     return resolver;
 }
 
+// The script class the scripts made of the class when they first imported it, while it lives.
+TRef<IBaseInterface> ImportedScriptClass(IDataClass* AClass) {
+    auto* cls = dynamic_cast<TDataClass*>(AClass);
+    return cls && cls->_js_class_instance ? TRef<IBaseInterface>(cls->_js_class_instance) : TRef<IBaseInterface>();
+}
+
 bool IsNothing(const TVariant& AValue) {
     return VarIsNullOrEmptyOrClear(AValue) || (AValue.IsString() && AValue.AsString().isEmpty());
 }
@@ -254,7 +260,7 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
     if (!lookupClass) return {};
     TSession* session = OwnerSession();
     const TScriptDataClassResolver& resolve = ScriptDataClassResolver();
-    TRef<IBaseInterface> scriptClass = resolve ? resolve(session, lookupClass) : TRef<IBaseInterface>();
+    TRef<IBaseInterface> scriptClass = resolve ? resolve(session, lookupClass) : ImportedScriptClass(lookupClass);
     if (!scriptClass) {
         const QString js = lookupClass->GetJSName();
         ReportScriptProblem(

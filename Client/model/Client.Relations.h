@@ -112,7 +112,8 @@ public:
 };
 
 // The script data-class object of a lookup class's script class, or none when scripts never
-// imported the class. The script engine installs the resolver; without one no class is found.
+// imported the class. Without a resolver it is the script class the import made (the class's
+// _js_class_instance).
 using TScriptDataClassResolver =
     std::function<TRef<IBaseInterface>(TSession* ASession, IDataClass* ADataClass)>;
 void SetScriptDataClassResolver(TScriptDataClassResolver AResolver);

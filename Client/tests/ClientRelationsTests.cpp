@@ -279,6 +279,20 @@ TEST_F(LookupQueryFixture, ScriptProblemsAreReportedAndGiveNoQuery) {
     }
 }
 
+// What a real client has: no resolver, the script class made by the scripts' first import.
+TEST_F(LookupQueryFixture, WithoutAResolverTheImportedScriptClassMakesTheQuery) {
+    SetScriptDataClassResolver({});
+    TRef<Tv8Object> imported(new Tv8Object());
+    customer->_js_class_instance = imported.get();
+    TRef<IQuery> query = Relation()->LookupQuery();
+    customer->_js_class_instance = nullptr;
+    ASSERT_TRUE(query) << errors.join(u'\n').toStdString();
+    auto* made = dynamic_cast<TQuery*>(query.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->_jsDataClass.get(), static_cast<IBaseInterface*>(imported.get()));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(RelationFixture, AListLookupHasNoQuery) {
     TRef<TDataRecords> owners =
         Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});

@@ -1,4 +1,5 @@
 #include "server/services/Server.StorageService.h"
+#include "server/services/Server.StorageService.Schema.h"
 
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.ClassIndices.h"
@@ -613,5 +614,9 @@ void TStorageService::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* 
 
 void TStorageService::DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) {
     if (!ADataClass->IsMonitoredUserAccess()) return;
-    AccessSchema(AStorage, RootOf(ADataClass)->GetName())->Write();
+    // The root's access table is shared by its whole line; the system storage has the one of
+    // SYS$DATA from the start, and a second class of a line finds it made by the first.
+    const QString root = RootOf(ADataClass)->GetName();
+    if (StorageHasTable(Session()->AcquireTransaction().get(), AStorage, root + QStringLiteral("$A"))) return;
+    AccessSchema(AStorage, root)->Write();
 }

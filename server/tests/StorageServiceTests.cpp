@@ -405,6 +405,19 @@ TEST_F(ClassStorageTest, TheDocumentFillVersionsOnlyRecordsWithoutAVersion) {
     EXPECT_THROW(Service()->DataClassDocumentSchema(bare.get(), Second.get()), Exception);
 }
 
+// The access table of a line that follows reading is made once: a later attach of the line (or of
+// a class whose root's table the storage already has, as SYS$DATA's in the system storage) finds it.
+TEST_F(ClassStorageTest, TheAccessTableOfALineThatFollowsReadingIsMadeOnlyWhereItIsMissing) {
+    const TRef<IDataClass> tracked = AddServerClass(QStringLiteral("0000000000000000000000000000C004"),
+                                                    QStringLiteral("TRACKED"), 4096);
+    ASSERT_TRUE(tracked->IsMonitoredUserAccess());
+    const TRef<IStorage> system = Server->GetSystemStorage();
+    Sql(QStringLiteral("create table TRACKED (ID char(32) not null primary key)"));
+    Service()->DataClassAccessSchema(tracked.get(), system.get());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from TRACKED$A")), QStringList{QStringLiteral("0")});
+    EXPECT_NO_THROW(Service()->DataClassAccessSchema(tracked.get(), system.get()));
+}
+
 TEST_F(ClassStorageTest, SchemasAreBuiltFromTheServersOwnClassNotTheRequestsDescription) {
     // A description that names the class and carries no definition of its own.
     const TRef<IDataClass> described = TableDataClass(QStringLiteral("ORDERS"));

@@ -7,6 +7,7 @@
 
 #include "server/tests/e2e/E2ESetUp.h"
 
+#include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -18,6 +19,8 @@
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 #include "Client/tests/ClientTestStorages.h"
 
 #include "Common/Common.Query.Schema.h"
@@ -811,6 +814,140 @@ TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThat
     const QString tables = manager.Editor("DDLEditor")->text();
     EXPECT_TRUE(tables.contains(QStringLiteral("BORN"))) << tables.toStdString();
     EXPECT_FALSE(tables.contains(QStringLiteral("INDEX"), Qt::CaseInsensitive)) << tables.toStdString();
+}
+
+TEST_F(PackageManagerE2ETest, AChangedDefinitionInstallsItsNewFieldIntoTheClassAndItsTable) {
+    WritePackage({"CONTACT"});
+    const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
+    Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
+    Edit(contact, "</fields>",
+         "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    TPackageManager manager;
+    manager.resize(900, 600);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->Kind, SKindModified) << Shape(manager).toStdString();
+    ASSERT_FALSE(manager.Storages().empty()) << "the class's own working storage";
+    {
+        TBoxAnswerer answers;
+        manager.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(manager.Messages().isEmpty()) << "the table stands as the definition asks";
+    TDataClass* cls = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->GetLabel(), QStringLiteral("Clients"));
+    EXPECT_FALSE(cls->IsCheckedOut()) << "checked in again";
+    // The table has the new column: a record keeps its phone through the server.
+    TRef<TDataRecords> people = Client->NewDataRecords(cls, false, nullptr);
+    TRecord* person = people->Add();
+    person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    person->SetValueByName(QStringLiteral("PHONE"), TVariant(QStringLiteral("555 0100")));
+    person->Save();
+    TRef<TDataRecords> back = Client->NewDataRecords(cls, false, nullptr);
+    back->Open();
+    ASSERT_EQ(back->Count(), 1);
+    EXPECT_EQ(V2Str(back->Get<TRecord>(0)->GetValueByName(QStringLiteral("PHONE"))), QStringLiteral("555 0100"));
+    // The new read finds nothing left to install.
+    entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Kind, QString()) << Shape(manager).toStdString();
+}
+
+TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAndBothJoinTheNavigationTree) {
+    TUINavigation* navigation = Client->GetUIManager()->Navigation();
+    TApplication* root = navigation->Root()->App();
+    ASSERT_NE(root, nullptr);
+    // On the system: the folder app "Pkg.Desk" below the root and its app "Pkg.Desk.Orders" with
+    // one file, packaged.
+    Apps = TRef<TApplications>(new TApplications(Client->Session()));
+    auto* desk = static_cast<TApplication*>(Apps->Add());
+    desk->SetName(QStringLiteral("Pkg.Desk"));
+    desk->SetLabel(QStringLiteral("Desk"));
+    desk->SetKind(QStringLiteral("C"));
+    desk->SetParentApp(root);
+    desk->Save();
+    auto* orders = static_cast<TApplication*>(Apps->Add());
+    orders->SetName(QStringLiteral("Pkg.Desk.Orders"));
+    orders->SetLabel(QStringLiteral("Desk orders"));
+    orders->SetKind(QStringLiteral("A"));
+    orders->SetParentApp(desk);
+    const QString source = Home.filePath(QStringLiteral("sources/index.mjs"));
+    Write(source, "export default class Orders {}\n");
+    orders->Files()->Add(QStringLiteral("index.mjs"), source);
+    orders->Save();
+    const QString deskID = desk->GetIDText();
+    {
+        TRef<IPackage> package = Client->NewPackage();
+        package->SetMode(PackageModes::Create);
+        package->SetName(QStringLiteral("desk"));
+        package->AddApp()->SetApp(desk);
+        package->AddApp()->SetApp(orders);
+        package->Save(Folder);
+    }
+    // The desk's ID now belongs to "Pkg.Moved"; the orders app is gone.
+    desk->Edit();
+    desk->SetName(QStringLiteral("Pkg.Moved"));
+    desk->Save();
+    orders->Delete();
+    TRef<TApplications> all(new TApplications(Client->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    ASSERT_EQ(navigation->FindApp(QStringLiteral("Pkg.Desk")), nullptr);
+    TAppsView view;
+    view.resize(300, 400);
+    view.Initialize(Client.get());
+    // Installed as the tree's view, as the main window installs its apps view.
+    Client->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(&view));
+    view.show();
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    ASSERT_EQ(Shape(manager), QStringLiteral("desk\nPkg.Desk new\nPkg.Desk.Orders new\n  index.mjs new\n"));
+    {
+        TBoxAnswerer answers;
+        manager.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+    }
+    // In the system: the desk under a new ID, the orders app below it with its file.
+    TRef<TApplications> saved(new TApplications(Client->Session()));
+    saved->Open();
+    TApplication* newDesk = saved->GetByName(QStringLiteral("Pkg.Desk"));
+    TApplication* newOrders = saved->GetByName(QStringLiteral("Pkg.Desk.Orders"));
+    ASSERT_TRUE(newDesk && newOrders);
+    EXPECT_NE(newDesk->GetIDText(), deskID);
+    EXPECT_EQ(saved->GetByName(QStringLiteral("Pkg.Moved"))->GetIDText(), deskID) << "the holder keeps its ID";
+    EXPECT_EQ(V2Str(newOrders->GetValueByName(QStringLiteral("PARENT"))), newDesk->GetIDText());
+    newOrders->Files()->Open();
+    EXPECT_NE(newOrders->Files()->GetByName(QStringLiteral("index.mjs")), nullptr);
+    // In the navigation tree and the apps view at once, each below its parent.
+    TUINavigationNode* deskNode = navigation->FindApp(QStringLiteral("Pkg.Desk"));
+    TUINavigationNode* ordersNode = navigation->FindApp(QStringLiteral("Pkg.Desk.Orders"));
+    ASSERT_TRUE(deskNode && ordersNode);
+    EXPECT_EQ(deskNode->Parent(), navigation->Root());
+    EXPECT_EQ(ordersNode->Parent(), deskNode);
+    EXPECT_EQ(deskNode->Text(), QStringLiteral("Desk"));
+    EXPECT_EQ(deskNode->App()->GetIDText(), newDesk->GetIDText());
+    EXPECT_FALSE(deskNode->App()->IsNew() || deskNode->App()->IsEditing()) << "a copy of the stored record";
+    EXPECT_EQ(deskNode->App()->Records(), all.get()) << "kept by the tree's own set";
+    const QModelIndex shown = view.Tree()->Model()->IndexOf(view.Tree()->GetNode(ordersNode));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.data().toString(), QStringLiteral("Desk orders"));
+    EXPECT_EQ(TAppsViewModel::NodeOf(shown.parent()), deskNode);
+    // The new read finds both installed.
+    for (const char* name : {"Pkg.Desk", "Pkg.Desk.Orders"}) {
+        TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->Kind, QString()) << Shape(manager).toStdString();
+    }
+    Client->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(nullptr));
+    Client->GetUIManager()->Clear();
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -127,6 +128,13 @@ protected:
         package->AddApp()->SetApp(App);
         package->Save(Folder);
     }
+    // The package's CONTACT relabelled "Clients", with a new field PHONE.
+    void RelabelContactAndAddPhone() {
+        const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
+        Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
+        Edit(contact, "</fields>",
+             "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    }
     // The window with the folder read in that mode, once its read has completed.
     void Load(TPackageManager& AManager, int32_t AMode) {
         AManager.SetClient(Client.get());
@@ -207,10 +215,7 @@ TEST_F(PackageManagerE2ETest, AnUnchangedPackageReadsAsTheSystemsItems) {
 
 TEST_F(PackageManagerE2ETest, ChangesOnDiskShowAsNewAndModifiedEntries) {
     WritePackage();
-    const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
-    Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
-    Edit(contact, "</fields>",
-         "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    RelabelContactAndAddPhone();
     Write(Folder + QStringLiteral("/classes/COUNTRY/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
     const QString app = Folder + QStringLiteral("/apps/Pkg.Orders/");
     Write(app + QStringLiteral("readme.txt"), "lies m\xc3\xa4\n");
@@ -818,13 +823,8 @@ TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThat
 
 TEST_F(PackageManagerE2ETest, AChangedDefinitionInstallsItsNewFieldIntoTheClassAndItsTable) {
     WritePackage({"CONTACT"});
-    const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
-    Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
-    Edit(contact, "</fields>",
-         "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    RelabelContactAndAddPhone();
     TPackageManager manager;
-    manager.resize(900, 600);
-    manager.show();
     Load(manager, PackageModes::Install);
     TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
     ASSERT_NE(entry, nullptr);
@@ -864,18 +864,16 @@ TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAnd
     ASSERT_NE(root, nullptr);
     // On the system: the folder app "Pkg.Desk" below the root and its app "Pkg.Desk.Orders" with
     // one file, packaged.
-    Apps = TRef<TApplications>(new TApplications(Client->Session()));
-    auto* desk = static_cast<TApplication*>(Apps->Add());
-    desk->SetName(QStringLiteral("Pkg.Desk"));
-    desk->SetLabel(QStringLiteral("Desk"));
-    desk->SetKind(QStringLiteral("C"));
-    desk->SetParentApp(root);
+    const auto app = [this](const char* AName, const char* ALabel, const char* AKind, IApplication* AParent) {
+        TApplication* added = NewRecord(QString::fromLatin1(AName));
+        added->SetLabel(QString::fromLatin1(ALabel));
+        added->SetKind(QString::fromLatin1(AKind));
+        added->SetParentApp(AParent);
+        return added;
+    };
+    TApplication* desk = app("Pkg.Desk", "Desk", "C", root);
     desk->Save();
-    auto* orders = static_cast<TApplication*>(Apps->Add());
-    orders->SetName(QStringLiteral("Pkg.Desk.Orders"));
-    orders->SetLabel(QStringLiteral("Desk orders"));
-    orders->SetKind(QStringLiteral("A"));
-    orders->SetParentApp(desk);
+    TApplication* orders = app("Pkg.Desk.Orders", "Desk orders", "A", desk);
     const QString source = Home.filePath(QStringLiteral("sources/index.mjs"));
     Write(source, "export default class Orders {}\n");
     orders->Files()->Add(QStringLiteral("index.mjs"), source);
@@ -948,6 +946,90 @@ TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAnd
     }
     Client->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(nullptr));
     Client->GetUIManager()->Clear();
+}
+
+TEST_F(PackageManagerE2ETest, AClassWhoseOnlyChosenPartIsItsLayoutIsNotAttachedAgain) {
+    WritePackage({"CONTACT"});
+    Write(Folder + QStringLiteral("/classes/CONTACT/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
+    // The table lacks a column the definition has: attaching the class again would bring it back.
+    const TRef<IStorage> storage = DropContactsBorn();
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(Shape(entry), QStringLiteral("CONTACT modified\n  Definition\n  Layout modified\n"));
+    manager.SetStorages({storage});
+    {
+        TBoxAnswerer answers;
+        manager.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+    }
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    EXPECT_EQ(contact->GetAttributesLayoutCode(), QStringLiteral("[ new Attribute( { name: 'NAME' } ) ]"));
+    // The column is still missing: a record with a birth date cannot be stored.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    TRecord* person = people->Add();
+    person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    person->SetValueByName(QStringLiteral("BORN"), TVariant::FromDate(45292.0));
+    EXPECT_THROW(person->Save(), std::exception) << "not attached again";
+}
+
+TEST_F(PackageManagerE2ETest, AddDataAsksToRaiseTheLimitWhenTheQueryReturnsExactlyAsManyRecords) {
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(contact, nullptr);
+    // One record more than the default limit of 1000.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    for (int i = 0; i < 1001; ++i) {
+        TRecord* person = people->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Person %1").arg(i)));
+        person->Save();
+    }
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Limited")), PackageModes::Create);
+    builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    TPackageChangeInfo* entry = Entry(builder, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    builder.Tree()->setCurrentIndex(builder.Model()->IndexOf(entry));
+    // In turn: the question cancelled, the limit raised, and the raised limit kept, so that the
+    // same query no longer reaches it. Each row: the answer (none: cancelled), whether it is asked,
+    // the records added.
+    const struct {
+        const char* Answer;
+        bool Asked;
+        int Added;
+    } cases[] = {{nullptr, true, 1000}, {"1500", true, 1001}, {nullptr, false, 1001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer ? c.Answer : "cancelled");
+        builder.Package()->DeleteClassData(QStringLiteral("CONTACT"));
+        entry->Data(nullptr);
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            asked << dialog->windowTitle();
+            if (dialog->objectName() == QLatin1String("MaxRecordsDialog")) {
+                if (!c.Answer) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.Answer));
+            }
+            dialog->accept();
+        });
+        answer.start();
+        builder.AddDataClick();
+        answer.stop();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.front(), QStringLiteral("Query Data from Contacts"));
+        EXPECT_EQ(asked.contains(QStringLiteral("Maximum records limit acheved")), c.Asked) << asked.join(u'|').toStdString();
+        ASSERT_NE(entry->Data(), nullptr);
+        EXPECT_EQ(entry->Data()->Count(), c.Added);
+    }
 }
 
 } // namespace

@@ -1032,4 +1032,43 @@ TEST_F(PackageManagerE2ETest, AddDataAsksToRaiseTheLimitWhenTheQueryReturnsExact
     }
 }
 
+TEST_F(PackageManagerE2ETest, AddAppRefusesAnUnchangedSystemAppAndKeepsTheChoiceOpen) {
+    TUINavigation* navigation = Client->GetUIManager()->Navigation();
+    // An app as a server installation brings it below the root: a system ID, never changed.
+    TApplication* tools = NewRecord(QStringLiteral("System.Tools"));
+    for (const char* field : {"ID", "VER"})
+        tools->SetValueByName(QLatin1String(field), TVariant(QString(26, u'0') + QStringLiteral("12e2e1")));
+    tools->SetParentApp(navigation->Root()->App());
+    tools->Save();
+    TRef<TApplications> all(new TApplications(Client->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    TUINavigationNode* system = navigation->FindApp(QStringLiteral("System.Tools"));
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->App()->VersionID().startsWith(QString(26, u'0'))) << system->App()->VersionID().toStdString();
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Apps")), PackageModes::Create);
+    TBoxAnswerer answers;
+    bool open = false;
+    WithModal<bool>(
+        [&] {
+            builder.AddAppClick();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TAppsDialog&>(ADialog);
+            TAppsView_TreeView* tree = dialog.AppsView->Tree();
+            tree->Select(tree->GetNode(system));
+            dialog.btnOK->click();
+            open = dialog.isVisible();
+            dialog.btnCancel->click();
+        });
+    EXPECT_TRUE(open) << "the refusal keeps the dialog open";
+    EXPECT_EQ(answers.Told, QStringList{QStringLiteral("Cannot add unchanged system apps to a package.\r\nTo update system apps, "
+                                                       "just re-install server to a desired version.")});
+    EXPECT_FALSE(builder.Package()->App(system->App()->GetName()));
+    EXPECT_FALSE(builder.GetIsModified());
+    Client->GetUIManager()->Clear();
+}
+
 } // namespace

@@ -450,7 +450,14 @@ void TPackageManager::AttachClass(TPackageChangeInfo* AEntry) {
             const TRef<IStorages> working = target->GetWorkingStorages();
             if (!working) continue;
             if (!working->GetByName(storage->GetName())) {
-                const TRef<IStorage> added = working->Append(storage.get());
+                // A target taken from another class's working storages is that class's own record:
+                // the system's storage of that name is the one appended.
+                TRef<IStorage> system = storage;
+                if (TDataClassStorages* storages = fClient->GetStorages()) {
+                    if (!storages->IsOpened()) storages->Open();
+                    if (TRef<IStorage> named = storages->GetByName(storage->GetName())) system = named;
+                }
+                const TRef<IStorage> added = working->Append(system.get());
                 if (auto* record = dynamic_cast<TRecord*>(added.get())) record->Save();
             }
             // The storage's tables brought up to date: a class newly attached has none yet, and

@@ -1071,4 +1071,57 @@ TEST_F(PackageManagerE2ETest, AddAppRefusesAnUnchangedSystemAppAndKeepsTheChoice
     Client->GetUIManager()->Clear();
 }
 
+TEST_F(PackageManagerE2ETest, NewClassesAttachToTheSystemsStorageAndAClassComesAfterItsBase) {
+    // Installed from a package first: THIRD, BASE1 with a lookup onto THIRD, and CHILD on BASE1.
+    WritePackage({"COUNTRY"});
+    const QString classes = Folder + QStringLiteral("/classes/");
+    const QByteArray country = Read(classes + QStringLiteral("COUNTRY/class.xml"));
+    ASSERT_TRUE(country.contains("<base>SYS$DATA</base>")) << country.constData();
+    const auto write = [&](const char* AName, QByteArray AText) {
+        AText.replace("COUNTRY", AName).replace("country", QByteArray(AName).toLower()).replace("Countries", AName);
+        Write(classes + QLatin1String(AName) + QStringLiteral("/class.xml"), AText);
+    };
+    write("THIRD", country);
+    write("BASE1", QByteArray(country).replace(
+                       "</fields>", "<field9><source>COUNTRY</source><name>OTHER</name><type>FixString</type><size>32</size>"
+                                    "<kind>LookUp</kind><lookUp><dataClass>THIRD</dataClass><keyField>ID</keyField></lookUp>"
+                                    "</field9></fields>"));
+    write("CHILD", QByteArray(country).replace("<base>SYS$DATA</base>", "<base>BASE1</base>").replace("<name>NAME</name>", "<name>TITLE</name>"));
+    Write(Folder + QStringLiteral("/classes.json"), R"(["THIRD","BASE1","CHILD"])");
+    {
+        TPackageManager installer;
+        Load(installer, PackageModes::Install);
+        TPackageChangeInfo* childEntry = Entry(installer, QStringLiteral("CHILD"));
+        QStringList told;
+        for (const auto& [icon, text] : installer.Messages()) told << text;
+        ASSERT_NE(childEntry, nullptr) << Shape(installer).toStdString() << told.join(u'|').toStdString();
+        ASSERT_EQ(childEntry->Kind, SKindNew) << Shape(installer).toStdString();
+        // The target as install mode offers it for a changed class: that class's own storage record.
+        TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+        installer.SetStorages({contact->GetWorkingStorages()->Get(0)});
+        TBoxAnswerer answers;
+        installer.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        ASSERT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+    }
+    TDataClass* child = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CHILD"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->GetBaseClassName(), QStringLiteral("BASE1"));
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    const QString storage = contact->GetWorkingStorages()->Get(0)->GetName();
+    EXPECT_TRUE(child->GetWorkingStorages()->GetByName(storage)) << "attached";
+    EXPECT_EQ(contact->GetWorkingStorages()->Count(), 1) << "CONTACT's own storage record stays its own";
+
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Chain")), PackageModes::Create);
+    const QStringList added = builder.AddClassWithDependencies(child);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    // The base before the class, the class last.
+    ASSERT_GE(added.size(), 2) << added.join(u',').toStdString();
+    EXPECT_EQ(added.mid(added.size() - 2), QStringList({QStringLiteral("BASE1"), QStringLiteral("CHILD")}))
+        << added.join(u',').toStdString();
+    EXPECT_TRUE(builder.Package()->Class(QStringLiteral("BASE1")));
+}
+
 } // namespace

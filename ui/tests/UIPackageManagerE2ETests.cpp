@@ -560,6 +560,15 @@ private:
     QTimer fTimer;
 };
 
+// Installs what the window has chosen, answering every question with its first button; the texts
+// told, once the installation and the read after it are done.
+QStringList Installed(TPackageManager& AManager) {
+    TBoxAnswerer answers;
+    AManager.Install();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !AManager.GetIsInstalling() && !AManager.Reading(); }, 120000));
+    return answers.Told;
+}
+
 TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenReadsAsInstalled) {
     // A: the package app record "Contacts" gets CONTACT with two records and COUNTRY.
     TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
@@ -831,11 +840,9 @@ TEST_F(PackageManagerE2ETest, AChangedDefinitionInstallsItsNewFieldIntoTheClassA
     ASSERT_EQ(entry->Kind, SKindModified) << Shape(manager).toStdString();
     ASSERT_FALSE(manager.Storages().empty()) << "the class's own working storage";
     {
-        TBoxAnswerer answers;
-        manager.Install();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
-        ASSERT_FALSE(answers.Told.isEmpty());
-        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
     }
     EXPECT_TRUE(manager.Messages().isEmpty()) << "the table stands as the definition asks";
     TDataClass* cls = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
@@ -907,11 +914,9 @@ TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAnd
     Load(manager, PackageModes::Install);
     ASSERT_EQ(Shape(manager), QStringLiteral("desk\nPkg.Desk new\nPkg.Desk.Orders new\n  index.mjs new\n"));
     {
-        TBoxAnswerer answers;
-        manager.Install();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
-        ASSERT_FALSE(answers.Told.isEmpty());
-        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
     }
     // In the system: the desk under a new ID, the orders app below it with its file.
     TRef<TApplications> saved(new TApplications(Client->Session()));
@@ -960,11 +965,9 @@ TEST_F(PackageManagerE2ETest, AClassWhoseOnlyChosenPartIsItsLayoutIsNotAttachedA
     ASSERT_EQ(Shape(entry), QStringLiteral("CONTACT modified\n  Definition\n  Layout modified\n"));
     manager.SetStorages({storage});
     {
-        TBoxAnswerer answers;
-        manager.Install();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.GetIsInstalling() && !manager.Reading(); }, 120000));
-        ASSERT_FALSE(answers.Told.isEmpty());
-        EXPECT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
     }
     TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
     EXPECT_EQ(contact->GetAttributesLayoutCode(), QStringLiteral("[ new Attribute( { name: 'NAME' } ) ]"));

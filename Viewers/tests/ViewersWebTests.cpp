@@ -4,6 +4,7 @@
 // serving of its scheme, its search, the document viewer's differences and module rules, and the
 // forwarding of Ctrl+Tab and Ctrl+F4 to the host.
 #include "Viewers/tests/ViewersTestSupport.h"
+#include "Viewers/tests/ViewersWebSupport.h"
 
 #include "ui/tests/UITestSupport.h"
 
@@ -111,63 +112,6 @@ TCreateViewerFunction ViewerExport(const QString& AName) {
     return handle ? reinterpret_cast<TCreateViewerFunction>(::dlsym(handle, "CreateViewer")) : nullptr;
 }
 
-// A PDF of that many pages, each with its number and the word on it.
-QString WritePdf(const QTemporaryDir& AFolder, const QString& AName, const QStringList& APages) {
-    QString path = AFolder.filePath(AName);
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(24);
-    painter.setFont(font);
-    for (qsizetype i = 0; i < APages.size(); ++i) {
-        if (i > 0) writer.newPage();
-        painter.drawText(QPointF(40, 80), QStringLiteral("Page %1: %2").arg(i + 1).arg(APages.at(i)));
-        painter.fillRect(QRectF(40, 120, 200, 100), QColor(30, 120, 200));
-    }
-    painter.end();
-    return path;
-}
-
-// The script's value in the page, waiting for it.
-QVariant Evaluate(QWebEngineView* AView, const QString& AScript) {
-    QVariant result;
-    bool done = false;
-    AView->page()->runJavaScript(AScript, [&](const QVariant& AValue) {
-        result = AValue;
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 20000) QTest::qWait(20);
-    EXPECT_TRUE(done) << AScript.toStdString();
-    return result;
-}
-
-// Waits until the condition holds.
-bool WaitUntil(const std::function<bool()>& ACondition, int ATimeout = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!ACondition() && timer.elapsed() < ATimeout) QTest::qWait(50);
-    return ACondition();
-}
-
-// Waits until the script's value in the page is the expected text.
-bool WaitFor(QWebEngineView* AView, const QString& AScript, const QString& AExpected, int ATimeout = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    QString last;
-    while (timer.elapsed() < ATimeout) {
-        last = Evaluate(AView, AScript).toString();
-        if (last == AExpected) return true;
-        QTest::qWait(100);
-    }
-    ADD_FAILURE() << AScript.toStdString() << " is \"" << last.toStdString() << "\", not \""
-                  << AExpected.toStdString() << '"';
-    return false;
-}
-
 // One viewer of a library in a host widget, its sent calls recorded.
 class TViewerFixture : public ::testing::Test {
 protected:
@@ -248,16 +192,23 @@ public:
         Paths.append(APath);
         const QString name = QUrl(APath).fileName();
         if (name == QLatin1String("dropped.js")) return;
+        if (name == QLatin1String("late.js")) {
+            Held = ADeferral;
+            return;
+        }
         QByteArray bytes;
         if (name == QLatin1String("page.html"))
             bytes = "<html><head><script src=\"run.js\"></script><script src=\"dropped.js\" onerror=\"window.dropped = 1\">"
                     "</script></head><body>app</body></html>";
         if (name == QLatin1String("run.js")) bytes = "window.ran = 1;";
+        if (name == QLatin1String("late.html")) bytes = "<html><head><script src=\"late.js\"></script></head><body>late</body></html>";
         TMemoryStream stream(bytes);
         ADeferral->Complete(name, &stream);
     }
     void OnError(int32_t, const QString&) noexcept override {}
     QStringList Paths;
+    // The answer to "late.js", kept until the test gives it.
+    TRef<IFileViewerContentCallbackDeferral> Held;
 };
 
 TEST_F(ViewersIETest, OpensWithoutCredentialsAndAuthorizesItsOwnPortOnly) {
@@ -309,6 +260,48 @@ TEST_F(ViewersIETest, AsksTheHostForAppContent) {
                                        QStringLiteral("http://127.0.0.1:9/App/shop/dropped.js")}));
     // An empty completion is an empty 200 answer.
     EXPECT_EQ(Fetch(QStringLiteral("empty.txt")).toLower(), QStringLiteral("200 text/plain; charset=utf-8"));
+}
+
+TEST_F(ViewersIETest, AnAnswerAfterTheBrowserLeftThePageDoesNothing) {
+    Make(QStringLiteral("ie"));
+    TContentHost host;
+    PluginSupports<IFileViewerContent>(fViewer.get())->SetContentCallback(&host);
+    fViewer->Open(QStringLiteral("http://127.0.0.1:9/app/shop/late.html"));
+    ASSERT_TRUE(WaitUntil([&] { return bool(host.Held); }));
+    // The browser gives up the script's request when it leaves the page.
+    fViewer->Open(QStringLiteral("about:blank"));
+    ASSERT_TRUE(WaitUntil([&] { return fView->url().toString() == QStringLiteral("about:blank"); }));
+    QTest::qWait(300);
+    TMemoryStream stream(QByteArrayLiteral("window.late = 1;"));
+    host.Held->Complete(QStringLiteral("late.js"), &stream);
+    host.Held = nullptr;
+    EXPECT_EQ(Evaluate(fView, QStringLiteral("String(window.late)")).toString(), QStringLiteral("undefined"));
+    // The viewer goes on answering.
+    fViewer->Open(QStringLiteral("http://127.0.0.1:9/app/shop/page.html"));
+    EXPECT_TRUE(WaitFor(fView, QStringLiteral("String(window.ran)"), QStringLiteral("1")));
+}
+
+// Run twice: as it stands, and with the program's switch "--debug" (test viewers.web.debug).
+TEST_F(ViewersIETest, ShowsTheDeveloperToolsInAWindowOfTheirOwnOnlyUnderDebug) {
+    const bool debug = QCoreApplication::arguments().contains(QStringLiteral("--debug"));
+    Make(QStringLiteral("ie"));
+    QWebEngineView* tools = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<QWebEngineView*>(window); view && view->windowTitle() == QStringLiteral("quorvane.viewer.ie"))
+            tools = view;
+    if (!debug) {
+        EXPECT_EQ(tools, nullptr);
+        EXPECT_EQ(fView->page()->devToolsPage(), nullptr);
+        return;
+    }
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(fView->page()->devToolsPage(), tools->page());
+    fViewer = nullptr;
+    fControl = nullptr;
+    QTest::qWait(50);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_NE(window->windowTitle(), QStringLiteral("quorvane.viewer.ie")) << "the window goes with its viewer";
 }
 
 TEST_F(ViewersPdfTest, ShowsAPdfOfQPdfWriterAndKeepsItsCallsInOrder) {

@@ -105,6 +105,29 @@ void CopyPath(const QString& ASource, const QString& ATarget) {
     }
 }
 
+// A new app joins the navigation tree at once, as a copy of its own in the set the tree was built
+// from, under the node of the app its PARENT names (letter case ignored), so that it shows without
+// a new login. A tree never built from a set, or a parent that is not in it, learns nothing.
+void AddToNavigation(TSession* ASession, TApplication* AApp) {
+    TUINavigation* navigation = ASession->GetUI()->Navigation();
+    TApplications* source = navigation->Source();
+    const QString parentID = V2Str(AApp->GetValueByName(QStringLiteral("PARENT")));
+    if (!source || parentID.isEmpty()) return;
+    TUINavigationNode* parent = navigation->FindApp([&parentID](TUINavigationNode* ANode) {
+        return ANode->App() && !ANode->File() && ANode->App()->GetIDText().compare(parentID, Qt::CaseInsensitive) == 0;
+    });
+    if (!parent) return;
+    // A record made by the set rather than added to it: added, it would stay in editing as new.
+    const TRef<TRecord> made = source->CreateRecord();
+    auto* copy = static_cast<TApplication*>(made.get());
+    copy->Assign(AApp);
+    source->Append(copy, false, true, true);
+    TUINavigationNode* node = parent->Nodes()->Add(copy, nullptr);
+    const QString kind = copy->GetKind();
+    if (ASession->GetIsIDEMode() && (kind == u"A" || kind == u"M" || kind == u"W"))
+        node->Nodes()->Add(copy, navigation->DummyFile());
+}
+
 // What the import tasks share with the completion: how many still run.
 struct TImportLatch {
     std::mutex Lock;
@@ -427,7 +450,14 @@ void TPackageManager::AttachClass(TPackageChangeInfo* AEntry) {
             const TRef<IStorages> working = target->GetWorkingStorages();
             if (!working) continue;
             if (!working->GetByName(storage->GetName())) {
-                const TRef<IStorage> added = working->Append(storage.get());
+                // A target taken from another class's working storages is that class's own record:
+                // the system's storage of that name is the one appended.
+                TRef<IStorage> system = storage;
+                if (TDataClassStorages* storages = fClient->GetStorages()) {
+                    if (!storages->IsOpened()) storages->Open();
+                    if (TRef<IStorage> named = storages->GetByName(storage->GetName())) system = named;
+                }
+                const TRef<IStorage> added = working->Append(system.get());
                 if (auto* record = dynamic_cast<TRecord*>(added.get())) record->Save();
             }
             // The storage's tables brought up to date: a class newly attached has none yet, and
@@ -509,6 +539,7 @@ void TPackageManager::InstallApp(TPackageChangeInfo* AEntry) {
             const QString parent = V2Str(app->GetValueByName(QStringLiteral("PARENT")));
             if (fCorrectedIDs.contains(parent)) app->SetValueByName(QStringLiteral("PARENT"), corrected(parent));
             app->Save();
+            AddToNavigation(fClient->Session(), app);
         }
     } else if (AEntry->Kind == SKindModified) {
         TApplication* pkg = AppObject(AEntry->App.New.get());

@@ -7,6 +7,7 @@
 
 #include "server/tests/e2e/E2ESetUp.h"
 
+#include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -18,6 +19,8 @@
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 #include "Client/tests/ClientTestStorages.h"
 
 #include "Common/Common.Query.Schema.h"
@@ -27,6 +30,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -124,6 +128,13 @@ protected:
         package->AddApp()->SetApp(App);
         package->Save(Folder);
     }
+    // The package's CONTACT relabelled "Clients", with a new field PHONE.
+    void RelabelContactAndAddPhone() {
+        const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
+        Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
+        Edit(contact, "</fields>",
+             "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    }
     // The window with the folder read in that mode, once its read has completed.
     void Load(TPackageManager& AManager, int32_t AMode) {
         AManager.SetClient(Client.get());
@@ -204,10 +215,7 @@ TEST_F(PackageManagerE2ETest, AnUnchangedPackageReadsAsTheSystemsItems) {
 
 TEST_F(PackageManagerE2ETest, ChangesOnDiskShowAsNewAndModifiedEntries) {
     WritePackage();
-    const QString contact = Folder + QStringLiteral("/classes/CONTACT/class.xml");
-    Edit(contact, "<label>Contacts</label>", "<label>Clients</label>");
-    Edit(contact, "</fields>",
-         "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
+    RelabelContactAndAddPhone();
     Write(Folder + QStringLiteral("/classes/COUNTRY/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
     const QString app = Folder + QStringLiteral("/apps/Pkg.Orders/");
     Write(app + QStringLiteral("readme.txt"), "lies m\xc3\xa4\n");
@@ -552,6 +560,15 @@ private:
     QTimer fTimer;
 };
 
+// Installs what the window has chosen, answering every question with its first button; the texts
+// told, once the installation and the read after it are done.
+QStringList Installed(TPackageManager& AManager) {
+    TBoxAnswerer answers;
+    AManager.Install();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !AManager.GetIsInstalling() && !AManager.Reading(); }, 120000));
+    return answers.Told;
+}
+
 TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenReadsAsInstalled) {
     // A: the package app record "Contacts" gets CONTACT with two records and COUNTRY.
     TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
@@ -811,6 +828,303 @@ TEST_F(PackageManagerE2ETest, AfterTheValidationTheFocusedStorageShowsTheDDLThat
     const QString tables = manager.Editor("DDLEditor")->text();
     EXPECT_TRUE(tables.contains(QStringLiteral("BORN"))) << tables.toStdString();
     EXPECT_FALSE(tables.contains(QStringLiteral("INDEX"), Qt::CaseInsensitive)) << tables.toStdString();
+}
+
+TEST_F(PackageManagerE2ETest, AChangedDefinitionInstallsItsNewFieldIntoTheClassAndItsTable) {
+    WritePackage({"CONTACT"});
+    RelabelContactAndAddPhone();
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->Kind, SKindModified) << Shape(manager).toStdString();
+    ASSERT_FALSE(manager.Storages().empty()) << "the class's own working storage";
+    {
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(manager.Messages().isEmpty()) << "the table stands as the definition asks";
+    TDataClass* cls = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->GetLabel(), QStringLiteral("Clients"));
+    EXPECT_FALSE(cls->IsCheckedOut()) << "checked in again";
+    // The table has the new column: a record keeps its phone through the server.
+    TRef<TDataRecords> people = Client->NewDataRecords(cls, false, nullptr);
+    TRecord* person = people->Add();
+    person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    person->SetValueByName(QStringLiteral("PHONE"), TVariant(QStringLiteral("555 0100")));
+    person->Save();
+    TRef<TDataRecords> back = Client->NewDataRecords(cls, false, nullptr);
+    back->Open();
+    ASSERT_EQ(back->Count(), 1);
+    EXPECT_EQ(V2Str(back->Get<TRecord>(0)->GetValueByName(QStringLiteral("PHONE"))), QStringLiteral("555 0100"));
+    // The new read finds nothing left to install.
+    entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Kind, QString()) << Shape(manager).toStdString();
+}
+
+TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAndBothJoinTheNavigationTree) {
+    TUINavigation* navigation = Client->GetUIManager()->Navigation();
+    TApplication* root = navigation->Root()->App();
+    ASSERT_NE(root, nullptr);
+    // On the system: the folder app "Pkg.Desk" below the root and its app "Pkg.Desk.Orders" with
+    // one file, packaged.
+    const auto app = [this](const char* AName, const char* ALabel, const char* AKind, IApplication* AParent) {
+        TApplication* added = NewRecord(QString::fromLatin1(AName));
+        added->SetLabel(QString::fromLatin1(ALabel));
+        added->SetKind(QString::fromLatin1(AKind));
+        added->SetParentApp(AParent);
+        return added;
+    };
+    TApplication* desk = app("Pkg.Desk", "Desk", "C", root);
+    desk->Save();
+    TApplication* orders = app("Pkg.Desk.Orders", "Desk orders", "A", desk);
+    const QString source = Home.filePath(QStringLiteral("sources/index.mjs"));
+    Write(source, "export default class Orders {}\n");
+    orders->Files()->Add(QStringLiteral("index.mjs"), source);
+    orders->Save();
+    const QString deskID = desk->GetIDText();
+    {
+        TRef<IPackage> package = Client->NewPackage();
+        package->SetMode(PackageModes::Create);
+        package->SetName(QStringLiteral("desk"));
+        package->AddApp()->SetApp(desk);
+        package->AddApp()->SetApp(orders);
+        package->Save(Folder);
+    }
+    // The desk's ID now belongs to "Pkg.Moved"; the orders app is gone.
+    desk->Edit();
+    desk->SetName(QStringLiteral("Pkg.Moved"));
+    desk->Save();
+    orders->Delete();
+    TRef<TApplications> all(new TApplications(Client->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    ASSERT_EQ(navigation->FindApp(QStringLiteral("Pkg.Desk")), nullptr);
+    TAppsView view;
+    view.resize(300, 400);
+    view.Initialize(Client.get());
+    // Installed as the tree's view, as the main window installs its apps view.
+    Client->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(&view));
+    view.show();
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    ASSERT_EQ(Shape(manager), QStringLiteral("desk\nPkg.Desk new\nPkg.Desk.Orders new\n  index.mjs new\n"));
+    {
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    }
+    // In the system: the desk under a new ID, the orders app below it with its file.
+    TRef<TApplications> saved(new TApplications(Client->Session()));
+    saved->Open();
+    TApplication* newDesk = saved->GetByName(QStringLiteral("Pkg.Desk"));
+    TApplication* newOrders = saved->GetByName(QStringLiteral("Pkg.Desk.Orders"));
+    ASSERT_TRUE(newDesk && newOrders);
+    EXPECT_NE(newDesk->GetIDText(), deskID);
+    EXPECT_EQ(saved->GetByName(QStringLiteral("Pkg.Moved"))->GetIDText(), deskID) << "the holder keeps its ID";
+    EXPECT_EQ(V2Str(newOrders->GetValueByName(QStringLiteral("PARENT"))), newDesk->GetIDText());
+    newOrders->Files()->Open();
+    EXPECT_NE(newOrders->Files()->GetByName(QStringLiteral("index.mjs")), nullptr);
+    // In the navigation tree and the apps view at once, each below its parent.
+    TUINavigationNode* deskNode = navigation->FindApp(QStringLiteral("Pkg.Desk"));
+    TUINavigationNode* ordersNode = navigation->FindApp(QStringLiteral("Pkg.Desk.Orders"));
+    ASSERT_TRUE(deskNode && ordersNode);
+    EXPECT_EQ(deskNode->Parent(), navigation->Root());
+    EXPECT_EQ(ordersNode->Parent(), deskNode);
+    EXPECT_EQ(deskNode->Text(), QStringLiteral("Desk"));
+    EXPECT_EQ(deskNode->App()->GetIDText(), newDesk->GetIDText());
+    EXPECT_FALSE(deskNode->App()->IsNew() || deskNode->App()->IsEditing()) << "a copy of the stored record";
+    EXPECT_EQ(deskNode->App()->Records(), all.get()) << "kept by the tree's own set";
+    const QModelIndex shown = view.Tree()->Model()->IndexOf(view.Tree()->GetNode(ordersNode));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.data().toString(), QStringLiteral("Desk orders"));
+    EXPECT_EQ(TAppsViewModel::NodeOf(shown.parent()), deskNode);
+    // The new read finds both installed.
+    for (const char* name : {"Pkg.Desk", "Pkg.Desk.Orders"}) {
+        TPackageChangeInfo* entry = Entry(manager, QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->Kind, QString()) << Shape(manager).toStdString();
+    }
+    Client->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(nullptr));
+    Client->GetUIManager()->Clear();
+}
+
+TEST_F(PackageManagerE2ETest, AClassWhoseOnlyChosenPartIsItsLayoutIsNotAttachedAgain) {
+    WritePackage({"CONTACT"});
+    Write(Folder + QStringLiteral("/classes/CONTACT/layout.js"), "[ new Attribute( { name: 'NAME' } ) ]");
+    // The table lacks a column the definition has: attaching the class again would bring it back.
+    const TRef<IStorage> storage = DropContactsBorn();
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    TPackageChangeInfo* entry = Entry(manager, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(Shape(entry), QStringLiteral("CONTACT modified\n  Definition\n  Layout modified\n"));
+    manager.SetStorages({storage});
+    {
+        const QStringList told = Installed(manager);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    }
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    EXPECT_EQ(contact->GetAttributesLayoutCode(), QStringLiteral("[ new Attribute( { name: 'NAME' } ) ]"));
+    // The column is still missing: a record with a birth date cannot be stored.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    TRecord* person = people->Add();
+    person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    person->SetValueByName(QStringLiteral("BORN"), TVariant::FromDate(45292.0));
+    EXPECT_THROW(person->Save(), std::exception) << "not attached again";
+}
+
+TEST_F(PackageManagerE2ETest, AddDataAsksToRaiseTheLimitWhenTheQueryReturnsExactlyAsManyRecords) {
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(contact, nullptr);
+    // One record more than the default limit of 1000.
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    for (int i = 0; i < 1001; ++i) {
+        TRecord* person = people->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Person %1").arg(i)));
+        person->Save();
+    }
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Limited")), PackageModes::Create);
+    builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    TPackageChangeInfo* entry = Entry(builder, QStringLiteral("CONTACT"));
+    ASSERT_NE(entry, nullptr);
+    builder.Tree()->setCurrentIndex(builder.Model()->IndexOf(entry));
+    // In turn: the question cancelled, the limit raised, and the raised limit kept, so that the
+    // same query no longer reaches it. Each row: the answer (none: cancelled), whether it is asked,
+    // the records added.
+    const struct {
+        const char* Answer;
+        bool Asked;
+        int Added;
+    } cases[] = {{nullptr, true, 1000}, {"1500", true, 1001}, {nullptr, false, 1001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer ? c.Answer : "cancelled");
+        builder.Package()->DeleteClassData(QStringLiteral("CONTACT"));
+        entry->Data(nullptr);
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            asked << dialog->windowTitle();
+            if (dialog->objectName() == QLatin1String("MaxRecordsDialog")) {
+                if (!c.Answer) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.Answer));
+            }
+            dialog->accept();
+        });
+        answer.start();
+        builder.AddDataClick();
+        answer.stop();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.front(), QStringLiteral("Query Data from Contacts"));
+        EXPECT_EQ(asked.contains(QStringLiteral("Maximum records limit acheved")), c.Asked) << asked.join(u'|').toStdString();
+        ASSERT_NE(entry->Data(), nullptr);
+        EXPECT_EQ(entry->Data()->Count(), c.Added);
+    }
+}
+
+TEST_F(PackageManagerE2ETest, AddAppRefusesAnUnchangedSystemAppAndKeepsTheChoiceOpen) {
+    TUINavigation* navigation = Client->GetUIManager()->Navigation();
+    // An app as a server installation brings it below the root: a system ID, never changed.
+    TApplication* tools = NewRecord(QStringLiteral("System.Tools"));
+    for (const char* field : {"ID", "VER"})
+        tools->SetValueByName(QLatin1String(field), TVariant(QString(26, u'0') + QStringLiteral("12e2e1")));
+    tools->SetParentApp(navigation->Root()->App());
+    tools->Save();
+    TRef<TApplications> all(new TApplications(Client->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    TUINavigationNode* system = navigation->FindApp(QStringLiteral("System.Tools"));
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->App()->VersionID().startsWith(QString(26, u'0'))) << system->App()->VersionID().toStdString();
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Apps")), PackageModes::Create);
+    TBoxAnswerer answers;
+    bool open = false;
+    WithModal<bool>(
+        [&] {
+            builder.AddAppClick();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TAppsDialog&>(ADialog);
+            TAppsView_TreeView* tree = dialog.AppsView->Tree();
+            tree->Select(tree->GetNode(system));
+            dialog.btnOK->click();
+            open = dialog.isVisible();
+            dialog.btnCancel->click();
+        });
+    EXPECT_TRUE(open) << "the refusal keeps the dialog open";
+    EXPECT_EQ(answers.Told, QStringList{QStringLiteral("Cannot add unchanged system apps to a package.\r\nTo update system apps, "
+                                                       "just re-install server to a desired version.")});
+    EXPECT_FALSE(builder.Package()->App(system->App()->GetName()));
+    EXPECT_FALSE(builder.GetIsModified());
+    Client->GetUIManager()->Clear();
+}
+
+TEST_F(PackageManagerE2ETest, NewClassesAttachToTheSystemsStorageAndAClassComesAfterItsBase) {
+    // Installed from a package first: THIRD, BASE1 with a lookup onto THIRD, and CHILD on BASE1.
+    WritePackage({"COUNTRY"});
+    const QString classes = Folder + QStringLiteral("/classes/");
+    const QByteArray country = Read(classes + QStringLiteral("COUNTRY/class.xml"));
+    ASSERT_TRUE(country.contains("<base>SYS$DATA</base>")) << country.constData();
+    const auto write = [&](const char* AName, QByteArray AText) {
+        AText.replace("COUNTRY", AName).replace("country", QByteArray(AName).toLower()).replace("Countries", AName);
+        Write(classes + QLatin1String(AName) + QStringLiteral("/class.xml"), AText);
+    };
+    write("THIRD", country);
+    write("BASE1", QByteArray(country).replace(
+                       "</fields>", "<field9><source>COUNTRY</source><name>OTHER</name><type>FixString</type><size>32</size>"
+                                    "<kind>LookUp</kind><lookUp><dataClass>THIRD</dataClass><keyField>ID</keyField></lookUp>"
+                                    "</field9></fields>"));
+    write("CHILD", QByteArray(country).replace("<base>SYS$DATA</base>", "<base>BASE1</base>").replace("<name>NAME</name>", "<name>TITLE</name>"));
+    Write(Folder + QStringLiteral("/classes.json"), R"(["THIRD","BASE1","CHILD"])");
+    {
+        TPackageManager installer;
+        Load(installer, PackageModes::Install);
+        TPackageChangeInfo* childEntry = Entry(installer, QStringLiteral("CHILD"));
+        QStringList told;
+        for (const auto& [icon, text] : installer.Messages()) told << text;
+        ASSERT_NE(childEntry, nullptr) << Shape(installer).toStdString() << told.join(u'|').toStdString();
+        ASSERT_EQ(childEntry->Kind, SKindNew) << Shape(installer).toStdString();
+        // The target as install mode offers it for a changed class: that class's own storage record.
+        TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+        installer.SetStorages({contact->GetWorkingStorages()->Get(0)});
+        TBoxAnswerer answers;
+        installer.Install();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        ASSERT_FALSE(answers.Told.isEmpty());
+        ASSERT_EQ(answers.Told.back(), QStringLiteral("Installation completed.")) << answers.Told.join(u'|').toStdString();
+    }
+    TDataClass* child = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CHILD"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->GetBaseClassName(), QStringLiteral("BASE1"));
+    TDataClass* contact = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    const QString storage = contact->GetWorkingStorages()->Get(0)->GetName();
+    EXPECT_TRUE(child->GetWorkingStorages()->GetByName(storage)) << "attached";
+    EXPECT_EQ(contact->GetWorkingStorages()->Count(), 1) << "CONTACT's own storage record stays its own";
+
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Chain")), PackageModes::Create);
+    const QStringList added = builder.AddClassWithDependencies(child);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    // The base before the class, the class last.
+    ASSERT_GE(added.size(), 2) << added.join(u',').toStdString();
+    EXPECT_EQ(added.mid(added.size() - 2), QStringList({QStringLiteral("BASE1"), QStringLiteral("CHILD")}))
+        << added.join(u',').toStdString();
+    EXPECT_TRUE(builder.Package()->Class(QStringLiteral("BASE1")));
 }
 
 } // namespace

@@ -134,6 +134,14 @@ const QString SGoldenLayout = QStringLiteral(
     "this.date1.height = 24;\r\n"
     "this.date1.date = new Date(2024, 2, 15);\r\n"
     "this.date1.time = new Date(2024, 2, 15, 10, 20, 30);\r\n"
+    "this.date1.change((e) => {\r\n"
+    "  this.edit1.text = 'changed';\r\n"
+    "});\r\n"
+    "this.combo1 = new ComboBoxView(this.inner1);\r\n"
+    "this.combo1.left = 140;\r\n"
+    "this.combo1.top = 8;\r\n"
+    "this.combo1.texts = ['one',\r\n"
+    "  'two'];\r\n"
     "this.inner2 = new PanelView(this.client1);\r\n"
     "this.inner2.width = 40;\r\n"
     "this.inner2.margins = { left: 5, top: '2ch' };\r\n"
@@ -173,32 +181,26 @@ TEST_F(PageDesignerWriterE2ETest, ThePageIsWrittenAsTheGoldenTextAndBuildsAgainT
     EXPECT_EQ(Code(), code);
 }
 
-TEST_F(PageDesignerWriterE2ETest, AnInvalidLayoutComesBackAsStoredAndATimeThatIsNoDateFailsTheSave) {
+TEST_F(PageDesignerWriterE2ETest, AnInvalidLayoutComesBackExactlyAsStored) {
     const QString broken = QStringLiteral("this.a = new PanelView(this\r\n  // kept as written ");
     Build(broken);
     EXPECT_FALSE(fDesigner->LayoutIsValid());
     EXPECT_EQ(Code(), broken);
-
-    // A time property holding a text that is no date: the writer raises and the editor's save keeps
-    // the script's layout block.
-    Build(QStringLiteral("this.date1 = new DateTimeView(this);"));
-    ASSERT_NE(ViewOf(QStringLiteral("date1")), nullptr);
-    Eval(QStringLiteral("0"));
-    TUIView* date = ViewOf(QStringLiteral("date1"));
-    // The property list answers the text as the value of "time".
-    Tv8Object* object = date;
-    const TVariant setter = fWindow->yrClient()->JSEval<TVariant>(
-        QStringLiteral("(v) => { Object.defineProperty(v, 'time', { get() { return 'no time'; }, set(x) {} }); }"),
-        QStringLiteral("__test.js"));
-    UIScript::CallFunction(UIScript::ObjectOf(setter), nullptr, {UIScript::VariantOf(object)});
-    EXPECT_THROW(fDesigner->GetLayoutCode(), std::exception);
 }
 
 TEST_F(PageDesignerWriterE2ETest, AnEmptyNumberIsLeftOutAndTabOrderFollowsItsDefault) {
-    Build(QStringLiteral("this.b1 = new Button(this);\r\nthis.b2 = new Button(this);\r\nthis.b3 = new Button(this);"));
+    Build(QStringLiteral("this.b1 = new Button(this);\r\nthis.b2 = new Button(this);\r\nthis.b3 = new Button(this);\r\n"
+                         "this.tabs1 = new TabView(this);\r\nthis.tabs1.left = 300;"));
     ViewOf(QStringLiteral("b1"))->SetTabOrder(2);
     ViewOf(QStringLiteral("b3"))->SetTabStop(false);
+    // A number property whose value is empty.
+    const TVariant redefine = fWindow->yrClient()->JSEval<TVariant>(
+        QStringLiteral("(v) => { Object.defineProperty(v, 'activeTabIndex', { get() { return null; }, set(x) {} }); }"),
+        QStringLiteral("__test.js"));
+    UIScript::CallFunction(UIScript::ObjectOf(redefine), nullptr,
+                           {UIScript::VariantOf(static_cast<Tv8Object*>(ViewOf(QStringLiteral("tabs1"))))});
     const QString code = Code();
+    EXPECT_FALSE(code.contains(QStringLiteral("activeTabIndex"))) << code.toStdString();
     // b2 and b3 stand where their siblings put them; b1 moved.
     EXPECT_TRUE(code.contains(QStringLiteral("this.b1.tabOrder = 2;"))) << code.toStdString();
     EXPECT_FALSE(code.contains(QStringLiteral("this.b2.tabOrder"))) << code.toStdString();
@@ -362,6 +364,25 @@ TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchSaveStillWritesTheLayo
     EXPECT_EQ(fPage->PageControl()->ActivePage(), fPage->DesignPage());
     const QString saved = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
     EXPECT_TRUE(saved.contains(QStringLiteral(" = new PanelView(this);"))) << saved.toStdString();
+}
+
+TEST_F(ScriptEditorDesignPageE2ETest, ALayoutTheDesignerCannotWriteFailsTheSaveAndKeepsTheScript) {
+    const QString script = PageScript(QStringLiteral("this.date1 = new DateTimeView(this);"));
+    Open(script);
+    TPageDesignerControl* designer = ShowDesign();
+    ASSERT_NE(designer, nullptr);
+    TUIView* date = nullptr;
+    for (const auto& info : designer->ControlInfos())
+        if (info->Control() && info->Control()->objectName() == u"date1") date = TControlHelper::GetView(info->Control());
+    ASSERT_NE(date, nullptr);
+    const TVariant redefine = fWindow->yrClient()->JSEval<TVariant>(
+        QStringLiteral("(v) => { Object.defineProperty(v, 'time', { get() { return 'no time'; }, set(x) {} }); }"),
+        QStringLiteral("__test.js"));
+    UIScript::CallFunction(UIScript::ObjectOf(redefine), nullptr, {UIScript::VariantOf(static_cast<Tv8Object*>(date))});
+    designer->SetIsModified(true);
+    EXPECT_THROW(fPage->Save(), std::exception);
+    EXPECT_EQ(fPage->GetScript(), script);
+    EXPECT_EQ(TFileHelper::ReadAllTextEx(fPage->GetScriptPath(), QStringConverter::Utf8, true), script);
 }
 
 // ----- the clipboard -----

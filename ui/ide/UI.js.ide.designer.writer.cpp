@@ -151,6 +151,9 @@ bool IsSkippedName(const QString& AName, QWidget* AControl) {
     if (skipped.contains(AName)) return true;
     if (AName == u"background" && TakesParentColor(AControl)) return true;
     if (AName == u"font" && !AControl->testAttribute(Qt::WA_SetFont)) return true;
+    // A control with no colours of its own shows the style's text colour: written, it would pin
+    // the current theme's colour into the page.
+    if (AName == u"foreground" && !AControl->testAttribute(Qt::WA_SetPalette)) return true;
     return false;
 }
 

@@ -147,7 +147,7 @@ QString TPageDesignerControl::GetUniqueViewName(const QString& AName, int ACount
         stem.chop(1);
     if (stem.isEmpty()) stem = AName;
     for (int counter = ACounter;; ++counter) {
-        const QString candidate = counter == 0 ? AName : stem + QString::number(counter);
+        QString candidate = counter == 0 ? AName : stem + QString::number(counter);
         const bool taken = std::any_of(_ControlInfos.begin(), _ControlInfos.end(), [&](const auto& AInfo) {
             return AInfo->Control() && AInfo->Control()->objectName() == candidate;
         });

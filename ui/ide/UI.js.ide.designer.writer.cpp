@@ -13,6 +13,7 @@
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.UISize.h"
 
 #include "Common/Common.SysUtils.h"
 
@@ -43,25 +44,6 @@ private:
 
 bool IsDateType(TVarType AType) {
     return AType == varDate;
-}
-
-bool IsNumberType(TVarType AType) {
-    switch (AType) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-    case varUInt64:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool IsObjectReference(const TVariant& AValue) {
@@ -221,7 +203,7 @@ bool TViewPropertyUtils::IsEmptyValue(const TVariant& AValue) {
 }
 
 bool TViewPropertyUtils::IsNumericZero(const TVariant& AValue) {
-    if (!IsNumberType(AValue.BaseType())) return false;
+    if (!IsNumberVariant(AValue)) return false;
     try {
         return std::trunc(AValue.AsDouble()) == 0;
     } catch (const std::exception&) {
@@ -248,7 +230,7 @@ bool TViewPropertyUtils::IsSame(const TVariant& A, const TVariant& B) {
 QString TViewPropertyUtils::GetSizeText(const TVariant& AValue) {
     try {
         if (IsObjectReference(AValue)) return QStringLiteral("''");
-        if (IsNumberType(AValue.BaseType())) return NumberText(AValue);
+        if (IsNumberVariant(AValue)) return NumberText(AValue);
         return u'\'' + AValue.AsString() + u'\'';
     } catch (const std::exception&) {
         return {};
@@ -259,7 +241,7 @@ QString TViewPropertyUtils::GetPropertyValueString(const TVariant& AValue) {
     try {
         if (IsObjectReference(AValue)) return {};
         const TVarType type = AValue.BaseType();
-        if (IsNumberType(type)) return NumberText(AValue);
+        if (IsNumberVariant(AValue)) return NumberText(AValue);
         if (IsDateType(type)) return DateText(CalendarOf(AValue), false);
         if (AValue.IsString()) return QuotedScriptString(AValue.AsString());
         if (type == varBoolean) return AValue.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
@@ -278,7 +260,7 @@ QString TViewPropertyUtils::GetPropertyValueString(IUIAttribute* AAttribute) {
                 const TRef<IUIAttributeValue> entry = values->Get(i);
                 auto* design = dynamic_cast<IUIDesignPropertyValue*>(entry.get());
                 if (!design || !IsSame(entry->GetValue(), value)) continue;
-                if (const QString identifier = design->GetJSIdentifier(); !identifier.isEmpty()) return identifier;
+                if (QString identifier = design->GetJSIdentifier(); !identifier.isEmpty()) return identifier;
                 break;
             }
     } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the type decides then
@@ -297,7 +279,7 @@ QString TViewPropertyUtils::GetPropertyValueString(IUIAttribute* AAttribute) {
         case dtFloat:
         case dtDouble:
             if (empty) return {};
-            return IsNumberType(value.BaseType()) ? NumberText(value) : NumberText(TVariant(value.AsDouble()));
+            return IsNumberVariant(value) ? NumberText(value) : NumberText(TVariant(value.AsDouble()));
         case dtDate: {
             QDate date;
             try {
@@ -323,7 +305,7 @@ QString TViewPropertyUtils::GetPropertyValueString(IUIAttribute* AAttribute) {
 }
 
 TVariant TViewPropertyUtils::GetPropertyDefaultValue(IUIAttribute* AAttribute) {
-    const TVariant declared = AAttribute->GetDefaultValue();
+    TVariant declared = AAttribute->GetDefaultValue();
     if (!IsObjectReference(declared) && !IsEmptyValue(declared)) return declared;
     switch (int32_t(AAttribute->GetType())) {
     case dtBoolean:

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace CalvenorE2E;
 
@@ -470,6 +471,24 @@ TEST_F(PageDesignerWriterE2ETest, TextThatAnotherProgramPutOnTheClipboardIsNever
     fDesigner->ClipboardPaste();
     EXPECT_EQ(Registered(), QStringList{QStringLiteral("panel1")});
     EXPECT_EQ(Eval(QStringLiteral("globalThis.__pasted")).AsInteger(), 0);
+
+    // The designer's own type whose code fails: nothing is made and nothing is said.
+    auto* data = new QMimeData();
+    data->setData(TPageDesignerControl::SLayoutMimeType, "this.bad1 = new Button({parent}); throw new Error('no');\r\n");
+    QApplication::clipboard()->setMimeData(data);
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    watch.start(50);
+    fDesigner->ClipboardPaste();
+    QTest::qWait(200);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(Registered(), QStringList{QStringLiteral("panel1")});
 }
 
 // ----- the external editor -----

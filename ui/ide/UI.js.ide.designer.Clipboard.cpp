@@ -109,20 +109,24 @@ void TPageDesignerControl::ClipboardPaste() {
     text.replace(QStringLiteral("(this)"), QStringLiteral("(__parent)"));
     const QString script = SPasteScriptHead + text + SPasteScriptTail;
     TUIView* first = nullptr;
+    // The code's own errors are taken over: a failing paste makes nothing and says nothing.
+    const TErrorCallback handled = [](TErrorData* AError) {
+        if (AError) AError->_handled = true;
+    };
     try {
-        const TVariant function = _Client->JSEval<TVariant>(script, QStringLiteral("__paste.js"));
+        const TVariant function = _Client->JSEval<TVariant>(script, QStringLiteral("__paste.js"), {}, handled);
         const TVariant creator =
-            UIScript::CallFunction(UIScript::ObjectOf(function), nullptr, {UIScript::VariantOf(target)});
+            UIScript::CallFunction(UIScript::ObjectOf(function), nullptr, {UIScript::VariantOf(target)}, {}, handled);
         Tv8Object* object = UIScript::ObjectOf(creator);
         if (!object) return;
         // A plain script object is read through the script itself.
         const TVariant namesOf = _Client->JSEval<TVariant>(SNamesOfScript, QStringLiteral("__paste.js"));
         const TVariant propertyOf = _Client->JSEval<TVariant>(SPropertyOfScript, QStringLiteral("__paste.js"));
-        const TVariant names = UIScript::CallFunction(UIScript::ObjectOf(namesOf), nullptr, {creator});
+        const TVariant names = UIScript::CallFunction(UIScript::ObjectOf(namesOf), nullptr, {creator}, {}, handled);
         if (!names.IsArray()) return;
         for (int32_t i = names.ArrayLowBound(); i <= names.ArrayHighBound(); ++i) {
-            const TVariant held =
-                UIScript::CallFunction(UIScript::ObjectOf(propertyOf), nullptr, {creator, names.GetElement(i)});
+            const TVariant held = UIScript::CallFunction(UIScript::ObjectOf(propertyOf), nullptr,
+                                                         {creator, names.GetElement(i)}, {}, handled);
             auto* view = TUIView::VariantAsObject<TUIView>(held);
             QWidget* control = TUIViewHelper::GetControl(view);
             if (!control) continue;

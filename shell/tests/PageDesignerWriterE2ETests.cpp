@@ -109,6 +109,7 @@ const QString SGoldenLayout = QStringLiteral(
     "this.button1.top = 10;\r\n"
     "this.button1.width = 75;\r\n"
     "this.button1.height = 25;\r\n"
+    "this.button1.wordWrap = true;\r\n"
     "this.button1.click(this.onSave);\r\n"
     "this.button2 = new Button(this);\r\n"
     "this.button2.left = 200;\r\n"

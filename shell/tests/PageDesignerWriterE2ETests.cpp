@@ -187,9 +187,10 @@ TEST_F(PageDesignerWriterE2ETest, AnInvalidLayoutComesBackExactlyAsStored) {
     EXPECT_EQ(Code(), broken);
 }
 
-TEST_F(PageDesignerWriterE2ETest, AnEmptyNumberIsLeftOutAndTabOrderFollowsItsDefault) {
+TEST_F(PageDesignerWriterE2ETest, EmptyValuesAndMarginsAndTabOrderFollowTheirRules) {
     Build(QStringLiteral("this.b1 = new Button(this);\r\nthis.b2 = new Button(this);\r\nthis.b3 = new Button(this);\r\n"
-                         "this.tabs1 = new TabView(this);\r\nthis.tabs1.left = 300;"));
+                         "this.tabs1 = new TabView(this);\r\nthis.tabs1.left = 300;\r\n"
+                         "this.b2.margins = { left: 0, top: '0ch' };"));
     ViewOf(QStringLiteral("b1"))->SetTabOrder(2);
     ViewOf(QStringLiteral("b3"))->SetTabStop(false);
     // A number property whose value is empty.
@@ -200,6 +201,8 @@ TEST_F(PageDesignerWriterE2ETest, AnEmptyNumberIsLeftOutAndTabOrderFollowsItsDef
                            {UIScript::VariantOf(static_cast<Tv8Object*>(ViewOf(QStringLiteral("tabs1"))))});
     const QString code = Code();
     EXPECT_FALSE(code.contains(QStringLiteral("activeTabIndex"))) << code.toStdString();
+    // Set sides whose native margins are all 0: an object line with nothing between its braces.
+    EXPECT_TRUE(code.contains(QStringLiteral("this.b2.margins = { };"))) << code.toStdString();
     // b2 and b3 stand where their siblings put them; b1 moved.
     EXPECT_TRUE(code.contains(QStringLiteral("this.b1.tabOrder = 2;"))) << code.toStdString();
     EXPECT_FALSE(code.contains(QStringLiteral("this.b2.tabOrder"))) << code.toStdString();

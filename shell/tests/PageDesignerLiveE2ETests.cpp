@@ -27,10 +27,7 @@ protected:
         if (HasFatalFailure()) return;
         SaveApps();
         ASSERT_NE(OpenAs(true), nullptr);
-        fDesigner = std::make_unique<TPageDesignerControl>(nullptr, false);
-        fDesigner->setGeometry(20, 20, 760, 500);
-        fDesigner->SetClient(fWindow->yrClient());
-        fDesigner->show();
+        fDesigner = PageDesignerTests::ShownDesigner(fWindow->yrClient());
         fEditor = std::make_unique<TJavaScriptEditor>(nullptr);
         fEditor->SetScriptUrl(QStringLiteral("file:///home/u/apps/Sales/index.mjs"));
         fEditor->SetScript(

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QStringList>
 
+#include <memory>
+
 namespace PageDesignerTests {
 
 // The object names of the designed controls, in registration order ("?" for one that went).
@@ -21,6 +23,15 @@ inline QStringList ComboLabels(const TPageDesignerControl& ADesigner) {
     for (int i = 0; i < ADesigner.ControlsCombo->count(); ++i)
         labels << ADesigner.ControlsCombo->itemText(i);
     return labels;
+}
+
+// A designer on its own window, shown, working in the client's script context.
+inline std::unique_ptr<TPageDesignerControl> ShownDesigner(TYRClient* AClient) {
+    auto designer = std::make_unique<TPageDesignerControl>(nullptr, false);
+    designer->setGeometry(20, 20, 760, 500);
+    designer->SetClient(AClient);
+    designer->show();
+    return designer;
 }
 
 } // namespace PageDesignerTests

@@ -96,6 +96,12 @@ if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerLiveE2ETests.cpp)
 endif()
 
+# The page designer's layout code writer, the script editor's design page, the clipboard and the
+# external editor's hand-off (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/PageDesignerWriterE2ETests.cpp)
+endif()
+
 # An app script's IDEView in the main window (labels ui and e2e).
 if(TARGET quorvane.calvenor.e2e)
   target_sources(quorvane.calvenor.e2e PRIVATE tests/IDEViewE2ETests.cpp)

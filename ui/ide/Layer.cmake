@@ -3,7 +3,7 @@
 # records view; the WebSocket client of the debugger session.
 quorvane_layer(ui.ide RANK 27 FOLDER ide SOURCES
   UI.js.ide.breakpoints.h UI.js.ide.breakpoints.cpp
-  UI.js.ide.editor.h UI.js.ide.editor.cpp UI.js.ide.editor.Lexer.cpp
+  UI.js.ide.editor.h UI.js.ide.editor.cpp UI.js.ide.editor.Lexer.cpp UI.js.ide.editor.Design.cpp
   UI.js.v8.web.client.h UI.js.v8.web.client.cpp)
 target_link_libraries(quorvane.layer.ui.ide PUBLIC quorvane.layer.ui.records quorvane.layer.ui.form)
 # The debugger's WebSocket client.
@@ -27,6 +27,13 @@ set(designer_page UI.js.ide.designer.page.h UI.js.ide.designer.page.cpp UI.js.id
 quorvane_layer_files(ui.ide.designer.page RANK 27 FOLDER ide SOURCES ${designer_page})
 list(TRANSFORM designer_page PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
 target_sources(quorvane.layer.ui.ide PRIVATE ${designer_page})
+# The page designer's layout code writer, clipboard and external editor hand-off (units of the
+# same layer).
+set(designer_writer UI.js.ide.designer.writer.h UI.js.ide.designer.writer.cpp UI.js.ide.designer.Clipboard.cpp
+  UI.js.ide.designer.External.cpp)
+quorvane_layer_files(ui.ide.designer.writer RANK 27 FOLDER ide SOURCES ${designer_writer})
+list(TRANSFORM designer_writer PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
+target_sources(quorvane.layer.ui.ide PRIVATE ${designer_writer})
 # The IDE window with its debugger session, paused state, breakpoints and watches, and the
 # debugger's records and messages.
 target_sources(quorvane.layer.ui.ide PRIVATE

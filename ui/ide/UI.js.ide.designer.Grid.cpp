@@ -256,9 +256,14 @@ void TPageDesignerControl::ViewPropertiesMask_OnAttributeValueChange(IUIAttribut
 
 void TPageDesignerControl::ShowHandler(const QString& AName) {
     if (AName.isEmpty() || !_jsEditor) return;
-    // The external editor's hand-off belongs to the layout-only program.
-    if (_IsOnlyLayoutDesigner) return;
-    _jsEditor->EventHandlerShow(AName);
+    if (!_IsOnlyLayoutDesigner) return _jsEditor->EventHandlerShow(AName);
+    // The layout-only program edits its code in the external editor.
+    try {
+        EventHandlerShowInVSCode(AName);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()), {UIResources::Text(UIResources::TUIText::OK)}, IDI_WARNING, 0,
+                    QString());
+    }
 }
 
 void TPageDesignerControl::RunValueChange(IUIAttribute* AAttribute) {

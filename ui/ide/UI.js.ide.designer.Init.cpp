@@ -210,5 +210,7 @@ void TPageDesignerControl::RegisterPageViews(int ABuild, const TVariant& ANames)
         if (!control) continue;
         view->SetName(name);
         AddControl(control);
+        AddControlProperties(view, control);
+        AddControlEvents(view, control);
     }
 }

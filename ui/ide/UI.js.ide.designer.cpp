@@ -604,6 +604,20 @@ void TPageDesignerControl::KeyDownHandler(QObject* AReceiver, QKeyEvent* AEvent,
                 SetSelectedControl(!_ControlInfos.empty() ? _ControlInfos.front()->Control() : _PagePanel.data());
                 if (_PagePanel) _PagePanel->setFocus();
                 break;
+            case Qt::Key_C:
+            case Qt::Key_X:
+            case Qt::Key_V:
+                if ((shift & ~Qt::KeypadModifier) != Qt::ControlModifier) break;
+                AHandled = true;
+                if (key == Qt::Key_C)
+                    ClipboardCopy();
+                else if (_ReadOnly)
+                    break;
+                else if (key == Qt::Key_X)
+                    ClipboardCut();
+                else
+                    ClipboardPaste();
+                break;
             default:
                 break;
             }

@@ -220,6 +220,38 @@ public:
     // The text from its first "(" on; empty without one.
     static QString TrimHandlerName(const QString& AText);
 
+    // ----- the layout code (UI.js.ide.designer.writer.cpp) -----
+    // The page and its designed views as layout code, without a final line break; the text the page
+    // was built from while the layout is not valid. A time that is no date raises.
+    QString GetLayoutCode();
+    // One import line, each followed by CR LF, per designed user control.
+    QString GetImportsCode();
+    // The code of every named descendant of the view, children indented by two blanks a level.
+    void WriteControlsLayoutCode(TUIView* AView, QString& ABuilder, const QString& AIndent);
+    // The code of one control, each line beginning with the indentation.
+    void GetControlLayoutCode(QString& ABuilder, QWidget* AControl, const QString& AIndent);
+
+    // ----- the clipboard (UI.js.ide.designer.Clipboard.cpp) -----
+    // Ctrl+C, Ctrl+X and Ctrl+V on the design surface.
+    void ClipboardCopy();
+    void ClipboardCut();
+    void ClipboardPaste();
+    // The name when free, else the first free of stem1, stem2, ... from the counter on, the stem
+    // being the name without the number it ends in.
+    QString GetUniqueViewName(const QString& AName, int ACounter) const;
+    // The view's custom property code and event handlers as the script editor finds them.
+    void AddControlProperties(TUIView* AView, QWidget* AControl);
+    void AddControlEvents(TUIView* AView, QWidget* AControl);
+    // The private clipboard type of copied views.
+    static const QString SLayoutMimeType;
+
+    // ----- the external editor (UI.js.ide.designer.External.cpp) -----
+    // Saves the script and opens the handler's first line in the external editor, or offers the
+    // editor's download.
+    void EventHandlerShowInVSCode(const QString& AHandlerName);
+    // Hands the link to the desktop's URL opener as one argument; a start failure raises.
+    static void OpenUrlWithCreateProcess(const QString& AUrl);
+
     // ----- message hook and keys -----
     // The application's filter: true when the keyboard handler consumed the event.
     bool OnApplicationEventsMessage(QObject* AReceiver, QEvent* AEvent);

@@ -1,4 +1,5 @@
 #include "ui/ide/UI.js.ide.editor.h"
+#include "ui/ide/UI.js.ide.designer.h"
 
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -345,6 +346,8 @@ TJavaScriptEditor::TJavaScriptEditor(QWidget* AOwner, bool AIsOnlyLayoutDesigner
 }
 
 TJavaScriptEditor::~TJavaScriptEditor() {
+    delete _PageDesigner;
+    _PageDesigner = nullptr;
     _FileSystemNotifier = nullptr;
     fPageControl->OnChange = nullptr;
     disconnect(_Editor, nullptr, this, nullptr);
@@ -517,8 +520,8 @@ void TJavaScriptEditor::SetCaretRow(int32_t AValue) {
 }
 
 bool TJavaScriptEditor::GetIsModified() {
-    // The page designer's own flag joins here once it exists.
-    return _Editor->isModified() || fModified;
+    const bool designer = _PageDesigner && fPageControl->ActivePage() == fDesignPage && _PageDesigner->IsModified();
+    return _Editor->isModified() || fModified || designer;
 }
 
 void TJavaScriptEditor::SetIsModified(bool AValue) {
@@ -532,6 +535,7 @@ bool TJavaScriptEditor::GetReadOnly() {
 }
 
 void TJavaScriptEditor::SetReadOnly(bool AValue) {
+    if (_PageDesigner) _PageDesigner->SetReadOnly(AValue);
     if (AValue == GetReadOnly()) return;
     _Editor->setReadOnly(AValue);
     if (auto* sheet = qobject_cast<TTabSheetEx*>(parentWidget())) {
@@ -650,6 +654,7 @@ int TJavaScriptEditor::GutterWidth() const {
 
 void TJavaScriptEditor::Invalidate() {
     update();
+    if (_PageDesigner && fPageControl->ActivePage() == fDesignPage) _PageDesigner->update();
     UpdateBreakpointMarkers();
     if (fPageControl->ActivePage() == fCodePage) _Editor->viewport()->update();
 }
@@ -721,11 +726,19 @@ void TJavaScriptEditor::ShowGoToLine() {
 }
 
 void TJavaScriptEditor::PageControl_OnChange(QObject*) {
-    // The design page's exchange with the page designer hooks in here.
+    try {
+        if (fPageControl->ActivePage() == fDesignPage)
+            InitDesigner();
+        else
+            SaveDesigner();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
     Invalidate();
 }
 
-void TJavaScriptEditor::ShowCode(bool) {
+void TJavaScriptEditor::ShowCode(bool saveDesign) {
+    if (saveDesign) SaveDesigner();
     fPageControl->SetActivePage(fCodePage);
 }
 
@@ -774,7 +787,10 @@ void TJavaScriptEditor::CheckEditorReadOnly() {
 // ----- saving and reloading -----
 
 void TJavaScriptEditor::Save() {
-    if (fPageControl->ActivePage() == fDesignPage && !_IsOnlyLayoutDesigner) ShowCode(true);
+    if (fPageControl->ActivePage() == fDesignPage) {
+        SaveDesigner();
+        if (!_IsOnlyLayoutDesigner) ShowCode(false);
+    }
     if (_ScriptPath.isEmpty() || _ScriptPath.startsWith(QLatin1String("~tmp")) || !QDir::isAbsolutePath(_ScriptPath))
         return;
     if (QFileInfo::exists(_ScriptPath) && !Writable(_ScriptPath)) return;
@@ -797,6 +813,7 @@ void TJavaScriptEditor::Clear() {
     _Editor->clear();
     _Editor->setReadOnly(readOnly);
     SetIsModified(false);
+    if (_PageDesigner) _PageDesigner->Clear();
 }
 
 void TJavaScriptEditor::InitFileChangeWatcher() {
@@ -847,6 +864,7 @@ void TJavaScriptEditor::ReloadIfChanged() {
     // The page designer's question about its unsaved changes joins here once it exists.
     SetScript(TFileHelper::ReadAllTextEx(_ScriptPath, QStringConverter::Utf8, true));
     Invalidate();
+    if (fPageControl->ActivePage() == fDesignPage) InitDesigner();
 }
 
 // ----- text operations -----

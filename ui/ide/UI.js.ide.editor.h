@@ -30,6 +30,7 @@ class QPushButton;
 class TIconsImageList;
 class TJavaScriptEditor;
 class TPageControlEx;
+class TPageDesignerControl;
 class TTabSheetEx;
 class TVisualPanel;
 class TYRClient;
@@ -216,6 +217,16 @@ public:
     int32_t LayoutBlockPositionStart();
     int32_t LayoutBlockPositionEnd();
 
+    // ----- the design page (UI.js.ide.editor.Design.cpp) -----
+    // The page designer, made at the design page's first visit, given the layout block.
+    void InitDesigner();
+    // A valid, modified layout written back between the marker rows (made when missing) and its
+    // imports added; a layout the designer cannot write raises and leaves the script as it was.
+    void SaveDesigner();
+    // The line among the script's leading imports unless one begins with it already.
+    void AddImport(const QString& AText);
+    TPageDesignerControl* PageDesigner() const { return _PageDesigner; }
+
     TJvHLEditorEx* Editor() const { return _Editor; }
     TJavaScriptLexer* Lexer() const { return fLexer; }
     TPageControlEx* PageControl() const { return fPageControl; }
@@ -278,6 +289,13 @@ private:
     bool _IsOnlyLayoutDesigner = false;
     // Set by a caller: the code editor's own flag cannot be set, only cleared.
     bool fModified = false;
+
+    // Owned; the designer's page goes before the editor does.
+    TPageDesignerControl* _PageDesigner = nullptr;
+    // Inserts the row before ARow (after the last one when ARow is past the end).
+    void InsertRow(int32_t ARow, const QString& AText);
+    // Removes the rows from AFirst to ALast.
+    void DeleteRows(int32_t AFirst, int32_t ALast);
 
     TVisualPanel* LayoutRoot = nullptr;
     TPageControlEx* fPageControl = nullptr;

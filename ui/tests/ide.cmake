@@ -21,6 +21,8 @@ quorvane_ui_test(quorvane.ui.websocket.tests LABELS ui SOURCES UIWebSocketClient
   UIWebSocketInspectorTests.cpp)
 # The page designer's code registries (label ui, with the script editor's tests).
 target_sources(quorvane.ui.ide.tests PRIVATE UIPageDesignerRegistriesTests.cpp)
+# The layout code writer's value texts (label ui, with the script editor's tests).
+target_sources(quorvane.ui.ide.tests PRIVATE UIPageDesignerWriterTests.cpp)
 # The IDE window's debugger against a scripted DevTools peer on a loopback port of its own (label
 # ui).
 quorvane_ui_test(quorvane.ui.ide.debugger.tests LABELS ui SOURCES UIIDEDebuggerTests.cpp

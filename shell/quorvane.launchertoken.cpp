@@ -36,7 +36,7 @@ bool ReadSwitches(const QStringList& AArguments, TSwitches& ASwitches) {
             continue;
         }
         if (i + 1 >= AArguments.size()) return false;
-        const QString value = AArguments[++i];
+        const QString& value = AArguments[++i];
         if (argument == u"-host") {
             const qsizetype colon = value.lastIndexOf(u':');
             ASwitches.Host = colon < 0 ? value : value.left(colon);

@@ -435,9 +435,11 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
         TSession* session = client->Session();
         TDataClass* contact = session->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
         ASSERT_NE(contact, nullptr);
-        TRef<TDataRecords> added(new TDataRecords(session, contact));
+        TRef<TDataRecords> added;
         const auto started = std::chrono::steady_clock::now();
         for (int i = SContacts; i < SMany; ++i) {
+            // A small set at a time: a set that keeps every added record grows slower to add to.
+            if ((i - SContacts) % 100 == 0) added = TRef<TDataRecords>(new TDataRecords(session, contact));
             TRecord* record = added->Add();
             record->SetValueByName(QStringLiteral("PERSON"), QStringLiteral("Person %1").arg(i, 5, 10, QChar(u'0')));
             record->SetValueByName(QStringLiteral("CITY"), QString::fromLatin1(std::get<1>(SPeople[i % SContacts])));

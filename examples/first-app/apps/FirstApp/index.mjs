@@ -1,5 +1,5 @@
 // The first app's start on the desktop: the root of the navigation, which lists this app and the
-// apps below it (the board, and the command-line app when it is placed below this one).
+// apps below it (the board).
 export class FirstApp extends App {
   run() {
     const apps = this.children;

@@ -21,15 +21,15 @@ std::set<const void*>& LiveHostViews() {
     return views;
 }
 
-// The library of that bare name in the program folder, under the first of its four names that
-// loads; null for a name with a folder in it.
-void* OpenLibrary(const QString& AName) {
-    if (AName.isEmpty() || AName == u"." || AName == u".." || AName.contains(u'/') ||
-        AName.contains(QChar(0)))
-        return nullptr;
+// The library of that file name in the program folder, under the first of its four names that
+// loads. An app's script names its library beside its own file; only the program folder is ever
+// searched, so the folder part of a name is dropped.
+void* OpenLibrary(const QString& APath) {
+    const QString name = APath.section(u'/', -1);
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QChar(0))) return nullptr;
     const QString folder = QCoreApplication::applicationDirPath() + u'/';
     for (const char* suffix : {"", ".so", ".x64.so", ".Win64.so"}) {
-        const QString path = folder + AName + QLatin1String(suffix);
+        const QString path = folder + name + QLatin1String(suffix);
         if (!QFile::exists(path)) continue;
         if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
             return handle;

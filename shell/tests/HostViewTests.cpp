@@ -49,17 +49,18 @@ QString Failure(const QString& ALibrary) {
     return {};
 }
 
-TEST(HostView, OnlyBareNamesLoadFromTheProgramFolderUnderFourNamesAndAMissingExportReleasesTheLibrary) {
+TEST(HostView, OnlyTheProgramFolderLoadsUnderFourNamesAndAMissingExportReleasesTheLibrary) {
     const QString notFound = QStringLiteral("Library %1.so or %1.x64.so) does not exists!");
     for (const QString& name :
          {QStringLiteral("hostview.missing"), QString(), QStringLiteral("."), QStringLiteral(".."),
-          QStringLiteral("./hostview.recorder"), Folder() + QStringLiteral("hostview.recorder"),
-          QStringLiteral("../shell/hostview.recorder")})
+          QStringLiteral("/usr/lib/hostview.missing"), QStringLiteral("libs/..")})
         EXPECT_EQ(Failure(name), notFound.arg(name)) << name.toStdString();
 
-    // As given, with ".so", and the fourth name.
+    // As given, with ".so", and the fourth name; a name with a folder (an app's script names its
+    // library beside its own file) loads the program folder's library of its file name.
     for (const QString& name : {QStringLiteral("hostview.recorder.so"), QStringLiteral("hostview.recorder"),
-                                QStringLiteral("hostview.win64")})
+                                QStringLiteral("hostview.win64"), QStringLiteral("./hostview.recorder"),
+                                QStringLiteral("/elsewhere/Apps/My/hostview.recorder")})
         EXPECT_EQ(Failure(name), QString()) << name.toStdString();
     ASSERT_FALSE(QFile::exists(Folder() + QStringLiteral("hostview.win64.so")));
 

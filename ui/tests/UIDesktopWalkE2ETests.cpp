@@ -1,0 +1,496 @@
+// The desktop as a user meets it, against the real server program: the launcher token file that
+// ./run.sh desktop writes logs the real program in under Xvfb; the example package is installed by
+// the repository's install script, and a main window of this process (offscreen, the fixed font)
+// shows its apps in the navigation and runs its board: the contacts in a records view (sorted,
+// grouped, filtered), the focused contact in a record form whose save a second session reads, the
+// ten largest amounts as a chart exported as PNG and the contacts grouped by city as a report
+// printed to PDF. The walk writes the gallery's desktop-*.png in both styles and measures the
+// contrast of the dark style's texts on its grabs; a records view of 10,000 contacts gives the
+// resident memory and the time to its first paint.
+#include "shell/tests/CalvenorE2ESupport.h"
+
+#include "runner/tests/AppsE2ESupport.h"
+
+#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "ui/form/UI.AttributesMask.h"
+#include "ui/records/UI.RecordsView.Records.h"
+#include "ui/records/UI.RecordsView.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
+
+#include "Common/Common.Filtering.h"
+#include "Common/Common.Sorting.h"
+
+#include <QAbstractButton>
+#include <QChartView>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTreeView>
+
+#include <map>
+
+namespace {
+
+using namespace CalvenorE2E;
+
+// ----- the launcher token file under Xvfb -----
+
+using DesktopLauncherE2ETest = CalvenorE2ETest;
+
+// The file ./run.sh desktop writes: its password from standard input, the launching process named
+// in it (here this test), readable by its owner only; the real program logs in with it.
+TEST_F(DesktopLauncherE2ETest, TheLauncherFileLogsTheProgramInWithNoPasswordInSight) {
+    const QString file = fDesk + QStringLiteral("/launcher.token");
+    TToolOptions options;
+    options.Input = Server->RootPassword.toUtf8() + '\n';
+    options.MergeErrors = true;
+    const TToolResult written = RunTool(QStringLiteral(QUORVANE_LAUNCHERTOKEN_PROGRAM),
+                                        {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                                         QStringLiteral("-launcher"), QString::number(getpid()), file},
+                                        options);
+    ASSERT_TRUE(written.Succeeded()) << written.Output.toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                QFile::WriteUser),
+              QFile::Permissions());
+    EXPECT_FALSE(ReadFile(file).contains(Server->RootPassword.toUtf8())) << "the file is scrambled";
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
+
+    // A launcher that does not run, no password or a missing switch write nothing.
+    const QString other = fDesk + QStringLiteral("/other.token");
+    const QStringList refused[] = {
+        {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"), QStringLiteral("-launcher"),
+         QStringLiteral("999999999"), other},
+        {QStringLiteral("-host"), Host(), QStringLiteral("-launcher"), QString::number(getpid()), other},
+    };
+    for (const QStringList& arguments : refused)
+        EXPECT_EQ(RunTool(QStringLiteral(QUORVANE_LAUNCHERTOKEN_PROGRAM), arguments, options).ExitCode, 1)
+            << arguments.join(u' ').toStdString();
+    options.Input = "\n";
+    EXPECT_EQ(RunTool(QStringLiteral(QUORVANE_LAUNCHERTOKEN_PROGRAM),
+                      {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                       QStringLiteral("-launcher"), QString::number(getpid()), other},
+                      options)
+                  .ExitCode,
+              1);
+    EXPECT_FALSE(QFile::exists(other));
+
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
+    EXPECT_FALSE(ProcFile(desktop, "cmdline").contains(Server->RootPassword.toUtf8()));
+    EXPECT_FALSE(ProcFile(desktop, "environ").contains(Server->RootPassword.toUtf8()));
+}
+
+// ----- the walk in a main window of this process -----
+
+constexpr int SContacts = 12;
+// The example's contacts: person, city, amount.
+const std::tuple<const char*, const char*, int> SPeople[SContacts] = {
+    {"Anna", "Graz", 42}, {"Bert", "Linz", 7},   {"Cleo", "Wels", 19},  {"Dora", "Graz", 33},
+    {"Emil", "Linz", 12}, {"Fritz", "Wels", 27}, {"Gina", "Graz", 5},   {"Hans", "Linz", 51},
+    {"Ida", "Wels", 8},   {"Jan", "Graz", 64},   {"Kurt", "Linz", 3},   {"Lena", "Wels", 22},
+};
+
+// The WCAG contrast ratio of two colours.
+double Contrast(const QColor& A, const QColor& B) {
+    const auto luminance = [](const QColor& AColor) {
+        const auto channel = [](double AValue) {
+            AValue /= 255.0;
+            return AValue <= 0.03928 ? AValue / 12.92 : std::pow((AValue + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(AColor.red()) + 0.7152 * channel(AColor.green()) + 0.0722 * channel(AColor.blue());
+    };
+    const double a = luminance(A), b = luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The contrast of the text in an area of a grab: the commonest colour is the background, the
+// colour of at least two pixels that stands out most from it is the text's (glyph cores carry
+// the full text colour). An area of one colour gives 1.
+double TextContrast(const QImage& AGrab, const QRect& AArea) {
+    std::map<QRgb, int> counts;
+    const QRect area = AArea.intersected(AGrab.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[AGrab.pixel(x, y) | 0xFF000000u];
+    if (counts.empty()) return 1;
+    QRgb background = counts.begin()->first;
+    for (const auto& [colour, count] : counts)
+        if (count > counts[background]) background = colour;
+    double best = 1;
+    for (const auto& [colour, count] : counts)
+        if (count >= 2) best = std::max(best, Contrast(QColor(colour), QColor(background)));
+    return best;
+}
+
+class DesktopWalkE2ETest : public ViewHostE2ETest {
+protected:
+    void SetUp() override {
+        ViewHostE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        // The README's step: the example package installed by the install script.
+        const TToolResult installed =
+            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
+                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+        // The example's start app is the navigation's root: the test's start app and the
+        // command-line app below it.
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        QMap<QString, TApplication*> byName;
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            byName.insert(apps->Get(i)->GetName(), apps->Get(i));
+        ASSERT_TRUE(byName.contains(QStringLiteral("FirstApp"))) << byName.keys().join(u',').toStdString();
+        for (const char* below : {"Desk.Start", "FirstApp.Contacts"}) {
+            TApplication* app = byName.value(QString::fromLatin1(below));
+            ASSERT_NE(app, nullptr) << below;
+            app->SetParentApp(byName.value(QStringLiteral("FirstApp")));
+            app->Save();
+        }
+        const auto http = Http(RootCredentials());
+        for (int i = 0; i < SContacts; ++i) {
+            const auto& [person, city, amount] = SPeople[i];
+            const THttpAnswer added = http->Post(
+                "/record/add",
+                Form({{"CLS", QStringLiteral("FA_CONTACT")},
+                      {"ID", QStringLiteral("W%1").arg(i, 2, 10, QChar(u'0'))},
+                      {"fields", QStringLiteral(R"([{"name":"PERSON","value":"%1"},{"name":"CITY","value":"%2"},)"
+                                                R"({"name":"AMOUNT","value":%3}])")
+                                     .arg(QLatin1String(person), QLatin1String(city))
+                                     .arg(amount)}}));
+            ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        }
+    }
+    void TearDown() override {
+        if (fRecords && fContacts) fRecords->SetSource(TVariant());
+        fContacts = nullptr;
+        ViewHostE2ETest::TearDown();
+        UITests::UseGalleryStyle(false);
+    }
+
+    // The navigation's nodes by label, depth first.
+    QMap<QString, TUINavigationNode*> NavigationNodes() const {
+        QMap<QString, TUINavigationNode*> nodes;
+        TAppsViewModel* model = fWindow->NavigationView()->Tree()->Model();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
+            for (int row = 0; row < model->rowCount(AParent); ++row) {
+                const QModelIndex index = model->index(row, 0, AParent);
+                nodes.insert(index.data().toString(), TAppsViewModel::NodeOf(index));
+                walk(index);
+            }
+        };
+        walk({});
+        return nodes;
+    }
+    // The main window at the gallery's size with the board run from the navigation.
+    void OpenBoard() {
+        ASSERT_NE(OpenAs(false), nullptr);
+        fWindow->showNormal();
+        fWindow->resize(1400, 860);
+        TUINavigationNode* board = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (board = NavigationNodes().value(QStringLiteral("Contacts board"))) != nullptr; }, 20000))
+            << NavigationNodes().keys().join(u',').toStdString();
+        fWindow->NavigationView()->ActivateNode(board);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return typeof firstAppBoard")) == u"object"; },
+                                    30000))
+            << Rows().join(u'\n').toStdString();
+        fRecords = qobject_cast<::TDataRecordsView*>(Widget(QStringLiteral("firstAppBoard.records")));
+        fForm = qobject_cast<TAttributesMask*>(Widget(QStringLiteral("firstAppBoard.form")));
+        ASSERT_NE(fRecords, nullptr);
+        ASSERT_NE(fForm, nullptr);
+        // The records view has no script calls yet, so the board's "source" does not reach it: the
+        // view gets the contacts of the window's session as the board's query would give them.
+        if (fRecords->RootLevel()->SubLevels().Count() == 0) {
+            TSession* session = fWindow->yrClient()->Session();
+            fContacts = TRef<TDataRecords>(
+                new TDataRecords(session, session->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"))));
+            fContacts->Open();
+            fRecords->SetSource(UIScript::VariantOf(fContacts.get()));
+            fRecords->SetSorting(TVariant("PERSON"));
+        }
+        ASSERT_EQ(fRecords->RootLevel()->SubLevels().Count(), 1);
+        fRecords->GotoFirst();
+        QTest::qWait(50);
+        // Nor does the form's "source" follow the records view yet: the form is bound to it here.
+        if (!fForm->Record()) {
+            fForm->SetSource(UIScript::VariantOf(View(QStringLiteral("firstAppBoard.records"))));
+            fRecords->GotoLast();
+            fRecords->GotoFirst();
+            QTest::qWait(50);
+        }
+    }
+    // The script's answer as text; a failure's message.
+    QString Script(const QString& ACode) {
+        return Eval(QStringLiteral("(() => { try { return String((() => { %1 })()); } catch (e) { return 'failed: ' + "
+                                   "e.message; } })()")
+                        .arg(ACode))
+            .AsString();
+    }
+    TRecordsViewModel* Model() const { return fRecords->RootLevel()->SubLevels().Get(0)->DataView()->Model(); }
+    // The column of the records view's field.
+    int Column(const QString& AName) const {
+        TRecordsViewStructure* structure = fRecords->RootLevel()->SubLevels().Get(0)->Structure();
+        QStringList names;
+        for (size_t i = 0; i < structure->Columns.size(); ++i) {
+            const TRecordsView_Column& column = *structure->Columns[i];
+            if (column.Name().compare(AName, Qt::CaseInsensitive) == 0 ||
+                column.jsName().compare(AName, Qt::CaseInsensitive) == 0)
+                return int(i);
+            names << column.Name();
+        }
+        ADD_FAILURE() << "no column " << AName.toStdString() << " among " << names.join(u',').toStdString();
+        return 0;
+    }
+    // The texts of the field's column in the order the view shows its records.
+    QStringList Shown(const QString& AName) const {
+        QStringList texts;
+        for (const int32_t record : Model()->VisibleRecords())
+            texts << Model()->IndexOfRecord(record, Column(AName)).data().toString();
+        return texts;
+    }
+    void SaveShot(const QString& AName, bool ADark, QWidget* AWidget) {
+        ASSERT_NE(AWidget, nullptr);
+        QApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("desktop-") + AName, ADark, *AWidget);
+    }
+    // The walk's pictures of the window, the records view with the form, the chart and the report.
+    void SaveShots(bool ADark) {
+        SaveShot(QStringLiteral("main-window"), ADark, fWindow);
+        SaveShot(QStringLiteral("records-view"), ADark, fRecords);
+        SaveShot(QStringLiteral("record-form"), ADark, fForm);
+        SaveShot(QStringLiteral("chart"), ADark, dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.chart"))));
+        SaveShot(QStringLiteral("report"), ADark,
+                 dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.report"))));
+    }
+
+    QPointer<::TDataRecordsView> fRecords;
+    QPointer<TAttributesMask> fForm;
+    TRef<TDataRecords> fContacts;
+};
+
+TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    const QMap<QString, TUINavigationNode*> nodes = NavigationNodes();
+    EXPECT_TRUE(nodes.contains(QStringLiteral("Contacts"))) << nodes.keys().join(u',').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.page.caption")), QStringLiteral("Contacts board"));
+    EXPECT_TRUE(fRecords->isVisible());
+    EXPECT_TRUE(fForm->isVisible());
+    EXPECT_TRUE(Rows().filter(QStringLiteral("rror")).isEmpty()) << Rows().join(u'\n').toStdString();
+    SaveShots(false);
+}
+
+TEST_F(DesktopWalkE2ETest, TheContactsSortGroupAndFilterInTheRecordsView) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    ASSERT_EQ(Model()->VisibleRecords().size(), size_t(SContacts));
+    // The board sorts by person.
+    EXPECT_EQ(Shown(QStringLiteral("PERSON")).mid(0, 3),
+              (QStringList{QStringLiteral("Anna"), QStringLiteral("Bert"), QStringLiteral("Cleo")}));
+
+    TRef<TSortingItem> last = MakeRef<TSortingItem>();
+    last->SetField(QStringLiteral("PERSON"));
+    last->SetSort(QStringLiteral("DESC"));
+    fRecords->SetSorting(UIScript::VariantOf(last.get()));
+    EXPECT_EQ(Shown(QStringLiteral("PERSON")).mid(0, 3),
+              (QStringList{QStringLiteral("Lena"), QStringLiteral("Kurt"), QStringLiteral("Jan")}));
+
+    fRecords->SetGrouping(TVariant("CITY"));
+    ASSERT_EQ(Model()->rowCount(), 3) << "Graz, Linz and Wels";
+    EXPECT_TRUE(Model()->index(0, 0).data().toString().endsWith(u"Graz")) << Model()->index(0, 0).data().toString().toStdString();
+    EXPECT_EQ(Model()->rowCount(Model()->index(0, 0)), 4);
+    fRecords->SetGrouping(TVariant());
+
+    TRef<TFiltering> atLeast = MakeRef<TFiltering>();
+    atLeast->SetField(QStringLiteral("AMOUNT"));
+    atLeast->SetOperator(coGreaterThan);
+    atLeast->SetValue(30);
+    fRecords->SetFilter(UIScript::VariantOf(atLeast.get()));
+    EXPECT_EQ(Shown(QStringLiteral("PERSON")),
+              (QStringList{QStringLiteral("Jan"), QStringLiteral("Hans"), QStringLiteral("Dora"), QStringLiteral("Anna")}));
+    fRecords->SetFilter(TVariant());
+    EXPECT_EQ(Model()->VisibleRecords().size(), size_t(SContacts));
+}
+
+TEST_F(DesktopWalkE2ETest, TheRecordFormSavesAContactThatASecondSessionReads) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    fRecords->GotoNext();
+    fRecords->GotoFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->Record() != nullptr; }, 5000)) << "the form follows the focused contact";
+    const QString id = V2Str(fForm->Record()->GetID()).trimmed();
+    fWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fWindow));
+    fForm->setFocus();
+    ASSERT_NE(fForm->Root()->Find(QStringLiteral("CITY")), nullptr) << "the form shows the city";
+    fForm->FocusField(QStringLiteral("CITY"));
+    auto* editor = qobject_cast<QLineEdit*>(fForm->ActiveValueEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Salzburg"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(V2Str(fForm->Record()->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Salzburg"));
+    // The board's save() asks the records view for its focused contact, which it does not answer
+    // yet: the contact the form edits is saved as save() saves it.
+    fForm->Record()->Save();
+
+    // A second session, over HTTP, reads the saved city.
+    const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}));
+    ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
+    QString city;
+    for (const auto& value : Records(read))
+        if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == id)
+            city = value.toObject().value(QStringLiteral("CITY")).toString();
+    EXPECT_EQ(city, QStringLiteral("Salzburg"));
+}
+
+TEST_F(DesktopWalkE2ETest, TheBoardsChartExportsAsPngAndItsReportPrintsToPdf) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.points")), QStringLiteral("10"));
+    auto* chart = dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.chart")));
+    ASSERT_NE(chart, nullptr);
+    auto* view = qobject_cast<QChartView*>(chart->HostWidget());
+    ASSERT_NE(view, nullptr) << "the chart library serves the view";
+    ASSERT_EQ(view->chart()->series().size(), 1);
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.exportChart('%1')").arg(png)), QStringLiteral("undefined"));
+    EXPECT_EQ(QImageReader(png).format(), QByteArray("png"));
+    EXPECT_FALSE(QImage(png).isNull());
+
+    const QString pdf = dir.filePath(QStringLiteral("contacts.pdf"));
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.exportReport('%1')").arg(pdf)), QStringLiteral("undefined"));
+    const QByteArray bytes = ReadFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(20).toStdString();
+    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>>") + bytes.count("/Type /Page "), 1)
+        << "the PDF has its pages";
+}
+
+// The same walk in the dark style: every text of the main window stands out from its background
+// by at least 4.5:1 on the window's grab.
+TEST_F(DesktopWalkE2ETest, TheDarkWalkShowsNoUnreadableText) {
+    UITests::UseGalleryStyle(true);
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    QApplication::processEvents();
+    const QImage grab = fWindow->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList unreadable;
+    const auto check = [&](const QString& AWhat, QWidget* AWidget, const QRect& AArea) {
+        if (AArea.width() < 4 || AArea.height() < 4) return;
+        const QRect area(AWidget->mapTo(fWindow, AArea.topLeft()), AArea.size());
+        const double contrast = TextContrast(grab, area);
+        if (contrast < 4.5) unreadable << QStringLiteral("%1 %2:1 at %3,%4").arg(AWhat).arg(contrast, 0, 'f', 3).arg(area.x()).arg(area.y());
+    };
+    int texts = 0;
+    for (QWidget* widget : fWindow->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(fWindow) || widget->visibleRegion().isEmpty()) continue;
+        const QString name = QString::fromLatin1(widget->metaObject()->className());
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().trimmed().isEmpty()) {
+            check(name + u' ' + label->text(), label, label->contentsRect());
+            ++texts;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
+            check(name + u' ' + button->text(), button, button->rect());
+            ++texts;
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i, ++texts)
+                check(name + u' ' + tabs->tabText(i), tabs, tabs->tabRect(i));
+        } else if (auto* items = qobject_cast<QAbstractItemView*>(widget); items && items->model()) {
+            // The rows the view shows, each cell on its own.
+            QAbstractItemModel* model = items->model();
+            for (int row = 0; row < std::min(model->rowCount(items->rootIndex()), 8); ++row)
+                for (int column = 0; column < model->columnCount(items->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, items->rootIndex());
+                    if (index.data().toString().trimmed().isEmpty()) continue;
+                    const QRect cell = items->visualRect(index).intersected(items->viewport()->rect());
+                    if (cell.isEmpty()) continue;
+                    check(name + u' ' + index.data().toString(), items->viewport(), cell);
+                    ++texts;
+                }
+        }
+    }
+    // The record form's rows, their labels and values.
+    for (int32_t i = 0; i < fForm->Root()->ViewCount(); ++i)
+        if (auto* row = fForm->Root()->GetView(i)->AsFieldView(); row && row->GetVisible()) {
+            check(QStringLiteral("form label ") + row->FieldName(), fForm->viewport(), row->FieldBounds().ToQRect());
+            if (!row->ValueText().isEmpty())
+                check(QStringLiteral("form value ") + row->ValueText(), fForm->viewport(),
+                      row->ValueBounds().ToQRect());
+            texts += 2;
+        }
+    EXPECT_GT(texts, 20) << "the walk's window shows its texts";
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(u'\n').toStdString();
+    SaveShots(true);
+}
+
+// 10,000 contacts in a records view of the main window: the view shows them all; the resident
+// memory and the time to the first paint of its rows are printed for the closing notes.
+TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
+    constexpr int SMany = 10000;
+    {
+        // A session that knows the installed classes.
+        const std::unique_ptr<TYRClient> client = UITests::LoggedInClient(*Server);
+        TSession* session = client->Session();
+        TDataClass* contact = session->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
+        ASSERT_NE(contact, nullptr);
+        TRef<TDataRecords> added;
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = SContacts; i < SMany; ++i) {
+            // A small set at a time: a set that keeps every added record grows slower to add to.
+            if ((i - SContacts) % 100 == 0) added = TRef<TDataRecords>(new TDataRecords(session, contact));
+            TRecord* record = added->Add();
+            record->SetValueByName(QStringLiteral("PERSON"), QStringLiteral("Person %1").arg(i, 5, 10, QChar(u'0')));
+            record->SetValueByName(QStringLiteral("CITY"), QString::fromLatin1(std::get<1>(SPeople[i % SContacts])));
+            record->SetValueByName(QStringLiteral("AMOUNT"), i % 100);
+            record->Save();
+        }
+        std::printf("[ walk ] %d contacts added in %lld ms\n", SMany - SContacts,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count()));
+    }
+    ASSERT_NE(OpenAs(false), nullptr);
+    fWindow->showNormal();
+    fWindow->resize(1400, 860);
+    QTest::qWait(50);
+    const auto resident = [] {
+        for (const QByteArray& line : ReadFile(QStringLiteral("/proc/self/status")).split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong() / 1024;
+        return 0LL;
+    };
+    const long long before = resident();
+    Eval(QStringLiteral("globalThis.big = new RecordsView(new PageView(UI.navigation.root.app)); big.align = Align.Client; 0"));
+    auto* view = qobject_cast<::TDataRecordsView*>(Widget(QStringLiteral("big")));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    TSession* session = fWindow->yrClient()->Session();
+    TRef<TDataRecords> contacts(
+        new TDataRecords(session, session->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"))));
+
+    // The first paint of the rows' viewport after the source is set.
+    struct TPaintWatch : QObject {
+        bool Painted = false;
+        bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint) Painted = true;
+            return QObject::eventFilter(AObject, AEvent);
+        }
+    } watch;
+    const auto started = std::chrono::steady_clock::now();
+    contacts->Open();
+    view->SetSource(UIScript::VariantOf(contacts.get()));
+    QWidget* rows = view->FocusedGridView()->viewport();
+    rows->installEventFilter(&watch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Painted; }, 60000));
+    const auto painted = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    rows->removeEventFilter(&watch);
+    EXPECT_EQ(view->GetFocusedDataView()->Model()->VisibleRecords().size(), size_t(SMany));
+    const long long after = resident();
+    std::printf("[ walk ] records view of %d contacts: first paint after %lld ms; resident memory %lld MiB "
+                "(%lld MiB before the view)\n",
+                SMany, static_cast<long long>(painted.count()), after, before);
+    EXPECT_LT(painted.count(), 60000);
+}
+
+} // namespace

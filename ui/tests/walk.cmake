@@ -1,0 +1,25 @@
+# The desktop end to end (labels ui and e2e): the launcher token file logs the real program in under
+# xvfb-run, and a main window of this process, logged in to the real server program, walks the
+# example package that the install script installed: its navigation, its board's records view,
+# record form, chart and report, the dark style's contrast and a records view of 10,000 contacts.
+# It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
+find_package(Qt6 REQUIRED COMPONENTS Charts)
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp
+    ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    PROPERTIES TIMEOUT 600)
+  target_compile_definitions(quorvane.ui.walk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
+    QUORVANE_INSTALL_PROGRAM="$<TARGET_FILE:quorvane.install>"
+    QUORVANE_LAUNCHERTOKEN_PROGRAM="$<TARGET_FILE:quorvane.launchertoken>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-walk")
+  add_dependencies(quorvane.ui.walk.e2e quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken
+    quorvane.charts quorvane.reports)
+  quorvane_server_data(quorvane.ui.walk.e2e ${CMAKE_CURRENT_BINARY_DIR})
+  # The host views load their libraries from the program folder: beside the test program.
+  add_custom_command(TARGET quorvane.ui.walk.e2e POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.charts> $<TARGET_FILE:quorvane.reports>
+      ${CMAKE_CURRENT_BINARY_DIR}/
+    VERBATIM)
+endif()

@@ -56,7 +56,7 @@ TVariant CommandContext(TDataRecordsView* AControl) {
 void ShowLookupEditor(TDataRecord* ARecord, std::function<void(bool)> AOnDone) {
     ScriptBinding()->Call(
         ARecord, QStringLiteral("edit"), {},
-        [AOnDone](const TVariant& AResult) {
+        [AOnDone = std::move(AOnDone)](const TVariant& AResult) {
             bool saved = false;
             try {
                 saved = VarHasValue(AResult) && AResult.AsBoolean();
@@ -296,6 +296,25 @@ void TakeLookup(TDataRecordsView* AControl, TDataRecordsView_DataView* AView, TR
     AControl->DoRecordsChange(AView, record, AColumn->Name(), chosen);
 }
 
+// The editor's answer for a lookup record: saved, it goes into the record the action began with,
+// and AThen follows; a view or panel gone meanwhile takes nothing.
+std::function<void(bool)> OnLookupSaved(TDataRecordsView* AControl, TDataRecordsView_DataView* AView,
+                                        TRecordsView_Column* AColumn, const TVariant& ARecord,
+                                        const TRef<TDataRecord>& ALookup, std::function<void()> AThen = {}) {
+    const QPointer<TDataRecordsView> self(AControl);
+    const std::weak_ptr<bool> alive = AView->Alive();
+    return [self, alive, AView, AColumn, ARecord, ALookup, AThen = std::move(AThen)](bool ASaved) {
+        if (!self || alive.expired() || !ASaved) return;
+        try {
+            if (ALookup->IsEditing()) ALookup->Save();
+            TakeLookup(self, AView, AColumn, ARecord, ALookup.get());
+            if (AThen) AThen();
+        } catch (const Exception& e) {
+            ShowException(e);
+        }
+    };
+}
+
 } // namespace
 
 void TDataRecordsView::DoSearchLookup() {
@@ -338,32 +357,23 @@ void TDataRecordsView::DoAddLookup() {
             records->Open();
         }
     const TRef<TDataRecord> added = fClient->NewDataRecord(lookupClass, nullptr);
-    const QPointer<TDataRecordsView> self(this);
-    const std::weak_ptr<bool> alive = view->Alive();
-    ShowLookupEditor(added.get(), [self, alive, view, column, record, added](bool ASaved) {
-        if (!self || alive.expired() || !ASaved) return;
-        try {
-            if (added->IsEditing()) added->Save();
-            TakeLookup(self, view, column, record, added.get());
-            // An open list takes the new record as a choice.
-            QWidget* editor = column->EditControl;
-            TDataRecordLookupRelation* relation = Row::LookupInfo(record, column->Index);
-            TDataRecords* records = relation ? relation->LookupRecords() : nullptr;
-            if (!column->IsListLookup() || !editor || !records) return;
-            records->Open();
-            if (records->IndexOf(added.get()) < 0) records->Append(added.get(), false, false, false);
-            if (TEditProperties* properties = EditorProperties(editor)) {
-                InitListLookupEditorControlData(*properties, column->Field, TDataClassField::VisibilityFlag::inResult,
-                                                records);
-                if (auto* combo = qobject_cast<TComboBoxEx*>(editor)) {
-                    combo->Apply();
-                    SetEditorControlValue(editor, *properties, Row::Value(record, column->Index), column->DataType());
-                }
+    ShowLookupEditor(added.get(), OnLookupSaved(this, view, column, record, added, [column, record, added] {
+        // An open list takes the new record as a choice.
+        QWidget* editor = column->EditControl;
+        TDataRecordLookupRelation* relation = Row::LookupInfo(record, column->Index);
+        TDataRecords* records = relation ? relation->LookupRecords() : nullptr;
+        if (!column->IsListLookup() || !editor || !records) return;
+        records->Open();
+        if (records->IndexOf(added.get()) < 0) records->Append(added.get(), false, false, false);
+        if (TEditProperties* properties = EditorProperties(editor)) {
+            InitListLookupEditorControlData(*properties, column->Field, TDataClassField::VisibilityFlag::inResult,
+                                            records);
+            if (auto* combo = qobject_cast<TComboBoxEx*>(editor)) {
+                combo->Apply();
+                SetEditorControlValue(editor, *properties, Row::Value(record, column->Index), column->DataType());
             }
-        } catch (const Exception& e) {
-            ShowException(e);
         }
-    });
+    }));
 }
 
 void TDataRecordsView::DoEditLookup() {
@@ -373,17 +383,7 @@ void TDataRecordsView::DoEditLookup() {
     const TVariant record = view->FocusedRecord();
     const TRef<TDataRecord> lookup(Row::AsDataRecord(Row::Lookup(record, column->Index)));
     if (!lookup) return;
-    const QPointer<TDataRecordsView> self(this);
-    const std::weak_ptr<bool> alive = view->Alive();
-    ShowLookupEditor(lookup.get(), [self, alive, view, column, record, lookup](bool ASaved) {
-        if (!self || alive.expired() || !ASaved) return;
-        try {
-            if (lookup->IsEditing()) lookup->Save();
-            TakeLookup(self, view, column, record, lookup.get());
-        } catch (const Exception& e) {
-            ShowException(e);
-        }
-    });
+    ShowLookupEditor(lookup.get(), OnLookupSaved(this, view, column, record, lookup));
 }
 
 void TDataRecordsView::DoRefreshLookup() {

@@ -147,9 +147,8 @@ bool TDataRecordsView_DataView::OnGridViewDetailExpanding(int32_t ARecordIndex) 
         held->Views.clear();
         for (auto it = fDetailViews.begin(); it != fDetailViews.end(); ++it)
             if (it->second.get() == held) {
-                it->second.release();
+                const std::unique_ptr<TDetailRow> gone = std::move(it->second);
                 fDetailViews.erase(it);
-                delete held;
                 break;
             }
     };

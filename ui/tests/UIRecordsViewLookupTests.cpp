@@ -47,12 +47,8 @@ struct RecordsViewLookup : AttributesMask {
         Invoices = Class(QStringLiteral("a0000000000000000000000000000078"), QStringLiteral("INVOICES"), LookupFields("search"));
         Invoices->SetScript(QStringLiteral("  lookupQuery(field) { return globalThis.__query; }\n"));
         Purchases = Class(QStringLiteral("a0000000000000000000000000000079"), QStringLiteral("PURCHASES"), LookupFields("list"));
-        for (TDataClass* owner : {Invoices.get(), Purchases.get()}) {
-            TClassFields* fields = owner->GetNormalizedFields();
-            fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
-                ->GetLookUp()
-                ->SetDataClassObject(static_cast<IDataClass*>(Customer.get()));
-        }
+        LookUpCustomer(Invoices.get());
+        LookUpCustomer(Purchases.get());
     }
     void SetUp() override {
         AttributesMask::SetUp();

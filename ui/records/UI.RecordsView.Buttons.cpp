@@ -354,7 +354,7 @@ void TDataRecordsView::DoAddLookup() {
     if (column->IsListLookup())
         if (TDataRecords* records = relation->LookupRecords()) {
             if (relation->IsRuleModified()) records->Close();
-            records->Open();
+            if (!records->IsOpened()) records->Open();
         }
     const TRef<TDataRecord> added = fClient->NewDataRecord(lookupClass, nullptr);
     ShowLookupEditor(added.get(), OnLookupSaved(this, view, column, record, added, [column, record, added] {
@@ -363,7 +363,7 @@ void TDataRecordsView::DoAddLookup() {
         TDataRecordLookupRelation* relation = Row::LookupInfo(record, column->Index);
         TDataRecords* records = relation ? relation->LookupRecords() : nullptr;
         if (!column->IsListLookup() || !editor || !records) return;
-        records->Open();
+        if (!records->IsOpened()) records->Open();
         if (records->IndexOf(added.get()) < 0) records->Append(added.get(), false, false, false);
         if (TEditProperties* properties = EditorProperties(editor)) {
             InitListLookupEditorControlData(*properties, column->Field, TDataClassField::VisibilityFlag::inResult,

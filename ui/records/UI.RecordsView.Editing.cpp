@@ -51,7 +51,8 @@ bool TDataRecordsView_DataView::OnGridViewEditing(TRecordsView_Column* AColumn) 
         // The list follows the record: read again when a value its rule uses changed.
         if (TDataRecords* records = TRecordsViewRecordHelper::LookupRecords(record, AColumn->Index)) {
             if (TRecordsViewRecordHelper::IsLookupRecordsRuleModified(record, AColumn->Index)) records->Close();
-            records->Open();
+            // Read from the server only when not open.
+            if (!records->IsOpened()) records->Open();
             InitListLookupEditorControlData(*properties, AColumn->Field, TDataClassField::VisibilityFlag::inResult,
                                             records);
         }

@@ -151,7 +151,7 @@ void SetLookup(TVariant& ARecord, int32_t AIndex, const QString& AName, const TV
 TVariant LookupRecord(const TVariant& ARecord, int32_t AIndex, const QString& AKeyField, const TVariant& AValue) {
     TDataRecords* records = LookupRecords(ARecord, AIndex);
     if (!records) return {};
-    records->Open();
+    if (!records->IsOpened()) records->Open();
     return From(records->Find(AKeyField, AValue, false));
 }
 

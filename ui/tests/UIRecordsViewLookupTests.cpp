@@ -14,6 +14,7 @@
 #include "Common/Common.Condition.h"
 #include "Common/Common.Query.h"
 
+#include <QComboBox>
 #include <QToolButton>
 
 namespace {
@@ -47,16 +48,19 @@ struct RecordsViewLookup : AttributesMask {
         Invoices = Class(QStringLiteral("a0000000000000000000000000000078"), QStringLiteral("INVOICES"), LookupFields("search"));
         Invoices->SetScript(QStringLiteral("  lookupQuery(field) { return globalThis.__query; }\n"));
         Purchases = Class(QStringLiteral("a0000000000000000000000000000079"), QStringLiteral("PURCHASES"), LookupFields("list"));
+        Purchases->SetScript(QStringLiteral("  lookupData(field) { return globalThis.__list; }\n"));
         LookUpCustomer(Invoices.get());
         LookUpCustomer(Purchases.get());
     }
     void SetUp() override {
         AttributesMask::SetUp();
-        Eval("(async () => { globalThis.Invoices = (await import('class:Invoices')).Invoices; })()");
+        Eval("(async () => { globalThis.Invoices = (await import('class:Invoices')).Invoices;"
+             " globalThis.Purchases = (await import('class:Purchases')).Purchases; })()");
         LogIn(true);
     }
     void TearDown() override {
-        Eval("delete globalThis.__search; delete globalThis.__edit; delete globalThis.__chosen; delete globalThis.__query;");
+        Eval("delete globalThis.__search; delete globalThis.__edit; delete globalThis.__chosen; delete globalThis.__query;"
+             "delete globalThis.__list;");
         View.reset();
         Rows.clear();
         Set = nullptr;
@@ -246,6 +250,31 @@ TEST_F(RecordsViewLookup, AButtonOfTheOpenEditorRunsItsAction) {
     add->click();
     ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Cid")});
+}
+
+TEST_F(RecordsViewLookup, AListLookupsEditorListsItsRecordsAndTheChoiceGoesInThroughTheRelation) {
+    // PURCHASES' module answers the pick list: Ann and Bob.
+    const TRef<TDataRecords> list = Client->NewDataRecords(static_cast<IDataClass*>(Customer.get()), false, nullptr);
+    std::vector<TRef<TDataRecord>> people;
+    for (const char* name : {"Ann", "Bob"}) {
+        people.push_back(Record(Customer.get()));
+        people.back()->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(name));
+        list->Append(people.back().get(), false, false, false);
+    }
+    list->SetOpened(true);
+    Publish("__list", list.get());
+    Show(Purchases.get(), 1);
+    Focus(0, "CUSTOMER");
+    Data()->ActivateEditor();
+    auto* combo = qobject_cast<QComboBox*>(Column("CUSTOMER")->EditControl);
+    ASSERT_TRUE(combo) << "a list of the lookup's records";
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_TRUE(combo->itemText(1).contains(QStringLiteral("Bob"))) << combo->itemText(1).toStdString();
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
+    EXPECT_EQ(Rows[0]->GetLookupValue(QStringLiteral("CUSTOMER")), people[1].get()) << "Bob, through the relation";
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=") + V2Str(people[1]->GetValueByName(QStringLiteral("ID")))});
 }
 
 TEST_F(RecordsViewLookup, TheQueryEditorsSearchStoresTheChosenKeyAndShowsTheChosenRecordsSearchedFields) {

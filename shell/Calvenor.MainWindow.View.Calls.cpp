@@ -227,6 +227,83 @@ void QueryEditorCalls(TGroupBuilder<CalvenorView::TQueryEditor>& AGroup) {
     });
 }
 
+// The records view: structured values pass through unchanged and come back as last set; options
+// go to the options' own setters, which warn once the view has its source or fields.
+void RecordsViewCalls(TGroupBuilder<CalvenorView::TDataRecordsView>& AGroup) {
+    using T = CalvenorView::TDataRecordsView;
+    using TGetter = const TVariant& (::TDataRecordsView::*)() const;
+    using TSetter = void (::TDataRecordsView::*)(const TVariant&);
+    const auto structured = [&AGroup](const char* AGet, const char* ASet, TGetter AGetter, TSetter ASetter) {
+        AGroup.Property(AGet, ASet, [AGetter](T& AView) { return (AView.*AGetter)(); },
+                        [ASetter](TCall& ACall, T& AView) { (AView.*ASetter)(ACall.Arg(0)); });
+    };
+    structured("getSource", "setSource", &::TDataRecordsView::Source, &::TDataRecordsView::SetSource);
+    structured("getFields", "setFields", &::TDataRecordsView::Fields, &::TDataRecordsView::SetFields);
+    structured("getCaptions", "setCaptions", &::TDataRecordsView::Captions, &::TDataRecordsView::SetCaptions);
+    structured("getGrouping", "setGrouping", &::TDataRecordsView::Grouping, &::TDataRecordsView::SetGrouping);
+    structured("getSorting", "setSorting", &::TDataRecordsView::Sorting, &::TDataRecordsView::SetSorting);
+    structured("getSummary", "setSummary", &::TDataRecordsView::Summary, &::TDataRecordsView::SetSummary);
+    structured("getFilter", "setFilter", &::TDataRecordsView::Filter, &::TDataRecordsView::SetFilter);
+
+    AGroup.Property("getSelected", "setSelected", [](T& AView) { return AView.GetSelectedRecords(); },
+                    [](TCall& ACall, T& AView) { AView.SetSelectedRecords(ACall.Arg(0)); });
+    AGroup.Property("getFocused", "setFocused", [](T& AView) { return AView.GetFocusedRecord(); },
+                    [](TCall& ACall, T& AView) { AView.SetFocusedRecord(ACall.Arg(0)); });
+    AGroup.On("goToFirst", [](TCall&, T& AView) { AView.GotoFirst(); });
+    AGroup.On("goToLast", [](TCall&, T& AView) { AView.GotoLast(); });
+    AGroup.On("goToPrev", [](TCall&, T& AView) { AView.GotoPrev(); });
+    AGroup.On("goToNext", [](TCall&, T& AView) { AView.GotoNext(); });
+    AGroup.On("expand", [](TCall&, T& AView) { AView.Expand(); });
+    AGroup.On("deleteSelection", [](TCall&, T& AView) {
+        if (TDataRecordsView_DataView* view = AView.GetFocusedDataView()) view->DeleteSelection();
+    });
+
+    AGroup.Property("getActiveViewIndex", "setActiveViewIndex",
+                    [](T& AView) { return AView.RootLevel()->ActiveLevelIndex(); },
+                    [](TCall& ACall, T& AView) {
+                        const int32_t index = ACall.Int(0);
+                        if (index < 0 || index >= AView.RootLevel()->SubLevels().Count()) return;
+                        AView.RootLevel()->SetActiveLevelIndex(index);
+                        AView.RootLevel()->SubLevels().Get(index)->Activate();
+                    });
+    AGroup.On("getViewCount", [](TCall& ACall, T& AView) { ACall.Result = TVariant(AView.RootLevel()->SubLevels().Count()); });
+    // The colour is kept for the views made from now on; the grid is not repainted.
+    AGroup.Property("getEvenBackground", "setEvenBackground", [](T& AView) { return ColorToString(AView.EvenColor()); },
+                    [](TCall& ACall, T& AView) { AView.SetEvenColor(ACall.Color(0, AView.EvenColor())); });
+
+    using TFlag = bool (TDataRecordsViewOptions::*)() const;
+    using TSetFlag = void (TDataRecordsViewOptions::*)(bool);
+    const auto option = [&AGroup](const char* AGet, const char* ASet, TFlag AGetter, TSetFlag ASetter) {
+        AGroup.Property(AGet, ASet, [AGetter](T& AView) { return (AView.Options().*AGetter)(); },
+                        [ASetter](TCall& ACall, T& AView) { (AView.Options().*ASetter)(ACall.Bool(0)); });
+    };
+    using O = TDataRecordsViewOptions;
+    option("getBuiltinContextMenu", "setBuiltinContextMenu", &O::BuiltinContextMenu, &O::SetBuiltinContextMenu);
+    option("getBuiltinContextMenuWithJustCommands", "setBuiltinContextMenuWithJustCommands",
+           &O::BuiltinContextMenuWithJustCommands, &O::SetBuiltinContextMenuWithJustCommands);
+    option("getMultiline", "setMultiline", &O::Multiline, &O::SetMultiline);
+    option("getMultiSelect", "setMultiSelect", &O::MultiSelect, &O::SetMultiSelect);
+    option("getPersistMultiSelect", "setPersistMultiSelect", &O::PersistMultiSelect, &O::SetPersistMultiSelect);
+    option("getCellSelect", "setCellSelect", &O::CellSelect, &O::SetCellSelect);
+    option("getCellMultiSelect", "setCellMultiSelect", &O::CellMultiSelect, &O::SetCellMultiSelect);
+    option("getImmediateEdit", "setImmediateEdit", &O::AlwaysShowEditor, &O::SetAlwaysShowEditor);
+    option("getGridLines", "setGridLines", &O::GridLines, &O::SetGridLines);
+    option("getReadOnly", "setReadOnly", &O::ReadOnly, &O::SetReadOnly);
+    option("getSingleExpand", "setSingleExpand", &O::SingleExpand, &O::SetSingleExpand);
+    option("getDetails", "setDetails", &O::ShowDetails, &O::SetShowDetails);
+    option("getSelectCheckbox", "setSelectCheckbox", &O::SelectionWithCheckbox, &O::SetSelectionWithCheckbox);
+    option("getSelectDelayed", "setSelectDelayed", &O::SelectionDelay, &O::SetSelectionDelay);
+    option("getIndicator", "setIndicator", &O::Indicator, &O::SetIndicator);
+    option("getHeader", "setHeader", &O::ShowHeader, &O::SetShowHeader);
+    option("getUserAccess", "setUserAccess", &O::EnableUserAccess, &O::SetEnableUserAccess);
+    option("getDelete", "setDelete", &O::CanDelete, &O::SetCanDelete);
+    option("getRemove", "setRemove", &O::CanRemove, &O::SetCanRemove);
+    AGroup.Property("getMaxDetailsDepth", "setMaxDetailsDepth", [](T& AView) { return AView.Options().MaxDetailsDepth(); },
+                    [](TCall& ACall, T& AView) { AView.Options().SetMaxDetailsDepth(ACall.Int(0)); });
+    AGroup.Property("getLookupButtons", "setLookupButtons", [](T& AView) { return AView.Options().ShowLookupButtons(); },
+                    [](TCall& ACall, T& AView) { AView.Options().SetShowLookupButtons(ACall.Arg(0)); });
+}
+
 void ImageCalls(TGroupBuilder<TImage>& AGroup) {
     using T = TImage;
     AGroup.Property("getSource", "setSource", [](T& AImage) { return AImage.Source(); },
@@ -581,8 +658,7 @@ void ButtonCalls(TGroupBuilder<TButton>& AGroup) {
     AGroup.On("setEnableDropDownMenu", [](TCall& ACall, TButton& AButton) { AButton.SetEnableDropDown(ACall.Bool(0)); });
 }
 
-// The groups in the order controls are tested against them. The records view takes its names with
-// its own table; until then its calls do nothing.
+// The groups in the order controls are tested against them.
 const std::vector<TCallGroup>& CallGroups() {
     static const std::vector<TCallGroup> groups = [] {
         std::vector<TCallGroup> list;
@@ -592,6 +668,7 @@ const std::vector<TCallGroup>& CallGroups() {
         list.push_back(CodeViewCallGroup());
         list.push_back(RemarksViewCallGroup());
         list.push_back(Group<CalvenorView::TQueryEditor>(QueryEditorCalls));
+        list.push_back(Group<CalvenorView::TDataRecordsView>(RecordsViewCalls));
         list.push_back(Group<TDialogView>(DialogCalls));
         list.push_back(Group<TLabel>(LabelCalls));
         list.push_back(Group<TLinkView>(LinkCalls));

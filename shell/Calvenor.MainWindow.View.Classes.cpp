@@ -145,6 +145,10 @@ void WireRecordsView(TMainViewHost& AHost, TDataRecordsView& AView) {
                                    const TRef<IAsyncHandler<bool>>& AHandler) {
         host->OnRecordsView_RecordDelete(ASender, ARecords, AHandler);
     };
+    AView.OnGetDetailRecords = [host](::TDataRecordsView* ASender, const TVariant& ARecord, int32_t ADetail,
+                                      const TRef<IAsyncHandler<TVariant>>& AHandler, bool& AHandled) {
+        host->OnRecordsView_GetDetailRecords(ASender, ARecord, ADetail, AHandler, AHandled);
+    };
     AView.OnMenuPopup = [host](::TDataRecordsView* ASender, QMenu* AMenu, const TVariant&, const TVariant&) {
         host->OnRecordsView_ContextMenu(ASender, AMenu);
     };

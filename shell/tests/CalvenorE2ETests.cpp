@@ -1023,6 +1023,15 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
                       "v.call('getReadOnly'), v.call('getBuiltinContextMenu'), v.call('getBuiltinContextMenuWithJustCommands'),"
                       "v.call('getSelected'), v.call('getFocused') === undefined]",
          QStringLiteral("[true,true,false,true,[],true]")},
+        // The records view: options as given ("3" and "x" as numbers), an index beyond the views
+        // ignored, nothing selected or set yet.
+        {"RecordsView", "v.call('setMaxDetailsDepth', '3'); const three = v.call('getMaxDetailsDepth');"
+                        "v.call('setMaxDetailsDepth', 'x'); v.call('setSingleExpand', true); v.call('setLookupButtons', 'False');"
+                        "v.call('setImmediateEdit', false); v.call('setActiveViewIndex', 4); v.call('expand');"
+                        "return [three, v.call('getMaxDetailsDepth'), v.call('getSingleExpand'), v.call('getLookupButtons'),"
+                        "v.call('getImmediateEdit'), v.call('getViewCount'), v.call('getActiveViewIndex'),"
+                        "v.call('getSelected'), v.call('getSource') === undefined]",
+         QStringLiteral("[3,0,true,\"False\",false,0,0,[],true]")},
         // Parameters: none without a list, the list's objects in order, an empty list empty.
         {"QueryParametersView", "const none = v.call('getParameters'); v.call('setSource', [new QueryParameter('A', 1),"
                                 "new QueryParameter('B', 'x')]); const p = v.call('getParameters'); let refused;"

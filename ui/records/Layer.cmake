@@ -8,7 +8,7 @@ quorvane_layer(ui.records RANK 24 FOLDER records SOURCES
   UI.RecordsView.Levels.cpp UI.RecordsView.Grid.h UI.RecordsView.Grid.cpp UI.RecordsView.Records.h
   UI.RecordsView.Records.cpp UI.RecordsView.Model.cpp UI.RecordsView.Settings.cpp
   UI.RecordsView.Editing.cpp
-  UI.RecordsView.Menu.cpp UI.RecordsView.Files.cpp)
+  UI.RecordsView.Menu.cpp UI.RecordsView.Files.cpp UI.RecordsView.Buttons.cpp UI.RecordsView.Details.cpp)
 target_link_libraries(quorvane.layer.ui.records PUBLIC quorvane.layer.ui.framework quorvane.layer.ui.documents)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.layer.ui.records PRIVATE -fno-sanitize=vptr)

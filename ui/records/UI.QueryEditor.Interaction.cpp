@@ -670,7 +670,9 @@ void TQueryEditor::DoSearchLookup() {
             for (TClassField* lookupField : *held->LookUp()->NormalizedFields()) {
                 if (!lookupField->VisibilityFlags().testFlag(TDataClassField::VisibilityBit(1 << TDataClassField::inSearch)))
                     continue;
-                const int32_t at = ARecord->IndexOfField(item->FieldName() + u'_' + lookupField->GetName());
+                // The chosen record is one of the lookup's class: its fields bear the lookup
+                // fields' own names.
+                const int32_t at = ARecord->IndexOfField(lookupField->GetName());
                 if (at < 0) continue;
                 QString text = ValueToStr(held.get(), ARecord->Value(at));
                 if (lookupField->IsStaticLookup())

@@ -5,10 +5,12 @@
 #include "ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Data.h"
+#include "Client/model/Client.DataRecords.h"
 
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
@@ -26,7 +28,10 @@ TEditProperties* TRecordsView_Column::EditProperties() {
     const auto onError = [this](const QString& AMessage) {
         if (Control) Control->Warning(AMessage, 0);
     };
-    if (IsStaticLookup()) {
+    if (IsListLookup()) {
+        // Filled from the lookup's records when editing starts.
+        fEditProperties = CreateListLookupEditorControl(Alignment());
+    } else if (IsStaticLookup()) {
         if (Control && Control->Icons()) fIconSource = std::make_unique<TIconsImageListSource>(Control->Icons());
         fEditProperties = CreateStaticLookupEditorControl(DataType(), Size(), Alignment(), FormatEdit(),
                                                           PossibleValues(TVariant()).get(), fIconSource.get(), onError);
@@ -42,15 +47,39 @@ bool TDataRecordsView_DataView::OnGridViewEditing(TRecordsView_Column* AColumn) 
     if (AColumn->IsReadOnly(record)) return false;
     TEditProperties* properties = AColumn->EditProperties();
     if (!properties) return false;
-    if (AColumn->IsStaticLookup())
+    if (AColumn->IsListLookup() && AColumn->Index >= 0) {
+        // The list follows the record: read again when a value its rule uses changed.
+        if (TDataRecords* records = TRecordsViewRecordHelper::LookupRecords(record, AColumn->Index)) {
+            if (TRecordsViewRecordHelper::IsLookupRecordsRuleModified(record, AColumn->Index)) records->Close();
+            // Read from the server only when not open.
+            if (!records->IsOpened()) records->Open();
+            InitListLookupEditorControlData(*properties, AColumn->Field, TDataClassField::VisibilityFlag::inResult,
+                                            records);
+        }
+    } else if (AColumn->IsStaticLookup()) {
         InitStaticLookupEditorControl(*properties, AColumn->PossibleValues(record).get(), properties->Images);
+    }
+    AColumn->UpdateButtons();
     return true;
+}
+
+TRecordsView_Column* TDataRecordsView_DataView::GetFocusedColumn() const {
+    TRecordsViewStructure* structure = GetViewStructure();
+    if (!fGridView || !structure) return nullptr;
+    const int column = fGridView->currentIndex().column();
+    for (const auto& candidate : structure->Columns)
+        if (candidate->ColumnIndex == column && column >= 0) return candidate.get();
+    return nullptr;
 }
 
 TVariant TDataRecordsView_DataView::OnGridViewInitEditValue(TRecordsView_Column* AColumn, QWidget* AEditor) {
     if (!AColumn) return {};
     AColumn->EditControl = AEditor;
     AColumn->EditingRecordIndex = GetFocusedRecordIndex();
+    // A list lookup of a client record edits its key.
+    if (AColumn->IsListLookup() && AColumn->Index >= 0)
+        if (TRecord* record = TRecordsViewRecordHelper::AsRecord(Record(AColumn->EditingRecordIndex)))
+            return AColumn->Index < record->FieldCount() ? record->GetValueByIndex(AColumn->Index) : TVariant();
     TVariant value = CellValue(AColumn->EditingRecordIndex, AColumn);
     if (AColumn->DataType() != dtDateTime) return value;
     // Date-times are kept in UTC and edited in local time; a blank opens as the no-date value.
@@ -95,8 +124,15 @@ void TDataRecordsView_DataView::OnGridViewEditValueChanged(TRecordsView_Column* 
 void TDataRecordsView_DataView::WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn,
                                                const TVariant& AValue) {
     if (TRecordsViewRecordHelper::AsRecord(ARecord)) {
-        // The record tells its change itself, and the row is shown again from that.
-        if (AColumn->Index >= 0) SetValue(ARecord, AColumn->Index, AColumn->jsName(), AValue);
+        // The record tells its change itself, and the row is shown again from that. A lookup
+        // takes the lookup record of that key.
+        if (AColumn->Index < 0) return;
+        if (AColumn->IsLookup())
+            TRecordsViewRecordHelper::SetLookup(
+                ARecord, AColumn->Index, AColumn->jsName(),
+                TRecordsViewRecordHelper::LookupRecord(ARecord, AColumn->Index, AColumn->LookupKeyField(), AValue));
+        else
+            SetValue(ARecord, AColumn->Index, AColumn->jsName(), AValue);
         return;
     }
     // Other rows are written where their cells are read from.
@@ -151,6 +187,9 @@ QWidget* TRecordsView_EditDelegate::createEditor(QWidget* AParent, const QStyleO
     if (!data->OnGridViewEditing(column)) return nullptr;
     QWidget* editor = CreateValueEditor(AParent, *column->EditProperties());
     editor->setAutoFillBackground(true);
+    column->CreateButtons(editor);
+    // A button's key clicks it before the editor sees the key.
+    editor->installEventFilter(const_cast<TRecordsView_EditDelegate*>(this));
     // A choice is written at once; typed text when the editor is left or Enter is pressed, so
     // that a half-typed value is never checked.
     auto* self = const_cast<TRecordsView_EditDelegate*>(this);
@@ -160,6 +199,29 @@ QWidget* TRecordsView_EditDelegate::createEditor(QWidget* AParent, const QStyleO
     else if (auto* combo = qobject_cast<QComboBox*>(editor))
         connect(combo, &QComboBox::activated, editor, changed);
     return editor;
+}
+
+bool TRecordsView_EditDelegate::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride) {
+        TDataRecordsView_DataView* data = fView->DataView();
+        TRecordsView_Column* column = data ? data->GetFocusedColumn() : nullptr;
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (column && column->EditControl == AWatched && !data->GetDataLock()) {
+            const int combined = key->keyCombination().toCombined() & ~int(Qt::KeypadModifier);
+            if (AEvent->type() == QEvent::ShortcutOverride) {
+                for (const auto& button : column->Buttons())
+                    if (button->ShortCut == combined) AEvent->accept();
+                return false;
+            }
+            try {
+                if (column->CheckButtonShortcut(combined)) return true;
+            } catch (const Exception& e) {
+                ShowException(e);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(AWatched, AEvent);
 }
 
 void TRecordsView_EditDelegate::setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const {
@@ -253,6 +315,9 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
     if (!fGridView || fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return false;
     const TDataRecordsViewOptions& options = fPanel->Options();
     const Qt::KeyboardModifiers shift = AEvent->modifiers() & ~Qt::KeypadModifier;
+    TRecordsView_Column* column = GetFocusedColumn();
+    // A button of the focused cell with that key clicks first.
+    if (column && column->CheckButtonShortcut(AEvent->key() | int(shift))) return true;
     switch (AEvent->key()) {
     case Qt::Key_Tab:
         if (shift != Qt::ControlModifier) return false;
@@ -260,6 +325,14 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        if (shift == Qt::AltModifier) {
+            // The focused row collapses or expands where it stands.
+            const bool keep = fGridView->DontScrollToRows();
+            fGridView->SetDontScrollToRows(true);
+            ExpandCurrent(AEvent->key() == Qt::Key_Right);
+            fGridView->SetDontScrollToRows(keep);
+            return true;
+        }
         if (shift != Qt::ControlModifier) return false;
         ActiveteView(AEvent->key() == Qt::Key_Right);
         return true;
@@ -279,7 +352,11 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
     case Qt::Key_F2:
     case Qt::Key_F4:
         if (shift != Qt::NoModifier || options.ReadOnly()) return false;
-        ActivateEditor();
+        fPanel->ActivateEditor();
+        return true;
+    case Qt::Key_Insert:
+        if (shift != Qt::NoModifier || options.ReadOnly() || !column || !column->IsLookup()) return false;
+        fPanel->DoAddLookup();
         return true;
     default:
         break;
@@ -300,10 +377,3 @@ void TDataRecordsView_DataView::RecordActivated() {
     fPanel->ActivateDelayTimer.Run(this, [this] { fPanel->DoRecordActivate(this); }, false);
 }
 
-void TDataRecordsView_DataView::ActiveteView(bool ANext) {
-    if (!fLevel) return;
-    TDataRecordsView_Level* sibling = fLevel->GetNearestVisibleSibling(ANext);
-    if (!sibling || sibling == fLevel) return;
-    sibling->Activate();
-    if (sibling->GridView()) sibling->GridView()->setFocus();
-}

@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -146,9 +148,57 @@ void TcxGridTableViewEx::SetIndicator(bool AValue) {
 
 void TcxGridTableViewEx::UpdateBranchArea(bool AGrouped) {
     fGrouped = AGrouped;
-    setRootIsDecorated(fIndicator || fGrouped);
+    setRootIsDecorated(fIndicator || fGrouped || fHasDetails);
     setItemsExpandable(fGrouped);
-    setIndentation(fIndicator || fGrouped ? IndicatorWidth : 0);
+    // An expand button and the indicator take a slot each.
+    const int places = (fIndicator || fGrouped || fHasDetails ? 1 : 0) + (fIndicator && fHasDetails ? 1 : 0);
+    setIndentation(places * IndicatorWidth);
+}
+
+void TcxGridTableViewEx::SetHasDetails(bool AValue) {
+    fHasDetails = AValue;
+    // A detail area is as high as it needs.
+    if (AValue) setUniformRowHeights(false);
+    UpdateBranchArea(fGrouped);
+}
+
+bool TcxGridTableViewEx::IsExpandButtonAt(const QPoint& APoint) const {
+    if (!fHasDetails) return false;
+    const QModelIndex index = indexAt(APoint).siblingAtColumn(0);
+    if (!index.isValid() || index.data(RecordIndexRole).toInt() < 0 || !model()->hasChildren(index)) return false;
+    const QRect cell = visualRect(index);
+    const int right = cell.x() - (fIndicator ? IndicatorWidth : 0);
+    return APoint.x() >= right - IndicatorWidth && APoint.x() < right;
+}
+
+void TcxGridTableViewEx::mousePressEvent(QMouseEvent* AEvent) {
+    const QPoint at = AEvent->position().toPoint();
+    if (OnExpandButton && AEvent->button() == Qt::LeftButton && IsExpandButtonAt(at)) {
+        const QModelIndex row = indexAt(at).siblingAtColumn(0);
+        OnExpandButton(row, !isExpanded(row));
+        AEvent->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(AEvent);
+}
+
+void TcxGridTableViewEx::mouseDoubleClickEvent(QMouseEvent* AEvent) {
+    // A double click on an expand button is two clicks on it, nothing more; a record row never
+    // expands by a double click.
+    if (IsExpandButtonAt(AEvent->position().toPoint())) {
+        mousePressEvent(AEvent);
+        return;
+    }
+    const bool expands = expandsOnDoubleClick();
+    const QModelIndex row = indexAt(AEvent->position().toPoint());
+    if (row.isValid() && row.data(RecordIndexRole).toInt() >= 0) setExpandsOnDoubleClick(false);
+    QTreeView::mouseDoubleClickEvent(AEvent);
+    setExpandsOnDoubleClick(expands);
+}
+
+void TcxGridTableViewEx::focusInEvent(QFocusEvent* AEvent) {
+    if (OnFocusIn) OnFocusIn();
+    QTreeView::focusInEvent(AEvent);
 }
 
 void TcxGridTableViewEx::drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const {
@@ -156,6 +206,15 @@ void TcxGridTableViewEx::drawBranches(QPainter* APainter, const QRect& ARect, co
     if (record < 0) {
         QTreeView::drawBranches(APainter, ARect, AIndex);
         return;
+    }
+    if (fHasDetails && model()->hasChildren(AIndex)) {
+        QStyleOption button;
+        button.initFrom(this);
+        button.rect = QRect(ARect.right() - (fIndicator ? 2 : 1) * IndicatorWidth + 1, ARect.top(), IndicatorWidth,
+                            ARect.height());
+        button.state = QStyle::State_Item | QStyle::State_Children |
+                       (isExpanded(AIndex) ? QStyle::State_Open : QStyle::State_None);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &button, APainter, this);
     }
     if (!fIndicator) return;
     // The indicator takes the last slot of the branch area, beside the row.
@@ -183,7 +242,11 @@ void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
         AEvent->accept();
         return;
     }
+    // Record rows expand only through their buttons and the view's own keys.
+    const bool expandable = itemsExpandable();
+    if (currentIndex().data(RecordIndexRole).toInt() >= 0) setItemsExpandable(false);
     QTreeView::keyPressEvent(AEvent);
+    setItemsExpandable(expandable);
 }
 
 void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,

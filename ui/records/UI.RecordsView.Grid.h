@@ -193,9 +193,20 @@ public:
 
     // Asked first of every key; true consumes it.
     std::function<bool(QKeyEvent*)> OnKeyDown;
+    // A click on a record row's expand button (the row, whether it should expand); the view
+    // expands nothing by itself.
+    std::function<void(const QModelIndex&, bool)> OnExpandButton;
+    std::function<void()> OnFocusIn;
+    // Whether the point (of the viewport) lies on a record row's expand button.
+    bool IsExpandButtonAt(const QPoint& APoint) const;
+    // Record rows with details show expand buttons.
+    void SetHasDetails(bool AValue);
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+    void focusInEvent(QFocusEvent* AEvent) override;
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     void drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const override;
 
@@ -218,6 +229,7 @@ private:
     bool fCellSelect = false;
     bool fGridLines = true;
     bool fDontScrollToRows = false;
+    bool fHasDetails = false;
 };
 
 // Begins an update of the view only when none runs, and ends only the update it began: of nested

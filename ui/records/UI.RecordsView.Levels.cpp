@@ -54,6 +54,8 @@ TDataRecordsView_DataView::~TDataRecordsView_DataView() {
         QObject::disconnect(c);
     if (fGridView) {
         fGridView->OnKeyDown = nullptr;
+        fGridView->OnExpandButton = nullptr;
+        fGridView->OnFocusIn = nullptr;
         fGridView->setModel(nullptr);
         fGridView->SetDataView(nullptr, nullptr);
     }
@@ -97,6 +99,15 @@ void TDataRecordsView_DataView::InitDataView(TDataRecordsView_DataView* AMaster,
 
 void TDataRecordsView_DataView::ConnectView() {
     fGridView->OnKeyDown = [this](QKeyEvent* AEvent) { return KeyDown(AEvent); };
+    fGridView->OnExpandButton = [this](const QModelIndex& ARow, bool AExpand) {
+        ExpandRow(fModel->RecordOf(ARow), AExpand);
+    };
+    // A detail view that takes the focus is the panel's focused one.
+    fGridView->OnFocusIn = [this] {
+        if (fMaster) fPanel->SetFocusedGridView(fGridView);
+        else fPanel->SetFocusedGridView(nullptr);
+    };
+    fGridView->SetHasDetails(HasDetails());
     QItemSelectionModel* selection = fGridView->selectionModel();
     fConnections.push_back(QObject::connect(selection, &QItemSelectionModel::currentRowChanged, fGridView,
                                             [this] { FocusedRowChanged(); }));
@@ -104,6 +115,8 @@ void TDataRecordsView_DataView::ConnectView() {
                                             [this] { SelectionChanged(); }));
     fConnections.push_back(QObject::connect(fGridView, &QAbstractItemView::doubleClicked, fGridView, [this] {
         if (fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return;
+        // A double click on an expand button neither activates nor marks.
+        if (fGridView->IsExpandButtonAt(fGridView->viewport()->mapFromGlobal(QCursor::pos()))) return;
         RecordActivated();
     }));
     // The panel's one menu, rebuilt as it opens.
@@ -116,6 +129,8 @@ void TDataRecordsView_DataView::ConnectView() {
 }
 
 void TDataRecordsView_DataView::FocusedRowChanged() {
+    // The view whose row moved last is the panel's focused one.
+    if (!fGridView->IsUpdateLocked()) fPanel->SetFocusedGridView(fMaster ? fGridView : nullptr);
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
     const bool atOnce = !fPanel->Options().SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
     fPanel->AccessDelayTimer.Clear(this);
@@ -185,6 +200,7 @@ void TDataRecordsView_DataView::ReloadData() {
 }
 
 void TDataRecordsView_DataView::ClearData() {
+    DropDetails();
     fEnableSelectionDelay = false;
     fPanel->ActivateDelayTimer.Clear(this);
     fPanel->FocusDelayTimer.Clear(this);
@@ -291,25 +307,36 @@ TVariant TDataRecordsView_DataView::SelectedRecords() const {
     return result;
 }
 
-void TDataRecordsView_DataView::ClearSelection() {
-    if (fGridView && fGridView->selectionModel()) fGridView->selectionModel()->clearSelection();
-}
-
 bool TDataRecordsView_DataView::TryFocusRecord(const std::vector<TVariant>& APath) {
-    if (APath.size() != 1) return false;
-    const int32_t index = Rows::IndexOfRecord(fRecords, APath.back());
+    if (APath.empty() || !fGridView) return false;
+    const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
     SetFocusedRecordIndex(index);
+    if (APath.size() > 1) {
+        Expand(false);
+        const std::vector<TVariant> rest(APath.begin() + 1, APath.end());
+        for (TDataRecordsView_DataView* detail : DetailViews(index))
+            if (detail->TryFocusRecord(rest)) {
+                detail->GridView()->setFocus();
+                fPanel->SetFocusedGridView(detail->GridView());
+                break;
+            }
+    }
     return true;
 }
 
 bool TDataRecordsView_DataView::TrySelectedRecord(const std::vector<TVariant>& APath) {
-    if (APath.size() != 1 || !fGridView) return false;
-    const int32_t index = Rows::IndexOfRecord(fRecords, APath.back());
+    if (APath.empty() || !fGridView) return false;
+    const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
     const QModelIndex row = fModel->IndexOfRecord(index);
-    if (!row.isValid()) return false;
-    fGridView->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (row.isValid()) fGridView->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (APath.size() > 1) {
+        Expand(false);
+        const std::vector<TVariant> rest(APath.begin() + 1, APath.end());
+        for (TDataRecordsView_DataView* detail : DetailViews(index))
+            if (detail->TrySelectedRecord(rest)) break;
+    }
     return true;
 }
 
@@ -712,10 +739,30 @@ bool TDataRecordsView_Level::IsTopLevel() const {
 
 void TDataRecordsView_Level::CreateGridView() {
     fPanel->SetInitializing(true);
-    const TDataRecordsViewOptions& options = fPanel->Options();
     fCaption = fStructure ? fStructure->Caption : QString();
     fLevelIndex = fParent ? fParent->SubLevels().Count() : 0;
     auto* view = new TcxGridTableViewEx(fPanel->Grid());
+    ConfigureGridView(view);
+    fGridView = view;
+    if (IsTopLevel())
+        fPanel->AddTopLevelView(this);
+    else
+        view->Page()->hide();
+    fPanel->SetInitializing(false);
+}
+
+TcxGridTableViewEx* TDataRecordsView_Level::CloneGridView(QWidget* AParent) const {
+    auto* view = new TcxGridTableViewEx(AParent);
+    ConfigureGridView(view);
+    if (fGridView)
+        for (int c = 0; c < fGridView->header()->count(); ++c)
+            view->setColumnWidth(c, fGridView->columnWidth(c));
+    return view;
+}
+
+void TDataRecordsView_Level::ConfigureGridView(TcxGridTableViewEx* AView) const {
+    TcxGridTableViewEx* view = AView;
+    const TDataRecordsViewOptions& options = fPanel->Options();
     view->Page()->setObjectName(LevelID() + QStringLiteral("_Level"));
     view->setObjectName(LevelID() + QStringLiteral("_View"));
     // Shown at once, an editor opens on every cell the focus reaches.
@@ -749,12 +796,6 @@ void TDataRecordsView_Level::CreateGridView() {
     view->setPalette(palette);
     view->setAlternatingRowColors(fPanel->Color() != fPanel->EvenColor());
     view->setFont(fPanel->font());
-    fGridView = view;
-    if (IsTopLevel())
-        fPanel->AddTopLevelView(this);
-    else
-        view->Page()->hide();
-    fPanel->SetInitializing(false);
 }
 
 void TDataRecordsView_Level::CreateSubLevelGridViews() {

@@ -19,8 +19,9 @@
 
 namespace {
 
-// Model ids: the kind in the low two bits, the group (+1) above them.
-enum TRowKind : quintptr { rkRecord = 0, rkGroup = 1, rkGroupFooter = 2 };
+// Model ids: the kind in the low two bits, the group (+1) above them; a detail row (the one child
+// of a record row whose level has details) holds its master's record (+1) there.
+enum TRowKind : quintptr { rkRecord = 0, rkGroup = 1, rkGroupFooter = 2, rkDetail = 3 };
 
 quintptr IdOf(TRowKind AKind, int32_t AGroup) {
     return (quintptr(AGroup + 1) << 2) | AKind;
@@ -113,6 +114,11 @@ TRecordsView_Column* TRecordsViewModel::Column(int ASection) const {
 
 QModelIndex TRecordsViewModel::index(int ARow, int AColumn, const QModelIndex& AParent) const {
     if (ARow < 0 || AColumn < 0 || AColumn >= columnCount()) return {};
+    if (AParent.isValid() && KindOf(AParent) == rkRecord) {
+        const int32_t record = RecordOf(AParent);
+        if (ARow != 0 || record < 0 || AParent.column() != 0 || !fDataView->HasDetails()) return {};
+        return createIndex(0, AColumn, IdOf(rkDetail, record));
+    }
     if (!fArranged) {
         if (AParent.isValid() || ARow >= fFetched) return {};
         return createIndex(ARow, AColumn, IdOf(rkRecord, -1));
@@ -134,7 +140,14 @@ QModelIndex TRecordsViewModel::index(int ARow, int AColumn, const QModelIndex& A
 }
 
 QModelIndex TRecordsViewModel::parent(const QModelIndex& AIndex) const {
-    if (!AIndex.isValid() || !fArranged) return {};
+    if (!AIndex.isValid()) return {};
+    if (KindOf(AIndex) == rkDetail) {
+        const int32_t record = GroupOf(AIndex);
+        if (!fArranged) return createIndex(record, 0, IdOf(rkRecord, -1));
+        if (size_t(record) >= fRowOf.size() || fRowOf[size_t(record)] < 0) return {};
+        return createIndex(fRowOf[size_t(record)], 0, IdOf(rkRecord, fGroupOf[size_t(record)]));
+    }
+    if (!fArranged) return {};
     int32_t g = GroupOf(AIndex);
     if (KindOf(AIndex) == rkGroup) g = g >= 0 ? fGroups[size_t(g)].Parent : -1;
     if (g < 0) return {};
@@ -142,6 +155,9 @@ QModelIndex TRecordsViewModel::parent(const QModelIndex& AIndex) const {
 }
 
 int TRecordsViewModel::rowCount(const QModelIndex& AParent) const {
+    if (AParent.isValid() && KindOf(AParent) == rkRecord)
+        return AParent.column() == 0 && fDataView->HasDetails() ? 1 : 0;
+    if (AParent.isValid() && KindOf(AParent) == rkDetail) return 0;
     if (!fArranged) return AParent.isValid() ? 0 : fFetched;
     if (!AParent.isValid()) return fTopGroups.empty() ? int(fRows.size()) : int(fTopGroups.size());
     if (AParent.column() != 0 || KindOf(AParent) != rkGroup) return 0;
@@ -157,7 +173,7 @@ int TRecordsViewModel::columnCount(const QModelIndex&) const {
 
 Qt::ItemFlags TRecordsViewModel::flags(const QModelIndex& AIndex) const {
     if (!AIndex.isValid()) return Qt::NoItemFlags;
-    if (KindOf(AIndex) == rkGroupFooter) return Qt::ItemIsEnabled;
+    if (KindOf(AIndex) == rkGroupFooter || KindOf(AIndex) == rkDetail) return Qt::ItemIsEnabled;
     if (RecordOf(AIndex) >= 0 && !fDataView->Panel()->Options().ReadOnly())
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -216,6 +232,8 @@ void TRecordsViewModel::CellChanged(int32_t ARow, int32_t AColumn) {
 
 void TRecordsViewModel::RowInserted(int32_t ARow) {
     fGetterValues.clear();
+    // The detail rows name their masters by record.
+    fDataView->DropDetails();
     if (fArranged) {
         ++fTotal;
         Arrange();
@@ -233,6 +251,7 @@ void TRecordsViewModel::RowInserted(int32_t ARow) {
 
 void TRecordsViewModel::RowRemoved(int32_t ARow) {
     fGetterValues.clear();
+    fDataView->DropDetails();
     if (ARow < 0 || ARow >= fTotal) return;
     if (fArranged) {
         --fTotal;
@@ -287,6 +306,7 @@ QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
     if (!column) return {};
     const TRowKind kind = KindOf(AIndex);
     if (ARole == RecordIndexRole) return kind == rkRecord ? RecordOf(AIndex) : -1;
+    if (kind == rkDetail) return {};
     if (kind == rkGroup) {
         const TGroup& group = fGroups[size_t(GroupOf(AIndex))];
         if (ARole == Qt::FontRole) {
@@ -534,6 +554,8 @@ void TRecordsViewModel::Arrange() {
         TDataRecordsView_DataView* View;
         ~TUnlock() { View->SetDataLock(false); }
     } unlock{fDataView};
+    // Detail areas sit on rows that are about to go.
+    fDataView->DropDetails();
     beginResetModel();
     fRows.clear();
     fGroups.clear();

@@ -7,6 +7,7 @@
 #include "Client/model/Client.Relations.h"
 #include "Client/model/Client.UIObject.h"
 
+#include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
 namespace {
@@ -121,6 +122,47 @@ void MarkAsRead(const TVariant& ARecord) {
 
 void MarkAsUnread(const TVariant& ARecord) {
     if (TDataRecord* record = AsDataRecord(ARecord)) record->MarkAsUnRead();
+}
+
+TDataRecordLookupRelation* LookupInfo(const TVariant& ARecord, int32_t AIndex) {
+    TDataRecord* record = AsDataRecord(ARecord);
+    TClassFields* fields = record ? record->__Fields() : nullptr;
+    if (!fields || AIndex < 0 || AIndex >= fields->Count()) return nullptr;
+    return record->GetLookupInfos()->Get(fields->Get(AIndex));
+}
+
+TVariant Lookup(const TVariant& ARecord, int32_t AIndex) {
+    TDataRecordLookupRelation* relation = LookupInfo(ARecord, AIndex);
+    return relation ? From(relation->GetLookupRecord()) : TVariant();
+}
+
+void SetLookup(TVariant& ARecord, int32_t AIndex, const QString& AName, const TVariant& ALookup) {
+    TDataRecord* record = AsDataRecord(ARecord);
+    if (!record) return;
+    if (!AName.isEmpty()) {
+        // The script's setter takes the lookup record's script object.
+        TDataRecord* lookup = AsDataRecord(ALookup);
+        record->SetJSValueByName(AName, lookup ? UIScript::VariantOf(lookup) : TVariant::Null());
+        return;
+    }
+    record->SetLookupValue(AIndex, AsDataRecord(ALookup));
+}
+
+TVariant LookupRecord(const TVariant& ARecord, int32_t AIndex, const QString& AKeyField, const TVariant& AValue) {
+    TDataRecords* records = LookupRecords(ARecord, AIndex);
+    if (!records) return {};
+    if (!records->IsOpened()) records->Open();
+    return From(records->Find(AKeyField, AValue, false));
+}
+
+TDataRecords* LookupRecords(const TVariant& ARecord, int32_t AIndex) {
+    TDataRecordLookupRelation* relation = LookupInfo(ARecord, AIndex);
+    return relation ? relation->LookupRecords() : nullptr;
+}
+
+bool IsLookupRecordsRuleModified(const TVariant& ARecord, int32_t AIndex) {
+    TDataRecordLookupRelation* relation = LookupInfo(ARecord, AIndex);
+    return relation && relation->IsRuleModified();
 }
 
 TVariant Details(const TVariant& ARecord, int32_t AColumnCount, int32_t ADetailIndex) {

@@ -12,6 +12,7 @@ class TRecord;
 class TRecords;
 class TDataRecord;
 class TDataRecords;
+class TDataRecordLookupRelation;
 class IUIAttributes;
 
 namespace TRecordsViewRecordHelper {
@@ -31,6 +32,20 @@ void MarkAsUnread(const TVariant& ARecord);
 // The records of a data record's detail relation ADetailIndex, or of an array's element
 // AColumnCount + ADetailIndex when that is an array; unassigned otherwise.
 TVariant Details(const TVariant& ARecord, int32_t AColumnCount, int32_t ADetailIndex);
+// A data record's lookup relation of field AIndex; none for other rows and other fields.
+TDataRecordLookupRelation* LookupInfo(const TVariant& ARecord, int32_t AIndex);
+// A data record's chosen lookup record of field AIndex as a reference; unassigned otherwise.
+TVariant Lookup(const TVariant& ARecord, int32_t AIndex);
+// With a name the lookup record goes in through the record's script name; without, the record's
+// lookup of field AIndex takes it when it is a data record and is cleared otherwise. Nothing for
+// other rows.
+void SetLookup(TVariant& ARecord, int32_t AIndex, const QString& AName, const TVariant& ALookup);
+// The record of the field's lookup records whose key field holds the value; unassigned.
+TVariant LookupRecord(const TVariant& ARecord, int32_t AIndex, const QString& AKeyField, const TVariant& AValue);
+// The field's lookup records; none.
+TDataRecords* LookupRecords(const TVariant& ARecord, int32_t AIndex);
+// Whether a value the relation's rule uses differs from what its lookup records were read with.
+bool IsLookupRecordsRuleModified(const TVariant& ARecord, int32_t AIndex);
 // An array of at least one element whose element 0 is a record set, an attribute list or an array.
 bool IsArrayOfRecords(const TVariant& AValue);
 // The row as a reference: a client record as its interface variant; unassigned for none.

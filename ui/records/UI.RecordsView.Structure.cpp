@@ -275,6 +275,7 @@ TRecordsView_Column* TRecordsViewStructure::ColumnsByName(const QString& AName) 
 
 void TRecordsViewStructure::Append(std::unique_ptr<TRecordsView_Column> AColumn) {
     if (AColumn->IsCalculated() || AColumn->IsOverridden() || AColumn->ValueGetter()) ReloadAlways = true;
+    AColumn->InitButtons();
     Columns.push_back(std::move(AColumn));
 }
 

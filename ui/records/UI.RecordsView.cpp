@@ -229,7 +229,11 @@ void TDataRecordsView::SetActiveTopLevel(int32_t AIndex) {
 
 TcxGridTableViewEx* TDataRecordsView::FocusedGridView() const {
     QWidget* page = fViews->currentWidget();
-    return page ? page->findChild<TcxGridTableViewEx*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!page) return nullptr;
+    // A detail view of the shown page that took the focus last, while it still shows rows.
+    if (fFocusedDetailView && fFocusedDetailView->DataView() && page->isAncestorOf(fFocusedDetailView))
+        return fFocusedDetailView;
+    return page->findChild<TcxGridTableViewEx*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TDataRecordsView::OnGridActiveTabChanged(int AIndex) {
@@ -447,6 +451,12 @@ void TDataRecordsView::ClearSelection() {
     TUpdateScope update(this);
     for (int32_t i = 0; i < fRootLevel->SubLevels().Count(); ++i)
         if (TDataRecordsView_DataView* view = fRootLevel->SubLevels().Get(i)->DataView()) view->ClearSelection();
+}
+
+void TDataRecordsView::Expand() {
+    TUpdateScope update(this);
+    for (int32_t i = 0; i < fRootLevel->SubLevels().Count(); ++i)
+        if (TDataRecordsView_DataView* view = fRootLevel->SubLevels().Get(i)->DataView()) view->Expand(false);
 }
 
 void TDataRecordsView::RefreshFocusedData() {

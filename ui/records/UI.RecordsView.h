@@ -36,12 +36,14 @@
 #include "Common/Common.Variant.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QColor>
 #include <QFont>
 #include <QStyledItemDelegate>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +57,8 @@ class TClassFields;
 class TDataRecordsView;
 class TDataRecordsView_DataView;
 class TDataRecordsView_Level;
+class TRecordsView_Column;
+class QToolButton;
 class TIconsImageList;
 class TDataRecord;
 class TRecord;
@@ -218,6 +222,36 @@ public:
 // Bold 1, italic 2, underline 4, strike-out 8.
 int FontStyleBits(const QFont& AFont);
 
+// A button inside a lookup or image cell: a built-in one (search, add, edit, refresh, open) runs
+// its Click while its Enabled allows and shows while its Visible says so; a command button runs
+// its attribute command with the focused record.
+class TRecordsView_CellButton {
+public:
+    // The records view's option allows buttons and the button's Visible (when it has one) says so.
+    bool IsVisible() const;
+    // A command button: its command's answer for the focused record; else its Enabled, or true.
+    bool IsEnabled() const;
+    // Runs only while Enabled (when it has one) allows.
+    void DoClick();
+
+    TDataRecordsView* Control = nullptr;
+    TRecordsView_Column* Column = nullptr;
+    std::function<void()> Click;
+    std::function<bool()> Enabled;
+    std::function<bool()> Visible;
+    TRef<IUIAttributeCommand> Command;
+    // Index in the records view's icons (-1 for none); the name it was looked up by.
+    int32_t Icon = -1;
+    QString IconName;
+    // The key (with its modifiers) that clicks the button while its cell is edited; 0 for none.
+    int ShortCut = 0;
+    QString Name;
+    QString Label;
+    // The button's place among the editor's buttons; -1 when not there.
+    int32_t DisplayIndex = -1;
+    int32_t EditIndex = -1;
+};
+
 class TRecordsView_Column {
 public:
     TRecordsView_Column(TDataRecordsView* AControl, int32_t AIndex, TClassField* AField, IUIAttribute* ALayout,
@@ -283,8 +317,25 @@ public:
     // The open in-place editor and the record it edits; none and -1 while none is open.
     QWidget* EditControl = nullptr;
     int32_t EditingRecordIndex = -1;
-    // The editor definition of the column's data type (a static lookup's is refilled per row).
+    // The editor definition of the column's data type (a static lookup's is refilled per row, a
+    // list lookup's from its lookup records when editing starts).
     TEditProperties* EditProperties();
+
+    // ----- cell buttons (UI.RecordsView.Buttons.cpp) -----
+    // The built-in buttons the column's lookup or data type asks for, then one per command of its
+    // attribute.
+    void InitButtons();
+    const std::vector<std::unique_ptr<TRecordsView_CellButton>>& Buttons() const { return fButtons; }
+    // Tool buttons inside the open editor, one per cell button in order, the first the default.
+    void CreateButtons(QWidget* AEditor);
+    // The editor's buttons show and enable as their cell buttons say now.
+    void UpdateButtons();
+    // A click on the editor's button AIndex; other indexes do nothing.
+    void OnButtonClick(int32_t AIndex);
+    // The first visible, enabled button with that key clicks; false when none did.
+    bool CheckButtonShortcut(int AKey);
+    // The editor's tool button of cell button AIndex; none while no editor shows it.
+    QToolButton* EditButton(int32_t AIndex) const;
 
 private:
     std::unique_ptr<TEditProperties> fEditProperties;
@@ -294,7 +345,11 @@ public:
 
 private:
     bool AttributeReadOnly(const TVariant& ARow) const;
+    TRecordsView_CellButton* AddButton(const QString& AName, const QString& ALabel, int AShortCut,
+                                       const QString& AIcon, std::function<void()> AClick);
     bool fVisible;
+    std::vector<std::unique_ptr<TRecordsView_CellButton>> fButtons;
+    std::vector<QPointer<QToolButton>> fEditButtons;
 };
 
 class TRecordsViewStructure : public TInterfacedObject {
@@ -518,8 +573,41 @@ public:
     void OnGridViewEditorExit(QWidget* AEditor);
     // Opens the editor of the focused cell; nothing under the read-only option.
     void ActivateEditor();
+    // The column of the focused grid column; none.
+    TRecordsView_Column* GetFocusedColumn() const;
+    // The path's first record is focused (TrySelectedRecord: selected too); a longer path expands
+    // every master row and goes on in the first record's detail views. False when the first is
+    // not in the list.
     bool TryFocusRecord(const std::vector<TVariant>& APath);
     bool TrySelectedRecord(const std::vector<TVariant>& APath);
+
+    // ----- detail rows (UI.RecordsView.Details.cpp) -----
+    // Expands every master row by code, and with ARecursive the rows of the details beneath.
+    void Expand(bool ARecursive);
+    // Expands or collapses the focused row by code.
+    void ExpandCurrent(bool AExpand);
+    // Whether the row of record ARecordIndex may expand; its detail views are made and bound (or
+    // asked of the panel's owner) on the way.
+    bool OnGridViewDetailExpanding(int32_t ARecordIndex);
+    void OnGridViewDetailExpanded(int32_t ARecordIndex);
+    // Frees the row's detail views: expanding again asks for their records anew.
+    void OnGridViewDetailCollapsed(int32_t ARecordIndex);
+    // Expands (by the same rules as a click on its button) or collapses a row; whether it is
+    // expanded afterwards.
+    bool ExpandRow(int32_t ARecordIndex, bool AExpand);
+    bool IsRowExpanded(int32_t ARecordIndex) const;
+    // The detail views of an expanded row, in the order of the detail levels; empty.
+    std::vector<TDataRecordsView_DataView*> DetailViews(int32_t ARecordIndex) const;
+    // The tab of detail level AIndex shows in the expanded row's detail area.
+    void ShowDetailTab(int32_t ARecordIndex, int32_t AIndex);
+    // The detail tab the row shows; -1 when it is not expanded.
+    int32_t DetailTab(int32_t ARecordIndex) const;
+    // Every expanded row's details go (their rows are read anew when the row expands again).
+    void DropDetails();
+    int32_t LastExpandedRecord() const { return fLastExpandedRecord; }
+    TDataRecordsView_DataView* Master() const { return fMaster; }
+    // Whether the level has detail levels whose rows a master row can expand into.
+    bool HasDetails() const;
 
     void BeginUpdate();
     void EndUpdate();
@@ -544,6 +632,8 @@ public:
     bool Deleting() const { return fDeleting; }
     void SetDeleting(bool AValue) { fDeleting = AValue; }
     bool IsDetail() const { return fMaster != nullptr; }
+    // Expires with the view: what answers later checks it first.
+    std::weak_ptr<bool> Alive() const { return fAlive; }
 
     // The row-state image of a record: an index into the panel's indicator images, -1 for none.
     int32_t StateImageIndex(int32_t ARecordIndex) const;
@@ -621,6 +711,19 @@ private:
     bool fModified = false;
     bool fDeleting = false;
     std::vector<QMetaObject::Connection> fConnections;
+    // An expanded row's detail area and views, under the master record's id.
+    struct TDetailRow {
+        int32_t RecordIndex = -1;
+        // The area in the spanned row beneath the master row.
+        QPointer<QWidget> Site;
+        // One per detail level, in the level's order.
+        std::vector<std::unique_ptr<TDataRecordsView_DataView>> Views;
+    };
+    std::map<QString, std::unique_ptr<TDetailRow>> fDetailViews;
+    TDetailRow* DetailRowOf(int32_t ARecordIndex) const;
+    void FreeDetailRow(const QString& AId);
+    int32_t fLastExpandedRecord = -1;
+    int32_t fManualExpanding = 0;
 };
 
 // The in-place editors of a table view: the editor of a column's definition, opened only where
@@ -635,6 +738,9 @@ public:
     void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override;
     void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override;
     void destroyEditor(QWidget* AEditor, const QModelIndex& AIndex) const override;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     TRecordsView_Column* Column(const QModelIndex& AIndex) const;
@@ -692,6 +798,10 @@ public:
     TDataRecordsView* Panel() const { return fPanel; }
     // The level's position among its parent's sub-levels.
     int32_t LevelIndex() const { return fLevelIndex; }
+    // A table view set up as this level's: the detail area of an expanded row shows one per
+    // detail level.
+    TcxGridTableViewEx* CloneGridView(QWidget* AParent) const;
+    void CreateSubLevelGridViews();
     bool IsTopLevel() const;
     bool IsRootLevel() const { return fParent == nullptr; }
     // Every level is level 0 of its tree.
@@ -711,7 +821,8 @@ public:
 
 private:
     void CreateGridView();
-    void CreateSubLevelGridViews();
+    // The options' settings on a table view of the level.
+    void ConfigureGridView(TcxGridTableViewEx* AView) const;
     void CreateGridViewFields();
     // The grid column of a field, or -1; AKnown tells whether the structure has the field at all.
     int32_t GridColumnOf(const QString& AField, bool& AKnown) const;
@@ -816,6 +927,8 @@ public:
     void GotoNext();
     void GotoPrev();
     void ClearSelection();
+    // Every top-level view expands one level of detail rows, inside one update of the grid.
+    void Expand();
     void RefreshFocusedData();
     void ReloadFocusedData();
 
@@ -845,6 +958,24 @@ public:
                          const TVariant& AValue);
     void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
                                    int32_t ANewStatus);
+
+    // ----- lookup actions of the focused cell (UI.RecordsView.Buttons.cpp) -----
+    // Each acts on the focused data view's focused column and does nothing without one or for a
+    // column without field index. A chosen or new lookup record goes into the record that was
+    // focused when the action began (nothing when it has left the list), and OnRecordsChange
+    // names it.
+    void DoSearchLookup();
+    // Raises without the right "c" on the lookup class, before any record is made.
+    void DoAddLookup();
+    void DoEditLookup();
+    void DoRefreshLookup();
+    void DoLoadImage();
+    // A plain column edits its cell, a list lookup drops its list down, a search or master lookup
+    // searches.
+    void ActivateEditor();
+    // The option "lookupButtons" for a button of a column: a boolean, a boolean text, or a script
+    // function asked with the focused record, the column's name and the button's name.
+    bool LookupButtonsAllowed(TRecordsView_Column* AColumn, const QString& AButton);
 
     // ----- the context menu (UI.RecordsView.Menu.cpp) -----
     // The tags of the built-in items; a command's item carries its command instead.
@@ -908,8 +1039,12 @@ public:
     void ShowTopLevelTabs(bool AValue);
     // The tab and page of top-level view AIndex become the shown ones.
     void SetActiveTopLevel(int32_t AIndex);
-    // The table view the grid shows.
+    // The table view the grid shows, or the detail table view in it that took the focus last.
     TcxGridTableViewEx* FocusedGridView() const;
+    void SetFocusedGridView(TcxGridTableViewEx* AView) { fFocusedDetailView = AView; }
+    // Raised while rows expand by code: expansion then ignores the update locks.
+    bool ManualExpanding() const { return fManualExpanding > 0; }
+    void SetManualExpanding(bool AValue) { fManualExpanding += AValue ? 1 : -1; }
 
     TRecordsView_DelayAction ViewChangeDelayTimer{300};
     TRecordsView_DelayAction ActivateDelayTimer{50};
@@ -929,6 +1064,11 @@ public:
                        const TRef<IAsyncHandler<bool>>& AHandler)>
         OnRecordsDelete;
     TRecordEvent OnRecordsDeleted;
+    // A master row expands: given its record and the detail level's detail index, the owner may
+    // take the request (AHandled := true), Initialize the handler and Process the detail records.
+    std::function<void(TDataRecordsView* ASender, const TVariant& ARecord, int32_t ADetailIndex,
+                       const TRef<IAsyncHandler<TVariant>>& AHandler, bool& AHandled)>
+        OnGetDetailRecords;
     // The menu is being built: the handler may add items (the records and focused record of the
     // focused data view).
     std::function<void(TDataRecordsView* ASender, QMenu* AMenu, const TVariant& ARecords, const TVariant& ARecord)>
@@ -967,6 +1107,8 @@ private:
     QTabBar* fTabs = nullptr;
     QStackedWidget* fViews = nullptr;
     TcxGridTableViewEx* fShownView = nullptr;
+    QPointer<TcxGridTableViewEx> fFocusedDetailView;
+    int32_t fManualExpanding = 0;
     std::unique_ptr<TDataRecordsView_Level> fRootLevel;
     int32_t fCleaning = 0;
     int32_t fUpdateLock = 0;

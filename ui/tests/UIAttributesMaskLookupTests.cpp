@@ -39,10 +39,7 @@ struct AttributesMaskLookup : AttributesMask {
             "  async edit() { return globalThis.__edit ? globalThis.__edit(this) : false; }\n"));
         Invoices = Class(QStringLiteral("a0000000000000000000000000000077"), QStringLiteral("INVOICES"), SInvoicesFormFields);
         Invoices->SetScript(QStringLiteral("  lookupQuery(field) { return globalThis.__query; }\n"));
-        TClassFields* fields = Invoices->GetNormalizedFields();
-        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
-            ->GetLookUp()
-            ->SetDataClassObject(static_cast<IDataClass*>(Customer.get()));
+        LookUpCustomer(Invoices.get());
     }
     void SetUp() override {
         AttributesMask::SetUp();

@@ -85,10 +85,7 @@ struct AttributesMask : ::testing::Test {
         QDir().mkpath(session.fAppsRootDir);
         Customer = Class(ClientRelationsTests::SCustomerID, QStringLiteral("CUSTOMER"), SCustomerFormFields);
         Orders = Class(ClientRelationsTests::SOrdersID, QStringLiteral("ORDERS"), SOrdersFormFields);
-        TClassFields* fields = Orders->GetNormalizedFields();
-        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
-            ->GetLookUp()
-            ->SetDataClassObject(static_cast<IDataClass*>(Customer.get()));
+        LookUpCustomer(Orders.get());
         PrepareClasses();
         Client->JSEngineCreate();
         ScriptEngineTests::StoreContainer(*Server);
@@ -111,6 +108,13 @@ struct AttributesMask : ::testing::Test {
     }
     // Classes and scripts of a derived fixture, before the engine starts.
     virtual void PrepareClasses() {}
+    // The class's CUSTOMER lookup finds the fixture's CUSTOMER class.
+    void LookUpCustomer(TDataClass* AOwner) {
+        TClassFields* fields = AOwner->GetNormalizedFields();
+        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
+            ->GetLookUp()
+            ->SetDataClassObject(static_cast<IDataClass*>(Customer.get()));
+    }
     TRef<TDataClass> Class(const QString& AID, const QString& AName, const QString& AFields) {
         TSession& session = *Client->Session();
         TRef<TDataClass> cls(new TDataClass(&session, session.GetChickenEggDataClass(), nullptr));

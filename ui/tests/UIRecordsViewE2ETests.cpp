@@ -1,7 +1,7 @@
 // The records view on a client of the real server program with the model's classes: a detail
 // class of CONTACT (LINES, whose master lookup names its contact) is added and filled, and a
 // fresh session's CONTACT records show in a records view with LINES as the detail structure, the
-// contact's lines as its detail records.
+// contact's lines as its detail records, shown beneath the contact's expanded row.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientModelE2ESupport.h"
@@ -102,6 +102,24 @@ TEST_F(RecordsViewE2ETest, AClassWithADetailClassShows) {
     ASSERT_NE(records, nullptr);
     records->Open();
     EXPECT_EQ(records->Count(), 2);
+
+    // Alt+Right shows them beneath the row; a line given alone is focused through its contact.
+    TDataRecordsView_DataView* data = view.GetFocusedDataView();
+    QTest::keyClick(data->GridView(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(data->IsRowExpanded(row));
+    ASSERT_EQ(data->DetailViews(row).size(), 1u);
+    TDataRecordsView_DataView* shown = data->DetailViews(row)[0];
+    ASSERT_EQ(shown->GetRecordCount(), 2);
+    EXPECT_EQ(shown->Model()->index(0, shown->GetViewStructure()->ColumnsByName(QStringLiteral("TEXT"))->ColumnIndex)
+                  .data()
+                  .toString(),
+              QStringLiteral("first line"));
+    const TVariant second = TRecordsViewRecordsHelper::Get(shown->Records(), 1);
+    QTest::keyClick(data->GridView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_FALSE(data->IsRowExpanded(row));
+    view.SetFocusedRecord(second);
+    ASSERT_TRUE(data->IsRowExpanded(row));
+    EXPECT_EQ(TRecord::FromVariant(view.GetFocusedRecord()), TRecord::FromVariant(second));
     EXPECT_TRUE(view.Messages.empty()) << view.Texts().join(u'\n').toStdString();
 }
 

@@ -1,10 +1,10 @@
 # The record form (label ui): the view tree, binding, options and the field descriptor over a
 # client of the recording session with the real engine and bootstrap, and a records view cell
-# written through a script setter on the same client. Not under ThreadSanitizer:
-# the client's script side binds to libnode.
+# written through a script setter and the records view's lookup buttons and actions on the same
+# client. Not under ThreadSanitizer: the client's script side binds to libnode.
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp UIAttributesMaskRecordFixture.h
-    UIAttributesMaskLookupTests.cpp UIRecordsViewSetterTests.cpp
+    UIAttributesMaskLookupTests.cpp UIRecordsViewSetterTests.cpp UIRecordsViewLookupTests.cpp
     ${CMAKE_SOURCE_DIR}/Client/tests/ScriptEngineTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/WrappersTestSupport.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientAppsTestSession.h
     ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h

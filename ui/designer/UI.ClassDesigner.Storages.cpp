@@ -178,6 +178,7 @@ void TClassDesigner::MarkSchemaErrors() {
     }
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
     if (IndicesModel) IndicesModel->Reload();
+    RefillDdlAlterSide();
 }
 
 void TClassDesigner::SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults) {

@@ -29,3 +29,5 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
   quorvane_server_data(quorvane.ui.layout.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The Script, security, SQL and DDL tabs and the find, over classes in memory (label ui).
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTabsTests.cpp)

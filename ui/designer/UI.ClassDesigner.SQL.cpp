@@ -257,10 +257,22 @@ void TClassDesignerSQL::SqlEditor_Uninit() {
 void TClassDesignerSQL::SqlEditor_Clear() {
     for (QsciScintilla* editor : Editors)
         editor->clear();
+    fDefaultLoaded = {};
+}
+
+bool TClassDesignerSQL::EditorModified(TColumn AColumn) const {
+    return Editors[size_t(AColumn)]->isModified() || fDefaultLoaded[size_t(AColumn)];
 }
 
 bool TClassDesignerSQL::Modified() const {
-    return std::any_of(Editors.begin(), Editors.end(), [](const QsciScintilla* AEditor) { return AEditor->isModified(); });
+    for (int i = 0; i < colCount; ++i)
+        if (EditorModified(TColumn(i))) return true;
+    return false;
+}
+
+void TClassDesignerSQL::MarkDefaultLoaded(const QsciScintilla* AEditor) {
+    for (int i = 0; i < colCount; ++i)
+        if (Editors[size_t(i)] == AEditor) fDefaultLoaded[size_t(i)] = true;
 }
 
 void TClassDesignerSQL::SetReadOnly(bool AValue) {
@@ -305,10 +317,10 @@ QStringList TClassDesignerSQL::CutStatements(const QString& AText) {
 void TClassDesignerSQL::SqlEditor_Save() {
     if (!fInitialized || !fDataClass || !fClassDefinition || !fDataClass->IsCustomClass()) return;
     TClassDefinitionSQLs* sql = fClassDefinition->GetSQL();
-    if (sqlSelectEditor->isModified()) sql->SetSelect(EditorText(sqlSelectEditor));
-    if (sqlInsertEditor->isModified()) sql->SetInsert(DynArray(CutStatements(EditorText(sqlInsertEditor))));
-    if (sqlUpdateEditor->isModified()) sql->SetUpdate(DynArray(CutStatements(EditorText(sqlUpdateEditor))));
-    if (sqlDeleteEditor->isModified()) sql->SetDelete(DynArray(CutStatements(EditorText(sqlDeleteEditor))));
+    if (EditorModified(colSelect)) sql->SetSelect(EditorText(sqlSelectEditor));
+    if (EditorModified(colInsert)) sql->SetInsert(DynArray(CutStatements(EditorText(sqlInsertEditor))));
+    if (EditorModified(colUpdate)) sql->SetUpdate(DynArray(CutStatements(EditorText(sqlUpdateEditor))));
+    if (EditorModified(colDelete)) sql->SetDelete(DynArray(CutStatements(EditorText(sqlDeleteEditor))));
     fClassDefinition->SetIsModified(true);
 }
 
@@ -422,7 +434,7 @@ void TClassDesignerSQL::sqlPopupMenu_DefaultSQL_OnClick(QsciScintilla* AEditor) 
     if (AEditor == sqlUpdateEditor) TClassDesignerUtils::LoadEditorLines(AEditor, sqls.UpdateSQLs());
     if (AEditor == sqlDeleteEditor) TClassDesignerUtils::LoadEditorLines(AEditor, sqls.DeleteSQLs());
     // A reset is an edit of the class's texts.
-    AEditor->setModified(true);
+    MarkDefaultLoaded(AEditor);
 }
 
 void TClassDesignerSQL::sqlPopupMenu_AllDefaultSQLs_OnClick(QsciScintilla* AEditor) {
@@ -439,6 +451,6 @@ void TClassDesignerSQL::sqlPopupMenu_AllDefaultSQLs_OnClick(QsciScintilla* AEdit
     sqls = query->SQLs();
     TClassDesignerUtils::LoadEditorLines(sqlUpdateEditor, sqls.UpdateSQLs());
     TClassDesignerUtils::LoadEditorLines(sqlDeleteEditor, sqls.DeleteSQLs());
-    for (QsciScintilla* editor : Editors)
-        editor->setModified(true);
+    for (const QsciScintilla* editor : Editors)
+        MarkDefaultLoaded(editor);
 }

@@ -43,6 +43,8 @@ public:
     void SqlEditor_Save();
     bool SqlEditors_Initialized() const { return fInitialized; }
     bool Modified() const;
+    // The editor holds an edit (typed, or a default loaded into it).
+    bool EditorModified(TColumn AColumn) const;
     void SetReadOnly(bool AValue);
     bool ReadOnly() const { return fReadOnly; }
 
@@ -95,6 +97,9 @@ private:
     TRef<TDataClass> fDataClass;
     TClassDefinition* fClassDefinition = nullptr;
     std::array<bool, colCount> fExpanded{true, true, true, true};
+    // Editors a default SQL was loaded into: loading clears an editor's own modified flag.
+    std::array<bool, colCount> fDefaultLoaded{};
+    void MarkDefaultLoaded(const QsciScintilla* AEditor);
     bool fInitialized = false;
     bool fReadOnly = false;
     QHBoxLayout* fColumns = nullptr;

@@ -1,0 +1,174 @@
+// The class designer's SQL and DDL tabs on the real server program: the run's storage choices and
+// the server's default select run with a row limit on the embedded Firebird storage, the create
+// DDL the server writes for a storage, and the alter DDL of the last verification, refilled right
+// after one and with or without the keys and indices.
+#include "ui/tests/UIClassDesignerTestSupport.h"
+
+#include "ui/tests/UIE2EClient.h"
+#include "ui/designer/UI.ClassDesigner.DDL.h"
+#include "ui/designer/UI.ClassDesigner.SQL.h"
+#include "ui/framework/UI.PageControl.h"
+#include "ui/records/UI.RecordsView.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
+
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <Qsci/qsciscintilla.h>
+
+namespace ClassDesignerTests {
+namespace {
+
+using namespace UITests;
+
+const QStringList SSaveAnyway = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
+                                 QStringLiteral("Save"), QStringLiteral("Continue")};
+
+class ClassDesignerTabsE2ETest : public e2e::TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = e2e::TSetUp::Classes;
+        TServerTest::SetUp();
+        fRoot = LoggedInClient(*Server);
+        ASSERT_FALSE(HasFailure()) << "the login";
+        fDesigner = ShownDesigner();
+        fDesigner->SetClient(fRoot.get());
+    }
+    void TearDown() override {
+        fDesigner.reset();
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+    TDataClass* ClassOf(const char* AName) {
+        return fRoot->Session()->GetDataClasses()->ClassByName(QLatin1String(AName));
+    }
+
+    std::unique_ptr<TYRClient> fRoot;
+    std::unique_ptr<TClassDesigner> fDesigner;
+};
+
+TEST_F(ClassDesignerTabsE2ETest, TheServersSelectRunsWithItsLimitOnThePrimaryStorage) {
+    Settings()->GetSettings(QStringLiteral("ClassDesigner"))->SetValue(QStringLiteral("sqlSelectEditor.Storage"),
+                                                                        QStringLiteral("SYSTEM"));
+    TDataClass* contact = ClassOf("CONTACT");
+    ASSERT_TRUE(contact);
+    // Twelve contacts, more than the limit lets through.
+    TRef<TDataRecords> people = fRoot->NewDataRecords(contact, false, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        TRecord* person = people->Add();
+        person->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Person %1").arg(i)));
+        person->Save();
+    }
+    fDesigner->SetDataClass(contact, false);
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    ASSERT_TRUE(fDesigner->IsEditing());
+    // As a custom class for this run only: its SQL texts are editable.
+    fDesigner->chkFlagAsCustomClass->setChecked(true);
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsSQL);
+    TClassDesignerSQL* frame = fDesigner->SqlPanel();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->sqlSelectEditor->isEnabled());
+    // The primary storage first; the remembered name is the primary one's, so nothing is chosen.
+    ASSERT_GE(frame->sqlEditorRunStorageCombo->count(), 1);
+    const TRef<IStorage> primary = contact->GetPrimaryStorage();
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(frame->sqlEditorRunStorageCombo->itemText(0), primary->GetLabel() + QStringLiteral("(Primary Storage)"));
+    EXPECT_EQ(frame->sqlEditorRunStorageCombo->currentIndex(), -1);
+
+    const QStringList asked =
+        AnswerModals([&] { frame->sqlPopupMenu_DefaultSQL_OnClick(frame->sqlSelectEditor); }, {QStringLiteral("Yes")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Reset data class SQL to default?")});
+    const QString select = frame->sqlSelectEditor->text();
+    EXPECT_TRUE(select.contains(QLatin1String("select"), Qt::CaseInsensitive)) << select.toStdString();
+    EXPECT_TRUE(frame->Modified()) << "a reset reaches the save";
+    // The run takes a statement of the user's own: the server's default select of a class on
+    // SYS$DATA names none of its tables after "from".
+    frame->sqlSelectEditor->setText(QStringLiteral("select C.* from CONTACT C"));
+
+    frame->sqlEditorRunStorageCombo->setCurrentIndex(0);
+    frame->sqlEditorRunLimitCombo->setCurrentIndex(frame->sqlEditorRunLimitCombo->findText(QStringLiteral("FIRST 10")));
+    frame->sqlEditorRunButton_OnClick();
+    EXPECT_EQ(frame->LastRunStatement(), QStringLiteral("SELECT FIRST 10 C.* from CONTACT C"));
+    TRecords* shown = TRecords::FromVariant(frame->sqlRecordsView->Source());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Count(), 10);
+    // The choice of the primary storage is remembered by name, and the next set-up chooses nothing.
+    EXPECT_EQ(Settings()->GetSettings(QStringLiteral("ClassDesigner"))
+                  ->ValueDefault(QStringLiteral("sqlSelectEditor.Storage"), QString())
+                  .AsString(),
+              primary->GetName());
+}
+
+TEST_F(ClassDesignerTabsE2ETest, TheCreateAndAlterDDLComeFromTheServer) {
+    // A new class on the system storage, whose database has no table for it yet.
+    TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+    fDesigner->SetDataClass(parts.get(), false);
+    fDesigner->edClassName->setText(QStringLiteral("PARTS"));
+    fDesigner->edJSName->setText(QStringLiteral("parts"));
+    fDesigner->edLabel->setText(QStringLiteral("Parts"));
+    fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+    fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50,
+                        0, true, {}, {}, {}, nullptr);
+    fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    bool saved = false;
+    AnswerEach([&] { saved = fDesigner->InternalSave(); }, SSaveAnyway);
+    ASSERT_TRUE(saved);
+    const TRef<IStorage> system = fRoot->Session()->GetStorages()->GetByName(QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(system);
+    parts->GetWorkingStorages()->Append(system.get())->Save();
+    fDesigner->SetDataClass(parts.get(), false);
+
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsDDL);
+    TClassDesignerDDL* frame = fDesigner->DdlPanel();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->ddlCreateStorages->count(), 1);
+    EXPECT_EQ(frame->ddlCreateStorages->item(0)->text(), system->GetLabel());
+    const QString create = frame->ddlCreateEditor->text();
+    EXPECT_TRUE(create.contains(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive)) << create.toStdString();
+    EXPECT_TRUE(create.contains(QLatin1String("TITLE"))) << create.toStdString();
+    EXPECT_FALSE(frame->ddlCreateEditor->isModified());
+    const int requests = frame->DDLRequests();
+    frame->ddlCreateStorages->setCurrentRow(0);
+    frame->ddlCreateStorages_OnClick();
+    EXPECT_EQ(frame->DDLRequests(), requests) << "the shown entry asks nothing again";
+
+    // Nothing verified yet: the alter side is empty; a verification fills it at once.
+    EXPECT_EQ(frame->ddlAlterStorages->count(), 0);
+    EXPECT_TRUE(frame->ddlAlterEditor->text().isEmpty());
+    fDesigner->CheckSchemaErrors(false);
+    ASSERT_EQ(frame->ddlAlterStorages->count(), 1);
+    const QString tableOnly = frame->ddlAlterEditor->text();
+    EXPECT_TRUE(tableOnly.contains(QLatin1String("TITLE"))) << tableOnly.toStdString();
+    // With keys and indices the statements for them come too.
+    frame->ddlAlterIgnoreConstraints->click();
+    const QString everything = frame->ddlAlterEditor->text();
+    EXPECT_GT(everything.size(), tableOnly.size()) << everything.toStdString();
+    EXPECT_TRUE(everything.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)) << everything.toStdString();
+    frame->ddlAlterIgnoreConstraints->click();
+}
+
+TEST_F(ClassDesignerTabsE2ETest, AClassThatIsNotCustomShowsAndWritesNoSQL) {
+    TDataClass* contact = ClassOf("CONTACT");
+    ASSERT_TRUE(contact);
+    fDesigner->SetDataClass(contact, false);
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsSQL);
+    TClassDesignerSQL* frame = fDesigner->SqlPanel();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->sqlSelectEditor->isEnabled());
+    EXPECT_TRUE(frame->sqlSelectEditor->text().isEmpty());
+    const QString before = fDesigner->ClassDefinition()->GetSQL()->GetSelect();
+    frame->sqlSelectEditor->setText(QStringLiteral("select 1 from rdb$database"));
+    frame->SqlEditor_Save();
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetSQL()->GetSelect(), before);
+}
+
+} // namespace
+} // namespace ClassDesignerTests

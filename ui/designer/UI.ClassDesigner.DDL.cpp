@@ -54,6 +54,28 @@ QListWidget* StorageList(QWidget* AParent, const char* AName) {
     return list;
 }
 
+// One column: its header row, then its storage list and its editor.
+struct TColumnParts {
+    QListWidget* List;
+    QsciScintilla* Editor;
+};
+TColumnParts AddColumnBody(QWidget* AColumn, QHBoxLayout* AHeader, const char* AList, const char* AEditor) {
+    auto* layout = qobject_cast<QVBoxLayout*>(AColumn->layout());
+    layout->addLayout(AHeader);
+    TColumnParts parts{StorageList(AColumn, AList), NewEditor(AColumn, AEditor)};
+    layout->addWidget(parts.List);
+    layout->addWidget(parts.Editor, 1);
+    return parts;
+}
+
+QWidget* NewColumn(QWidget* AParent) {
+    auto* column = new QWidget(AParent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return column;
+}
+
 } // namespace
 
 TClassDesignerDDL::TClassDesignerDDL(QWidget* AParent) : QWidget(AParent) {
@@ -64,24 +86,16 @@ TClassDesignerDDL::TClassDesignerDDL(QWidget* AParent) : QWidget(AParent) {
     fColumns->setContentsMargins(0, 0, 0, 0);
     fColumns->setSpacing(2);
 
-    auto* create = new QWidget(this);
-    auto* createLayout = new QVBoxLayout(create);
-    createLayout->setContentsMargins(0, 0, 0, 0);
-    createLayout->setSpacing(0);
+    QWidget* create = NewColumn(this);
     auto* createHeader = new QHBoxLayout();
     createHeader->addWidget(new QLabel(QStringLiteral("Create DDL:"), create), 1);
     btnCreateDDLHeader = HeaderButton(create, "btnCreateDDLHeader");
     createHeader->addWidget(btnCreateDDLHeader);
-    createLayout->addLayout(createHeader);
-    ddlCreateStorages = StorageList(create, "ddlCreateStorages");
-    createLayout->addWidget(ddlCreateStorages);
-    ddlCreateEditor = NewEditor(create, "ddlCreateEditor");
-    createLayout->addWidget(ddlCreateEditor, 1);
+    const TColumnParts createParts = AddColumnBody(create, createHeader, "ddlCreateStorages", "ddlCreateEditor");
+    ddlCreateStorages = createParts.List;
+    ddlCreateEditor = createParts.Editor;
 
-    auto* alter = new QWidget(this);
-    auto* alterLayout = new QVBoxLayout(alter);
-    alterLayout->setContentsMargins(0, 0, 0, 0);
-    alterLayout->setSpacing(0);
+    QWidget* alter = NewColumn(this);
     auto* alterHeader = new QHBoxLayout();
     const QString hint = QStringLiteral("Do not create DROP/ADD DDL statements for missmatched items \r\nas they might "
                                         "be in use and it's not possible to DROP them. ");
@@ -109,11 +123,9 @@ TClassDesignerDDL::TClassDesignerDDL(QWidget* AParent) : QWidget(AParent) {
     alterHeader->addWidget(btnWarningErrorsRefresh);
     btnAlterDDLHeader = HeaderButton(alter, "btnAlterDDLHeader");
     alterHeader->addWidget(btnAlterDDLHeader);
-    alterLayout->addLayout(alterHeader);
-    ddlAlterStorages = StorageList(alter, "ddlAlterStorages");
-    alterLayout->addWidget(ddlAlterStorages);
-    ddlAlterEditor = NewEditor(alter, "ddlAlterEditor");
-    alterLayout->addWidget(ddlAlterEditor, 1);
+    const TColumnParts alterParts = AddColumnBody(alter, alterHeader, "ddlAlterStorages", "ddlAlterEditor");
+    ddlAlterStorages = alterParts.List;
+    ddlAlterEditor = alterParts.Editor;
 
     fColumns->addWidget(create);
     fColumns->addWidget(alter);

@@ -414,7 +414,7 @@ bool TClassDesignerSQL::CanUseDefaultSQL(QsciScintilla* AEditor) const {
 
 TRef<IQuery> TClassDesignerSQL::DefaultQuery(bool AWithID) {
     const TRef<ITransaction> transaction = fClient->AcquireTransaction();
-    const TRef<IQuery> query =
+    TRef<IQuery> query =
         transaction ? transaction->Query(StorageArray(fDataClass->GetWorkingStorages()), fDataClass.get(), QString(), true)
                     : TRef<IQuery>();
     if (query && AWithID) query->Where(QStringLiteral("ID"), coEqual, TVariant(QStringLiteral(":ID")));

@@ -77,13 +77,8 @@ public:
         RelationFixture::TearDown();
     }
     TDataClass* Make(const QString& AName, const QString& ABase, int32_t AFlags, const QString& AFields) {
-        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
-        Describe(cls.get(), QStringLiteral("t%1").arg(extra.size() + 1, 31, 10, QLatin1Char('0')), AName, AFlags,
-                 Definition(AName, AName.at(0) + AName.mid(1).toLower(), AFields));
-        if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
-        session->GetDataClasses()->Append(cls.get(), false, false, false);
-        extra.push_back(cls);
-        return cls.get();
+        return MakeListedClass(*this, extra, u't', AName, ABase, AFlags,
+                               Definition(AName, AName.at(0) + AName.mid(1).toLower(), AFields));
     }
     // The class shown, editing (a class never saved is edited at once) or read-only.
     void Show(TDataClass* AClass, bool AEditing, TTabSheetEx* TClassDesigner::*ATab) {

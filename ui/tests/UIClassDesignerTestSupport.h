@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ClassDesignerTests {
 
@@ -129,6 +130,20 @@ inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringL
     });
     RunPolling(poll, ACall);
     return texts;
+}
+
+// A data class of the session's list, described by the fixture's Describe with an id of the prefix
+// and a running number, on the base class when one is named; kept alive in AKept.
+template <class TFixture>
+TDataClass* MakeListedClass(TFixture& AFixture, std::vector<TRef<TDataClass>>& AKept, QChar APrefix,
+                            const QString& AName, const QString& ABase, int32_t AFlags, const QString& ADefinition) {
+    TRef<TDataClass> cls(new TDataClass(AFixture.session.get(), AFixture.session->GetChickenEggDataClass(), nullptr));
+    TFixture::Describe(cls.get(), QString(APrefix) + QStringLiteral("%1").arg(AKept.size() + 1, 31, 10, QLatin1Char('0')),
+                       AName, AFlags, ADefinition);
+    if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
+    AFixture.session->GetDataClasses()->Append(cls.get(), false, false, false);
+    AKept.push_back(cls);
+    return cls.get();
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

@@ -6,7 +6,9 @@
 
 #include "ui/tests/UIE2EClient.h"
 #include "ui/designer/UI.ClassDesigner.DDL.h"
+#include "ui/designer/UI.ClassDesigner.Find.h"
 #include "ui/designer/UI.ClassDesigner.SQL.h"
+#include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/records/UI.RecordsView.h"
 
@@ -168,6 +170,44 @@ TEST_F(ClassDesignerTabsE2ETest, AClassThatIsNotCustomShowsAndWritesNoSQL) {
     frame->sqlSelectEditor->setText(QStringLiteral("select 1 from rdb$database"));
     frame->SqlEditor_Save();
     EXPECT_EQ(fDesigner->ClassDefinition()->GetSQL()->GetSelect(), before);
+}
+
+TEST_F(ClassDesignerTabsE2ETest, TheLayoutTabSearchesTheLayoutDesignersCodeEditorWhicheverPageShows) {
+    fRoot->Session()->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+    fRoot->JSEngineCreate();
+    fRoot->JSContextCreate(false);
+    TDataClass* contact = ClassOf("CONTACT");
+    ASSERT_TRUE(contact);
+    for (TClassField* field : *contact->GetNormalizedFields())
+        field->SetVisibilityFlags(TDataClassField::VisibilityBit::inAttribute);
+    fDesigner->SetDataClass(contact, false);
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsLayout);
+    TLayoutDesigner* layout = fDesigner->LayoutDesigner();
+    ASSERT_TRUE(layout);
+    layout->LayoutCodeEditor->setText(QString());
+    layout->btnAddAllFieldsToLayoutClick();
+    // On the "Code" page the search goes through the code.
+    layout->LayoutCodeEditor->setCursorPosition(0, 0);
+    fDesigner->ShowFindDialog();
+    fDesigner->FindDialog->SetFindText(QStringLiteral("BORN"));
+    QStringList asked = AnswerEach([&] { fDesigner->FindDialog_OnFind(); }, {QStringLiteral("No")});
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+    EXPECT_EQ(layout->LayoutCodeEditor->selectedText(), QStringLiteral("BORN"));
+    // With "Designer" showing the search still goes to the code editor, which that page leaves
+    // empty: nothing is found and the page stays.
+    layout->LayoutCodeEditor->setModified(true);
+    AnswerModals([&] { layout->LayoutPageControl->SetActivePage(layout->LayoutViewDesignerPage); },
+                 {QStringLiteral("Yes")});
+    ASSERT_TRUE(layout->ViewDesignerInitialized());
+    EXPECT_TRUE(layout->LayoutCodeEditor->text().isEmpty());
+    bool found = true;
+    AnswerEach([&] { found = layout->FindNext(QStringLiteral("BORN"), true); }, {QStringLiteral("No")});
+    EXPECT_FALSE(found);
+    AnswerEach([&] { fDesigner->FindDialog_OnFind(); }, {QStringLiteral("No")});
+    EXPECT_TRUE(layout->LayoutCodeEditor->selectedText().isEmpty());
+    EXPECT_EQ(layout->LayoutPageControl->ActivePage(), layout->LayoutViewDesignerPage);
+    fDesigner->FindDialog->close();
 }
 
 } // namespace

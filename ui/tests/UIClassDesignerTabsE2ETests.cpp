@@ -1,7 +1,8 @@
 // The class designer's SQL and DDL tabs on the real server program: the run's storage choices and
 // the server's default select run with a row limit on the embedded Firebird storage, the create
 // DDL the server writes for a storage, and the alter DDL of the last verification, refilled right
-// after one and with or without the keys and indices.
+// after one and with or without the keys and indices; the rights rows as script objects of the
+// session's engine, stored with the class; the Layout tab's find.
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
@@ -13,11 +14,13 @@
 #include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 
 #include <QCheckBox>
@@ -208,6 +211,39 @@ TEST_F(ClassDesignerTabsE2ETest, TheLayoutTabSearchesTheLayoutDesignersCodeEdito
     EXPECT_TRUE(layout->LayoutCodeEditor->selectedText().isEmpty());
     EXPECT_EQ(layout->LayoutPageControl->ActivePage(), layout->LayoutViewDesignerPage);
     fDesigner->FindDialog->close();
+}
+
+TEST_F(ClassDesignerTabsE2ETest, OverriddenRightsMadeByTheSessionsEngineAreStoredWithTheClass) {
+    fRoot->Session()->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+    fRoot->JSEngineCreate();
+    fRoot->JSContextCreate(false);
+    TDataClass* country = ClassOf("COUNTRY");
+    ASSERT_TRUE(country);
+    ASSERT_EQ(country->GetDefinition()->Rights()->Count(), 0) << "no list of its own yet";
+    fDesigner->SetDataClass(country, false);
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    ASSERT_TRUE(fDesigner->IsEditing());
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsSecurity);
+    fDesigner->chkOverrideAllRights->setChecked(true);
+    ASSERT_FALSE(fDesigner->RightsOverrides().empty());
+    const TClassDesigner::TRightOverride first = fDesigner->RightsOverrides().front();
+    // The rows are script objects of the session's context.
+    EXPECT_TRUE(dynamic_cast<Tv8Object*>(first.Name.get()));
+    EXPECT_FALSE(first.Name->GetReadOnly());
+    first.Name->SetValue(QStringLiteral("Found countries"));
+    fDesigner->cbCategory->setCurrentIndex(std::max(0, fDesigner->cbCategory->findText(QStringLiteral("Other"))));
+    bool saved = false;
+    const QStringList texts = AnswerEach([&] { saved = fDesigner->InternalSave(); }, SSaveAnyway);
+    ASSERT_TRUE(saved) << texts.join(u'|').toStdString();
+
+    std::unique_ptr<TYRClient> other = LoggedInClient(*Server);
+    TDataClass* seen = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_TRUE(seen);
+    const TRightInfos* own = seen->GetDefinition()->Rights();
+    ASSERT_EQ(own->Count(), int32_t(fDesigner->RightsOverrides().size()));
+    EXPECT_EQ(own->Get(0)->GetLabel(), QStringLiteral("Found countries"));
+    EXPECT_EQ(own->Get(0)->GetRight(), QStringLiteral("c"));
+    EXPECT_EQ(own->GetByRight(QStringLiteral("Full")), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the class designer's tests share: the answering of the designer's questions (each modal
-// message dialog in turn, by the caption of a button, its text recorded), and a designer shown
-// offscreen.
+// message dialog in turn, by the caption of a button, its text recorded), a designer shown
+// offscreen, and in-memory classes of a fixture's session.
 #pragma once
 
 #include "ui/tests/UITestSupport.h"
@@ -8,6 +8,8 @@
 #include "ui/designer/UI.ClassDesigner.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
+
+#include "Client/model/Client.DataClass.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,6 +3,7 @@
 // checked out, sent and checked in, the class reloaded, master classes marked as having details,
 // and the offer to bring the storages' schema up to date.
 #include "ui/designer/UI.ClassDesigner.h"
+#include "ui/designer/UI.ClassDesigner.SQL.h"
 #include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -124,6 +126,7 @@ bool TClassDesigner::ClassHasDetails() {
 }
 
 QString TClassDesigner::ScriptText() {
+    if (fScriptEditor_Initialized) return ScriptEditor->text();
     return fDataClass ? fDataClass->GetScript() : QString();
 }
 
@@ -453,6 +456,7 @@ bool TClassDesigner::InternalSave() {
         fClassDefinition->SetIsModified(true);
     }
 
+    Security_Save();
     CheckIDField();
 
     std::vector<TRef<TDataClass>> masters;
@@ -484,6 +488,9 @@ bool TClassDesigner::InternalSave() {
     // ones, which a new definition replaces.
     const bool layoutModified = LayoutModified();
     const QString layoutCode = layoutModified ? fLayoutDesigner->GetLayoutCode() : QString();
+    const bool sqlModified = sqlPanel && sqlPanel->Modified();
+    if (sqlPanel && fDataClass->IsCustomClass()) sqlPanel->SqlEditor_Save();
+    const bool scriptModified = ScriptModified();
     if (fClassDefinition->IsModified()) {
         fDataClass->SetDefinition(fClassDefinition.get());
         fDataClass->ResetSecurity();
@@ -491,13 +498,18 @@ bool TClassDesigner::InternalSave() {
         if (fLayoutDesigner_Initialized) LayoutDesigner_Uninit();
     }
     if (layoutModified) fDataClass->SetAttributesLayoutCode(layoutCode.trimmed().isEmpty() ? QString() : layoutCode);
+    if (scriptModified) {
+        const QString script = ScriptEditor->text();
+        fDataClass->SetScript(script.trimmed().isEmpty() ? QString() : script);
+    }
     if (!fDataClass_ForcedID.isEmpty()) {
         fDataClass->SetValueByName(QStringLiteral("ID"), fDataClass_ForcedID);
         fDataClass->SetValueByName(QStringLiteral("VER"), fDataClass_ForcedID);
         fDataClass_ForcedID.clear();
     }
     const std::vector<std::pair<QString, QString>> translations = PrepareTranslations();
-    if ((fClassDefinition->IsModified() || layoutModified) && !fDataClass->IsNew() && !fDataClass->IsCheckedOut())
+    if ((fClassDefinition->IsModified() || layoutModified || scriptModified || sqlModified) && !fDataClass->IsNew() &&
+        !fDataClass->IsCheckedOut())
         fDataClass->CheckOut();
     if (fDataClass->IsModified() || fDataClass->IsEditing() || fDataClass->IsNew()) fDataClass->Save();
     if (fDataClass->IsCheckedOutByMe()) fDataClass->CheckIn(-1, -1, QString());

@@ -354,6 +354,7 @@ void TClassDesigner::MarkSchemaErrors() {
     if (tsStorages->TabIcon().isEmpty() && errorRows > 0) tsStorages->SetTabIcon(QStringLiteral("warning"));
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
     if (IndicesModel) IndicesModel->RowsChanged();
+    RefillDdlAlterSide();
 }
 
 void TClassDesigner::SetSchemaVerifies(std::vector<TRef<ISchemaVerifies>> AResults) {

@@ -1,5 +1,7 @@
 #include "ui/designer/UI.ClassDesigner.h"
 
+#include "ui/designer/UI.ClassDesigner.Find.h"
+#include "ui/designer/UI.ClassDesigner.SQL.h"
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/designer/UI.LayoutDesigner.h"
 #include "ui/framework/UI.IconsImageList.h"
@@ -8,6 +10,7 @@
 #include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Session.h"
@@ -287,6 +290,8 @@ TClassDesigner::~TClassDesigner() {
     Timer1->stop();
     qApp->removeEventFilter(this);
     SetSource(TVariant());
+    // The field tree points into the working definition, which goes before the widgets do.
+    FieldsModel->Clear();
     fLookupDataClasses.clear();
     // The views that read the working definition in place let go of it before it goes: the child
     // widgets are closed after the members are freed, and a closing tree lays its rows out again.
@@ -352,6 +357,7 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_Delete, &QAction::triggered, this, guarded([this] { DeleteClicked(); }));
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
     connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
+    connect(ToolButton_Find, &QAction::triggered, this, guarded([this] { ShowFindDialog(); }));
     layout->addWidget(ToolBar);
 
     MainPageControl = new TPageControlEx(this);
@@ -378,6 +384,8 @@ void TClassDesigner::BuildControls() {
     BuildDependencesTab();
     BuildSchemaErrorsView();
     BuildIndicesTab();
+    BuildScriptTab();
+    BuildSecurityTab();
     MainPageControl->SetActivePage(tsFields);
     MainPageControl->OnChange = [this](QObject*) { MainPageControl_OnChange(); };
     MainPageControl->OnChanging = [this](QObject*, QWidget* ANext, bool& AAllow) { MainPageControl_OnChanging(ANext, AAllow); };
@@ -672,6 +680,7 @@ void TClassDesigner::SetDataClass(TDataClass* ADataClass, bool AAskSchema) {
             LoadDataClassDetails(fDataClass.get());
             LoadFields();
             LoadIndices();
+            LoadSecurityBoxes();
         }
     } catch (const std::exception& e) {
         EndUpdate();
@@ -707,6 +716,7 @@ void TClassDesigner::MainPageControl_OnChange() {
     InfoPane->clear();
     if (MainPageControl->ActivePage() == tsDependance) FillDependences();
     if (MainPageControl->ActivePage() == tsLayout && !LayoutDesigner_Init(fDataClass.get())) return;
+    SetUpOwnTab(MainPageControl->ActivePage());
     if (!IsLoading() && fDataClass)
         Settings()->GetSettings(SClassDesignerSettings)->SetValue(QStringLiteral("ActivePage"),
                                                                   MainPageControl->ActivePageIndex());
@@ -720,6 +730,7 @@ void TClassDesigner::Refresh() {
 void TClassDesigner::Clear() {
     ++fLoading;
     LayoutDesigner_Uninit();
+    ReleaseOwnTabs();
     // The next load asks about its own schema.
     SchemaPromptTimer->stop();
     cbIcon->setCurrentIndex(-1);
@@ -830,7 +841,8 @@ bool TClassDesigner::IsEditing() const {
 bool TClassDesigner::IsModified() const {
     if (!fDataClass) return false;
     if (fDataClass->IsNew()) return true;
-    return fDataClass->IsModified() || fClassDefinition->IsModified();
+    return fDataClass->IsModified() || fClassDefinition->IsModified() || ScriptModified() || LayoutModified() ||
+           (sqlPanel && sqlPanel->Modified());
 }
 
 void TClassDesigner::DoOnDefinitionChanged() {
@@ -861,6 +873,7 @@ void TClassDesigner::UpdateUI() {
     const bool onFieldsOrIndices = active == tsFields || active == tsIndices;
     if (fLayoutDesigner) fLayoutDesigner->SetReadOnly(!E);
     UpdateIndicesUI();
+    UpdateOwnTabsUI(E);
 
     UpdateGeneralTabUI();
     ToolButton_SetID->setVisible(C && N);
@@ -1442,6 +1455,11 @@ bool TClassDesigner::eventFilter(QObject* AWatched, QEvent* AEvent) {
         }
         if (handled) return true;
     }
+    if (AWatched == ScriptEditorOverrides && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        ScriptEditorOverrides_OnDblClick();
+        return true;
+    }
+    if (FindShortcut(key)) return true;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (tab && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {

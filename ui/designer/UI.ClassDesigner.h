@@ -52,6 +52,16 @@ class IApplication;
 class ISchema;
 class ISchemaVerifies;
 class TClassDesigner;
+class TClassDesignerSQL;
+class TClassDesignerDDL;
+class TClassDesignerFindDialog;
+class TAttributesMask;
+class QsciScintilla;
+class QTreeWidgetItem;
+class QPushButton;
+class QKeyEvent;
+class IUIAttribute;
+class IUIAttributes;
 
 // The field tree's rows: one node per field (a header node for each base class carries none),
 // with the columns written by FillFieldNode.
@@ -798,6 +808,113 @@ private:
     void ProcessTranslation(const QString& AOld, const QString& ANew);
     QStringList fLanguages;
     QStringList fTranslationErrors;
+
+    // ----- the Script tab (UI.ClassDesigner.Script.cpp) -----
+public:
+    // Loads the class script and the overrides tree once per class.
+    void ScriptEditor_Init(TDataClass* ADataClass);
+    void ScriptEditor_OverridesInit(TDataClass* ADataClass);
+    void ScriptEditor_Uninit();
+    bool ScriptEditorInitialized() const { return fScriptEditor_Initialized; }
+    // The script editor is set up and holds changes.
+    bool ScriptModified() const;
+    // Inserts the template of the selected member, or moves the caret to its code.
+    void ScriptEditorOverrides_OnDblClick();
+    QsciScintilla* ScriptEditor = nullptr;
+    QTreeWidget* ScriptEditorOverrides = nullptr;
+
+private:
+    void BuildScriptTab();
+    void _LoadClassFields(QTreeWidgetItem* AParent, IDataClass* AClass, bool AWithConstructor, bool AWithCommands);
+    // The first script line that holds the text; -1.
+    int _Exists(const QString& AText) const;
+    QString ScriptClassJSName() const;
+    bool fScriptEditor_Initialized = false;
+
+    // ----- the Security tab (UI.ClassDesigner.Security.cpp) -----
+public:
+    // The cells of one rights row.
+    struct TRightOverride {
+        TRef<IUIAttribute> Name, Right, Effective, Button, Split;
+    };
+    void Security_Init(TDataClass* ADataClass);
+    void Security_Save();
+    void Security_Uninit() { fSecurityPanel_Initialized = false; }
+    // The two boxes as the loaded definition's lists say.
+    void LoadSecurityBoxes();
+    bool SecurityInitialized() const { return fSecurityPanel_Initialized; }
+    TRightOverride Security_AddRight(IUIAttributes* AAttributes, const QString& ARight, const QString& ALabel,
+                                     bool AEnabled, bool ALabelReadOnly, bool ARightReadOnly,
+                                     const QString& ALabelColor, const QString& ARightColor,
+                                     const QString& ABackground);
+    TRightOverride Security_AddRightGroup(IUIAttributes* AAttributes, const QString& ARight, const QString& AEffective,
+                                          const QString& ALabel, bool AEnabled, bool AReadOnly, const QString& AColor,
+                                          const QString& ABackground);
+    void chkOverrideAllRights_OnClick();
+    void chkDefineAdditionalRights_OnClick();
+    void btnAddRight_OnClick();
+    void btnAddRightGroup_OnClick();
+    // Deletes the row whose delete button this is.
+    void amRightsOverrideAttributeValueButton_onClick(IUIAttribute* AButton);
+    // Corrects a typed code's case after telling.
+    void amRightsOverrideAttribute_OnValueChange(IUIAttribute* AAttribute, const TVariant& AValue);
+    const std::vector<TRightOverride>& RightsOverrides() const { return fRightsOverrides; }
+    // Every row of the page, the header and caption rows included.
+    IUIAttributes* RightsAttributes() const { return fRightsAttributes.get(); }
+    TAttributesMask* amRightsOverride = nullptr;
+    QCheckBox *chkOverrideAllRights = nullptr, *chkDefineAdditionalRights = nullptr;
+    QPushButton *btnAddRight = nullptr, *btnAddRightGroup = nullptr;
+    QWidget* pnlSecurityTools = nullptr;
+
+private:
+    void BuildSecurityTab();
+    std::vector<TRightOverride> fRightsOverrides;
+    TRef<IUIAttributes> fRightsAttributes;
+    bool fSecurityPanel_Initialized = false;
+
+    // ----- the SQL and DDL frames (UI.ClassDesigner.Frames.cpp) -----
+public:
+    TClassDesignerSQL* SqlPanel() const { return sqlPanel; }
+    TClassDesignerDDL* DdlPanel() const { return ddlPanel; }
+    // The set-up of the Script, SQL, DDL and security tabs when shown, their release by Clear,
+    // their states by UpdateUI, the alter side after a verification.
+    void SetUpOwnTab(QWidget* ATab);
+    void ReleaseOwnTabs();
+    void UpdateOwnTabsUI(bool AEditing);
+    void RefillDdlAlterSide();
+    void SqlEditor_Prepare();
+    bool SqlEditors_Initialized() const { return sqlPanel != nullptr; }
+    void SqlEditor_Init();
+    void SqlEditor_Clear();
+    void SqlEditor_Uninit();
+    void DdlEditor_Prepare();
+    bool DdlEditors_Initialized() const;
+    void DdlEditor_Init();
+    void DdlEditor_Uninit();
+
+private:
+    TClassDesignerSQL* sqlPanel = nullptr;
+    TClassDesignerDDL* ddlPanel = nullptr;
+
+    // ----- the find (UI.ClassDesigner.Find.cpp) -----
+public:
+    void ShowFindDialog();
+    void FindDialog_OnFind();
+    void FindDialog_OnClose();
+    // Searches the field list's cells from the focused one; true when a cell was found and focused.
+    bool Fields_FindNext(const QString& AText, bool AMatchCase);
+    bool Fields_FindPrev(const QString& AText, bool AMatchCase);
+    bool Indices_FindNext(const QString& AText, bool AMatchCase);
+    bool Indices_FindPrev(const QString& AText, bool AMatchCase);
+    // The text a search compares for a stored value: empty for empty and unconvertible values.
+    static QString FindCellText(const TVariant& AValue);
+    TClassDesignerFindDialog* FindDialog = nullptr;
+    QsciScintilla* SQLEditorForFindDialog() const { return fSQLEditorForFindDialog; }
+
+private:
+    // Ctrl+F and F3; true when the key is consumed.
+    bool FindShortcut(QKeyEvent* AKey);
+    QsciScintilla* fSQLEditorForFindDialog = nullptr;
 
     // ----- the Layout tab (UI.ClassDesigner.Layout.cpp) -----
 public:

@@ -108,13 +108,7 @@ public:
         RelationFixture::TearDown();
     }
     TDataClass* Make(const QString& AName, const QString& ABase, int32_t AFlags, const QString& AFields) {
-        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
-        Describe(cls.get(), QStringLiteral("g%1").arg(extra.size() + 1, 31, 10, QLatin1Char('0')), AName, AFlags,
-                 Definition(AName, AName.toLower(), AFields));
-        if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
-        session->GetDataClasses()->Append(cls.get(), false, false, false);
-        extra.push_back(cls);
-        return cls.get();
+        return MakeListedClass(*this, extra, u'g', AName, ABase, AFlags, Definition(AName, AName.toLower(), AFields));
     }
     TDataClass* Class(const char* AName) { return session->GetDataClasses()->ClassByName(QLatin1String(AName)); }
     QStringList OwnNames() {

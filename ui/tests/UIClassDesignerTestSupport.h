@@ -1,6 +1,6 @@
 // What the class designer's tests share: the answering of the designer's questions (each modal
-// message dialog in turn, by the caption of a button, its text recorded), and a designer shown
-// offscreen.
+// message dialog in turn, by the caption of a button, its text recorded), a designer shown
+// offscreen, and in-memory classes of a fixture's session.
 #pragma once
 
 #include "ui/tests/UITestSupport.h"
@@ -8,6 +8,8 @@
 #include "ui/designer/UI.ClassDesigner.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
+
+#include "Client/model/Client.DataClass.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ClassDesignerTests {
 
@@ -129,6 +132,20 @@ inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringL
     });
     RunPolling(poll, ACall);
     return texts;
+}
+
+// A data class of the session's list, described by the fixture's Describe with an id of the prefix
+// and a running number, on the base class when one is named; kept alive in AKept.
+template <class TFixture>
+TDataClass* MakeListedClass(TFixture& AFixture, std::vector<TRef<TDataClass>>& AKept, QChar APrefix,
+                            const QString& AName, const QString& ABase, int32_t AFlags, const QString& ADefinition) {
+    TRef<TDataClass> cls(new TDataClass(AFixture.session.get(), AFixture.session->GetChickenEggDataClass(), nullptr));
+    TFixture::Describe(cls.get(), QString(APrefix) + QStringLiteral("%1").arg(AKept.size() + 1, 31, 10, QLatin1Char('0')),
+                       AName, AFlags, ADefinition);
+    if (!ABase.isEmpty()) cls->SetValueQuietly(cls->DataClass()->fidx_Base, ABase);
+    AFixture.session->GetDataClasses()->Append(cls.get(), false, false, false);
+    AKept.push_back(cls);
+    return cls.get();
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

@@ -29,3 +29,9 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
   quorvane_server_data(quorvane.ui.layout.designer.tests ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The Script, security, SQL and DDL tabs and the find, over classes in memory (label ui).
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTabsTests.cpp)
+# The SQL and DDL tabs on the real server program (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTabsE2ETests.cpp)
+endif()

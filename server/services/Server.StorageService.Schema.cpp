@@ -148,6 +148,10 @@ bool StorageHasTable(ITransaction* ATransaction, IStorage* AStorage, const QStri
     return found && found->Tables()->Count() > 0;
 }
 
+bool TStorageService::HasTable(IStorage* AStorage, const QString& ATableName) {
+    return StorageHasTable(Session()->AcquireTransaction().get(), AStorage, ATableName);
+}
+
 QString TStorageService::DefinitionFile(const QString& AFileName) {
     return Environment().fAppDir + AFileName;
 }

@@ -1,5 +1,4 @@
 #include "server/services/Server.StorageService.h"
-#include "server/services/Server.StorageService.Schema.h"
 
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.ClassIndices.h"
@@ -617,6 +616,6 @@ void TStorageService::DataClassAccessSchema(IDataClass* ADataClass, IStorage* AS
     // The root's access table is shared by its whole line; the system storage has the one of
     // SYS$DATA from the start, and a second class of a line finds it made by the first.
     const QString root = RootOf(ADataClass)->GetName();
-    if (StorageHasTable(Session()->AcquireTransaction().get(), AStorage, root + QStringLiteral("$A"))) return;
+    if (HasTable(AStorage, root + QStringLiteral("$A"))) return;
     AccessSchema(AStorage, root)->Write();
 }

@@ -103,6 +103,8 @@ public:
                               TSchemaKinds AKinds);
     // The tables of LaterSystemTables, those named in AOnly when it is given.
     void InternalLaterSystemSchema(ISchema* ASchema, TSchemaKinds AKinds, const QStringList* AOnly);
+    // Whether the storage has the table.
+    bool HasTable(IStorage* AStorage, const QString& ATableName);
 
     // The definition file of that name in the application folder.
     static QString DefinitionFile(const QString& AFileName);

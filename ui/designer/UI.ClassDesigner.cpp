@@ -1,6 +1,5 @@
 #include "ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Find.h"
 #include "ui/designer/UI.ClassDesigner.SQL.h"
 #include "ui/designer/UI.ClassDesigner.Utils.h"
 #include "ui/designer/UI.LayoutDesigner.h"

@@ -112,9 +112,9 @@ TEST_F(UrlFetchTest, TheFetcherAnswersFromTheLoopAndNeverAfterItIsCancelledOrGon
     fetcher.Fetch(fServer->Url(QStringLiteral("/picture")), {}, record(QStringLiteral("cancelled")));
     fetcher.CancelAll();
     {
+        // Gone before the loop runs again: a wait here would let a loopback answer arrive first.
         auto gone = std::make_unique<TUrlFetcher>();
         gone->Fetch(fServer->Url(QStringLiteral("/picture")), {}, record(QStringLiteral("gone")));
-        QTest::qWait(20);
     }
     fetcher.Fetch(fServer->Url(QStringLiteral("/picture")), {}, record(QStringLiteral("later")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 20000));

@@ -117,7 +117,7 @@ void TPackageManager::CollectClass(TNamedTopologicalSort<IDataClass*>& ASorter, 
     if (!AClass || !ASorter.AddNode(AClass->GetName(), AClass)) return;
     if (const TRef<IDataClassDependencies> dependencies = AClass->GetIDependOnClasses())
         for (int32_t i = 0; i < dependencies->Count(); ++i) {
-            IDataClass* other = ClassNamed(dependencies->Get(i)->GetName());
+            IDataClass* other = ClassNamed(dependencies->Get(i)->GetRefDataClass());
             if (!other) continue;
             CollectClass(ASorter, other);
             ASorter.AddDependency(AClass->GetName(), other->GetName());

@@ -14,6 +14,7 @@
 #include "ui/framework/UI.ProgressBar.h"
 #include "ui/packages/UI.PackageManager.h"
 
+#include "Client/model/Client.DataClass.Dependencies.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Package.h"
@@ -176,6 +177,22 @@ protected:
         for (const auto& entry : AManager.Changes())
             if (entry->Name == AName) return entry.get();
         return nullptr;
+    }
+    // The class depends on the other class as a lookup of its ID: the server's row when it has
+    // one, else such a row in the class's list in memory (not saved).
+    static void DependOn(TDataClass* AClass, const QString& AOther) {
+        const TRef<IDataClassDependencies> list = AClass->GetIDependOnClasses();
+        ASSERT_TRUE(list);
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (list->Get(i)->GetRefDataClass().compare(AOther, Qt::CaseInsensitive) == 0) return;
+        auto* rows = dynamic_cast<TDataClassDependencys*>(list->_obj());
+        ASSERT_NE(rows, nullptr);
+        auto* row = dynamic_cast<TDataClassDependency*>(rows->Add());
+        ASSERT_NE(row, nullptr);
+        row->SetRefDataClass(AOther);
+        row->SetRefField(QStringLiteral("ID"));
+        row->SetSrcField(AOther);
+        ASSERT_NE(row->GetName(), AOther) << "a row's name is not its class's";
     }
     static TPackageChangeInfo* Child(TPackageChangeInfo* AEntry, const QString& AName) {
         if (!AEntry) return nullptr;
@@ -1125,6 +1142,46 @@ TEST_F(PackageManagerE2ETest, NewClassesAttachToTheSystemsStorageAndAClassComesA
     EXPECT_EQ(added.mid(added.size() - 2), QStringList({QStringLiteral("BASE1"), QStringLiteral("CHILD")}))
         << added.join(u',').toStdString();
     EXPECT_TRUE(builder.Package()->Class(QStringLiteral("BASE1")));
+}
+
+TEST_F(PackageManagerE2ETest, AddClassBringsTheClassesItDependsOnFirstAndACycleLeavesThePackageAsItWas) {
+    TDataClasses* classes = Client->Session()->GetDataClasses();
+    TDataClass* contact = classes->ClassByName(QStringLiteral("CONTACT"));
+    TDataClass* country = classes->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(contact, nullptr);
+    ASSERT_NE(country, nullptr);
+    DependOn(contact, QStringLiteral("COUNTRY"));
+    if (HasFatalFailure()) return;
+    TPackageManager builder;
+    Bind(builder, Client.get(), NewRecord(QStringLiteral("Looked")), PackageModes::Create);
+    const QStringList added = builder.AddClassWithDependencies(contact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.Reading(); }, 60000));
+    ASSERT_TRUE(added.contains(QStringLiteral("COUNTRY"))) << added.join(u',').toStdString();
+    EXPECT_LT(added.indexOf(QStringLiteral("COUNTRY")), added.indexOf(QStringLiteral("CONTACT"))) << added.join(u',').toStdString();
+    EXPECT_EQ(added.back(), QStringLiteral("CONTACT"));
+    EXPECT_TRUE(builder.Package()->Class(QStringLiteral("COUNTRY")));
+
+    // COUNTRY now depends on CONTACT too: the add refuses the cycle before it changes anything, so
+    // CONTACT keeps its records and COUNTRY, taken out meanwhile, stays out.
+    DependOn(country, QStringLiteral("CONTACT"));
+    if (HasFatalFailure()) return;
+    builder.Package()->DeleteClass(QStringLiteral("COUNTRY"));
+    TRef<TDataRecords> people = Client->NewDataRecords(contact, false, nullptr);
+    people->Add()->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("Ada")));
+    builder.Package()->Class(QStringLiteral("CONTACT"))->SetData(people.get());
+    const int32_t count = builder.Package()->ClassCount();
+    builder.SetIsModified(false);
+    try {
+        builder.AddClassWithDependencies(contact);
+        ADD_FAILURE() << "a cycle was added";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("circular dependency"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(builder.Package()->ClassCount(), count);
+    EXPECT_FALSE(builder.Package()->Class(QStringLiteral("COUNTRY")));
+    ASSERT_TRUE(builder.Package()->Class(QStringLiteral("CONTACT")));
+    EXPECT_NE(builder.Package()->Class(QStringLiteral("CONTACT"))->GetData(), nullptr) << "records kept";
+    EXPECT_FALSE(builder.GetIsModified());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/packages/UI.PackageManager.h"
 
+#include "Common/Common.Settings.h"
 #include "Common/tests/TestDataClasses.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -560,6 +561,19 @@ TEST(PackageManagerTest, ARowIsScrolledIntoTheMiddleOnlyNearTheEdges) {
     EXPECT_EQ(editor.firstVisibleLine(), 0);
     MakeRowVisibleEx(&editor, 300);
     EXPECT_EQ(editor.firstVisibleLine(), 300 - count / 2);
+}
+
+// The window keeps its settings under the program's own root: a value the program sets is the
+// window's, and one the window sets is the program's.
+TEST(PackageManagerTest, TheWindowsSettingsAreThoseOfTheProgram) {
+    TSettings* program = ::Settings()->GetSettings(QStringLiteral("PackageManager"));
+    ASSERT_EQ(TPackageManager::Settings()->Parent(), ::Settings());
+    program->SetValue(QStringLiteral("MaxRecordsInData"), TVariant(QStringLiteral("7")));
+    EXPECT_EQ(V2Str(TPackageManager::Settings()->ValueDefault(QStringLiteral("MaxRecordsInData"), TVariant(QStringLiteral("1000")))),
+              QStringLiteral("7"));
+    TPackageManager::Settings()->SetValue(QStringLiteral("Last.App"), TVariant(QStringLiteral("Pkg.Orders")));
+    EXPECT_EQ(V2Str(program->GetValue(QStringLiteral("Last.App"))), QStringLiteral("Pkg.Orders"));
+    program->Delete();
 }
 
 } // namespace

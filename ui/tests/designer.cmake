@@ -35,3 +35,10 @@ target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTabsTests.cpp)
 if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTabsE2ETests.cpp)
 endif()
+# The Storages, DDL and SQL tabs with a second working storage on a MariaDB server that the suite
+# starts on loopback (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerMariaDBE2ETests.cpp)
+  target_compile_definitions(quorvane.ui.e2e PRIVATE
+    QUORVANE_MARIADB_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/mariadb-server")
+endif()

@@ -3,9 +3,8 @@
 // the Storages tab's attach, verification, update and detach beside the embedded Firebird storage,
 // the create DDL the server writes for each storage, and the SQL tab's run on the remembered
 // MariaDB storage with its "LIMIT 10".
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIClassDesignerE2ESupport.h"
 
-#include "ui/tests/UIE2EClient.h"
 #include "ui/designer/UI.ClassDesigner.DDL.h"
 #include "ui/designer/UI.ClassDesigner.SQL.h"
 #include "ui/framework/UI.PageControl.h"
@@ -40,7 +39,7 @@ const QStringList SGoOn = {QStringLiteral("Use Default Apps and Continue"), QStr
 const QStringList SUpdate = {QStringLiteral("Yes"), QStringLiteral("Continue")};
 const QString SMaria = QStringLiteral("MARIA");
 
-class ClassDesignerMariaDBE2ETest : public e2e::TServerTest {
+class ClassDesignerMariaDBE2ETest : public TClassDesignerServerTest {
 protected:
     static void SetUpTestSuite() {
         Dir = new QTemporaryDir();
@@ -64,12 +63,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Started) << Output.toStdString();
-        SetUpKind = e2e::TSetUp::Classes;
-        TServerTest::SetUp();
-        fRoot = LoggedInClient(*Server);
-        ASSERT_FALSE(HasFailure()) << "the login";
-        fDesigner = ShownDesigner();
-        fDesigner->SetClient(fRoot.get());
+        TClassDesignerServerTest::SetUp();
+        ASSERT_FALSE(HasFailure());
         fDatabase = QStringLiteral("qvdesigner%1").arg(++Databases);
         fMaria = AddMariaStorage();
         ASSERT_TRUE(fMaria);
@@ -77,11 +72,9 @@ protected:
         ASSERT_TRUE(fSystem);
     }
     void TearDown() override {
-        fDesigner.reset();
         fMaria.Reset();
         fSystem.Reset();
-        fRoot.reset();
-        TServerTest::TearDown();
+        TClassDesignerServerTest::TearDown();
     }
 
     // The working storage MARIA on a database of its own on the suite's server, added through the
@@ -120,11 +113,7 @@ protected:
     // A new class PARTS with a caption field TITLE, saved through the designer.
     TRef<TDataClass> SavedNewParts(bool ACustom = false) {
         TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
-        fDesigner->SetDataClass(parts.get(), false);
-        fDesigner->edClassName->setText(QStringLiteral("PARTS"));
-        fDesigner->edJSName->setText(QStringLiteral("parts"));
-        fDesigner->edLabel->setText(QStringLiteral("Parts"));
-        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        FillNewClass(*fDesigner, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"), QStringLiteral("Parts"));
         fDesigner->chkFlagAsCustomClass->setChecked(ACustom);
         fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString,
                             50, 0, true, {}, {}, {}, nullptr);
@@ -159,8 +148,6 @@ protected:
     static inline bool Started = false;
     static inline QString Output;
 
-    std::unique_ptr<TYRClient> fRoot;
-    std::unique_ptr<TClassDesigner> fDesigner;
     QString fDatabase;
     TRef<IStorage> fMaria, fSystem;
 };
@@ -283,13 +270,8 @@ TEST_F(ClassDesignerMariaDBE2ETest, TheRunTakesTheRememberedStorageAndItsLimit) 
     ASSERT_GT(chosen, 0) << "the remembered storage is chosen";
     EXPECT_EQ(frame->sqlEditorRunStorageCombo->itemText(chosen), fMaria->GetLabel());
 
-    frame->sqlSelectEditor->setText(QStringLiteral("select P.* from PARTS P"));
-    frame->sqlEditorRunLimitCombo->setCurrentIndex(frame->sqlEditorRunLimitCombo->findText(QStringLiteral("LIMIT 10")));
-    frame->sqlEditorRunButton_OnClick();
+    EXPECT_EQ(RunLimited(*frame, QStringLiteral("select P.* from PARTS P"), QStringLiteral("LIMIT 10")), 10);
     EXPECT_EQ(frame->LastRunStatement(), QStringLiteral("select P.* from PARTS P LIMIT 10"));
-    TRecords* shown = TRecords::FromVariant(frame->sqlRecordsView->Source());
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->Count(), 10);
     EXPECT_EQ(Settings()->GetSettings(QStringLiteral("ClassDesigner"))
                   ->ValueDefault(QStringLiteral("sqlSelectEditor.Storage"), QString())
                   .AsString(),

@@ -235,7 +235,7 @@ TEST_F(ClassDesignerMariaDBE2ETest, TheCreateDDLComesFromTheServerForEachStorage
     EXPECT_EQ(frame->DDLRequests(), requests + 1);
     const QString maria = frame->ddlCreateEditor->text();
     EXPECT_TRUE(maria.contains(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive)) << maria.toStdString();
-    EXPECT_TRUE(maria.contains(QLatin1String("TITLE"))) << maria.toStdString();
+    EXPECT_TRUE(maria.contains(QLatin1String("`TITLE`"))) << maria.toStdString();
     EXPECT_NE(maria, firebird) << "the MariaDB storage's own dialect";
     EXPECT_FALSE(frame->ddlCreateEditor->isModified());
     frame->ddlCreateStorages_OnClick();

@@ -61,7 +61,7 @@ void DriverMySQL::FillMySQLSyntax(TDriverSyntax& s) {
     s.SelectLimit = u"";
     s.WhereLimit = u"limit %d";
 
-    s.Table.Grant = u"GRANT ALL ON ${TABLE} TO '${USER}'@'${HOST}'";
+    s.Table.Grant = u"GRANT ALL ON ${TABLE} TO CURRENT_USER";
     s.Table.Create = u"CREATE TABLE ${TABLE}";
     s.Table.Drop = u"DROP TABLE ${TABLE}";
     s.Table.AddColumn = u"ALTER TABLE ${TABLE} ADD COLUMN ${COLUMN}";
@@ -110,7 +110,7 @@ void DriverMySQL::FillMySQLSyntax(TDriverSyntax& s) {
     s.Sequence.AlterStart = u"ALTER TABLE ${SEQUENCE} AUTO_INCREMENT = ${START}";
     s.Sequence.AlterIncrement = u"";
     s.Sequence.Drop = u"DROP TABLE ${SEQUENCE}";
-    s.Sequence.Grant = u"GRANT ALL ON ${SEQUENCE} TO '${USER}'@'${HOST}'";
+    s.Sequence.Grant = u"GRANT ALL ON ${SEQUENCE} TO CURRENT_USER";
 
     s.Operators.Containing = u"${FIELD} like concat('%', :${PAR}, '%')";
     s.Operators.ContainingCaseInsensitive = u"lower(${FIELD}) like lower(concat('%', :${PAR}, '%'))";

@@ -72,11 +72,7 @@ protected:
     // A new class PARTS in the designer, its general properties filled and a field TITLE added.
     TRef<TDataClass> NewParts() {
         TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
-        fDesigner->SetDataClass(parts.get(), false);
-        fDesigner->edClassName->setText(QStringLiteral("PARTS"));
-        fDesigner->edJSName->setText(QStringLiteral("parts"));
-        fDesigner->edLabel->setText(QStringLiteral("Parts"));
-        fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+        FillNewClass(*fDesigner, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"), QStringLiteral("Parts"));
         fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString,
                             50, 0, true, {}, {}, {}, nullptr);
         return parts;

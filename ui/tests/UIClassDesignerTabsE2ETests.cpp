@@ -3,9 +3,8 @@
 // DDL the server writes for a storage, and the alter DDL of the last verification, refilled right
 // after one and with or without the keys and indices; the rights rows as script objects of the
 // session's engine, stored with the class; the Layout tab's find.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIClassDesignerE2ESupport.h"
 
-#include "ui/tests/UIE2EClient.h"
 #include "ui/designer/UI.ClassDesigner.DDL.h"
 #include "ui/designer/UI.ClassDesigner.Find.h"
 #include "ui/designer/UI.ClassDesigner.SQL.h"
@@ -37,27 +36,11 @@ using namespace UITests;
 const QStringList SSaveAnyway = {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
                                  QStringLiteral("Save"), QStringLiteral("Continue")};
 
-class ClassDesignerTabsE2ETest : public e2e::TServerTest {
+class ClassDesignerTabsE2ETest : public TClassDesignerServerTest {
 protected:
-    void SetUp() override {
-        SetUpKind = e2e::TSetUp::Classes;
-        TServerTest::SetUp();
-        fRoot = LoggedInClient(*Server);
-        ASSERT_FALSE(HasFailure()) << "the login";
-        fDesigner = ShownDesigner();
-        fDesigner->SetClient(fRoot.get());
-    }
-    void TearDown() override {
-        fDesigner.reset();
-        fRoot.reset();
-        TServerTest::TearDown();
-    }
     TDataClass* ClassOf(const char* AName) {
         return fRoot->Session()->GetDataClasses()->ClassByName(QLatin1String(AName));
     }
-
-    std::unique_ptr<TYRClient> fRoot;
-    std::unique_ptr<TClassDesigner> fDesigner;
 };
 
 TEST_F(ClassDesignerTabsE2ETest, TheServersSelectRunsWithItsLimitOnThePrimaryStorage) {
@@ -96,15 +79,9 @@ TEST_F(ClassDesignerTabsE2ETest, TheServersSelectRunsWithItsLimitOnThePrimarySto
     EXPECT_TRUE(frame->Modified()) << "a reset reaches the save";
     // The run takes a statement of the user's own: the server's default select of a class on
     // SYS$DATA names none of its tables after "from".
-    frame->sqlSelectEditor->setText(QStringLiteral("select C.* from CONTACT C"));
-
     frame->sqlEditorRunStorageCombo->setCurrentIndex(0);
-    frame->sqlEditorRunLimitCombo->setCurrentIndex(frame->sqlEditorRunLimitCombo->findText(QStringLiteral("FIRST 10")));
-    frame->sqlEditorRunButton_OnClick();
+    EXPECT_EQ(RunLimited(*frame, QStringLiteral("select C.* from CONTACT C"), QStringLiteral("FIRST 10")), 10);
     EXPECT_EQ(frame->LastRunStatement(), QStringLiteral("SELECT FIRST 10 C.* from CONTACT C"));
-    TRecords* shown = TRecords::FromVariant(frame->sqlRecordsView->Source());
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->Count(), 10);
     // The choice of the primary storage is remembered by name, and the next set-up chooses nothing.
     EXPECT_EQ(Settings()->GetSettings(QStringLiteral("ClassDesigner"))
                   ->ValueDefault(QStringLiteral("sqlSelectEditor.Storage"), QString())
@@ -115,11 +92,7 @@ TEST_F(ClassDesignerTabsE2ETest, TheServersSelectRunsWithItsLimitOnThePrimarySto
 TEST_F(ClassDesignerTabsE2ETest, TheCreateAndAlterDDLComeFromTheServer) {
     // A new class on the system storage, whose database has no table for it yet.
     TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
-    fDesigner->SetDataClass(parts.get(), false);
-    fDesigner->edClassName->setText(QStringLiteral("PARTS"));
-    fDesigner->edJSName->setText(QStringLiteral("parts"));
-    fDesigner->edLabel->setText(QStringLiteral("Parts"));
-    fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+    FillNewClass(*fDesigner, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"), QStringLiteral("Parts"));
     fDesigner->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50,
                         0, true, {}, {}, {}, nullptr);
     fDesigner->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);

@@ -6,12 +6,18 @@
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/designer/UI.ClassDesigner.h"
+#include "ui/designer/UI.ClassDesigner.SQL.h"
+#include "ui/records/UI.RecordsView.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -146,6 +152,26 @@ TDataClass* MakeListedClass(TFixture& AFixture, std::vector<TRef<TDataClass>>& A
     AFixture.session->GetDataClasses()->Append(cls.get(), false, false, false);
     AKept.push_back(cls);
     return cls.get();
+}
+
+// Shows a new class in the designer with its name boxes and label filled, in the category "Other".
+inline void FillNewClass(TClassDesigner& ADesigner, TDataClass* AClass, const QString& AName, const QString& AJSName,
+                         const QString& ALabel) {
+    ADesigner.SetDataClass(AClass, false);
+    ADesigner.edClassName->setText(AName);
+    ADesigner.edJSName->setText(AJSName);
+    ADesigner.edLabel->setText(ALabel);
+    ADesigner.cbCategory->setCurrentIndex(ADesigner.cbCategory->findText(QStringLiteral("Other")));
+}
+
+// Runs the statement from the SQL tab's select editor with the limit chosen; the number of
+// records shown, -1 when none are.
+inline int32_t RunLimited(TClassDesignerSQL& AFrame, const QString& AStatement, const QString& ALimit) {
+    AFrame.sqlSelectEditor->setText(AStatement);
+    AFrame.sqlEditorRunLimitCombo->setCurrentIndex(AFrame.sqlEditorRunLimitCombo->findText(ALimit));
+    AFrame.sqlEditorRunButton_OnClick();
+    TRecords* shown = TRecords::FromVariant(AFrame.sqlRecordsView->Source());
+    return shown ? shown->Count() : -1;
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

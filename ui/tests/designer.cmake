@@ -33,5 +33,12 @@ endif()
 target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTabsTests.cpp)
 # The SQL and DDL tabs on the real server program (labels ui and e2e).
 if(TARGET quorvane.ui.e2e)
-  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTabsE2ETests.cpp)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTabsE2ETests.cpp UIClassDesignerE2ESupport.h)
+endif()
+# The Storages, DDL and SQL tabs with a second working storage on a MariaDB server that the suite
+# starts on loopback (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerMariaDBE2ETests.cpp)
+  target_compile_definitions(quorvane.ui.e2e PRIVATE
+    QUORVANE_MARIADB_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/mariadb-server")
 endif()

@@ -416,6 +416,21 @@ TEST_F(MySQLServerTest, TheDialectRecord) {
     EXPECT_EQ(merge, 0);
 }
 
+// The grants of a new table or sequence go to the account the driver is connected as, whatever the
+// storage's host (here with its port) names.
+TEST_F(MySQLServerTest, TheGrantsGoToTheConnectedAccount) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_grant"));
+    const TDriverSyntax* s = driver->Info().Syntax;
+    TDriverTransaction t(*driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INT)")), "");
+    ASSERT_EQ(t.DDL(Text(s->Sequence.Create).replace(QStringLiteral("${SEQUENCE}"), QStringLiteral("S"))), "");
+    EXPECT_EQ(t.DDL(Text(s->Table.Grant).replace(QStringLiteral("${TABLE}"), QStringLiteral("T"))), "");
+    EXPECT_EQ(t.DDL(Text(s->Sequence.Grant).replace(QStringLiteral("${SEQUENCE}"), QStringLiteral("S"))), "");
+    const QStringList grants = RootRows("SHOW GRANTS FOR 'qvtest'@'127.0.0.1'");
+    EXPECT_TRUE(grants.filter(QStringLiteral("`qv_grant`.`T`")).size() == 1) << grants.join(u'\n').toStdString();
+    EXPECT_TRUE(grants.filter(QStringLiteral("`qv_grant`.`S`")).size() == 1) << grants.join(u'\n').toStdString();
+}
+
 TEST_F(MySQLServerTest, RowsAreHandedOutInOrderAndStatementsWithoutRowsGiveNil) {
     const TRef<TDataDriver> driver = Open(QStringLiteral("qv_rows"));
     CheckRowCases(*driver);

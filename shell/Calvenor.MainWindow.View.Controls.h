@@ -81,7 +81,7 @@ public:
 // The sorted flag sorts the items when set and when the items are replaced.
 class TComboBox : public TNative<QComboBox, false, false> {
 public:
-    using TNative::TNative;
+    explicit TComboBox(QWidget* AParent = nullptr) : TNative(AParent) { setMaxVisibleItems(SDropDownCount); }
     bool Sorted() const { return fSorted; }
     void SetSorted(bool AValue);
     void SetItems(const QStringList& AItems);

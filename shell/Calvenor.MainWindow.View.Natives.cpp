@@ -207,6 +207,8 @@ void ResizeAlong(QWidget& AControl, TUIAlign AAlign, QSize AMeasured, bool AKeep
 
 TLabel::TLabel(QWidget* AParent) : TNative(AParent) {
     setTextFormat(Qt::PlainText);
+    // A text view's text starts at its top, as the script class declares it.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TLabel::SetAutoSize(bool AValue) {
@@ -322,6 +324,7 @@ QString TLinkView::ParseLinks(const QString& AText) {
 
 TComboBoxEx::TComboBoxEx(QWidget* AParent) : TNative(AParent) {
     setEditable(false);
+    setMaxVisibleItems(SDropDownCount);
 }
 
 TComboBoxEx::~TComboBoxEx() = default;

@@ -305,6 +305,9 @@ private:
     bool fAdjusting = false;
 };
 
+// The number of items both combo boxes' open lists show until a script sets another.
+inline constexpr int SDropDownCount = 8;
+
 // A combo box over a list of attribute values: label as text, the value's icon as image.
 class TComboBoxEx : public TNative<QComboBox, false, false> {
 public:

@@ -98,8 +98,9 @@ Qt::Alignment ToAlignment(uint8_t AAlignment) {
     }
 }
 
+// The style colours answer with the palette's colour of the time.
 TVariant ColorValue(TColor AColor) {
-    return TVariant(ColorToString(AColor));
+    return TVariant(ColorToString(AColor == clWindow || AColor == clWindowText ? EffectiveStyleColor(AColor) : AColor));
 }
 
 // Hands the values a built series spreads over along one direction to ATake: the y values (x for
@@ -174,7 +175,7 @@ const TVariant& TChartArgs::At(int32_t AIndex) const {
 TChartView::TChartView(QWidget* AParent) : QChartView(AParent) {
     setFrameShape(QFrame::NoFrame);
     setRenderHint(QPainter::Antialiasing);
-    fModel.Color = EffectiveStyleColor(StringToColor(QStringLiteral("Window"), clNone));
+    fModel.Color = clWindow;
     fModel.Title.Font.Size = 12;
     chart()->setMargins(QMargins(4, 4, 4, 4));
     chart()->legend()->setAlignment(Qt::AlignRight);
@@ -440,6 +441,12 @@ void TChartView::paintEvent(QPaintEvent* AEvent) {
     QChartView::paintEvent(AEvent);
     QPainter painter(viewport());
     PaintTitles(painter);
+}
+
+void TChartView::changeEvent(QEvent* AEvent) {
+    QChartView::changeEvent(AEvent);
+    // A theme switch draws the style colours again.
+    if (AEvent->type() == QEvent::PaletteChange || AEvent->type() == QEvent::StyleChange) Changed();
 }
 
 void TChartView::PaintTitles(QPainter& APainter) {

@@ -27,7 +27,8 @@ struct TChartFont {
     QString Name = QStringLiteral("Segoe UI");
     int32_t Size = 10;
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    TColor Color = clBlack;
+    // The style's text colour until a colour is set, so that texts stay readable in the dark style.
+    TColor Color = clWindowText;
     QFont ToQFont() const;
 };
 
@@ -156,6 +157,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     void mousePressEvent(QMouseEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
     void mouseReleaseEvent(QMouseEvent* AEvent) override;

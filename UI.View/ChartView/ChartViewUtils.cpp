@@ -121,8 +121,15 @@ struct TColorMap {
     }
 };
 
+// Built again when the application's palette changes, so that the style colours follow a theme
+// switch of the desktop.
 const TColorMap& ColorMap() {
-    static const TColorMap map;
+    static TColorMap map;
+    static qint64 paletteKey = StylePalette().cacheKey();
+    if (const qint64 key = StylePalette().cacheKey(); key != paletteKey) {
+        paletteKey = key;
+        map = TColorMap();
+    }
     return map;
 }
 

@@ -23,6 +23,9 @@ inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clTransparent = 0x7FFFFFFF;
 inline constexpr TColor clBlack = 0x000000;
+// The style's window and text colours, taken from the palette when drawn.
+inline constexpr TColor clWindow = 0x80000005;
+inline constexpr TColor clWindowText = 0x80000008;
 
 inline constexpr TColor RGBToColor(uint32_t ARGB) {
     return ((ARGB & 0xFF) << 16) | (ARGB & 0xFF00) | ((ARGB >> 16) & 0xFF) | (ARGB & 0xFF000000);
@@ -31,8 +34,8 @@ inline constexpr uint32_t ColorToRGB(TColor AColor) {
     return RGBToColor(AColor);
 }
 
-// The colour names, case-sensitive, built once from the application's palette of the time (the
-// names of the desktop's system colours) and the fixed colours.
+// The colour names, case-sensitive, built from the application's palette of the time (the names
+// of the desktop's system colours) and the fixed colours.
 class TStyleColors {
 public:
     struct TMapEntry {

@@ -280,6 +280,30 @@ TEST_F(PageDesignerLiveE2ETest, StandardPaletteInsertsNamedViewsWhereTheyAreDoub
     EXPECT_EQ(Registered(), before);
 }
 
+// A page built from its layout may already hold the names the counter gives: the palette skips
+// them, and views nobody touched write only their creation and place.
+TEST_F(PageDesignerLiveE2ETest, PaletteViewsSkipNamesThePageHoldsAndWriteNoDefaults) {
+    Build(QStringLiteral("this.button1 = new Button(this);\nthis.button1.left = 200;"));
+    ASSERT_EQ(Registered(), QStringList{QStringLiteral("button1")});
+    QListWidget* palette = fDesigner->PaletteStandard;
+    DoubleClick(palette, QStringLiteral("Button"));
+    DoubleClick(palette, QStringLiteral("Text View"));
+    DoubleClick(palette, QStringLiteral("ComboBox View"));
+    EXPECT_EQ(Registered(), (QStringList{QStringLiteral("button1"), QStringLiteral("button2"),
+                                         QStringLiteral("textView3"), QStringLiteral("comboBoxView4")}));
+    ASSERT_NE(Designed(QStringLiteral("button2")), nullptr);
+    EXPECT_NE(Designed(QStringLiteral("button2")), Designed(QStringLiteral("button1")));
+    EXPECT_EQ(Designed(QStringLiteral("button1"))->x(), 200);
+    EXPECT_EQ(ViewOf(QStringLiteral("button2"))->GetCaption(), QStringLiteral("button2"));
+    // The natives start with the defaults the script classes declare.
+    EXPECT_EQ(ViewOf(QStringLiteral("textView3"))->Get(QStringLiteral("textVerticalAlignment")).AsInteger(), 0);
+    EXPECT_EQ(ViewOf(QStringLiteral("comboBoxView4"))->Get(QStringLiteral("dropDownCount")).AsInteger(), 8);
+    const QString code = fDesigner->GetLayoutCode();
+    EXPECT_FALSE(code.contains(QStringLiteral("textVerticalAlignment"))) << code.toStdString();
+    EXPECT_FALSE(code.contains(QStringLiteral("dropDownCount"))) << code.toStdString();
+    EXPECT_EQ(code.count(QStringLiteral("this.button1 = new Button(this);")), 1) << code.toStdString();
+}
+
 TEST_F(PageDesignerLiveE2ETest, TheGridListsDesignPropertiesAndAppliesNamesAndEvents) {
     Build(QStringLiteral("this.panel1 = new PanelView(this); this.button1 = new Button(this.panel1);"));
     fDesigner->SetSelectedControl(Designed(QStringLiteral("panel1")));

@@ -92,6 +92,7 @@ const QString SGoldenLayout = QStringLiteral(
     "this.label1.left = 10;\r\n"
     "this.label1.top = 50;\r\n"
     "this.label1.text = \"O'Brien\";\r\n"
+    "this.label1.textVerticalAlignment = VerticalAlignment.Center;\r\n"
     "this.edit1 = new TextEditView(this);\r\n"
     "this.edit1.left = 10;\r\n"
     "this.edit1.top = 80;\r\n"
@@ -251,6 +252,20 @@ TEST_F(PageDesignerWriterImportsE2ETest, TwoUserControlsGiveTheirImportTwiceAndT
     Build(code);
     EXPECT_EQ(Registered().size(), 2) << code.toStdString() << " / "
                                       << qobject_cast<TPagePanel*>(fDesigner->PagePanel())->Caption().toStdString();
+}
+
+// A layout written by hand builds its user controls as the writer's own code does.
+TEST_F(PageDesignerWriterImportsE2ETest, AHandWrittenUserControlLayoutBuilds) {
+    // The page's script lies in the apps folder, as the IDE opens it.
+    fEditor->SetScriptPath(fWindow->yrClient()->Session()->fAppsRootDir + QStringLiteral("Sales/index.mjs"));
+    Build(QStringLiteral("this.gauge1 = new Gauge(this);\r\nthis.gauge1.left = 10;\r\n\r\n"
+                         "this.panel1 = new PanelView(this);\r\nthis.gauge2 = new Gauge(this.panel1);"));
+    EXPECT_TRUE(fDesigner->LayoutIsValid());
+    EXPECT_EQ(Registered(), (QStringList{QStringLiteral("gauge1"), QStringLiteral("panel1"), QStringLiteral("gauge2")}))
+        << qobject_cast<TPagePanel*>(fDesigner->PagePanel())->Caption().toStdString();
+    ASSERT_NE(Designed(QStringLiteral("gauge1")), nullptr);
+    EXPECT_EQ(Designed(QStringLiteral("gauge1"))->x(), 10);
+    EXPECT_EQ(Designed(QStringLiteral("gauge2"))->parentWidget(), Designed(QStringLiteral("panel1")));
 }
 
 // ----- the design page -----

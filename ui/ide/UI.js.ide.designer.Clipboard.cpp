@@ -152,11 +152,22 @@ QString TPageDesignerControl::GetUniqueViewName(const QString& AName, int ACount
     if (stem.isEmpty()) stem = AName;
     for (int counter = ACounter;; ++counter) {
         QString candidate = counter == 0 ? AName : stem + QString::number(counter);
-        const bool taken = std::any_of(_ControlInfos.begin(), _ControlInfos.end(), [&](const auto& AInfo) {
-            return AInfo->Control() && AInfo->Control()->objectName() == candidate;
-        });
-        if (!taken) return candidate;
+        if (!IsViewNameTaken(candidate)) return candidate;
     }
+}
+
+bool TPageDesignerControl::IsViewNameTaken(const QString& AName) const {
+    return std::any_of(_ControlInfos.begin(), _ControlInfos.end(),
+                       [&](const auto& AInfo) { return AInfo->Control() && AInfo->Control()->objectName() == AName; });
+}
+
+QString TPageDesignerControl::NextViewName(const QString& AStem) {
+    // A page built from its layout may already hold the names the counter would give.
+    QString name;
+    do
+        name = AStem + QString::number(++_DesignerViewCounter);
+    while (IsViewNameTaken(name));
+    return name;
 }
 
 void TPageDesignerControl::AddControlProperties(TUIView* AView, QWidget* AControl) {

@@ -311,7 +311,7 @@ void TPageDesignerControl::RunValueChange(IUIAttribute* AAttribute) {
     if (property == u"name" && view) {
         const QString oldName = view->GetName();
         QString name = TextOf(value);
-        if (name.isEmpty()) name = view->JsClass() + QString::number(++_DesignerViewCounter);
+        if (name.isEmpty()) name = NextViewName(view->JsClass());
         name = SafeName(name);
         value = TVariant(name);
         const int index = ControlsCombo->findText(GetControlComboLabel(oldName, view->JsClass()));

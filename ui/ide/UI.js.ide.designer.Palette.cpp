@@ -314,7 +314,7 @@ void TPageDesignerControl::AddStandardPaletteControl(const QString& AClassName, 
     QWidget* control = TUIViewHelper::GetControl(view);
     if (!control) return;
     const TRef<TUIView> keep(view);
-    const QString viewName = LowerFirst(AClassName) + QString::number(++_DesignerViewCounter);
+    const QString viewName = NextViewName(LowerFirst(AClassName));
     view->SetName(viewName);
     auto* page = qobject_cast<TPagePanel*>(_PagePanel.data());
     const auto descale = [page](int AValue) { return page ? page->DescaleValue(AValue) : AValue; };
@@ -360,7 +360,7 @@ void TPageDesignerControl::AddCompoundPaletteControl(TApplication* AApp, QPoint 
     TUIView* view = CallForView(UIScript::ObjectOf(function), {UIScript::VariantOf(AParentView)});
     if (!TUIViewHelper::GetControl(view)) return;
     const TRef<TUIView> keep(view);
-    view->SetName(LowerFirst(view->JsClass()) + QString::number(++_DesignerViewCounter));
+    view->SetName(NextViewName(LowerFirst(view->JsClass())));
     view->SetBounds(float(APosition.x()), float(APosition.y()), 200, 200);
     FinishAddedView(view);
 }
@@ -368,7 +368,7 @@ void TPageDesignerControl::AddCompoundPaletteControl(TApplication* AApp, QPoint 
 void TPageDesignerControl::AddTemplatePaletteControl(TApplication* AApp, QPoint APosition,
                                                      TUIView* AParentView) {
     if (!_Client || !AApp || !AParentView) return;
-    const QString container = AApp->GetName() + QString::number(++_DesignerViewCounter);
+    const QString container = NextViewName(AApp->GetName());
     TDocumentFile* main = AApp->Main();
     if (!main) return;
     main->Retrieve();

@@ -239,6 +239,8 @@ public:
     // The name when free, else the first free of stem1, stem2, ... from the counter on, the stem
     // being the name without the number it ends in.
     QString GetUniqueViewName(const QString& AName, int ACounter) const;
+    // The stem followed by the next running number that no view of the page is named by.
+    QString NextViewName(const QString& AStem);
     // The view's custom property code and event handlers as the script editor finds them.
     void AddControlProperties(TUIView* AView, QWidget* AControl);
     void AddControlEvents(TUIView* AView, QWidget* AControl);
@@ -386,6 +388,7 @@ public:
 
 private:
     class THook;
+    bool IsViewNameTaken(const QString& AName) const;
     void Build();
     void BuildSucceeded(int ABuild, const TVariant& AFunction);
     void BuildFailed(int ABuild);

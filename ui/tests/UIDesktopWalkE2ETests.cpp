@@ -216,14 +216,11 @@ protected:
         }
         ASSERT_EQ(fRecords->RootLevel()->SubLevels().Count(), 1);
         fRecords->GotoFirst();
-        QTest::qWait(50);
-        // Nor does the form's "source" follow the records view yet: the form is bound to it here.
-        if (!fForm->Record()) {
-            fForm->SetSource(UIScript::VariantOf(View(QStringLiteral("firstAppBoard.records"))));
-            fRecords->GotoLast();
-            fRecords->GotoFirst();
-            QTest::qWait(50);
-        }
+        // The board's form follows the records view; the view hands its focused contact over after
+        // its focus delay, and the form lays its rows out then. Pictures taken before show no rows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->Record() != nullptr && fForm->Root()->ViewCount() > 0; }, 5000))
+            << "the form follows the focused contact";
+        QApplication::processEvents();
     }
     // The script's answer as text; a failure's message.
     QString Script(const QString& ACode) {
@@ -282,6 +279,15 @@ TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) 
     EXPECT_TRUE(fRecords->isVisible());
     EXPECT_TRUE(fForm->isVisible());
     EXPECT_TRUE(Rows().filter(QStringLiteral("rror")).isEmpty()) << Rows().join(u'\n').toStdString();
+    // The form's own picture shows its rows: its viewport is not one colour.
+    const QImage form = fForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside(fForm->viewport()->mapTo(fForm, QPoint(0, 0)), fForm->viewport()->size());
+    const QRgb background = form.pixel(inside.bottomRight() - QPoint(2, 2));
+    int drawn = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            drawn += form.pixel(x, y) != background;
+    EXPECT_GT(drawn, 100) << "the record form's picture shows its rows";
     SaveShots(false);
 }
 

@@ -692,6 +692,49 @@ TEST_F(ChartViewTest, ARightDragPansOnlyTheAllowedDirection) {
     EXPECT_EQ(after[1], before[1]);
 }
 
+// A chart whose colours nobody set takes the style's window and text colours, in the dark style
+// too, and follows a switch of the style.
+TEST_F(ChartViewTest, UnsetTextColoursFollowTheStylesTextColour) {
+    Call(QStringLiteral("title.setText"), {Text("Orders")});
+    Call(QStringLiteral("series.addBar"));
+    Call(QStringLiteral("series.marks.setVisible"), {TVariant(int32_t(0)), TVariant(true)});
+    for (int i = 0; i < 3; ++i)
+        Call(QStringLiteral("series.addValue"), {TVariant(int32_t(0)), TVariant(), TVariant(double(10 + i)),
+                                                 Text("Q"), Text("")});
+    for (const bool dark : {true, false, true}) {
+        UITests::UseGalleryStyle(dark);
+        QCoreApplication::processEvents();
+        const QPalette palette = QApplication::palette();
+        const QColor text = palette.color(QPalette::Text), window = palette.color(QPalette::Base);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QChart* chart = Built();
+        EXPECT_EQ(chart->backgroundBrush().color(), window);
+        for (QAbstractAxis* axis : chart->axes()) EXPECT_EQ(axis->labelsColor(), text);
+        auto* bars = qobject_cast<QBarSeries*>(View()->QtSeries(0));
+        ASSERT_NE(bars, nullptr);
+        EXPECT_EQ(bars->barSets().value(0)->labelColor(), text);
+        EXPECT_EQ(chart->legend()->labelColor(), text);
+        EXPECT_EQ(StringToColor(Call(QStringLiteral("title.font.getColor")).AsString(), clNone),
+                  RGBToColor(text.rgb() & 0xFFFFFF));
+        EXPECT_EQ(StringToColor(Call(QStringLiteral("getColor")).AsString(), clNone),
+                  RGBToColor(window.rgb() & 0xFFFFFF));
+        // The title is drawn in the text colour: its band holds pixels close to it.
+        const QImage picture = View()->Picture();
+        int near = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                near += std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                            std::abs(c.blue() - text.blue()) < 60;
+            }
+        EXPECT_GT(near, 10);
+    }
+    // A colour set by the app stays.
+    Call(QStringLiteral("title.font.setColor"), {Text("Red")});
+    UITests::UseGalleryStyle(false);
+    EXPECT_EQ(Call(QStringLiteral("title.font.getColor")).AsString(), QStringLiteral("Red"));
+}
+
 TEST_F(ChartViewTest, AChartInTheGallery) {
     for (const bool dark : {false, true}) {
         UITests::UseGalleryStyle(dark);

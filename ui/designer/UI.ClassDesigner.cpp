@@ -521,6 +521,7 @@ void TClassDesigner::BuildFieldsTab() {
             vgFields_OnDblClick();
     };
     ConnectLookupRows();
+    BuildFieldsMenus();
     splitter->addWidget(left);
     splitter->addWidget(vgFields);
     layout->addWidget(splitter);
@@ -900,6 +901,7 @@ void TClassDesigner::UpdateUI() {
     tsIndices->setEnabled(C && !customOrMemory);
     btnFieldUp->setVisible(E && !RO);
     btnFieldDown->setVisible(E && !RO);
+    UpdateFieldsMenusUI(E, RO);
     tsDDL->SetTabVisible(C && !customOrMemory);
     tsSecurity->SetTabVisible(C);
     ToolButton_Save->setEnabled(E);
@@ -1409,8 +1411,14 @@ void TClassDesigner::tlFields_OnKeyDown(QKeyEvent* AEvent, bool& AHandled) {
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        // Moving fields comes with the field transfer operations.
-        AHandled = ctrl;
+        if (!ctrl) return;
+        MoveFocusedField(AEvent->key() == Qt::Key_Up);
+        AHandled = true;
+        return;
+    case Qt::Key_V:
+        if (!ctrlAlone) return;
+        OnFieldsPopup_PasteClick();
+        AHandled = true;
         return;
     case Qt::Key_Insert:
         AddField();

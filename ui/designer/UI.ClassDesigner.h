@@ -61,6 +61,7 @@ class QTreeWidgetItem;
 class QPushButton;
 class QKeyEvent;
 class QMenu;
+class TSchemaTable;
 class IUIAttribute;
 class IUIAttributes;
 
@@ -458,6 +459,15 @@ public:
             *PopupMenuFieldCopyToClipboardFieldDefinition = nullptr,
             *PopupMenuFieldCopyFromClipboardFieldDefinition = nullptr,
             *PopupMenuFieldExportFieldDefinition = nullptr, *PopupMenuFieldImportFieldDefinition = nullptr;
+
+    // ----- build from schema (UI.ClassDesigner.BuildFromSchema.cpp) -----
+    // Asks, then reads the schema of the focused storage (else the primary one) and builds from it.
+    void ToolButton_BuildFromSchemeClick();
+    // Merges the schema's table of the internal name into the working definition: its columns as
+    // fields in the table's order, its indices, and its foreign keys to a class's field as lookups.
+    void BuildFromSchema(ISchema* ASchema, TSchemaKinds AKinds);
+    // Whether the table has a unique key on a field of that name (any case).
+    static bool _FieldIsUnique(TSchemaTable* ATable, const QString& AFieldName);
 
     // ----- lookups shared by the tabs -----
     TDataClass* GetLookupDataClass(const QString& AName) const;

@@ -1,6 +1,7 @@
 // The class designer's Fields tab menus over data classes made in memory: copying fields to the
 // clipboard and pasting them back, moving fields among their siblings, the "NOW" default, the
-// ".field" and ".fields" files and the question before a column is dropped or rebuilt.
+// ".field" and ".fields" files, the question before a column is dropped or rebuilt, and the
+// build from a table of a schema.
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/framework/UI.PageControl.h"
@@ -8,6 +9,8 @@
 #include "Client/tests/ClientRelationsTestSupport.h"
 
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.ClassIndices.h"
+#include "Common/Common.Query.Schema.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -286,6 +289,61 @@ TEST_F(ClassDesignerTransferTest, DropAndRebuildAskFirstAndAlterDoesNot) {
                                          "The column's data will be lost.")});
     EXPECT_EQ(captions, (QStringList{"Yes|No", "Yes|No"}));
     EXPECT_TRUE(AnswerModals([&] { designer->FieldsPopup_Alter->trigger(); }, {}).isEmpty());
+}
+
+TEST_F(ClassDesignerTransferTest, BuildFromSchemaMergesTheTableOfTheInternalName) {
+    Show(order, true);
+    designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_KEEP"));
+    TRef<TSchema> schema(new TSchema(static_cast<IDataClass*>(order)));
+    TSchemaTable* other = schema->TablesList()->AddTable(QStringLiteral("OTHER"));
+    other->AddField(QStringLiteral("STRAY"), dtInteger, 0, 0, false, {});
+    TSchemaTable* table = schema->TablesList()->AddTable(QStringLiteral("order"));
+    table->AddField(QStringLiteral("ORDER_DATE"), dtDate, 0, 0, true, {});
+    table->AddField(QStringLiteral("PLACE"), dtInteger, 0, 0, false, {});
+    table->AddField(QStringLiteral("AMOUNT"), dtVarString, 80, 0, true, {});
+    table->AddField(QStringLiteral("CUST"), dtInteger, 0, 0, false, {});
+    table->AddField(QStringLiteral("BCODE"), dtVarString, 50, 0, false, {});
+    table->AddIndex(QStringLiteral("IX_KEEP"), true, {QStringLiteral("AMOUNT"), QStringLiteral("CUST")});
+    table->AddIndex(QStringLiteral("IX_NEW"), false, {QStringLiteral("BCODE")});
+    table->AddConstraint(QStringLiteral("UQ_AMOUNT"), QStringLiteral("ORDER"), QStringLiteral("amount"), false, false,
+                         true, {}, {}, {}, {});
+    // A key to a table without a class, and one to a class's field.
+    table->AddConstraint(QStringLiteral("FK_CUST"), QStringLiteral("ORDER"), QStringLiteral("CUST"), false, true, false,
+                         QStringLiteral("NOCLASS"), QStringLiteral("ID"), {}, {});
+    table->AddConstraint(QStringLiteral("FK_BCODE"), QStringLiteral("ORDER"), QStringLiteral("BCODE"), false, true,
+                         false, QStringLiteral("BASEC"), QStringLiteral("code"), {}, {});
+
+    const QStringList built{"ORDER_DATE", "PLACE", "AMOUNT", "CUST", "BCODE", "ODATE"};
+    for (int run = 0; run < 2; ++run) {
+        designer->BuildFromSchema(schema.get(), AllSchemaKinds);
+        // The table's order first; a field the table lacks comes after.
+        EXPECT_EQ(Names(), built) << "run " << run;
+    }
+    TClassFields* fields = designer->ClassDefinition()->GetFields();
+    TClassField* date = fields->ByName(QStringLiteral("ORDER_DATE"));
+    EXPECT_EQ(date->GetJavaScriptName(), QStringLiteral("oRDER_DATE"));
+    EXPECT_EQ(date->DataType(), dtDate);
+    EXPECT_TRUE(date->IsMust());
+    TClassField* amount = fields->ByName(QStringLiteral("AMOUNT"));
+    EXPECT_EQ(amount->GetJavaScriptName(), QStringLiteral("amount"));
+    EXPECT_EQ(amount->GetSize(), 80);
+    EXPECT_TRUE(amount->IsUnique());
+    EXPECT_EQ(fields->ByName(QStringLiteral("CUST"))->GetKind(), TDataClassField::Data);
+    TClassField* code = fields->ByName(QStringLiteral("BCODE"));
+    ASSERT_EQ(code->GetKind(), TDataClassField::LookUp);
+    EXPECT_EQ(code->GetLookUp()->GetDataClass(), QStringLiteral("BASEC"));
+    EXPECT_EQ(code->GetLookUp()->GetKeyField(), QStringLiteral("CODE"));
+    EXPECT_TRUE(code->IsSearchLookup());
+    EXPECT_TRUE(code->GetLookUp()->GetByReference());
+    TClassIndices* indices = designer->ClassDefinition()->GetIndices();
+    EXPECT_EQ(indices->Get(0)->GetName(), QStringLiteral("IX_KEEP"));
+    EXPECT_EQ(indices->Get(0)->GetFields(), (QStringList{"AMOUNT", "CUST"}));
+    EXPECT_TRUE(indices->Get(0)->GetUnique());
+    EXPECT_TRUE(indices->GetByName(QStringLiteral("IX_NEW")));
+    EXPECT_FALSE(fields->ByName(QStringLiteral("STRAY")));
+
+    // Without a storage the button asks nothing and changes nothing.
+    EXPECT_TRUE(AnswerModals([&] { designer->ToolButton_BuildFromSchemeClick(); }, {}).isEmpty());
 }
 
 } // namespace

@@ -358,6 +358,7 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
     connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
     connect(ToolButton_Find, &QAction::triggered, this, guarded([this] { ShowFindDialog(); }));
+    connect(ToolButton_Export, &QAction::triggered, this, guarded([this] { ToolButton_Export_OnClick(); }));
     connect(ToolButton_BuildFromScheme, &QAction::triggered, this, guarded([this] { ToolButton_BuildFromSchemeClick(); }));
     layout->addWidget(ToolBar);
 

@@ -469,6 +469,10 @@ public:
     // Whether the table has a unique key on a field of that name (any case).
     static bool _FieldIsUnique(TSchemaTable* ATable, const QString& AFieldName);
 
+    // ----- export (UI.ClassDesigner.Export.cpp) -----
+    // Writes the saved class as a one-class ".qvpkg" file; raises for a new or edited class.
+    void ToolButton_Export_OnClick();
+
     // ----- lookups shared by the tabs -----
     TDataClass* GetLookupDataClass(const QString& AName) const;
     static QString GetDataTypeDisplayText(const TClassField* AField);

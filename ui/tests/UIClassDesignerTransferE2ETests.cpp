@@ -1,6 +1,6 @@
-// The class designer's "Field Drop" on the real server program: a class with its table on the
-// embedded Firebird storage, whose column stays when the question is declined and is gone from
-// the table once it is confirmed.
+// The class designer on the real server program: "Field Rebuild" and "Field Drop" on a class with
+// its table on the embedded Firebird storage (the column stays when the question is declined and
+// is gone from the table once it is confirmed), and the export of a saved class as a package file.
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
@@ -10,8 +10,12 @@
 #include "Client/model/Client.Storages.h"
 
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 
 namespace ClassDesignerTests {
@@ -95,6 +99,52 @@ TEST_F(ClassDesignerTransferE2ETest, FieldDropAsksAndThenDropsTheColumnInTheStor
     EXPECT_TRUE(dropped[1].contains(QLatin1String("is missing"))) << dropped[1].toStdString();
     fDesigner->CheckSchemaErrors(false);
     EXPECT_EQ(fDesigner->StorageAction(QStringLiteral("SYSTEM")), QStringLiteral("Update"));
+}
+
+TEST_F(ClassDesignerTransferE2ETest, ExportWritesTheSavedClassAsAOneClassPackage) {
+    TDataClass* contact = fRoot->Session()->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_TRUE(contact);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("contact.qvpkg"));
+    fDesigner->SetDataClass(contact, false);
+    QString proposed;
+    WithModal<bool>(
+        [&] {
+            fDesigner->ToolButton_Export->trigger();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = dialog.windowTitle() + u'|' + name->text() + u'|' + dialog.selectedNameFilter();
+            name->setText(file);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    EXPECT_EQ(proposed, QStringLiteral("Export data class to CONTACT.qvpkg|CONTACT.qvpkg|Quorvane Package (*.qvpkg)"));
+    TZipFile zip;
+    zip.Open(file, TZipMode::zmRead);
+    const QStringList names = zip.FileNames();
+    for (const char* entry : {"package.json", "classes.json", "classes/CONTACT/class.xml"})
+        EXPECT_TRUE(names.contains(QLatin1String(entry))) << entry << " in " << names.join(u' ').toStdString();
+    for (const QString& name : names)
+        EXPECT_FALSE(name.contains(QLatin1String("/data"))) << name.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(zip.Read(QStringLiteral("classes.json"))).contains(QLatin1String("CONTACT")));
+    EXPECT_EQ(Settings()
+                  ->GetSettings(QStringLiteral("ClassDesigner"))
+                  ->ValueDefault(QStringLiteral("ImportExport.InitialDir"), QString())
+                  .AsString(),
+              QFileInfo(file).absolutePath());
+
+    // An edited class is refused.
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    ASSERT_TRUE(fDesigner->IsEditing());
+    try {
+        fDesigner->ToolButton_Export_OnClick();
+        ADD_FAILURE() << "an edited class was exported";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(TClassDesigner::ErrorText(e),
+                  QStringLiteral("Class export is not allowed if class is in editing mode!\r\nSave the class first."));
+    }
 }
 
 } // namespace

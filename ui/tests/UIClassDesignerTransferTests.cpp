@@ -72,6 +72,8 @@ public:
         TClassFieldsModel::TNode* node = designer->FindFieldNode(AName);
         ASSERT_TRUE(node) << AName.toStdString();
         designer->tlFields->setCurrentIndex(designer->FieldsModel->IndexOf(node));
+        // As when a menu opens: the items' states follow the focused row.
+        designer->UpdateUI();
     }
     // The own fields' names, or a lookup's list fields' names.
     QStringList Names(const QString& ALookup = {}) {

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -146,6 +148,25 @@ TDataClass* MakeListedClass(TFixture& AFixture, std::vector<TRef<TDataClass>>& A
     AFixture.session->GetDataClasses()->Append(cls.get(), false, false, false);
     AKept.push_back(cls);
     return cls.get();
+}
+
+// Answers the file dialog of the call with the path, giving back its title, proposed name and
+// selected filter joined by "|".
+inline QString AnswerFileDialog(const std::function<void()>& ACall, const QString& APath) {
+    QString proposed;
+    UITests::WithModal<bool>(
+        [&] {
+            ACall();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = dialog.windowTitle() + u'|' + name->text() + u'|' + dialog.selectedNameFilter();
+            name->setText(APath);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    return proposed;
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

@@ -107,19 +107,7 @@ TEST_F(ClassDesignerTransferE2ETest, ExportWritesTheSavedClassAsAOneClassPackage
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("contact.qvpkg"));
     fDesigner->SetDataClass(contact, false);
-    QString proposed;
-    WithModal<bool>(
-        [&] {
-            fDesigner->ToolButton_Export->trigger();
-            return true;
-        },
-        [&](QDialog& ADialog) {
-            auto& dialog = static_cast<QFileDialog&>(ADialog);
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            proposed = dialog.windowTitle() + u'|' + name->text() + u'|' + dialog.selectedNameFilter();
-            name->setText(file);
-            QMetaObject::invokeMethod(&dialog, "accept");
-        });
+    const QString proposed = AnswerFileDialog([&] { fDesigner->ToolButton_Export->trigger(); }, file);
     EXPECT_EQ(proposed, QStringLiteral("Export data class to CONTACT.qvpkg|CONTACT.qvpkg|Quorvane Package (*.qvpkg)"));
     TZipFile zip;
     zip.Open(file, TZipMode::zmRead);

@@ -230,32 +230,15 @@ TEST_F(ClassDesignerTransferTest, NowDefaultShowsOnlyOnTheDefaultRowOfADateField
     EXPECT_EQ(designer->GetFocusedField()->GetDefaultValue().AsString(), QStringLiteral("NOW"));
 }
 
-// Answers the file dialog of the call with the path, giving back the name it proposed.
-QString WithFile(const std::function<void()>& ACall, const QString& APath) {
-    QString proposed;
-    UITests::WithModal<bool>(
-        [&] {
-            ACall();
-            return true;
-        },
-        [&](QDialog& ADialog) {
-            auto& dialog = static_cast<QFileDialog&>(ADialog);
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            proposed = dialog.windowTitle() + u'|' + name->text() + u'|' + dialog.selectedNameFilter();
-            name->setText(APath);
-            QMetaObject::invokeMethod(&dialog, "accept");
-        });
-    return proposed;
-}
 
 TEST_F(ClassDesignerTransferTest, FieldFilesRoundTripInPlace) {
     QTemporaryDir dir;
     Show(order, true);
     Focus(QStringLiteral("AMOUNT"));
     const QString one = dir.filePath(QStringLiteral("one.field")), all = dir.filePath(QStringLiteral("all.fields"));
-    EXPECT_EQ(WithFile([&] { designer->FieldsPopup_ExportField->trigger(); }, one),
+    EXPECT_EQ(AnswerFileDialog([&] { designer->FieldsPopup_ExportField->trigger(); }, one),
               QStringLiteral("Save .field definition file...|ORDER.AMOUNT.field|Field (*.field)"));
-    EXPECT_EQ(WithFile([&] { designer->FieldsPopup_ExportFields->trigger(); }, all),
+    EXPECT_EQ(AnswerFileDialog([&] { designer->FieldsPopup_ExportFields->trigger(); }, all),
               QStringLiteral("Save .fields definition file...|ORDER.fields|Fields (*.fields)"));
     QFile written(one);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -263,18 +246,18 @@ TEST_F(ClassDesignerTransferTest, FieldFilesRoundTripInPlace) {
 
     // A ".field" read into another focused field keeps that field's place and takes the file's name.
     Focus(QStringLiteral("PLACE"));
-    WithFile([&] { designer->FieldsPopup_ImportField->trigger(); }, one);
+    AnswerFileDialog([&] { designer->FieldsPopup_ImportField->trigger(); }, one);
     EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE", "AMOUNT"}));
     EXPECT_EQ(designer->ClassDefinition()->GetFields()->Get(2)->DataType(), dtVarString);
     EXPECT_EQ(FocusedName(), QStringLiteral("AMOUNT"));
 
     // The ".fields" file brings the whole list back; an empty one leaves it as it is.
-    WithFile([&] { designer->FieldsPopup_ImportFields->trigger(); }, all);
+    AnswerFileDialog([&] { designer->FieldsPopup_ImportFields->trigger(); }, all);
     EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE", "PLACE"}));
     EXPECT_EQ(Names(QStringLiteral("PLACE")), (QStringList{"CODE", "CITY"}));
     const QString empty = dir.filePath(QStringLiteral("empty.fields"));
     QFile(empty).open(QIODevice::WriteOnly);
-    WithFile([&] { designer->FieldsPopup_ImportFields->trigger(); }, empty);
+    AnswerFileDialog([&] { designer->FieldsPopup_ImportFields->trigger(); }, empty);
     EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE", "PLACE"}));
     EXPECT_TRUE(designer->FieldsModel->FindNode(TClassFieldsModel::colName, QStringLiteral("PLACE")));
 }

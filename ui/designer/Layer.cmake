@@ -12,7 +12,9 @@ quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
   UI.ClassDesigner.Layout.cpp
   UI.ClassDesigner.Script.cpp UI.ClassDesigner.Security.cpp UI.ClassDesigner.Frames.cpp
   UI.ClassDesigner.SQL.h UI.ClassDesigner.SQL.cpp UI.ClassDesigner.DDL.h UI.ClassDesigner.DDL.cpp
-  UI.ClassDesigner.Find.h UI.ClassDesigner.Find.cpp)
+  UI.ClassDesigner.Find.h UI.ClassDesigner.Find.cpp
+  UI.ClassDesigner.Transfer.cpp UI.ClassDesigner.BuildFromSchema.cpp
+  UI.ClassDesigner.Export.cpp)
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.records)
 # The layout designer hosts the record form and reaches script objects' members.
 target_link_libraries(quorvane.layer.ui.designer PUBLIC quorvane.layer.ui.form quorvane.client.v8)

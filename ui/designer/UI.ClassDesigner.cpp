@@ -357,6 +357,8 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
     connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
     connect(ToolButton_Find, &QAction::triggered, this, guarded([this] { ShowFindDialog(); }));
+    connect(ToolButton_Export, &QAction::triggered, this, guarded([this] { ToolButton_Export_OnClick(); }));
+    connect(ToolButton_BuildFromScheme, &QAction::triggered, this, guarded([this] { ToolButton_BuildFromSchemeClick(); }));
     layout->addWidget(ToolBar);
 
     MainPageControl = new TPageControlEx(this);
@@ -520,6 +522,7 @@ void TClassDesigner::BuildFieldsTab() {
             vgFields_OnDblClick();
     };
     ConnectLookupRows();
+    BuildFieldsMenus();
     splitter->addWidget(left);
     splitter->addWidget(vgFields);
     layout->addWidget(splitter);
@@ -899,6 +902,7 @@ void TClassDesigner::UpdateUI() {
     tsIndices->setEnabled(C && !customOrMemory);
     btnFieldUp->setVisible(E && !RO);
     btnFieldDown->setVisible(E && !RO);
+    UpdateFieldsMenusUI(E, RO);
     tsDDL->SetTabVisible(C && !customOrMemory);
     tsSecurity->SetTabVisible(C);
     ToolButton_Save->setEnabled(E);
@@ -1408,8 +1412,14 @@ void TClassDesigner::tlFields_OnKeyDown(QKeyEvent* AEvent, bool& AHandled) {
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        // Moving fields comes with the field transfer operations.
-        AHandled = ctrl;
+        if (!ctrl) return;
+        MoveFocusedField(AEvent->key() == Qt::Key_Up);
+        AHandled = true;
+        return;
+    case Qt::Key_V:
+        if (!ctrlAlone) return;
+        OnFieldsPopup_PasteClick();
+        AHandled = true;
         return;
     case Qt::Key_Insert:
         AddField();

@@ -60,6 +60,8 @@ class QsciScintilla;
 class QTreeWidgetItem;
 class QPushButton;
 class QKeyEvent;
+class QMenu;
+class TSchemaTable;
 class IUIAttribute;
 class IUIAttributes;
 
@@ -424,6 +426,53 @@ public:
     void ShowField(TClassField* AField);
     TClassField* ShownField() const { return fShownField; }
 
+    // ----- the Fields tab's popup menus (UI.ClassDesigner.Transfer.cpp) -----
+    enum class TColumnOperation { Alter, Drop, Rebuild };
+    // "##FIELD##" and the focused field's JSON.
+    void OnFieldsPopup_CopyClick();
+    // "##FIELD##", the JSON and CR LF for every own field.
+    void OnFieldsPopup_CopyAllClick();
+    // In edit mode, after the question: every field of the clipboard appended under a unique name.
+    void OnFieldsPopup_PasteClick();
+    void OnFieldsPopup_ExportFieldClick();
+    void OnFieldsPopup_ExportFieldsClick();
+    // The focused field read in place from a ".field" file; raises outside edit mode.
+    void OnFieldsPopup_ImportFieldClick();
+    // The field list read from a ".fields" file (an empty one changes nothing); raises outside edit mode.
+    void OnFieldsPopup_ImportFieldsClick();
+    // The focused field's column altered, dropped or rebuilt in each working, then archive storage;
+    // drop and rebuild ask first.
+    void OnFieldsPopup_ColumnClick(TColumnOperation AOperation);
+    // Swaps the focused field with its neighbour among its siblings; expanded rows stay expanded.
+    void MoveFocusedField(bool AUp);
+    // The focused date or time field's default becomes "NOW".
+    void FieldDetailsPopupMenuSetDateTimeNow_OnClick();
+    // Shows the "NOW" item only on the default-value row of a date or time field.
+    void PopupMenuFieldPopup();
+    QMenu *FieldsPopupMenu = nullptr, *PopupMenuField = nullptr;
+    QAction *FieldsPopup_Add = nullptr, *FieldsPopup_Copy = nullptr, *FieldsPopup_CopyAll = nullptr,
+            *FieldsPopup_Paste = nullptr, *FieldsPopup_ImportField = nullptr, *FieldsPopup_ImportFields = nullptr,
+            *FieldsPopup_ExportField = nullptr, *FieldsPopup_ExportFields = nullptr, *FieldsPopup_Alter = nullptr,
+            *FieldsPopup_Drop = nullptr, *FieldsPopup_Rebuild = nullptr, *FieldsPopup_MoveUp = nullptr,
+            *FieldsPopup_MoveDown = nullptr;
+    QAction *FieldDetailsPopupMenuSetDateTimeNow = nullptr, *PopupMenuFieldResetProps = nullptr,
+            *PopupMenuFieldCopyToClipboardFieldDefinition = nullptr,
+            *PopupMenuFieldCopyFromClipboardFieldDefinition = nullptr,
+            *PopupMenuFieldExportFieldDefinition = nullptr, *PopupMenuFieldImportFieldDefinition = nullptr;
+
+    // ----- build from schema (UI.ClassDesigner.BuildFromSchema.cpp) -----
+    // Asks, then reads the schema of the focused storage (else the primary one) and builds from it.
+    void ToolButton_BuildFromSchemeClick();
+    // Merges the schema's table of the internal name into the working definition: its columns as
+    // fields in the table's order, its indices, and its foreign keys to a class's field as lookups.
+    void BuildFromSchema(ISchema* ASchema, TSchemaKinds AKinds);
+    // Whether the table has a unique key on a field of that name (any case).
+    static bool _FieldIsUnique(TSchemaTable* ATable, const QString& AFieldName);
+
+    // ----- export (UI.ClassDesigner.Export.cpp) -----
+    // Writes the saved class as a one-class ".qvpkg" file; raises for a new or edited class.
+    void ToolButton_Export_OnClick();
+
     // ----- lookups shared by the tabs -----
     TDataClass* GetLookupDataClass(const QString& AName) const;
     static QString GetDataTypeDisplayText(const TClassField* AField);
@@ -729,6 +778,8 @@ private:
     void SetBoxQuietly(QCheckBox* ABox, bool AChecked);
     void ClearIndicesAndSQL();
     void BuildFieldsTab();
+    void BuildFieldsMenus();
+    void UpdateFieldsMenusUI(bool AEditing, bool AReadOnly);
     void BuildStoragesTab();
     void BindStoragesTab();
     TDataClass* ClientClassNamed(const QString& AName) const;

@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -172,6 +174,25 @@ inline int32_t RunLimited(TClassDesignerSQL& AFrame, const QString& AStatement, 
     AFrame.sqlEditorRunButton_OnClick();
     TRecords* shown = TRecords::FromVariant(AFrame.sqlRecordsView->Source());
     return shown ? shown->Count() : -1;
+}
+
+// Answers the file dialog of the call with the path, giving back its title, proposed name and
+// selected filter joined by "|".
+inline QString AnswerFileDialog(const std::function<void()>& ACall, const QString& APath) {
+    QString proposed;
+    UITests::WithModal<bool>(
+        [&] {
+            ACall();
+            return true;
+        },
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = dialog.windowTitle() + u'|' + name->text() + u'|' + dialog.selectedNameFilter();
+            name->setText(APath);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    return proposed;
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

@@ -31,6 +31,8 @@ if(NOT QUORVANE_TSAN)
 endif()
 # The Script, security, SQL and DDL tabs and the find, over classes in memory (label ui).
 target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTabsTests.cpp)
+# The Fields tab menus: clipboard, moves, field files and the column questions (label ui).
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerTransferTests.cpp)
 # The SQL and DDL tabs on the real server program (labels ui and e2e).
 if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTabsE2ETests.cpp UIClassDesignerE2ESupport.h)
@@ -41,4 +43,8 @@ if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerMariaDBE2ETests.cpp)
   target_compile_definitions(quorvane.ui.e2e PRIVATE
     QUORVANE_MARIADB_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/mariadb-server")
+endif()
+# "Field Drop" and "Field Rebuild" against the storage's table (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTransferE2ETests.cpp)
 endif()

@@ -262,6 +262,8 @@ public:
     QString jsName() const;
     // The field's label, else the attribute's.
     QString Label() const;
+    // The header's text: the label, or the name for a column without one.
+    QString Caption() const;
     TDataClassField::DataType DataType() const;
     int32_t Size() const;
     // The field's display width text, else the attribute's width, else unassigned.

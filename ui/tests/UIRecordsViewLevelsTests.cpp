@@ -425,6 +425,62 @@ TEST_F(RecordsViewLevelsTest, SortingOnALevel) {
     EXPECT_EQ(Data()->Model()->index(4, 0).data().toString(), QStringLiteral("Dan"));
 }
 
+TEST_F(RecordsViewLevelsTest, NumbersAndDatesSortByValueBlanksFirst) {
+    TRef<TTestRecords> set = NewSet({{"NAME"}, {"AGE", dtInteger}, {"BORN", dtDate}}, 0);
+    const struct {
+        const char* Name;
+        TVariant Age;
+        TVariant Born;
+    } rows[] = {{"a", TVariant(8), TVariant::FromDate(EncodeDateTime(2020, 3, 1, 0, 0))},
+                {"b", TVariant(64), TVariant::FromDate(EncodeDateTime(2019, 12, 31, 0, 0))},
+                {"c", TVariant(7), TVariant::FromDate(EncodeDateTime(2021, 1, 5, 0, 0))},
+                {"d", TVariant(100), TVariant()},
+                {"e", TVariant(), TVariant::FromDate(EncodeDateTime(2020, 10, 10, 0, 0))}};
+    for (const auto& row : rows) {
+        TRecord* record = set->Add();
+        record->InternalSetValueByIndex(0, QString::fromLatin1(row.Name), false);
+        record->InternalSetValueByIndex(1, row.Age, false);
+        record->InternalSetValueByIndex(2, row.Born, false);
+        record->SetStatus(usUnmodified);
+    }
+    fView->SetSource(Of(set.get()));
+    const struct {
+        const char* Sorting;
+        QStringList Names;
+    } cases[] = {{"AGE", {"e", "c", "a", "b", "d"}},
+                 {"AGE DESC", {"d", "b", "a", "c", "e"}},
+                 {"BORN", {"d", "b", "a", "e", "c"}},
+                 {"BORN DESC", {"c", "e", "a", "b", "d"}}};
+    for (const auto& c : cases) {
+        const QStringList parts = QString::fromLatin1(c.Sorting).split(u' ');
+        TRef<TSortingItem> item = MakeRef<TSortingItem>();
+        item->SetField(parts[0]);
+        item->SetSort(parts.size() > 1 ? parts[1] : QStringLiteral("ASC"));
+        fView->SetSorting(Array({Of(item.get())}));
+        EXPECT_EQ(Column(0), c.Names) << c.Sorting;
+    }
+    // Numbers a numeric column holds as texts go by value too; texts that are no number follow them.
+    fView->SetSource(TVariant());
+    fView->SetFields(ListOf({"N"}, dtInteger));
+    fView->SetSource(Array({Array({Array({TVariant("8")}), Array({TVariant("x")}), Array({TVariant("64")}),
+                                   Array({TVariant(" 7")})})}));
+    fView->SetSorting(TVariant("N"));
+    EXPECT_EQ(Column(0), QStringList({" 7", "8", "64", "x"}));
+}
+
+TEST_F(RecordsViewLevelsTest, AColumnWithoutALabelIsHeadedAndGroupedUnderItsName) {
+    fView->SetFields(ListOf({"CODE", "TEXT"}));
+    fKeep[0]->SetLabel(QString());
+    fView->SetSource(
+        Array({Array({Array({TVariant("c1"), TVariant("t1")}), Array({TVariant("c1"), TVariant("t2")})})}));
+    TRecordsViewModel* model = Data()->Model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TEXT caption"));
+    EXPECT_EQ(Grid()->header()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    fView->SetGrouping(TVariant("CODE"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("CODE : c1"));
+}
+
 TEST_F(RecordsViewLevelsTest, FilterOperators) {
     TRef<TTestRecords> set = People({{"xaby", "a_c", 5}, {"Abc", "abc", 10}, {"b", "ABCD", 15}, {"", "", 0}});
     fView->SetSource(Of(set.get()));

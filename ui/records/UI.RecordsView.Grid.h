@@ -164,6 +164,12 @@ public:
     bool Indicator() const { return fIndicator; }
     void SetIndicator(bool AValue);
     static constexpr int IndicatorWidth = 18;
+    // A check box on each record row, between its expand button and its indicator, that shows
+    // whether the row is selected; a click on it adds the row to the selection or takes it out.
+    bool SelectionCheckBoxes() const { return fSelectionCheckBoxes; }
+    void SetSelectionCheckBoxes(bool AValue);
+    // Whether the point (of the viewport) lies on a record row's check box.
+    bool IsCheckBoxAt(const QPoint& APoint) const;
     // Grouped rows need the branch area for their buttons.
     void UpdateBranchArea(bool AGrouped);
 
@@ -221,6 +227,7 @@ private:
     std::optional<TcxFilterCriterion> fFilter;
     bool fFilterActive = false;
     bool fIndicator = false;
+    bool fSelectionCheckBoxes = false;
     bool fGrouped = false;
     int fUpdateLock = 0;
     TDataRecordsView_DataView* fDataView = nullptr;

@@ -776,6 +776,7 @@ void TDataRecordsView_Level::ConfigureGridView(TcxGridTableViewEx* AView) const 
     if (!options.ReadOnly()) view->setItemDelegate(new TRecordsView_EditDelegate(view));
     view->SetIncrementalSearch(options.ReadOnly());
     view->SetIndicator(options.Indicator());
+    view->SetSelectionCheckBoxes(options.SelectionWithCheckbox());
     view->SetCellSelect(options.CellSelect());
     view->setSelectionBehavior(options.CellSelect() ? QAbstractItemView::SelectItems
                                                     : QAbstractItemView::SelectRows);

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace RecordsViewTests {
 namespace {
 
@@ -131,6 +133,52 @@ TEST_F(RecordsViewLevelsTest, TheOptionsBecomeTheTableViewsState) {
         ASSERT_NE(view.FocusedGridView(), nullptr) << c.Name;
         EXPECT_TRUE(c.Holds(*view.FocusedGridView())) << c.Name;
     }
+}
+
+TEST_F(RecordsViewLevelsTest, ACheckBoxOnEachRowShowsAndTogglesItsSelection) {
+    TRecordingRecordsView view;
+    view.Options().SetSelectionWithCheckbox(true);
+    view.Options().SetIndicator(true);
+    view.SetFields(ListOf({"A", "B"}));
+    view.SetSource(Array({Array({Array({TVariant("a0"), TVariant("b0")}), Array({TVariant("a1"), TVariant("b1")}),
+                                 Array({TVariant("a2"), TVariant("b2")})})}));
+    view.resize(400, 200);
+    view.show();
+    TcxGridTableViewEx* grid = view.FocusedGridView();
+    ASSERT_NE(grid, nullptr);
+    // The box sits left of the indicator, each in a slot of its own.
+    EXPECT_EQ(grid->indentation(), 2 * TcxGridTableViewEx::IndicatorWidth);
+    TRecordsViewModel* model = grid->DataView()->Model();
+    const auto box = [&](int ARow) {
+        const QRect cell = grid->visualRect(model->index(ARow, 0));
+        return QPoint(cell.x() - TcxGridTableViewEx::IndicatorWidth * 3 / 2, cell.center().y());
+    };
+    const auto selected = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_TRUE(grid->IsCheckBoxAt(box(0)));
+    EXPECT_FALSE(grid->IsCheckBoxAt(box(0) + QPoint(TcxGridTableViewEx::IndicatorWidth, 0)));
+    grid->selectionModel()->clearSelection();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(2));
+    EXPECT_EQ(selected(), QList<int>({0, 2}));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    // A checked box looks unlike an unchecked one.
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect area(box(0) - QPoint(6, 6), QSize(12, 12));
+    EXPECT_NE(shot.copy(area), shot.copy(area.translated(0, box(1).y() - box(0).y())));
+    // A second click takes the row out again; a double click on a box is two clicks.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(0));
+    EXPECT_EQ(selected(), QList<int>({2}));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, box(1));
+    EXPECT_EQ(selected(), QList<int>({2}));
+    // A click on the row itself selects as ever: that row alone.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(1, 1)).center());
+    EXPECT_EQ(selected(), QList<int>({1}));
 }
 
 TEST_F(RecordsViewLevelsTest, TabsShowForCaptionsOnly) {

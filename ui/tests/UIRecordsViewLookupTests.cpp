@@ -15,6 +15,7 @@
 #include "Common/Common.Query.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -250,6 +251,36 @@ TEST_F(RecordsViewLookup, AButtonOfTheOpenEditorRunsItsAction) {
     add->click();
     ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Cid")});
+}
+
+TEST_F(RecordsViewLookup, F4AndInsertTypedInsideTheOpenEditorClickSearchAndAdd) {
+    const TRef<TDataRecord> ann = Record(Customer.get());
+    ann->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
+    Publish("__chosen", ann.get());
+    Publish("__query", TRef<TQuery>(new TQuery()).get());
+    Eval("globalThis.__search = async () => globalThis.__chosen;"
+         "globalThis.__edit = async (record) => { record.name = 'Dee'; return true; };");
+    Customer->GetDefinition()->SetEditorApp(QStringLiteral("CustomerEditor"));
+    Customer->GetDefinition()->SetSearchApp(QStringLiteral("CustomerSearch"));
+    Show(Invoices.get(), 1);
+    TcxGridTableViewEx* grid = Data()->GridView();
+    // The editor opened as a click opens it, the keys typed into it.
+    const auto typeInEditor = [&](Qt::Key AKey) {
+        Focus(0, "CUSTOMER");
+        grid->edit(grid->currentIndex());
+        QWidget* editor = Column("CUSTOMER")->EditControl;
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(Column("CUSTOMER")->EditButton(0));
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QTest::keyClick(line ? line : editor->findChild<QLineEdit*>() ? editor->findChild<QLineEdit*>() : editor, AKey);
+    };
+    typeInEditor(Qt::Key_F4);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Ann")});
+    Changes.clear();
+    typeInEditor(Qt::Key_Insert);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Dee")});
 }
 
 TEST_F(RecordsViewLookup, AListLookupsEditorListsItsRecordsAndTheChoiceGoesInThroughTheRelation) {

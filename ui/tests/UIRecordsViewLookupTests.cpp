@@ -308,6 +308,26 @@ TEST_F(RecordsViewLookup, AListLookupsEditorListsItsRecordsAndTheChoiceGoesInThr
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=") + V2Str(people[1]->GetValueByName(QStringLiteral("ID")))});
 }
 
+TEST_F(RecordsViewLookup, TheRefreshButtonReadsTheListLookupsRecordsAgain) {
+    const TRef<TDataRecords> list = Client->NewDataRecords(static_cast<IDataClass*>(Customer.get()), false, nullptr);
+    list->SetOpened(true);
+    Publish("__list", list.get());
+    Show(Purchases.get(), 1);
+    Focus(0, "CUSTOMER");
+    Data()->ActivateEditor();
+    TRecordsView_Column* customer = Column("CUSTOMER");
+    QToolButton* refresh = customer->EditButton(2);
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->objectName(), QStringLiteral("refresh"));
+    const auto reads = [&] {
+        return int(Server->Calls.filter(QStringLiteral("RecordsRead")).size());
+    };
+    const int before = reads();
+    refresh->click();
+    EXPECT_GT(reads(), before) << Server->Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(Changes.isEmpty()) << "a refresh writes nothing into the row";
+}
+
 TEST_F(RecordsViewLookup, TheQueryEditorsSearchStoresTheChosenKeyAndShowsTheChosenRecordsSearchedFields) {
     const TRef<TDataRecord> ann = Record(Customer.get());
     ann->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));

@@ -180,6 +180,20 @@ bool TcxGridTableViewEx::IsExpandButtonAt(const QPoint& APoint) const {
     return APoint.x() >= right - IndicatorWidth && APoint.x() < right;
 }
 
+std::pair<QModelIndex, int> TcxGridTableViewEx::CellButtonAt(const QPoint& APoint) const {
+    const QModelIndex cell = indexAt(APoint);
+    if (!fViewData || !cell.isValid() || cell.data(RecordIndexRole).toInt() < 0 || IsEditing(cell)) return {};
+    const int count = fViewData->CellButtonCount(cell.column());
+    const QRect rect = visualRect(cell);
+    const int left = rect.right() + 1 - count * CellButtonWidth;
+    if (count <= 0 || APoint.x() < left) return {};
+    return {cell, (APoint.x() - left) / CellButtonWidth};
+}
+
+bool TcxGridTableViewEx::IsEditing(const QModelIndex& AIndex) const {
+    return state() == EditingState && currentIndex() == AIndex;
+}
+
 bool TcxGridTableViewEx::IsCheckBoxAt(const QPoint& APoint) const {
     if (!fSelectionCheckBoxes) return false;
     const QModelIndex index = indexAt(APoint).siblingAtColumn(0);
@@ -193,6 +207,12 @@ void TcxGridTableViewEx::mousePressEvent(QMouseEvent* AEvent) {
     if (OnExpandButton && AEvent->button() == Qt::LeftButton && IsExpandButtonAt(at)) {
         const QModelIndex row = indexAt(at).siblingAtColumn(0);
         OnExpandButton(row, !isExpanded(row));
+        AEvent->accept();
+        return;
+    }
+    if (const auto [cell, button] = CellButtonAt(at); AEvent->button() == Qt::LeftButton && cell.isValid()) {
+        setCurrentIndex(cell);
+        if (fViewData) fViewData->ClickCellButton(cell.column(), button);
         AEvent->accept();
         return;
     }
@@ -293,6 +313,19 @@ void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
 void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
                                  const QModelIndex& AIndex) const {
     QTreeView::drawRow(APainter, AOption, AIndex);
+    // The buttons of the cells not being edited.
+    if (fViewData && AIndex.data(RecordIndexRole).toInt() >= 0)
+        for (int c = 0; c < header()->count(); ++c) {
+            const int count = isColumnHidden(c) ? 0 : fViewData->CellButtonCount(c);
+            const QModelIndex cell = AIndex.siblingAtColumn(c);
+            if (count <= 0 || IsEditing(cell)) continue;
+            const QRect rect = visualRect(cell);
+            for (int b = 0; b < count; ++b)
+                fViewData->DrawCellButton(APainter,
+                                          QRect(rect.right() + 1 - (count - b) * CellButtonWidth, rect.top(),
+                                                CellButtonWidth, rect.height()),
+                                          c, b);
+        }
     if (fGridLines) {
         APainter->save();
         APainter->setPen(palette().color(QPalette::Midlight));

@@ -101,6 +101,11 @@ public:
     virtual QString FooterText(int AColumn) const = 0;
     virtual Qt::Alignment ColumnAlignment(int AColumn) const = 0;
     virtual void DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const = 0;
+    // The buttons a cell of the column shows at its right edge while it is not edited, their
+    // painting, and a click on one (the cell is focused first).
+    virtual int CellButtonCount(int /*AColumn*/) const { return 0; }
+    virtual void DrawCellButton(QPainter* /*APainter*/, const QRect& /*ARect*/, int /*AColumn*/, int /*AButton*/) const {}
+    virtual void ClickCellButton(int /*AColumn*/, int /*AButton*/) {}
 };
 
 // The footer of a table view: one summary text under each column that has one.
@@ -170,6 +175,10 @@ public:
     void SetSelectionCheckBoxes(bool AValue);
     // Whether the point (of the viewport) lies on a record row's check box.
     bool IsCheckBoxAt(const QPoint& APoint) const;
+    static constexpr int CellButtonWidth = 16;
+    // The cell button under the point (of the viewport) of a cell not being edited: its cell and
+    // its index, or an invalid cell.
+    std::pair<QModelIndex, int> CellButtonAt(const QPoint& APoint) const;
     // Grouped rows need the branch area for their buttons.
     void UpdateBranchArea(bool AGrouped);
 
@@ -215,6 +224,7 @@ protected:
     void focusInEvent(QFocusEvent* AEvent) override;
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     void drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const override;
+    bool IsEditing(const QModelIndex& AIndex) const;
 
 private:
     TcxGridPage* fPage = nullptr;

@@ -152,6 +152,21 @@ TEST_F(RecordsViewCellEditingTest, ACommandButtonShowsWhetherItsCommandMayRunAnd
     EXPECT_EQ(command->Runs, 2);
     button->click();
     EXPECT_EQ(command->Runs, 3);
+    // A cell not being edited shows the button too; a click on it focuses the cell and runs the
+    // command while it may run. The edited cell's own button is the editor's.
+    const QRect other = Grid()->visualRect(Data()->Model()->index(1, 0));
+    const QPoint onButton(other.right() - TcxGridTableViewEx::CellButtonWidth / 2, other.center().y());
+    EXPECT_FALSE(Grid()->CellButtonAt(Grid()->visualRect(Grid()->currentIndex()).center()).first.isValid());
+    ASSERT_EQ(Grid()->CellButtonAt(onButton).first, Data()->Model()->index(1, 0));
+    QTest::keyClick(LineEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Editor(); }, 2000));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(command->Runs, 4);
+    EXPECT_EQ(Grid()->currentIndex().row(), 1);
+    EXPECT_FALSE(Editor()) << "the click opens no editor";
+    command->Enabled = false;
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(command->Runs, 4);
 }
 
 TEST_F(RecordsViewCellEditingTest, AnEditorShownAtOnceOpensWhereTheFocusGoesUnlessReadOnly) {

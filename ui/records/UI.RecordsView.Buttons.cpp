@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QStyleOption>
 #include <QToolButton>
 
 namespace {
@@ -186,6 +187,10 @@ void TRecordsView_Column::InitButtons() {
                                                     keys.isEmpty() ? 0 : keys[0].toCombined(), command->Icon(), {});
         button->Command = command;
     }
+    // The cells not being edited show every button in the same order.
+    for (size_t i = 0; i < fButtons.size(); ++i)
+        fButtons[i]->DisplayIndex = int32_t(i);
+    fDisplayStatesKnown = false;
 }
 
 void TRecordsView_Column::CreateButtons(QWidget* AEditor) {
@@ -234,6 +239,20 @@ void TRecordsView_Column::UpdateButtons() {
             tool->setVisible(button->IsVisible());
             tool->setEnabled(button->IsEnabled());
         }
+    for (const auto& button : fButtons)
+        if (button->DisplayIndex >= 0) {
+            button->DisplayVisible = button->IsVisible();
+            button->DisplayEnabled = button->DisplayVisible && button->IsEnabled();
+        }
+    fDisplayStatesKnown = true;
+}
+
+std::vector<TRecordsView_CellButton*> TRecordsView_Column::DisplayButtons() {
+    if (!fDisplayStatesKnown && !fButtons.empty()) UpdateButtons();
+    std::vector<TRecordsView_CellButton*> shown;
+    for (const auto& button : fButtons)
+        if (button->DisplayIndex >= 0 && button->DisplayVisible) shown.push_back(button.get());
+    return shown;
 }
 
 void TRecordsView_Column::OnButtonClick(int32_t AIndex) {
@@ -252,6 +271,56 @@ bool TRecordsView_Column::CheckButtonShortcut(int AKey) {
             return true;
         }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The buttons of the cells not being edited
+
+namespace {
+
+TRecordsView_Column* GridColumn(const TDataRecordsView_DataView* AView, int AColumn) {
+    TRecordsViewStructure* structure = AView->GetViewStructure();
+    if (!structure || AColumn < 0 || AColumn >= int(structure->Columns.size())) return nullptr;
+    return structure->Columns[size_t(AColumn)].get();
+}
+
+} // namespace
+
+int TDataRecordsView_DataView::CellButtonCount(int AColumn) const {
+    TRecordsView_Column* column = GridColumn(this, AColumn);
+    return column && !column->Buttons().empty() ? int(column->DisplayButtons().size()) : 0;
+}
+
+void TDataRecordsView_DataView::DrawCellButton(QPainter* APainter, const QRect& ARect, int AColumn, int AButton) const {
+    TRecordsView_Column* column = GridColumn(this, AColumn);
+    const std::vector<TRecordsView_CellButton*> shown = column ? column->DisplayButtons() : std::vector<TRecordsView_CellButton*>();
+    if (AButton < 0 || AButton >= int(shown.size()) || !fGridView) return;
+    const TRecordsView_CellButton* button = shown[size_t(AButton)];
+    QStyleOptionToolButton option;
+    option.initFrom(fGridView);
+    option.rect = ARect.adjusted(0, 1, -1, -1);
+    option.state = QStyle::State_Raised | (button->DisplayEnabled ? QStyle::State_Enabled : QStyle::State_None);
+    option.toolButtonStyle = Qt::ToolButtonIconOnly;
+    TIconsImageList* icons = fPanel->Icons();
+    if (icons && button->Icon >= 0 && button->Icon < icons->Count()) {
+        option.icon = QIcon(icons->Pixmap(button->Icon));
+        option.iconSize = ARect.size().boundedTo(QSize(12, 12));
+    } else {
+        option.text = button->DisplayIndex == 0 ? QStringLiteral("...") : button->Label.left(1);
+        option.toolButtonStyle = Qt::ToolButtonTextOnly;
+    }
+    fGridView->style()->drawComplexControl(QStyle::CC_ToolButton, &option, APainter, fGridView);
+}
+
+void TDataRecordsView_DataView::ClickCellButton(int AColumn, int AButton) {
+    TRecordsView_Column* column = GridColumn(this, AColumn);
+    if (!column) return;
+    // Asked again for the record the click focused.
+    column->UpdateButtons();
+    const std::vector<TRecordsView_CellButton*> shown = column->DisplayButtons();
+    if (AButton < 0 || AButton >= int(shown.size()) || !shown[size_t(AButton)]->DisplayEnabled) return;
+    column->OnButtonClick(shown[size_t(AButton)]->DisplayIndex);
+    if (fGridView) fGridView->viewport()->update();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ----- TRecordsView_DelayAction -----
 
 TRecordsView_DelayAction::TRecordsView_DelayAction(int AInterval) {
@@ -146,12 +148,19 @@ void TcxGridTableViewEx::SetIndicator(bool AValue) {
     UpdateBranchArea(fGrouped);
 }
 
+void TcxGridTableViewEx::SetSelectionCheckBoxes(bool AValue) {
+    fSelectionCheckBoxes = AValue;
+    UpdateBranchArea(fGrouped);
+}
+
 void TcxGridTableViewEx::UpdateBranchArea(bool AGrouped) {
     fGrouped = AGrouped;
-    setRootIsDecorated(fIndicator || fGrouped || fHasDetails);
+    // A record row's expand button, check box and indicator take a slot each; group rows, one
+    // level up, need one for their buttons.
+    const int places = std::max((fHasDetails ? 1 : 0) + (fSelectionCheckBoxes ? 1 : 0) + (fIndicator ? 1 : 0),
+                                fGrouped ? 1 : 0);
+    setRootIsDecorated(places > 0);
     setItemsExpandable(fGrouped);
-    // An expand button and the indicator take a slot each.
-    const int places = (fIndicator || fGrouped || fHasDetails ? 1 : 0) + (fIndicator && fHasDetails ? 1 : 0);
     setIndentation(places * IndicatorWidth);
 }
 
@@ -167,7 +176,29 @@ bool TcxGridTableViewEx::IsExpandButtonAt(const QPoint& APoint) const {
     const QModelIndex index = indexAt(APoint).siblingAtColumn(0);
     if (!index.isValid() || index.data(RecordIndexRole).toInt() < 0 || !model()->hasChildren(index)) return false;
     const QRect cell = visualRect(index);
-    const int right = cell.x() - (fIndicator ? IndicatorWidth : 0);
+    const int right = cell.x() - ((fIndicator ? 1 : 0) + (fSelectionCheckBoxes ? 1 : 0)) * IndicatorWidth;
+    return APoint.x() >= right - IndicatorWidth && APoint.x() < right;
+}
+
+std::pair<QModelIndex, int> TcxGridTableViewEx::CellButtonAt(const QPoint& APoint) const {
+    const QModelIndex cell = indexAt(APoint);
+    if (!fViewData || !cell.isValid() || cell.data(RecordIndexRole).toInt() < 0 || IsEditing(cell)) return {};
+    const int count = fViewData->CellButtonCount(cell.column());
+    const QRect rect = visualRect(cell);
+    const int left = rect.right() + 1 - count * CellButtonWidth;
+    if (count <= 0 || APoint.x() < left) return {};
+    return {cell, (APoint.x() - left) / CellButtonWidth};
+}
+
+bool TcxGridTableViewEx::IsEditing(const QModelIndex& AIndex) const {
+    return state() == EditingState && currentIndex() == AIndex;
+}
+
+bool TcxGridTableViewEx::IsCheckBoxAt(const QPoint& APoint) const {
+    if (!fSelectionCheckBoxes) return false;
+    const QModelIndex index = indexAt(APoint).siblingAtColumn(0);
+    if (!index.isValid() || index.data(RecordIndexRole).toInt() < 0) return false;
+    const int right = visualRect(index).x() - (fIndicator ? IndicatorWidth : 0);
     return APoint.x() >= right - IndicatorWidth && APoint.x() < right;
 }
 
@@ -179,10 +210,29 @@ void TcxGridTableViewEx::mousePressEvent(QMouseEvent* AEvent) {
         AEvent->accept();
         return;
     }
+    if (const auto [cell, button] = CellButtonAt(at); AEvent->button() == Qt::LeftButton && cell.isValid()) {
+        setCurrentIndex(cell);
+        if (fViewData) fViewData->ClickCellButton(cell.column(), button);
+        AEvent->accept();
+        return;
+    }
+    if (AEvent->button() == Qt::LeftButton && IsCheckBoxAt(at) && selectionModel()) {
+        // The row takes the focus; the other rows keep their selection.
+        const QModelIndex row = indexAt(at).siblingAtColumn(0);
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(row, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        AEvent->accept();
+        return;
+    }
     QTreeView::mousePressEvent(AEvent);
 }
 
 void TcxGridTableViewEx::mouseDoubleClickEvent(QMouseEvent* AEvent) {
+    // A double click on a check box is the two clicks its presses made, nothing more.
+    if (IsCheckBoxAt(AEvent->position().toPoint())) {
+        AEvent->accept();
+        return;
+    }
     // A double click on an expand button is two clicks on it, nothing more; a record row never
     // expands by a double click.
     if (IsExpandButtonAt(AEvent->position().toPoint())) {
@@ -210,11 +260,22 @@ void TcxGridTableViewEx::drawBranches(QPainter* APainter, const QRect& ARect, co
     if (fHasDetails && model()->hasChildren(AIndex)) {
         QStyleOption button;
         button.initFrom(this);
-        button.rect = QRect(ARect.right() - (fIndicator ? 2 : 1) * IndicatorWidth + 1, ARect.top(), IndicatorWidth,
-                            ARect.height());
+        const int slot = 1 + (fIndicator ? 1 : 0) + (fSelectionCheckBoxes ? 1 : 0);
+        button.rect = QRect(ARect.right() - slot * IndicatorWidth + 1, ARect.top(), IndicatorWidth, ARect.height());
         button.state = QStyle::State_Item | QStyle::State_Children |
                        (isExpanded(AIndex) ? QStyle::State_Open : QStyle::State_None);
         style()->drawPrimitive(QStyle::PE_IndicatorBranch, &button, APainter, this);
+    }
+    if (fSelectionCheckBoxes) {
+        QStyleOptionButton box;
+        box.initFrom(this);
+        const int slot = 1 + (fIndicator ? 1 : 0);
+        box.rect = QRect(ARect.right() - slot * IndicatorWidth + 1, ARect.top(), IndicatorWidth, ARect.height());
+        box.rect = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter,
+                                       style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, this).size(),
+                                       box.rect);
+        box.state |= selectionModel() && selectionModel()->isSelected(AIndex) ? QStyle::State_On : QStyle::State_Off;
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, APainter, this);
     }
     if (!fIndicator) return;
     // The indicator takes the last slot of the branch area, beside the row.
@@ -252,6 +313,19 @@ void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
 void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
                                  const QModelIndex& AIndex) const {
     QTreeView::drawRow(APainter, AOption, AIndex);
+    // The buttons of the cells not being edited.
+    if (fViewData && AIndex.data(RecordIndexRole).toInt() >= 0)
+        for (int c = 0; c < header()->count(); ++c) {
+            const int count = isColumnHidden(c) ? 0 : fViewData->CellButtonCount(c);
+            const QModelIndex cell = AIndex.siblingAtColumn(c);
+            if (count <= 0 || IsEditing(cell)) continue;
+            const QRect rect = visualRect(cell);
+            for (int b = 0; b < count; ++b)
+                fViewData->DrawCellButton(APainter,
+                                          QRect(rect.right() + 1 - (count - b) * CellButtonWidth, rect.top(),
+                                                CellButtonWidth, rect.height()),
+                                          c, b);
+        }
     if (fGridLines) {
         APainter->save();
         APainter->setPen(palette().color(QPalette::Midlight));

@@ -101,6 +101,11 @@ public:
     virtual QString FooterText(int AColumn) const = 0;
     virtual Qt::Alignment ColumnAlignment(int AColumn) const = 0;
     virtual void DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const = 0;
+    // The buttons a cell of the column shows at its right edge while it is not edited, their
+    // painting, and a click on one (the cell is focused first).
+    virtual int CellButtonCount(int /*AColumn*/) const { return 0; }
+    virtual void DrawCellButton(QPainter* /*APainter*/, const QRect& /*ARect*/, int /*AColumn*/, int /*AButton*/) const {}
+    virtual void ClickCellButton(int /*AColumn*/, int /*AButton*/) {}
 };
 
 // The footer of a table view: one summary text under each column that has one.
@@ -164,6 +169,16 @@ public:
     bool Indicator() const { return fIndicator; }
     void SetIndicator(bool AValue);
     static constexpr int IndicatorWidth = 18;
+    // A check box on each record row, between its expand button and its indicator, that shows
+    // whether the row is selected; a click on it adds the row to the selection or takes it out.
+    bool SelectionCheckBoxes() const { return fSelectionCheckBoxes; }
+    void SetSelectionCheckBoxes(bool AValue);
+    // Whether the point (of the viewport) lies on a record row's check box.
+    bool IsCheckBoxAt(const QPoint& APoint) const;
+    static constexpr int CellButtonWidth = 16;
+    // The cell button under the point (of the viewport) of a cell not being edited: its cell and
+    // its index, or an invalid cell.
+    std::pair<QModelIndex, int> CellButtonAt(const QPoint& APoint) const;
     // Grouped rows need the branch area for their buttons.
     void UpdateBranchArea(bool AGrouped);
 
@@ -209,6 +224,7 @@ protected:
     void focusInEvent(QFocusEvent* AEvent) override;
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
     void drawBranches(QPainter* APainter, const QRect& ARect, const QModelIndex& AIndex) const override;
+    bool IsEditing(const QModelIndex& AIndex) const;
 
 private:
     TcxGridPage* fPage = nullptr;
@@ -221,6 +237,7 @@ private:
     std::optional<TcxFilterCriterion> fFilter;
     bool fFilterActive = false;
     bool fIndicator = false;
+    bool fSelectionCheckBoxes = false;
     bool fGrouped = false;
     int fUpdateLock = 0;
     TDataRecordsView_DataView* fDataView = nullptr;

@@ -129,6 +129,12 @@ void TDataRecordsView_DataView::ConnectView() {
 }
 
 void TDataRecordsView_DataView::FocusedRowChanged() {
+    if (TRecordsViewStructure* structure = GetViewStructure())
+        for (const auto& column : structure->Columns)
+            if (!column->Buttons().empty()) {
+                column->ForgetButtonStates();
+                fGridView->viewport()->update();
+            }
     // The view whose row moved last is the panel's focused one.
     if (!fGridView->IsUpdateLocked()) fPanel->SetFocusedGridView(fMaster ? fGridView : nullptr);
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
@@ -776,6 +782,7 @@ void TDataRecordsView_Level::ConfigureGridView(TcxGridTableViewEx* AView) const 
     if (!options.ReadOnly()) view->setItemDelegate(new TRecordsView_EditDelegate(view));
     view->SetIncrementalSearch(options.ReadOnly());
     view->SetIndicator(options.Indicator());
+    view->SetSelectionCheckBoxes(options.SelectionWithCheckbox());
     view->SetCellSelect(options.CellSelect());
     view->setSelectionBehavior(options.CellSelect() ? QAbstractItemView::SelectItems
                                                     : QAbstractItemView::SelectRows);

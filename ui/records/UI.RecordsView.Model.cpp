@@ -98,6 +98,46 @@ bool IsDateType(TDataClassField::DataType AType) {
     return AType == dtDate || AType == dtDateTime || AType == dtTime;
 }
 
+// What one record is ordered by in one column: blanks first, then numbers (and dates) by value,
+// then texts without regard to case.
+struct TArrangeKey {
+    QString Text;
+    double Number = 0;
+    enum TRank : uint8_t { akBlank, akNumber, akText } Rank = akText;
+};
+
+bool IsNumericType(TDataClassField::DataType AType) {
+    return AType >= dtInteger && AType <= dtFMTBcd;
+}
+
+// A number or date is ordered by value; so is a numeric column's text that reads as a number.
+void SetNumber(TArrangeKey& AKey, const TVariant& AValue, TDataClassField::DataType AType) {
+    if (IsBlank(AValue)) {
+        AKey.Rank = TArrangeKey::akBlank;
+        return;
+    }
+    if (IsNumber(AValue)) {
+        AKey.Number = V2Float(AValue);
+        AKey.Rank = TArrangeKey::akNumber;
+        return;
+    }
+    if (AValue.IsString() && IsNumericType(AType)) {
+        bool ok = false;
+        const double number = AValue.AsString().trimmed().toDouble(&ok);
+        if (ok) {
+            AKey.Number = number;
+            AKey.Rank = TArrangeKey::akNumber;
+        }
+    }
+}
+
+int CompareKeys(const TArrangeKey& AKey, const TArrangeKey& AOther) {
+    if (AKey.Rank != AOther.Rank) return AKey.Rank < AOther.Rank ? -1 : 1;
+    if (AKey.Rank == TArrangeKey::akNumber)
+        return AKey.Number < AOther.Number ? -1 : (AKey.Number > AOther.Number ? 1 : 0);
+    return AKey.Text.compare(AOther.Text, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 TRecordsViewModel::TRecordsViewModel(TDataRecordsView_DataView* ADataView) : fDataView(ADataView) {}
@@ -316,7 +356,7 @@ QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
         }
         if (ARole != Qt::DisplayRole || AIndex.column() != 0) return {};
         TRecordsView_Column* grouped = Column(group.Column);
-        QString text = (grouped ? grouped->Label() : QString()) + QStringLiteral(" : ") + group.Text;
+        QString text = (grouped ? grouped->Caption() : QString()) + QStringLiteral(" : ") + group.Text;
         // The group-row summaries follow the caption.
         if (TcxGridTableViewEx* view = View()) {
             std::vector<int32_t> records;
@@ -360,7 +400,7 @@ QVariant TRecordsViewModel::headerData(int ASection, Qt::Orientation AOrientatio
     if (AOrientation != Qt::Horizontal) return {};
     TRecordsView_Column* column = Column(ASection);
     if (!column) return {};
-    if (ARole == Qt::DisplayRole) return column->Label();
+    if (ARole == Qt::DisplayRole) return column->Caption();
     if (ARole == Qt::TextAlignmentRole) return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
     return {};
 }
@@ -595,17 +635,23 @@ void TRecordsViewModel::Arrange() {
         keys.emplace_back(g.second, view->AllColumnSettings()[size_t(g.second)].SortOrder == TcxSortOrder::Descending);
     for (const auto& s : sortColumns)
         keys.emplace_back(s.second, view->AllColumnSettings()[size_t(s.second)].SortOrder == TcxSortOrder::Descending);
-    std::vector<std::vector<QString>> texts(keys.size());
+    std::vector<std::vector<TArrangeKey>> arrangeKeys(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-        texts[k].resize(size_t(fTotal));
+        arrangeKeys[k].resize(size_t(fTotal));
         const bool isGroup = k < groupColumns.size();
         TRecordsView_Column* column = Column(keys[k].first);
-        for (int32_t r : records)
-            texts[k][size_t(r)] = isGroup ? GroupText(r, keys[k].first) : DisplayText(r, column);
+        // Numbers and dates go by value; a date group goes by its caption (its day or its range),
+        // a fixed list by the labels it shows.
+        const bool byText = column->IsStaticLookup() || (isGroup && IsDateType(column->DataType()));
+        for (int32_t r : records) {
+            TArrangeKey& key = arrangeKeys[k][size_t(r)];
+            key.Text = isGroup ? GroupText(r, keys[k].first) : DisplayText(r, column);
+            if (!byText) SetNumber(key, fDataView->CellValue(r, column), column->DataType());
+        }
     }
     std::stable_sort(records.begin(), records.end(), [&](int32_t a, int32_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            const int c = texts[k][size_t(a)].compare(texts[k][size_t(b)], Qt::CaseInsensitive);
+            const int c = CompareKeys(arrangeKeys[k][size_t(a)], arrangeKeys[k][size_t(b)]);
             if (c != 0) return keys[k].second ? c > 0 : c < 0;
         }
         return false;
@@ -623,7 +669,7 @@ void TRecordsViewModel::Arrange() {
             int32_t parent = -1;
             bool changed = false;
             for (size_t d = 0; d < groupColumns.size(); ++d) {
-                const QString& text = texts[d][size_t(r)];
+                const QString& text = arrangeKeys[d][size_t(r)].Text;
                 if (!changed && path[d] >= 0 && fGroups[size_t(path[d])].Text.compare(text, Qt::CaseInsensitive) == 0) {
                     parent = path[d];
                     continue;

@@ -36,6 +36,11 @@ QString TRecordsView_Column::Label() const {
     return Layout ? Layout->GetLabel() : QString();
 }
 
+QString TRecordsView_Column::Caption() const {
+    const QString label = Label();
+    return label.isEmpty() ? Name() : label;
+}
+
 TDataClassField::DataType TRecordsView_Column::DataType() const {
     if (IsLookup()) {
         TClassFieldLookupDefinition* lookup = LookUp();

@@ -247,9 +247,13 @@ public:
     int ShortCut = 0;
     QString Name;
     QString Label;
-    // The button's place among the editor's buttons; -1 when not there.
+    // The button's place among the buttons of the cells not edited and among the editor's
+    // buttons; -1 when not there.
     int32_t DisplayIndex = -1;
     int32_t EditIndex = -1;
+    // How the cells not edited show it, as UpdateButtons last found for the focused record.
+    bool DisplayVisible = false;
+    bool DisplayEnabled = false;
 };
 
 class TRecordsView_Column {
@@ -262,6 +266,8 @@ public:
     QString jsName() const;
     // The field's label, else the attribute's.
     QString Label() const;
+    // The header's text: the label, or the name for a column without one.
+    QString Caption() const;
     TDataClassField::DataType DataType() const;
     int32_t Size() const;
     // The field's display width text, else the attribute's width, else unassigned.
@@ -328,8 +334,13 @@ public:
     const std::vector<std::unique_ptr<TRecordsView_CellButton>>& Buttons() const { return fButtons; }
     // Tool buttons inside the open editor, one per cell button in order, the first the default.
     void CreateButtons(QWidget* AEditor);
-    // The editor's buttons show and enable as their cell buttons say now.
+    // The editor's buttons and those of the cells not edited show and enable as their cell
+    // buttons say now.
     void UpdateButtons();
+    // The buttons the cells not edited show, in order; found first on first use.
+    std::vector<TRecordsView_CellButton*> DisplayButtons();
+    // The focused record changed: the buttons of the cells not edited are asked again.
+    void ForgetButtonStates() { fDisplayStatesKnown = false; }
     // A click on the editor's button AIndex; other indexes do nothing.
     void OnButtonClick(int32_t AIndex);
     // The first visible, enabled button with that key clicks; false when none did.
@@ -340,6 +351,7 @@ public:
 private:
     std::unique_ptr<TEditProperties> fEditProperties;
     std::unique_ptr<TIconsImageListSource> fIconSource;
+    bool fDisplayStatesKnown = false;
 
 public:
 
@@ -639,6 +651,9 @@ public:
     int32_t StateImageIndex(int32_t ARecordIndex) const;
     // Paints the indicator cell of a record's row.
     void DrawIndicatorCell(QPainter* APainter, const QRect& ARect, int32_t ARecordIndex) const override;
+    int CellButtonCount(int AColumn) const override;
+    void DrawCellButton(QPainter* APainter, const QRect& ARect, int AColumn, int AButton) const override;
+    void ClickCellButton(int AColumn, int AButton) override;
     QString FooterText(int AColumn) const override;
     Qt::Alignment ColumnAlignment(int AColumn) const override;
     // A cell's font, text or background colour (Qt's roles), or none for the view's own.

@@ -9,11 +9,27 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace RecordsViewTests {
 namespace {
 
 namespace Rows = TRecordsViewRecordsHelper;
+
+// A command of an attribute that says whether it may run and counts its runs.
+class TCountingCommand : public TInterfacedObject, public virtual IUIAttributeCommand {
+public:
+    bool Enabled = true;
+    int Runs = 0;
+    QString Name() override { return QStringLiteral("count"); }
+    QString Label() override { return QStringLiteral("Count"); }
+    QString Icon() override { return QString(); }
+    TUIScriptFunction Command() override { return {}; }
+    QString Shortcut() override { return QStringLiteral("Ctrl+K"); }
+    bool IsEnabled(const TVariant&) override { return Enabled; }
+    void Execute(const TVariant&) override { ++Runs; }
+    void Execute(const TVariant&, TSuccessCallback<TVariant>, TErrorCallback) override { ++Runs; }
+};
 
 struct TChange {
     QString Field;
@@ -101,6 +117,56 @@ TEST_F(RecordsViewCellEditingTest, KeysOpenTheFocusedCellsEditorOnlyWhenTheViewM
         EXPECT_EQ(Column(1)->EditingRecordIndex, c.Opens ? 1 : -1) << what.toStdString();
         TearDown();
     }
+}
+
+TEST_F(RecordsViewCellEditingTest, ACommandButtonShowsWhetherItsCommandMayRunAndItsShortcutRunsItOnlyThen) {
+    const TRef<TUIAttribute> code = Attribute(QStringLiteral("CODE"));
+    const TRef<TCountingCommand> command(new TCountingCommand());
+    code->SetCommands({TRef<IUIAttributeCommand>(command.get())});
+    fView->Options().SetReadOnly(false);
+    fView->Options().SetAlwaysShowEditor(false);
+    fView->SetFields(Array({Of(code.get())}));
+    fView->SetSource(Array({Array({Array({TVariant("c0")}), Array({TVariant("c1")})})}));
+    ASSERT_EQ(Column(0)->Buttons().size(), 1u);
+    EXPECT_EQ(Column(0)->Buttons()[0]->ShortCut, int(Qt::ControlModifier | Qt::Key_K));
+    Focus(0, 0);
+    // In the grid and inside the open editor the shortcut runs the command while it may run.
+    QTest::keyClick(Grid(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(command->Runs, 1);
+    command->Enabled = false;
+    QTest::keyClick(Grid(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(command->Runs, 1) << "a disabled command's shortcut does nothing";
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    ASSERT_TRUE(Editor());
+    QToolButton* button = Column(0)->EditButton(0);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->objectName(), QStringLiteral("count"));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    QTest::keyClick(LineEditor(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(command->Runs, 1);
+    command->Enabled = true;
+    Column(0)->UpdateButtons();
+    EXPECT_TRUE(button->isEnabled());
+    QTest::keyClick(LineEditor(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(command->Runs, 2);
+    button->click();
+    EXPECT_EQ(command->Runs, 3);
+    // A cell not being edited shows the button too; a click on it focuses the cell and runs the
+    // command while it may run. The edited cell's own button is the editor's.
+    const QRect other = Grid()->visualRect(Data()->Model()->index(1, 0));
+    const QPoint onButton(other.right() - TcxGridTableViewEx::CellButtonWidth / 2, other.center().y());
+    EXPECT_FALSE(Grid()->CellButtonAt(Grid()->visualRect(Grid()->currentIndex()).center()).first.isValid());
+    ASSERT_EQ(Grid()->CellButtonAt(onButton).first, Data()->Model()->index(1, 0));
+    QTest::keyClick(LineEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Editor(); }, 2000));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(command->Runs, 4);
+    EXPECT_EQ(Grid()->currentIndex().row(), 1);
+    EXPECT_FALSE(Editor()) << "the click opens no editor";
+    command->Enabled = false;
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(command->Runs, 4);
 }
 
 TEST_F(RecordsViewCellEditingTest, AnEditorShownAtOnceOpensWhereTheFocusGoesUnlessReadOnly) {

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace RecordsViewTests {
 namespace {
 
@@ -131,6 +133,52 @@ TEST_F(RecordsViewLevelsTest, TheOptionsBecomeTheTableViewsState) {
         ASSERT_NE(view.FocusedGridView(), nullptr) << c.Name;
         EXPECT_TRUE(c.Holds(*view.FocusedGridView())) << c.Name;
     }
+}
+
+TEST_F(RecordsViewLevelsTest, ACheckBoxOnEachRowShowsAndTogglesItsSelection) {
+    TRecordingRecordsView view;
+    view.Options().SetSelectionWithCheckbox(true);
+    view.Options().SetIndicator(true);
+    view.SetFields(ListOf({"A", "B"}));
+    view.SetSource(Array({Array({Array({TVariant("a0"), TVariant("b0")}), Array({TVariant("a1"), TVariant("b1")}),
+                                 Array({TVariant("a2"), TVariant("b2")})})}));
+    view.resize(400, 200);
+    view.show();
+    TcxGridTableViewEx* grid = view.FocusedGridView();
+    ASSERT_NE(grid, nullptr);
+    // The box sits left of the indicator, each in a slot of its own.
+    EXPECT_EQ(grid->indentation(), 2 * TcxGridTableViewEx::IndicatorWidth);
+    TRecordsViewModel* model = grid->DataView()->Model();
+    const auto box = [&](int ARow) {
+        const QRect cell = grid->visualRect(model->index(ARow, 0));
+        return QPoint(cell.x() - TcxGridTableViewEx::IndicatorWidth * 3 / 2, cell.center().y());
+    };
+    const auto selected = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_TRUE(grid->IsCheckBoxAt(box(0)));
+    EXPECT_FALSE(grid->IsCheckBoxAt(box(0) + QPoint(TcxGridTableViewEx::IndicatorWidth, 0)));
+    grid->selectionModel()->clearSelection();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(2));
+    EXPECT_EQ(selected(), QList<int>({0, 2}));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    // A checked box looks unlike an unchecked one.
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect area(box(0) - QPoint(6, 6), QSize(12, 12));
+    EXPECT_NE(shot.copy(area), shot.copy(area.translated(0, box(1).y() - box(0).y())));
+    // A second click takes the row out again; a double click on a box is two clicks.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box(0));
+    EXPECT_EQ(selected(), QList<int>({2}));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, box(1));
+    EXPECT_EQ(selected(), QList<int>({2}));
+    // A click on the row itself selects as ever: that row alone.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(1, 1)).center());
+    EXPECT_EQ(selected(), QList<int>({1}));
 }
 
 TEST_F(RecordsViewLevelsTest, TabsShowForCaptionsOnly) {
@@ -423,6 +471,62 @@ TEST_F(RecordsViewLevelsTest, SortingOnALevel) {
     fView->SetSorting(TVariant("AGE"));
     EXPECT_EQ(Data()->GetFocusedRecordIndex(), 3);
     EXPECT_EQ(Data()->Model()->index(4, 0).data().toString(), QStringLiteral("Dan"));
+}
+
+TEST_F(RecordsViewLevelsTest, NumbersAndDatesSortByValueBlanksFirst) {
+    TRef<TTestRecords> set = NewSet({{"NAME"}, {"AGE", dtInteger}, {"BORN", dtDate}}, 0);
+    const struct {
+        const char* Name;
+        TVariant Age;
+        TVariant Born;
+    } rows[] = {{"a", TVariant(8), TVariant::FromDate(EncodeDateTime(2020, 3, 1, 0, 0))},
+                {"b", TVariant(64), TVariant::FromDate(EncodeDateTime(2019, 12, 31, 0, 0))},
+                {"c", TVariant(7), TVariant::FromDate(EncodeDateTime(2021, 1, 5, 0, 0))},
+                {"d", TVariant(100), TVariant()},
+                {"e", TVariant(), TVariant::FromDate(EncodeDateTime(2020, 10, 10, 0, 0))}};
+    for (const auto& row : rows) {
+        TRecord* record = set->Add();
+        record->InternalSetValueByIndex(0, QString::fromLatin1(row.Name), false);
+        record->InternalSetValueByIndex(1, row.Age, false);
+        record->InternalSetValueByIndex(2, row.Born, false);
+        record->SetStatus(usUnmodified);
+    }
+    fView->SetSource(Of(set.get()));
+    const struct {
+        const char* Sorting;
+        QStringList Names;
+    } cases[] = {{"AGE", {"e", "c", "a", "b", "d"}},
+                 {"AGE DESC", {"d", "b", "a", "c", "e"}},
+                 {"BORN", {"d", "b", "a", "e", "c"}},
+                 {"BORN DESC", {"c", "e", "a", "b", "d"}}};
+    for (const auto& c : cases) {
+        const QStringList parts = QString::fromLatin1(c.Sorting).split(u' ');
+        TRef<TSortingItem> item = MakeRef<TSortingItem>();
+        item->SetField(parts[0]);
+        item->SetSort(parts.size() > 1 ? parts[1] : QStringLiteral("ASC"));
+        fView->SetSorting(Array({Of(item.get())}));
+        EXPECT_EQ(Column(0), c.Names) << c.Sorting;
+    }
+    // Numbers a numeric column holds as texts go by value too; texts that are no number follow them.
+    fView->SetSource(TVariant());
+    fView->SetFields(ListOf({"N"}, dtInteger));
+    fView->SetSource(Array({Array({Array({TVariant("8")}), Array({TVariant("x")}), Array({TVariant("64")}),
+                                   Array({TVariant(" 7")})})}));
+    fView->SetSorting(TVariant("N"));
+    EXPECT_EQ(Column(0), QStringList({" 7", "8", "64", "x"}));
+}
+
+TEST_F(RecordsViewLevelsTest, AColumnWithoutALabelIsHeadedAndGroupedUnderItsName) {
+    fView->SetFields(ListOf({"CODE", "TEXT"}));
+    fKeep[0]->SetLabel(QString());
+    fView->SetSource(
+        Array({Array({Array({TVariant("c1"), TVariant("t1")}), Array({TVariant("c1"), TVariant("t2")})})}));
+    TRecordsViewModel* model = Data()->Model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TEXT caption"));
+    EXPECT_EQ(Grid()->header()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    fView->SetGrouping(TVariant("CODE"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("CODE : c1"));
 }
 
 TEST_F(RecordsViewLevelsTest, FilterOperators) {

@@ -15,6 +15,7 @@
 #include "Common/Common.Query.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -252,6 +253,36 @@ TEST_F(RecordsViewLookup, AButtonOfTheOpenEditorRunsItsAction) {
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Cid")});
 }
 
+TEST_F(RecordsViewLookup, F4AndInsertTypedInsideTheOpenEditorClickSearchAndAdd) {
+    const TRef<TDataRecord> ann = Record(Customer.get());
+    ann->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
+    Publish("__chosen", ann.get());
+    Publish("__query", TRef<TQuery>(new TQuery()).get());
+    Eval("globalThis.__search = async () => globalThis.__chosen;"
+         "globalThis.__edit = async (record) => { record.name = 'Dee'; return true; };");
+    Customer->GetDefinition()->SetEditorApp(QStringLiteral("CustomerEditor"));
+    Customer->GetDefinition()->SetSearchApp(QStringLiteral("CustomerSearch"));
+    Show(Invoices.get(), 1);
+    TcxGridTableViewEx* grid = Data()->GridView();
+    // The editor opened as a click opens it, the keys typed into it.
+    const auto typeInEditor = [&](Qt::Key AKey) {
+        Focus(0, "CUSTOMER");
+        grid->edit(grid->currentIndex());
+        QWidget* editor = Column("CUSTOMER")->EditControl;
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(Column("CUSTOMER")->EditButton(0));
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QTest::keyClick(line ? line : editor->findChild<QLineEdit*>() ? editor->findChild<QLineEdit*>() : editor, AKey);
+    };
+    typeInEditor(Qt::Key_F4);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Ann")});
+    Changes.clear();
+    typeInEditor(Qt::Key_Insert);
+    ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
+    EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Dee")});
+}
+
 TEST_F(RecordsViewLookup, AListLookupsEditorListsItsRecordsAndTheChoiceGoesInThroughTheRelation) {
     // PURCHASES' module answers the pick list: Ann and Bob.
     const TRef<TDataRecords> list = Client->NewDataRecords(static_cast<IDataClass*>(Customer.get()), false, nullptr);
@@ -275,6 +306,26 @@ TEST_F(RecordsViewLookup, AListLookupsEditorListsItsRecordsAndTheChoiceGoesInThr
     ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
     EXPECT_EQ(Rows[0]->GetLookupValue(QStringLiteral("CUSTOMER")), people[1].get()) << "Bob, through the relation";
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=") + V2Str(people[1]->GetValueByName(QStringLiteral("ID")))});
+}
+
+TEST_F(RecordsViewLookup, TheRefreshButtonReadsTheListLookupsRecordsAgain) {
+    const TRef<TDataRecords> list = Client->NewDataRecords(static_cast<IDataClass*>(Customer.get()), false, nullptr);
+    list->SetOpened(true);
+    Publish("__list", list.get());
+    Show(Purchases.get(), 1);
+    Focus(0, "CUSTOMER");
+    Data()->ActivateEditor();
+    TRecordsView_Column* customer = Column("CUSTOMER");
+    QToolButton* refresh = customer->EditButton(2);
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->objectName(), QStringLiteral("refresh"));
+    const auto reads = [&] {
+        return int(Server->Calls.filter(QStringLiteral("RecordsRead")).size());
+    };
+    const int before = reads();
+    refresh->click();
+    EXPECT_GT(reads(), before) << Server->Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(Changes.isEmpty()) << "a refresh writes nothing into the row";
 }
 
 TEST_F(RecordsViewLookup, TheQueryEditorsSearchStoresTheChosenKeyAndShowsTheChosenRecordsSearchedFields) {

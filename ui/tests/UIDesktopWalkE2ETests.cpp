@@ -4,24 +4,34 @@
 // shows its apps in the navigation and runs its board: the contacts in a records view (sorted,
 // grouped, filtered), the focused contact in a record form whose save a second session reads, the
 // ten largest amounts as a chart exported as PNG and the contacts grouped by city as a report
-// printed to PDF. The walk writes the gallery's desktop-*.png in both styles and measures the
-// contrast of the dark style's texts on its grabs; a records view of 10,000 contacts gives the
-// resident memory and the time to its first paint.
+// printed to PDF; the class designer adds a field whose column a second session reads, the package
+// manager shows what a changed copy of the example folder changes on the server, and the IDE stops
+// the example's command-line app at a breakpoint. The walk writes the gallery's desktop-*.png in
+// both styles and measures the contrast of the dark style's texts on its grabs; a records view of
+// 10,000 contacts gives the resident memory and the time to its first paint.
 #include "shell/tests/CalvenorE2ESupport.h"
 
 #include "runner/tests/AppsE2ESupport.h"
 
 #include "shell/Calvenor.MainWindow.View.Host.h"
+#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIIDEDebuggerTestSupport.h"
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/packages/UI.PackageManager.h"
 #include "ui/records/UI.RecordsView.Records.h"
 #include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
 
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Filtering.h"
 #include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestHome.h"
 
 #include <QAbstractButton>
 #include <QChartView>
@@ -32,6 +42,7 @@
 #include <QTreeView>
 
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -368,6 +379,197 @@ TEST_F(DesktopWalkE2ETest, TheBoardsChartExportsAsPngAndItsReportPrintsToPdf) {
     EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(20).toStdString();
     EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>>") + bytes.count("/Type /Page "), 1)
         << "the PDF has its pages";
+}
+
+// The class designer adds a field to the example's contact class and saves it with the update of
+// the table; a second session over HTTP writes and reads the new column.
+TEST_F(DesktopWalkE2ETest, TheClassDesignerAddsAFieldWhoseColumnASecondSessionReads) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    const auto designerOf = [&] {
+        std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
+        designer->SetClient(client);
+        designer->SetDataClass(client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")),
+                               false);
+        return designer;
+    };
+    std::unique_ptr<TClassDesigner> designer = designerOf();
+    ClassDesignerTests::AnswerModals([&] { designer->EditMode(); }, {});
+    ASSERT_TRUE(designer->IsEditing());
+    if (designer->cbCategory->currentText().isEmpty())
+        designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Other")));
+    designer->AddField(QStringLiteral("NOTE"), QStringLiteral("note"), QStringLiteral("Note"), {},
+                       dtVarString, 80, 0, false, {}, {}, {}, nullptr);
+    bool saved = false;
+    // Missing apps completed, a failed verification saved anyway, the table brought up to date.
+    const QStringList asked = ClassDesignerTests::AnswerEach(
+        [&] { saved = designer->InternalSave(); },
+        {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"), QStringLiteral("Save"),
+         QStringLiteral("Continue"), QStringLiteral("Yes")});
+    ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
+    if (!designer->SchemaVerifies().empty())
+        ClassDesignerTests::AnswerEach([&] { designer->AskToAddOrUpdateSchema(); }, {QStringLiteral("Yes")});
+    SaveShot(QStringLiteral("class-designer"), false, designer.get());
+
+    const auto http = Http(RootCredentials());
+    const THttpAnswer added = http->Post(
+        "/record/add", Form({{"CLS", QStringLiteral("FA_CONTACT")},
+                             {"ID", QStringLiteral("WNOTE")},
+                             {"fields", QStringLiteral(R"([{"name":"PERSON","value":"Nora"},)"
+                                                       R"({"name":"NOTE","value":"met at the fair"}])")}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const THttpAnswer read = http->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}));
+    ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
+    QString note;
+    for (const auto& value : Records(read))
+        if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == u"WNOTE")
+            note = value.toObject().value(QStringLiteral("NOTE")).toString();
+    EXPECT_EQ(note, QStringLiteral("met at the fair")) << read.Body.left(600).toStdString();
+
+    UITests::UseGalleryStyle(true);
+    designer = designerOf();
+    SaveShot(QStringLiteral("class-designer"), true, designer.get());
+}
+
+// The package manager reads a copy of the example folder whose contact class was relabelled after
+// the install: the class shows as modified with the label's difference, the apps as the server's.
+TEST_F(DesktopWalkE2ETest, ThePackageManagerShowsWhatTheExampleFolderChangesOnTheServer) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    QTemporaryDir copy;
+    const QString folder = copy.filePath(QStringLiteral("first-app"));
+    ASSERT_EQ(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, folder}).ExitCode, 0);
+    const QString contact = folder + QStringLiteral("/classes/FA_CONTACT/class.xml");
+    QByteArray xml = ReadFile(contact);
+    ASSERT_TRUE(xml.contains("<label>First app contacts</label>"));
+    QFile file(contact);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml.replace("<label>First app contacts</label>", "<label>Customers</label>"));
+    file.close();
+
+    const auto shoot = [&](bool ADark) {
+        UITests::UseGalleryStyle(ADark);
+        TIconsImageList icons;
+        icons.InitForClient(client);
+        TPackageManager manager;
+        manager.resize(1000, 620);
+        manager.show();
+        manager.SetClient(client);
+        manager.SetIcons(&icons);
+        manager.SetMode(PackageModes::Install);
+        TRef<IPackage> package = client->NewPackage();
+        package->Load(folder, PackageModes::Install);
+        manager.SetPackage(package.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000))
+            << "the read did not complete";
+        QMap<QString, TPackageChangeInfo*> entries;
+        for (const auto& entry : manager.Changes())
+            entries.insert(entry->Name, entry.get());
+        ASSERT_TRUE(entries.contains(QStringLiteral("FA_CONTACT")))
+            << entries.keys().join(u',').toStdString();
+        EXPECT_EQ(entries.value(QStringLiteral("FA_CONTACT"))->Kind, QStringLiteral("modified"));
+        EXPECT_TRUE(entries.value(QStringLiteral("FA_CONTACT"))
+                        ->DiffsMessages.contains(QStringLiteral("Label: First app contacts => Customers")))
+            << entries.value(QStringLiteral("FA_CONTACT"))->DiffsMessages.toStdString();
+        ASSERT_TRUE(entries.contains(QStringLiteral("FirstApp.Board")))
+            << entries.keys().join(u',').toStdString();
+        EXPECT_TRUE(entries.value(QStringLiteral("FirstApp.Board"))->DiffsMessages.isEmpty())
+            << entries.value(QStringLiteral("FirstApp.Board"))->DiffsMessages.toStdString();
+        manager.Tree()->setCurrentIndex(
+            manager.Model()->IndexOf(entries.value(QStringLiteral("FA_CONTACT"))));
+        SaveShot(QStringLiteral("package-manager"), ADark, &manager);
+    };
+    shoot(false);
+    shoot(true);
+}
+
+// The IDE opens the example's command-line app, sets a breakpoint on its first add, and the console
+// runner started with "-debug" stops there through the debugger client: a watch reads the
+// contacts' count, a step goes one line on, and "continue" lets the run end with exit code 0.
+TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndContinues) {
+    constexpr int SBreakRow = 45; // "const added = addContacts(batch, people);"
+    const QByteArray source = ReadFile(SExample + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"));
+    ASSERT_TRUE(source.split('\n').value(SBreakRow).trimmed().startsWith("const added = addContacts("));
+    const auto debug = [&](bool ADark) {
+        UITests::UseGalleryStyle(ADark);
+        int exitCode = -1;
+        QByteArray output;
+        std::thread runner([&] {
+            TToolOptions options;
+            options.MergeErrors = true;
+            options.TimeoutMs = 180000;
+            options.Environment = {
+                {QStringLiteral("LSAN_OPTIONS"),
+                 QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/jsbridge/tests/lsan.supp")}};
+            const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM),
+                                            {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
+                                             EncodeLoginToken(QStringLiteral("root"), Server->RootPassword),
+                                             QStringLiteral("-app"), QStringLiteral("FirstApp.Contacts"),
+                                             QStringLiteral("-debug")},
+                                            options);
+            exitCode = run.TimedOut ? -2 : run.ExitCode;
+            output = run.Output;
+        });
+        // A failed step leaves the runner to end on its own.
+        struct TJoin {
+            std::thread& Thread;
+            ~TJoin() {
+                if (Thread.joinable()) Thread.join();
+            }
+        } join{runner};
+        // The runner fetches the module into its user's cache once the debugger has come.
+        const QString module =
+            TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/FirstApp/Contacts/index.mjs"));
+        const QString url = FileNameToUriWideStr(module);
+        {
+            IDEDebuggerTest::TWindow ide(9222);
+            TIDEWindow& window = *ide.Window;
+            window.resize(1100, 700);
+            TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(source));
+            ASSERT_NE(editor, nullptr);
+            editor->SetCaretRow(SBreakRow);
+            editor->SetCaretCol(0);
+            window.ToggleBreakpoint();
+            ASSERT_EQ(window.Breakpoints()->Count(), 1);
+            window.Watches()->AddSelf(new TWatchExpression(QStringLiteral("people.length")))->readOnly =
+                false;
+            window.DebugStart();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 30000));
+            // A pause elsewhere (the runner's first statement) goes on to the breakpoint.
+            bool paused = false;
+            for (int tries = 0; tries < 5 && !paused; ++tries) {
+                if (!QTest::qWaitFor([&] { return window.IsPaused(); }, 60000)) break;
+                paused = window.PausedUrl().compare(url, Qt::CaseInsensitive) == 0 &&
+                         window.PausedLineNumber() == SBreakRow;
+                if (!paused) {
+                    window.DebugResume();
+                    QTest::qWaitFor([&] { return !window.IsPaused(); }, 5000);
+                }
+            }
+            if (!paused) window.DebugStop(true);
+            ASSERT_TRUE(paused) << window.PausedUrl().toStdString() << ':' << window.PausedLineNumber()
+                                << " for " << url.toStdString();
+            EXPECT_EQ(editor->GetPausedLineNumber(), SBreakRow);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return window.Watches()->FindByExpression(QStringLiteral("people.length"))->value == u"3";
+                },
+                10000))
+                << window.Watches()->FindByExpression(QStringLiteral("people.length"))->value.toStdString();
+            SaveShot(QStringLiteral("ide"), ADark, &window);
+
+            window.DebugStepOver();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return window.IsPaused() && window.PausedLineNumber() == SBreakRow + 1; }, 10000))
+                << window.PausedLineNumber();
+            window.DebugResume();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ide.Stopped > 0 || !window.IsDebugging(); }, 60000));
+        }
+        runner.join();
+        EXPECT_EQ(exitCode, 0) << output.left(3000).toStdString();
+    };
+    debug(false);
+    if (!HasFatalFailure()) debug(true);
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

@@ -19,6 +19,7 @@
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/packages/UI.PackageManager.h"
+#include "ui/records/UI.QueryEditor.h"
 #include "ui/records/UI.RecordsView.Records.h"
 #include "ui/records/UI.RecordsView.h"
 
@@ -26,6 +27,9 @@
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
+
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Filtering.h"
@@ -570,6 +574,63 @@ TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndC
     };
     debug(false);
     if (!HasFatalFailure()) debug(true);
+}
+
+// The query editor builds "CITY = Graz" on the board's contacts: the value typed into the row's
+// in-place editor; the records view applies the accepted condition and shows Graz's four.
+TEST_F(DesktopWalkE2ETest, TheQueryEditorBuildsAConditionThatTheRecordsViewApplies) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    TYRClient* client = fWindow->yrClient();
+    TDataClass* contact = client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
+    // The set the records view reads under the condition: the board's own, handed over here.
+    if (!fContacts) fContacts = TRef<TDataRecords>(new TDataRecords(client->Session(), contact));
+    // The editor in the style on CITY with the value, then the step.
+    const auto edit = [&](bool ADark, const TVariant& AValue, const std::function<void(TQueryEditor&)>& AStep) {
+        UITests::UseGalleryStyle(ADark);
+        TQueryEditor editor;
+        editor.resize(520, 160);
+        editor.SetClient(client);
+        editor.SetDataClasses(client->Session()->GetDataClasses());
+        editor.Options().SetShowDesigner(true);
+        editor.SetDataClass(contact);
+        TRef<TCondition> condition = MakeRef<TCondition>();
+        condition->Where(contact->GetNormalizedFields()->ByName(QStringLiteral("CITY"))->FullName(), coEqual, AValue);
+        editor.SetCondition(condition.get());
+        editor.show();
+        editor.activateWindow();
+        editor.setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(editor.Root()->GetRowCount(), 1);
+        AStep(editor);
+    };
+    edit(false, TVariant(), [&](TQueryEditor& AEditor) {
+        AEditor.SetFocusedRow(AEditor.Root()->GetRow(0), fhtValue, 0);
+        AEditor.LayoutChanged();
+        AEditor.SelectValue(aveEnter, QChar());
+        auto* value = qobject_cast<QLineEdit*>(AEditor.ValueEditor());
+        ASSERT_NE(value, nullptr) << "the value's in-place editor";
+        QTest::keyClicks(value, QStringLiteral("Graz"));
+        QTest::keyClick(value, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(AEditor.IsModified());
+        AEditor.AcceptChanges();
+        ASSERT_EQ(AEditor.Condition()->Count(), 1);
+        EXPECT_EQ(V2Str(AEditor.Condition()->Get(0)->GetParams()->Value(0)), QStringLiteral("Graz"));
+        SaveShot(QStringLiteral("query-editor"), false, &AEditor);
+
+        // The records view reads its contacts again under the editor's condition.
+        fContacts->Condition()->Assign(AEditor.Condition());
+        fContacts->Open();
+        fRecords->SetSource(UIScript::VariantOf(fContacts.get()));
+        fRecords->SetSorting(TVariant("PERSON"));
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(Shown(QStringLiteral("PERSON")),
+              (QStringList{QStringLiteral("Anna"), QStringLiteral("Dora"), QStringLiteral("Gina"), QStringLiteral("Jan")}));
+    SaveShot(QStringLiteral("records-view-condition"), false, fRecords);
+    edit(true, TVariant(QStringLiteral("Graz")), [&](TQueryEditor& AEditor) {
+        SaveShot(QStringLiteral("query-editor"), true, &AEditor);
+    });
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

@@ -16,6 +16,8 @@
 #include "shell/Calvenor.MainWindow.View.Host.h"
 #include "ui/tests/UIClassDesignerTestSupport.h"
 #include "ui/tests/UIIDEDebuggerTestSupport.h"
+#include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FilesView.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/packages/UI.PackageManager.h"
@@ -25,6 +27,8 @@
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.FileViewers.h"
+#include "Client/model/Client.Files.h"
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
 
@@ -39,8 +43,10 @@
 
 #include <QAbstractButton>
 #include <QChartView>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTreeView>
@@ -631,6 +637,90 @@ TEST_F(DesktopWalkE2ETest, TheQueryEditorBuildsAConditionThatTheRecordsViewAppli
     edit(true, TVariant(QStringLiteral("Graz")), [&](TQueryEditor& AEditor) {
         SaveShot(QStringLiteral("query-editor"), true, &AEditor);
     });
+}
+
+// A letter of the example with a picture, checked in, then a second file checked in as the next
+// version: its files view lists both, its versions view the two versions newest first, and the
+// picture picked in the files view shows in the image viewer of the file view beside it.
+TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInTheImageViewer) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    auto* viewer = static_cast<TFileViewRecord*>(client->GetFileViewers()->Add());
+    viewer->SetFileType(QStringLiteral("png"));
+    viewer->SetLibrary_(QStringLiteral("quorvane.viewer.image"));
+    viewer->Save();
+
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("board.png"));
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(0x30, 0x80, 0xC0));
+        QPainter painter(&image);
+        for (int bar = 0; bar < 6; ++bar)
+            painter.fillRect(30 + bar * 45, 170 - bar * 22, 30, 10 + bar * 22, QColor(0xF0, 0xB0, 0x30));
+        ASSERT_TRUE(image.save(picture));
+    }
+    const QString notes = files.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("The board's notes.\n");
+    }
+    TDataClass* letters = client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_LETTER"));
+    ASSERT_NE(letters, nullptr);
+    const TRef<TDataRecords> set(new TDataRecords(client->Session(), letters));
+    auto* letter = static_cast<TDataRecord*>(set->Add());
+    letter->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Board letter"));
+    letter->Files()->Add(QStringLiteral("board.png"), picture);
+    letter->CheckIn(-1, -1, QStringLiteral("the picture"));
+    letter->Save();
+    letter->CheckOut();
+    letter->Files()->Add(QStringLiteral("notes.txt"), notes);
+    letter->CheckIn(-1, -1, QStringLiteral("the notes"));
+    letter->Save();
+    const QString current = QStringLiteral("%1.%2").arg(letter->VersionMajor()).arg(letter->VersionMinor());
+
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        QWidget pane;
+        auto* grid = new QGridLayout(&pane);
+        auto* filesView = new TFilesView();
+        auto* versions = new TFilesView();
+        auto* fileView = new TFileView();
+        for (TFilesView* view : {filesView, versions}) {
+            view->SetClient(client);
+            view->setFixedWidth(380);
+        }
+        fileView->SetClient(client);
+        grid->addWidget(filesView, 0, 0);
+        grid->addWidget(versions, 1, 0);
+        grid->addWidget(fileView, 0, 1, 2, 1);
+        grid->setColumnStretch(1, 1);
+        pane.resize(980, 520);
+        pane.show();
+        filesView->SetEnableSelectionDelay(false);
+        filesView->RegisterTarget(fileView);
+        filesView->SetRecord(letter);
+        versions->SetShowVersions(true);
+        versions->SetRecord(letter);
+        QStringList names;
+        for (int r = 0; r < filesView->Model->rowCount(); ++r)
+            names << filesView->Model->index(r, Tree_Name).data().toString();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("board"), QStringLiteral("notes")}));
+        ASSERT_GE(versions->Model->rowCount(), 2);
+        EXPECT_TRUE(versions->Model->index(0, 0).data().toString().startsWith(current + QStringLiteral(" \u00B7 root")))
+            << versions->Model->index(0, 0).data().toString().toStdString();
+
+        for (int r = 0; r < filesView->Model->rowCount(); ++r)
+            if (filesView->Model->index(r, Tree_Name).data().toString() == u"board")
+                filesView->Tree->setCurrentIndex(filesView->Model->index(r, Tree_Name));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileView->ViewerInstance() != nullptr; }, 10000))
+            << "the image viewer shows the picture";
+        EXPECT_EQ(fileView->File(), letter->Files()->GetByName(QStringLiteral("board.png")));
+        QTest::qWait(50);
+        SaveShot(QStringLiteral("files-view"), dark, &pane);
+        filesView->UnregisterTarget(fileView);
+    }
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

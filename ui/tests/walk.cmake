@@ -28,9 +28,13 @@ if(NOT QUORVANE_TSAN)
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${walk_lock}")
-  # The host views load their libraries from the program folder: beside the test program.
+  # The host views load their libraries from the program folder, the file view its viewers from
+  # "viewers/" there: beside the test program.
+  add_dependencies(quorvane.ui.walk.e2e quorvane.viewer.image)
   add_custom_command(TARGET quorvane.ui.walk.e2e POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.charts> $<TARGET_FILE:quorvane.reports>
       ${CMAKE_CURRENT_BINARY_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/viewers
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.viewer.image> ${CMAKE_CURRENT_BINARY_DIR}/viewers/
     VERBATIM)
 endif()

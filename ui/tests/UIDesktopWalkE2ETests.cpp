@@ -13,6 +13,8 @@
 
 #include "runner/tests/AppsE2ESupport.h"
 
+#include "controlpanel/tests/ControlPanelTestSupport.h"
+
 #include "shell/Calvenor.MainWindow.View.Host.h"
 #include "ui/tests/UIClassDesignerTestSupport.h"
 #include "ui/tests/UIIDEDebuggerTestSupport.h"
@@ -48,6 +50,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -721,6 +724,52 @@ TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInThe
         SaveShot(QStringLiteral("files-view"), dark, &pane);
         filesView->UnregisterTarget(fileView);
     }
+}
+
+// The walk's server under a state block name of its own, which the control panel of this process
+// reads.
+class DesktopPanelE2ETest : public DesktopWalkE2ETest {
+protected:
+    void SetUp() override {
+        qputenv("QUORVANE_STATE_BLOCK", QByteArrayLiteral("Quorvane.walk.") + QByteArray::number(getpid()));
+        DesktopWalkE2ETest::SetUp();
+    }
+    void TearDown() override {
+        DesktopWalkE2ETest::TearDown();
+        qunsetenv("QUORVANE_STATE_BLOCK");
+    }
+};
+
+// The control panel reads the running server's start from its state block and shows it running;
+// stop and start go to the service manager (its test double here) under the service's name.
+TEST_F(DesktopPanelE2ETest, TheControlPanelReadsTheRunningServerAndStartsAndStopsItsService) {
+    ControlPanelTests::TTestServices services;
+    ControlPanelTests::WriteConfig(QStringLiteral("walk"), "[Server]\nName=Walk\n");
+    services.States[GetServiceName(QStringLiteral("walk"))] = TServiceState::Running;
+    const auto shoot = [&](bool ADark, const std::function<void(TQuorvaneConfigForm&)>& AStep) {
+        UITests::UseGalleryStyle(ADark);
+        TQuorvaneConfigForm form(services, true);
+        form.show();
+        AStep(form);
+        QApplication::processEvents();
+        SaveShot(QStringLiteral("control-panel"), ADark, &form);
+    };
+    shoot(false, [&](TQuorvaneConfigForm& AForm) {
+        QSignalSpy balloons(&AForm, &TQuorvaneConfigForm::BaloonShown);
+        AForm.CheckForInterprocessMessage();
+        ASSERT_EQ(balloons.size(), 1) << "the server's start in its state block";
+        EXPECT_TRUE(balloons[0][1].toString().endsWith(QStringLiteral("started!"))) << balloons[0][1].toString().toStdString();
+        EXPECT_TRUE(AForm.IsServiceRunning);
+        EXPECT_TRUE(AForm.btnStop->isEnabled());
+
+        AForm.btnStopClick();
+        EXPECT_EQ(services.Calls.last(), QStringLiteral("stop Quorvane_Server_walk"));
+        EXPECT_FALSE(AForm.IsServiceRunning);
+        AForm.btnStartClick();
+        EXPECT_EQ(services.Calls.last(), QStringLiteral("start Quorvane_Server_walk"));
+        EXPECT_TRUE(AForm.IsServiceRunning);
+    });
+    shoot(true, [&](TQuorvaneConfigForm& AForm) { AForm.CheckForInterprocessMessage(); });
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

@@ -9,13 +9,17 @@ find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    quorvane.layer.controlpanel quorvane.layer.server.control
     PROPERTIES TIMEOUT 600)
   target_compile_definitions(quorvane.ui.walk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
     QUORVANE_INSTALL_PROGRAM="$<TARGET_FILE:quorvane.install>"
     QUORVANE_LAUNCHERTOKEN_PROGRAM="$<TARGET_FILE:quorvane.launchertoken>"
     QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
+    QUORVANE_STATE_WRITER="$<TARGET_FILE:quorvane.statewriter>"
+    QUORVANE_CONFIG_READER="$<TARGET_FILE:quorvane.configreader>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-walk")
   add_dependencies(quorvane.ui.walk.e2e quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken quorvane.command
     quorvane.charts quorvane.reports)

@@ -33,6 +33,7 @@
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Condition.h"
@@ -770,6 +771,67 @@ TEST_F(DesktopPanelE2ETest, TheControlPanelReadsTheRunningServerAndStartsAndStop
         EXPECT_TRUE(AForm.IsServiceRunning);
     });
     shoot(true, [&](TQuorvaneConfigForm& AForm) { AForm.CheckForInterprocessMessage(); });
+}
+
+// The package manager installs the example folder onto a second server program, which then has
+// the example's classes and apps.
+TEST_F(DesktopWalkE2ETest, ThePackageManagerInstallsTheExampleOntoASecondServer) {
+    e2e::TServerProcess other(e2e::TSetUp::System);
+    // A system of its own name, so that its client's cache is its own.
+    {
+        QFile config(other.ConfigFile());
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        QByteArray text = config.readAll().replace("Name=E2E", "Name=E2EB");
+        config.close();
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text);
+    }
+    other.Start();
+    std::unique_ptr<TYRClient> b = UITests::LoggedInClient(other);
+    ASSERT_TRUE(b && b->Session());
+    ASSERT_EQ(b->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")), nullptr);
+    std::vector<TRef<IStorage>> storages;
+    b->GetStorages()->Open();
+    for (int32_t i = 0; i < b->GetStorages()->Count() && storages.empty(); ++i)
+        if (b->GetStorages()->Get(i)->GetName() != QLatin1String("DS")) storages.push_back(b->GetStorages()->Get(i));
+    ASSERT_FALSE(storages.empty());
+
+    TIconsImageList icons;
+    icons.InitForClient(b.get());
+    TPackageManager installer;
+    installer.resize(1000, 620);
+    installer.show();
+    installer.SetClient(b.get());
+    installer.SetIcons(&icons);
+    installer.SetMode(PackageModes::Install);
+    TRef<IPackage> package = b->NewPackage();
+    package->Load(SExample, PackageModes::Install);
+    installer.SetPackage(package.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.Reading(); }, 60000)) << "the read did not complete";
+    installer.SetStorages(storages);
+    const QStringList told = ClassDesignerTests::AnswerEach(
+        [&] {
+            installer.Install();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        },
+        {QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("Continue"), QStringLiteral("Install")});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed."))
+        << told.join(u'|').toStdString() << '\n' << installer.InstallErrors().join(u'|').toStdString();
+
+    std::unique_ptr<TYRClient> again = UITests::LoggedInClient(other);
+    TDataClass* installed = again->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_NE(again->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_LETTER")), nullptr);
+    const TRef<TApplications> apps(new TApplications(again->Session()));
+    apps->Open();
+    QStringList names;
+    for (int32_t i = 0; i < apps->Count(); ++i)
+        names << apps->Get(i)->GetName();
+    EXPECT_TRUE(names.contains(QStringLiteral("FirstApp.Board"))) << names.join(u',').toStdString();
+    again.reset();
+    b.reset();
+    other.Stop();
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

@@ -4,11 +4,14 @@
 // shows its apps in the navigation and runs its board: the contacts in a records view (sorted,
 // grouped, filtered), the focused contact in a record form whose save a second session reads, the
 // ten largest amounts as a chart exported as PNG and the contacts grouped by city as a report
-// printed to PDF; the class designer adds a field whose column a second session reads, the package
-// manager shows what a changed copy of the example folder changes on the server, and the IDE stops
-// the example's command-line app at a breakpoint. The walk writes the gallery's desktop-*.png in
-// both styles and measures the contrast of the dark style's texts on its grabs; a records view of
-// 10,000 contacts gives the resident memory and the time to its first paint.
+// printed to PDF; a letter's files view with its versions and the image viewer; a condition of the
+// query editor that the records view applies; the class designer adds a field whose column a
+// second session reads, the package manager shows what a changed copy of the example folder
+// changes on the server and installs the example onto a second server program, the IDE stops the
+// example's command-line app at a breakpoint, and the control panel reads the running server's
+// state. The walk writes the gallery's desktop-*.png in both styles and measures the contrast of
+// the dark style's texts on its grabs; a records view of 10,000 contacts gives the resident memory
+// and the time to its first paint.
 #include "shell/tests/CalvenorE2ESupport.h"
 
 #include "runner/tests/AppsE2ESupport.h"

@@ -1,9 +1,11 @@
 # The desktop end to end (labels ui and e2e): the launcher token file logs the real program in under
 # xvfb-run, and a main window of this process, logged in to the real server program, walks the
 # example package that the install script installed: its navigation, its board's records view,
-# record form, chart and report, the class designer adding a field, the package manager comparing the
-# example folder, the IDE stopped at a breakpoint of the example app, the dark style's contrast and a
-# records view of 10,000 contacts.
+# record form, chart and report, a letter's files and versions with the image viewer, the query
+# editor's condition, the class designer adding a field, the package manager comparing the example
+# folder and installing it onto a second server, the IDE stopped at a breakpoint of the example app,
+# the control panel on the running server, the dark style's contrast and a records view of 10,000
+# contacts.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)

@@ -4,34 +4,62 @@
 // shows its apps in the navigation and runs its board: the contacts in a records view (sorted,
 // grouped, filtered), the focused contact in a record form whose save a second session reads, the
 // ten largest amounts as a chart exported as PNG and the contacts grouped by city as a report
-// printed to PDF. The walk writes the gallery's desktop-*.png in both styles and measures the
-// contrast of the dark style's texts on its grabs; a records view of 10,000 contacts gives the
-// resident memory and the time to its first paint.
+// printed to PDF; a letter's files view with its versions and the image viewer; a condition of the
+// query editor that the records view applies; the class designer adds a field whose column a
+// second session reads, the package manager shows what a changed copy of the example folder
+// changes on the server and installs the example onto a second server program, the IDE stops the
+// example's command-line app at a breakpoint, and the control panel reads the running server's
+// state. The walk writes the gallery's desktop-*.png in both styles and measures the contrast of
+// the dark style's texts on its grabs; a records view of 10,000 contacts gives the resident memory
+// and the time to its first paint.
 #include "shell/tests/CalvenorE2ESupport.h"
 
 #include "runner/tests/AppsE2ESupport.h"
 
+#include "controlpanel/tests/ControlPanelTestSupport.h"
+
 #include "shell/Calvenor.MainWindow.View.Host.h"
+#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "ui/tests/UIIDEDebuggerTestSupport.h"
+#include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FilesView.h"
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/packages/UI.PackageManager.h"
+#include "ui/records/UI.QueryEditor.h"
 #include "ui/records/UI.RecordsView.Records.h"
 #include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.FileViewers.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
+
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Filtering.h"
 #include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestHome.h"
 
 #include <QAbstractButton>
 #include <QChartView>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QPainter>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTreeView>
 
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -374,6 +402,445 @@ TEST_F(DesktopWalkE2ETest, TheBoardsChartExportsAsPngAndItsReportPrintsToPdf) {
     EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(20).toStdString();
     EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>>") + bytes.count("/Type /Page "), 1)
         << "the PDF has its pages";
+}
+
+// The class designer adds a field to the example's contact class and saves it with the update of
+// the table; a second session over HTTP writes and reads the new column.
+TEST_F(DesktopWalkE2ETest, TheClassDesignerAddsAFieldWhoseColumnASecondSessionReads) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    const auto designerOf = [&] {
+        std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
+        designer->SetClient(client);
+        designer->SetDataClass(client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")),
+                               false);
+        return designer;
+    };
+    std::unique_ptr<TClassDesigner> designer = designerOf();
+    ClassDesignerTests::AnswerModals([&] { designer->EditMode(); }, {});
+    ASSERT_TRUE(designer->IsEditing());
+    if (designer->cbCategory->currentText().isEmpty())
+        designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Other")));
+    designer->AddField(QStringLiteral("NOTE"), QStringLiteral("note"), QStringLiteral("Note"), {},
+                       dtVarString, 80, 0, false, {}, {}, {}, nullptr);
+    bool saved = false;
+    // Missing apps completed, a failed verification saved anyway, the table brought up to date.
+    const QStringList asked = ClassDesignerTests::AnswerEach(
+        [&] { saved = designer->InternalSave(); },
+        {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"), QStringLiteral("Save"),
+         QStringLiteral("Continue"), QStringLiteral("Yes")});
+    ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
+    if (!designer->SchemaVerifies().empty())
+        ClassDesignerTests::AnswerEach([&] { designer->AskToAddOrUpdateSchema(); }, {QStringLiteral("Yes")});
+    SaveShot(QStringLiteral("class-designer"), false, designer.get());
+
+    const auto http = Http(RootCredentials());
+    const THttpAnswer added = http->Post(
+        "/record/add", Form({{"CLS", QStringLiteral("FA_CONTACT")},
+                             {"ID", QStringLiteral("WNOTE")},
+                             {"fields", QStringLiteral(R"([{"name":"PERSON","value":"Nora"},)"
+                                                       R"({"name":"NOTE","value":"met at the fair"}])")}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const THttpAnswer read = http->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}));
+    ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
+    QString note;
+    for (const auto& value : Records(read))
+        if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == u"WNOTE")
+            note = value.toObject().value(QStringLiteral("NOTE")).toString();
+    EXPECT_EQ(note, QStringLiteral("met at the fair")) << read.Body.left(600).toStdString();
+
+    UITests::UseGalleryStyle(true);
+    designer = designerOf();
+    SaveShot(QStringLiteral("class-designer"), true, designer.get());
+}
+
+// The package manager reads a copy of the example folder whose contact class was relabelled after
+// the install: the class shows as modified with the label's difference, the apps as the server's.
+TEST_F(DesktopWalkE2ETest, ThePackageManagerShowsWhatTheExampleFolderChangesOnTheServer) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    QTemporaryDir copy;
+    const QString folder = copy.filePath(QStringLiteral("first-app"));
+    ASSERT_EQ(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, folder}).ExitCode, 0);
+    const QString contact = folder + QStringLiteral("/classes/FA_CONTACT/class.xml");
+    QByteArray xml = ReadFile(contact);
+    ASSERT_TRUE(xml.contains("<label>First app contacts</label>"));
+    QFile file(contact);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml.replace("<label>First app contacts</label>", "<label>Customers</label>"));
+    file.close();
+
+    const auto shoot = [&](bool ADark) {
+        UITests::UseGalleryStyle(ADark);
+        TIconsImageList icons;
+        icons.InitForClient(client);
+        TPackageManager manager;
+        manager.resize(1000, 620);
+        manager.show();
+        manager.SetClient(client);
+        manager.SetIcons(&icons);
+        manager.SetMode(PackageModes::Install);
+        TRef<IPackage> package = client->NewPackage();
+        package->Load(folder, PackageModes::Install);
+        manager.SetPackage(package.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000))
+            << "the read did not complete";
+        QMap<QString, TPackageChangeInfo*> entries;
+        for (const auto& entry : manager.Changes())
+            entries.insert(entry->Name, entry.get());
+        ASSERT_TRUE(entries.contains(QStringLiteral("FA_CONTACT")))
+            << entries.keys().join(u',').toStdString();
+        EXPECT_EQ(entries.value(QStringLiteral("FA_CONTACT"))->Kind, QStringLiteral("modified"));
+        EXPECT_TRUE(entries.value(QStringLiteral("FA_CONTACT"))
+                        ->DiffsMessages.contains(QStringLiteral("Label: First app contacts => Customers")))
+            << entries.value(QStringLiteral("FA_CONTACT"))->DiffsMessages.toStdString();
+        ASSERT_TRUE(entries.contains(QStringLiteral("FirstApp.Board")))
+            << entries.keys().join(u',').toStdString();
+        EXPECT_TRUE(entries.value(QStringLiteral("FirstApp.Board"))->DiffsMessages.isEmpty())
+            << entries.value(QStringLiteral("FirstApp.Board"))->DiffsMessages.toStdString();
+        manager.Tree()->setCurrentIndex(
+            manager.Model()->IndexOf(entries.value(QStringLiteral("FA_CONTACT"))));
+        SaveShot(QStringLiteral("package-manager"), ADark, &manager);
+    };
+    shoot(false);
+    shoot(true);
+}
+
+// The IDE opens the example's command-line app, sets a breakpoint on its first add, and the console
+// runner started with "-debug" stops there through the debugger client: a watch reads the
+// contacts' count, a step goes one line on, and "continue" lets the run end with exit code 0.
+TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndContinues) {
+    constexpr int SBreakRow = 45; // "const added = addContacts(batch, people);"
+    const QByteArray source = ReadFile(SExample + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"));
+    ASSERT_TRUE(source.split('\n').value(SBreakRow).trimmed().startsWith("const added = addContacts("));
+    const auto debug = [&](bool ADark) {
+        UITests::UseGalleryStyle(ADark);
+        int exitCode = -1;
+        QByteArray output;
+        std::thread runner([&] {
+            TToolOptions options;
+            options.MergeErrors = true;
+            options.TimeoutMs = 180000;
+            options.Environment = {
+                {QStringLiteral("LSAN_OPTIONS"),
+                 QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/jsbridge/tests/lsan.supp")}};
+            const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM),
+                                            {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
+                                             EncodeLoginToken(QStringLiteral("root"), Server->RootPassword),
+                                             QStringLiteral("-app"), QStringLiteral("FirstApp.Contacts"),
+                                             QStringLiteral("-debug")},
+                                            options);
+            exitCode = run.TimedOut ? -2 : run.ExitCode;
+            output = run.Output;
+        });
+        // A failed step leaves the runner to end on its own.
+        struct TJoin {
+            std::thread& Thread;
+            ~TJoin() {
+                if (Thread.joinable()) Thread.join();
+            }
+        } join{runner};
+        // The runner fetches the module into its user's cache once the debugger has come.
+        const QString module =
+            TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/FirstApp/Contacts/index.mjs"));
+        const QString url = FileNameToUriWideStr(module);
+        {
+            IDEDebuggerTest::TWindow ide(9222);
+            TIDEWindow& window = *ide.Window;
+            window.resize(1100, 700);
+            TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(source));
+            ASSERT_NE(editor, nullptr);
+            editor->SetCaretRow(SBreakRow);
+            editor->SetCaretCol(0);
+            window.ToggleBreakpoint();
+            ASSERT_EQ(window.Breakpoints()->Count(), 1);
+            window.Watches()->AddSelf(new TWatchExpression(QStringLiteral("people.length")))->readOnly =
+                false;
+            window.DebugStart();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 30000));
+            // A pause elsewhere (the runner's first statement) goes on to the breakpoint.
+            bool paused = false;
+            for (int tries = 0; tries < 5 && !paused; ++tries) {
+                if (!QTest::qWaitFor([&] { return window.IsPaused(); }, 60000)) break;
+                paused = window.PausedUrl().compare(url, Qt::CaseInsensitive) == 0 &&
+                         window.PausedLineNumber() == SBreakRow;
+                if (!paused) {
+                    window.DebugResume();
+                    QTest::qWaitFor([&] { return !window.IsPaused(); }, 5000);
+                }
+            }
+            if (!paused) window.DebugStop(true);
+            ASSERT_TRUE(paused) << window.PausedUrl().toStdString() << ':' << window.PausedLineNumber()
+                                << " for " << url.toStdString();
+            EXPECT_EQ(editor->GetPausedLineNumber(), SBreakRow);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return window.Watches()->FindByExpression(QStringLiteral("people.length"))->value == u"3";
+                },
+                10000))
+                << window.Watches()->FindByExpression(QStringLiteral("people.length"))->value.toStdString();
+            SaveShot(QStringLiteral("ide"), ADark, &window);
+
+            window.DebugStepOver();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return window.IsPaused() && window.PausedLineNumber() == SBreakRow + 1; }, 10000))
+                << window.PausedLineNumber();
+            window.DebugResume();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ide.Stopped > 0 || !window.IsDebugging(); }, 60000));
+        }
+        runner.join();
+        EXPECT_EQ(exitCode, 0) << output.left(3000).toStdString();
+    };
+    debug(false);
+    if (!HasFatalFailure()) debug(true);
+}
+
+// The query editor builds "CITY = Graz" on the board's contacts: the value typed into the row's
+// in-place editor; the records view applies the accepted condition and shows Graz's four.
+TEST_F(DesktopWalkE2ETest, TheQueryEditorBuildsAConditionThatTheRecordsViewApplies) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    TYRClient* client = fWindow->yrClient();
+    TDataClass* contact = client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
+    // The set the records view reads under the condition: the board's own, handed over here.
+    if (!fContacts) fContacts = TRef<TDataRecords>(new TDataRecords(client->Session(), contact));
+    // The editor in the style on CITY with the value, then the step.
+    const auto edit = [&](bool ADark, const TVariant& AValue, const std::function<void(TQueryEditor&)>& AStep) {
+        UITests::UseGalleryStyle(ADark);
+        TQueryEditor editor;
+        editor.resize(520, 160);
+        editor.SetClient(client);
+        editor.SetDataClasses(client->Session()->GetDataClasses());
+        editor.Options().SetShowDesigner(true);
+        editor.SetDataClass(contact);
+        TRef<TCondition> condition = MakeRef<TCondition>();
+        condition->Where(contact->GetNormalizedFields()->ByName(QStringLiteral("CITY"))->FullName(), coEqual, AValue);
+        editor.SetCondition(condition.get());
+        editor.show();
+        editor.activateWindow();
+        editor.setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(editor.Root()->GetRowCount(), 1);
+        AStep(editor);
+    };
+    edit(false, TVariant(), [&](TQueryEditor& AEditor) {
+        AEditor.SetFocusedRow(AEditor.Root()->GetRow(0), fhtValue, 0);
+        AEditor.LayoutChanged();
+        AEditor.SelectValue(aveEnter, QChar());
+        auto* value = qobject_cast<QLineEdit*>(AEditor.ValueEditor());
+        ASSERT_NE(value, nullptr) << "the value's in-place editor";
+        QTest::keyClicks(value, QStringLiteral("Graz"));
+        QTest::keyClick(value, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(AEditor.IsModified());
+        AEditor.AcceptChanges();
+        ASSERT_EQ(AEditor.Condition()->Count(), 1);
+        EXPECT_EQ(V2Str(AEditor.Condition()->Get(0)->GetParams()->Value(0)), QStringLiteral("Graz"));
+        SaveShot(QStringLiteral("query-editor"), false, &AEditor);
+
+        // The records view reads its contacts again under the editor's condition.
+        fContacts->Condition()->Assign(AEditor.Condition());
+        fContacts->Open();
+        fRecords->SetSource(UIScript::VariantOf(fContacts.get()));
+        fRecords->SetSorting(TVariant("PERSON"));
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(Shown(QStringLiteral("PERSON")),
+              (QStringList{QStringLiteral("Anna"), QStringLiteral("Dora"), QStringLiteral("Gina"), QStringLiteral("Jan")}));
+    SaveShot(QStringLiteral("records-view-condition"), false, fRecords);
+    edit(true, TVariant(QStringLiteral("Graz")), [&](TQueryEditor& AEditor) {
+        SaveShot(QStringLiteral("query-editor"), true, &AEditor);
+    });
+}
+
+// A letter of the example with a picture, checked in, then a second file checked in as the next
+// version: its files view lists both, its versions view the two versions newest first, and the
+// picture picked in the files view shows in the image viewer of the file view beside it.
+TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInTheImageViewer) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    auto* viewer = static_cast<TFileViewRecord*>(client->GetFileViewers()->Add());
+    viewer->SetFileType(QStringLiteral("png"));
+    viewer->SetLibrary_(QStringLiteral("quorvane.viewer.image"));
+    viewer->Save();
+
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("board.png"));
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(0x30, 0x80, 0xC0));
+        QPainter painter(&image);
+        for (int bar = 0; bar < 6; ++bar)
+            painter.fillRect(30 + bar * 45, 170 - bar * 22, 30, 10 + bar * 22, QColor(0xF0, 0xB0, 0x30));
+        ASSERT_TRUE(image.save(picture));
+    }
+    const QString notes = files.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("The board's notes.\n");
+    }
+    TDataClass* letters = client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_LETTER"));
+    ASSERT_NE(letters, nullptr);
+    const TRef<TDataRecords> set(new TDataRecords(client->Session(), letters));
+    auto* letter = static_cast<TDataRecord*>(set->Add());
+    letter->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Board letter"));
+    letter->Files()->Add(QStringLiteral("board.png"), picture);
+    letter->CheckIn(-1, -1, QStringLiteral("the picture"));
+    letter->Save();
+    letter->CheckOut();
+    letter->Files()->Add(QStringLiteral("notes.txt"), notes);
+    letter->CheckIn(-1, -1, QStringLiteral("the notes"));
+    letter->Save();
+    const QString current = QStringLiteral("%1.%2").arg(letter->VersionMajor()).arg(letter->VersionMinor());
+
+    for (const bool dark : {false, true}) {
+        UITests::UseGalleryStyle(dark);
+        QWidget pane;
+        auto* grid = new QGridLayout(&pane);
+        auto* filesView = new TFilesView();
+        auto* versions = new TFilesView();
+        auto* fileView = new TFileView();
+        for (TFilesView* view : {filesView, versions}) {
+            view->SetClient(client);
+            view->setFixedWidth(380);
+        }
+        fileView->SetClient(client);
+        grid->addWidget(filesView, 0, 0);
+        grid->addWidget(versions, 1, 0);
+        grid->addWidget(fileView, 0, 1, 2, 1);
+        grid->setColumnStretch(1, 1);
+        pane.resize(980, 520);
+        pane.show();
+        filesView->SetEnableSelectionDelay(false);
+        filesView->RegisterTarget(fileView);
+        filesView->SetRecord(letter);
+        versions->SetShowVersions(true);
+        versions->SetRecord(letter);
+        QStringList names;
+        for (int r = 0; r < filesView->Model->rowCount(); ++r)
+            names << filesView->Model->index(r, Tree_Name).data().toString();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("board"), QStringLiteral("notes")}));
+        ASSERT_GE(versions->Model->rowCount(), 2);
+        EXPECT_TRUE(versions->Model->index(0, 0).data().toString().startsWith(current + QStringLiteral(" \u00B7 root")))
+            << versions->Model->index(0, 0).data().toString().toStdString();
+
+        for (int r = 0; r < filesView->Model->rowCount(); ++r)
+            if (filesView->Model->index(r, Tree_Name).data().toString() == u"board")
+                filesView->Tree->setCurrentIndex(filesView->Model->index(r, Tree_Name));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileView->ViewerInstance() != nullptr; }, 10000))
+            << "the image viewer shows the picture";
+        EXPECT_EQ(fileView->File(), letter->Files()->GetByName(QStringLiteral("board.png")));
+        QTest::qWait(50);
+        SaveShot(QStringLiteral("files-view"), dark, &pane);
+        filesView->UnregisterTarget(fileView);
+    }
+}
+
+// The walk's server under a state block name of its own, which the control panel of this process
+// reads.
+class DesktopPanelE2ETest : public DesktopWalkE2ETest {
+protected:
+    void SetUp() override {
+        qputenv("QUORVANE_STATE_BLOCK", QByteArrayLiteral("Quorvane.walk.") + QByteArray::number(getpid()));
+        DesktopWalkE2ETest::SetUp();
+    }
+    void TearDown() override {
+        DesktopWalkE2ETest::TearDown();
+        qunsetenv("QUORVANE_STATE_BLOCK");
+    }
+};
+
+// The control panel reads the running server's start from its state block and shows it running;
+// stop and start go to the service manager (its test double here) under the service's name.
+TEST_F(DesktopPanelE2ETest, TheControlPanelReadsTheRunningServerAndStartsAndStopsItsService) {
+    ControlPanelTests::TTestServices services;
+    ControlPanelTests::WriteConfig(QStringLiteral("walk"), "[Server]\nName=Walk\n");
+    services.States[GetServiceName(QStringLiteral("walk"))] = TServiceState::Running;
+    const auto shoot = [&](bool ADark, const std::function<void(TQuorvaneConfigForm&)>& AStep) {
+        UITests::UseGalleryStyle(ADark);
+        TQuorvaneConfigForm form(services, true);
+        form.show();
+        AStep(form);
+        QApplication::processEvents();
+        SaveShot(QStringLiteral("control-panel"), ADark, &form);
+    };
+    shoot(false, [&](TQuorvaneConfigForm& AForm) {
+        QSignalSpy balloons(&AForm, &TQuorvaneConfigForm::BaloonShown);
+        AForm.CheckForInterprocessMessage();
+        ASSERT_EQ(balloons.size(), 1) << "the server's start in its state block";
+        EXPECT_TRUE(balloons[0][1].toString().endsWith(QStringLiteral("started!"))) << balloons[0][1].toString().toStdString();
+        EXPECT_TRUE(AForm.IsServiceRunning);
+        EXPECT_TRUE(AForm.btnStop->isEnabled());
+
+        AForm.btnStopClick();
+        EXPECT_EQ(services.Calls.last(), QStringLiteral("stop Quorvane_Server_walk"));
+        EXPECT_FALSE(AForm.IsServiceRunning);
+        AForm.btnStartClick();
+        EXPECT_EQ(services.Calls.last(), QStringLiteral("start Quorvane_Server_walk"));
+        EXPECT_TRUE(AForm.IsServiceRunning);
+    });
+    shoot(true, [&](TQuorvaneConfigForm& AForm) { AForm.CheckForInterprocessMessage(); });
+}
+
+// The package manager installs the example folder onto a second server program, which then has
+// the example's classes and apps.
+TEST_F(DesktopWalkE2ETest, ThePackageManagerInstallsTheExampleOntoASecondServer) {
+    e2e::TServerProcess other(e2e::TSetUp::System);
+    // A system of its own name, so that its client's cache is its own.
+    {
+        QFile config(other.ConfigFile());
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        QByteArray text = config.readAll().replace("Name=E2E", "Name=E2EB");
+        config.close();
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text);
+    }
+    other.Start();
+    std::unique_ptr<TYRClient> b = UITests::LoggedInClient(other);
+    ASSERT_TRUE(b && b->Session());
+    ASSERT_EQ(b->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")), nullptr);
+    std::vector<TRef<IStorage>> storages;
+    b->GetStorages()->Open();
+    for (int32_t i = 0; i < b->GetStorages()->Count() && storages.empty(); ++i)
+        if (b->GetStorages()->Get(i)->GetName() != QLatin1String("DS")) storages.push_back(b->GetStorages()->Get(i));
+    ASSERT_FALSE(storages.empty());
+
+    TIconsImageList icons;
+    icons.InitForClient(b.get());
+    TPackageManager installer;
+    installer.resize(1000, 620);
+    installer.show();
+    installer.SetClient(b.get());
+    installer.SetIcons(&icons);
+    installer.SetMode(PackageModes::Install);
+    TRef<IPackage> package = b->NewPackage();
+    package->Load(SExample, PackageModes::Install);
+    installer.SetPackage(package.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer.Reading(); }, 60000)) << "the read did not complete";
+    installer.SetStorages(storages);
+    const QStringList told = ClassDesignerTests::AnswerEach(
+        [&] {
+            installer.Install();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !installer.GetIsInstalling() && !installer.Reading(); }, 120000));
+        },
+        {QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("Continue"), QStringLiteral("Install")});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed."))
+        << told.join(u'|').toStdString() << '\n' << installer.InstallErrors().join(u'|').toStdString();
+
+    std::unique_ptr<TYRClient> again = UITests::LoggedInClient(other);
+    TDataClass* installed = again->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_NE(again->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_LETTER")), nullptr);
+    const TRef<TApplications> apps(new TApplications(again->Session()));
+    apps->Open();
+    QStringList names;
+    for (int32_t i = 0; i < apps->Count(); ++i)
+        names << apps->Get(i)->GetName();
+    EXPECT_TRUE(names.contains(QStringLiteral("FirstApp.Board"))) << names.join(u',').toStdString();
+    again.reset();
+    b.reset();
+    other.Stop();
 }
 
 // The same walk in the dark style: every text of the main window stands out from its background

@@ -1,25 +1,46 @@
 # The desktop end to end (labels ui and e2e): the launcher token file logs the real program in under
 # xvfb-run, and a main window of this process, logged in to the real server program, walks the
 # example package that the install script installed: its navigation, its board's records view,
-# record form, chart and report, the dark style's contrast and a records view of 10,000 contacts.
+# record form, chart and report, a letter's files and versions with the image viewer, the query
+# editor's condition, the class designer adding a field, the package manager comparing the example
+# folder and installing it onto a second server, the IDE stopped at a breakpoint of the example app,
+# the control panel on the running server, the dark style's contrast and a records view of 10,000
+# contacts.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    quorvane.layer.controlpanel quorvane.layer.server.control
     PROPERTIES TIMEOUT 600)
   target_compile_definitions(quorvane.ui.walk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
     QUORVANE_INSTALL_PROGRAM="$<TARGET_FILE:quorvane.install>"
     QUORVANE_LAUNCHERTOKEN_PROGRAM="$<TARGET_FILE:quorvane.launchertoken>"
+    QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
+    QUORVANE_STATE_WRITER="$<TARGET_FILE:quorvane.statewriter>"
+    QUORVANE_CONFIG_READER="$<TARGET_FILE:quorvane.configreader>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-walk")
-  add_dependencies(quorvane.ui.walk.e2e quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken
+  add_dependencies(quorvane.ui.walk.e2e quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken quorvane.command
     quorvane.charts quorvane.reports)
   quorvane_server_data(quorvane.ui.walk.e2e ${CMAKE_CURRENT_BINARY_DIR})
-  # The host views load their libraries from the program folder: beside the test program.
+  # The IDE's case debugs on the fixed port 9222: it alone takes the port's lock, after the discovery.
+  set(walk_lock "${CMAKE_CURRENT_BINARY_DIR}/quorvane.ui.walk.e2e_lock.cmake")
+  file(WRITE "${walk_lock}" "foreach(test IN LISTS quorvane.ui.walk.e2e_TESTS)\n"
+    "  if(test MATCHES \"TheIDE\")\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK quorvane.port.9222)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${walk_lock}")
+  # The host views load their libraries from the program folder, the file view its viewers from
+  # "viewers/" there: beside the test program.
+  add_dependencies(quorvane.ui.walk.e2e quorvane.viewer.image)
   add_custom_command(TARGET quorvane.ui.walk.e2e POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.charts> $<TARGET_FILE:quorvane.reports>
       ${CMAKE_CURRENT_BINARY_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/viewers
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.viewer.image> ${CMAKE_CURRENT_BINARY_DIR}/viewers/
     VERBATIM)
 endif()

@@ -186,6 +186,7 @@ void TDataClassService::DataClassAdd(ITransaction* ATransaction, const QString& 
         if (AScript)
             InsertBinary(ATransaction, classList.get(), ADataClassID, KindScript, StreamText(AScript));
         WriteDependencies(ATransaction, classList.get(), values.Name, definition, nullptr);
+        WriteDependenciesOn(ATransaction, classList.get(), values.Name);
         const TRef<ISessionGrantee> grantee = Session()->Grantee();
         if (grantee->GetName() != QLatin1String(RootUserName))
             Session()->Service()->New()->SecurityManagementService()->RightsOnObjectGrant(
@@ -451,6 +452,21 @@ void TDataClassService::WriteDependencies(ITransaction* ATransaction, IDataClass
         WriteDependency(ATransaction, AClassList, AClassName, dependence.SrcField,
                         own ? AClassName : referenced->GetName(), dependence.RefField, label, js,
                         dependence.Type, position);
+    }
+}
+
+void TDataClassService::WriteDependenciesOn(ITransaction* ATransaction, IDataClass* AClassList,
+                                            const QString& AClassName) {
+    const TRef<IDataClasses> classes = Server()->GetDataClasses();
+    for (int32_t i = 0, n = classes ? classes->Count() : 0; i < n; ++i) {
+        const TRef<IDataClass> other = classes->Get(i);
+        TClassDefinition* definition = other ? other->GetDefinition() : nullptr;
+        if (!definition || SameTextAZ(other->GetName(), AClassName)) continue;
+        const TDataClassDependences dependences = definition->Dependences();
+        for (size_t k = 0; k < dependences.size(); ++k)
+            if (SameTextAZ(dependences[k].RefClass, AClassName))
+                WriteDependency(ATransaction, AClassList, other->GetName(), dependences[k].SrcField, AClassName,
+                                dependences[k].RefField, QString(), QString(), dependences[k].Type, int32_t(k));
     }
 }
 

@@ -56,4 +56,7 @@ private:
     // The rows of the definition's lookups for a class of that name.
     void WriteDependencies(ITransaction* ATransaction, IDataClass* AClassList, const QString& AClassName,
                            const TClassDefinition& ADefinition, IData* AOldDeps);
+    // The rows of the loaded classes' lookups of a class of that name, being added now: written
+    // when those classes were stored, they had nothing to refer to yet.
+    void WriteDependenciesOn(ITransaction* ATransaction, IDataClass* AClassList, const QString& AClassName);
 };

@@ -4,11 +4,14 @@
 #include "Common/Common.Condition.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.Sorting.h"
 #include "Common/Common.Utils.h"
 #include "server/storage/Server.Storage.DataDriver.SQL.h"
 #include "server/storage/Server.Storage.DataDriver.h"
+
+#include <array>
 
 namespace {
 
@@ -33,10 +36,25 @@ bool RootHasField(IDataClass* ARoot, const QString& AName) {
 // A class that follows reading shows the user's read mark with its records, but the mark lives in
 // the access table and only the mark itself writes it: what a client sends for it with a record
 // is left out (the class's own table has no such column).
+constexpr std::array<const char*, 3> SReadMarkFields{"ACSUSR", "ACSDAT", "ACSSTAT"};
+
 void DropReadMark(IDataClass* ADataClass, IParameters* AAttributes) {
     if (!ADataClass->IsMonitoredUserAccess()) return;
-    for (const char* name : {"ACSUSR", "ACSDAT", "ACSSTAT"})
+    for (const char* name : SReadMarkFields)
         if (AAttributes->Exists(QLatin1String(name))) AAttributes->Delete(QLatin1String(name));
+}
+
+// The reader's read mark: the access table's columns of the row that the class's query joins for
+// the session's user (empty where the user has not read the record yet).
+void SelectReadMark(TQuerySelects& ASelects, IDataClass* ADataClass) {
+    if (!ADataClass->IsMonitoredUserAccess()) return;
+    const QString table = RootOf(ADataClass)->GetName() + QStringLiteral("$A");
+    TClassFields* normalized = ADataClass->GetNormalizedFields();
+    for (const char* name : SReadMarkFields) {
+        const QString field = QLatin1String(name);
+        ASelects.push_back(Select(normalized ? normalized->ByName(field) : nullptr, table, field, field, QString(),
+                                  QString()));
+    }
 }
 
 // A field name as a condition or sorting may give it: a column of the class line, bare or
@@ -148,7 +166,10 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
     if (AMaxRecordCount > 0) query->Limit(AMaxRecordCount);
     TQuerySelects selects;
     const bool custom = ADataClass->IsCustomClass();
-    if (!custom) RecordsRead_ProcessSelect(selects, ADataClass);
+    if (!custom) {
+        RecordsRead_ProcessSelect(selects, ADataClass);
+        SelectReadMark(selects, ADataClass);
+    }
     if (ADataClass->HasSecurity()) {
         // The access filter's view answers only who may see a record; the list itself comes from
         // SYS$ACL, which the query joins by itself only when it does not filter.

@@ -152,6 +152,19 @@ bool TStorageService::HasTable(IStorage* AStorage, const QString& ATableName) {
     return StorageHasTable(Session()->AcquireTransaction().get(), AStorage, ATableName);
 }
 
+QStringList StorageTableColumns(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName) {
+    const TRef<IDataClass> table = TableDataClass(ATableName);
+    const TRef<ISchema> schema = ATransaction->Schema(AStorage, table.get());
+    schema->Read();
+    const TRef<ISchemaReader> found(dynamic_cast<ISchemaReader*>(schema.get()));
+    QStringList columns;
+    if (!found || found->Tables()->Count() == 0) return columns;
+    const TRef<ISchemaFieldsReader> fields = found->Tables()->ByIndex(0)->Fields();
+    for (int32_t i = 0, n = fields ? fields->Count() : 0; i < n; ++i)
+        columns.append(fields->ByIndex(i)->Name().toUpper());
+    return columns;
+}
+
 QString TStorageService::DefinitionFile(const QString& AFileName) {
     return Environment().fAppDir + AFileName;
 }

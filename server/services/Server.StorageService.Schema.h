@@ -21,3 +21,5 @@ TRef<IDataClass> TableDataClass(const QString& ATableName);
 // Read from the database's own description, so that a failing read of the table's rows cannot
 // pass for a missing table.
 bool StorageHasTable(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName);
+// The columns of the storage's table of that name, in capitals; none when it has no such table.
+QStringList StorageTableColumns(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName);

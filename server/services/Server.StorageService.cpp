@@ -583,23 +583,36 @@ void TStorageService::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* 
     DocumentSchema(AStorage, table)->Write();
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     const TStorageArray storages = {TRef<IStorage>(AStorage)};
-    const std::vector<TParameterRec> cls = {{QStringLiteral("CLS"), ADataClass->GetName()}};
+    // A root class of its own need not have the record columns of SYS$DATA: the first version is
+    // then the session user's, made now, and every row of the table is the class line's.
+    const QStringList columns = StorageTableColumns(transaction.get(), AStorage, table);
+    std::vector<TParameterRec> params;
+    const bool known = columns.isEmpty();
+    QString creator = QStringLiteral("CUSR"), created = QStringLiteral("CDAT");
+    if (!known && !columns.contains(creator)) {
+        // Typed by a cast: a parameter in a select list has no column to take its type from.
+        creator = QStringLiteral("cast(:VERC as char(32))");
+        params.push_back({QStringLiteral("VERC"), Session()->Grantee()->GetID()});
+    }
+    if (!known && !columns.contains(created)) created = QStringLiteral("current_timestamp");
+    QString where = QStringLiteral("VER is null");
+    if (known || columns.contains(QLatin1String("CLS"))) {
+        where += QStringLiteral(" and CLS = :CLS");
+        params.push_back({QStringLiteral("CLS"), ADataClass->GetName()});
+    }
     try {
         // Version rows only for the records about to get their first version, then the records.
         InTransaction(transaction.get(), [&] {
-            transaction->ExecuteSQL(
-                storages,
-                QStringLiteral("insert into %1$V (ID, VER, VERC, VERCD, VERD, MAJOR, MINOR) "
-                               "select ID, ID, CUSR, CDAT, CDAT, 1, 0 from %1 "
-                               "where VER is null and CLS = :CLS")
-                    .arg(table),
-                cls);
-            transaction->ExecuteSQL(
-                storages,
-                QStringLiteral("update %1 set VER = ID, VERC = CUSR, VERD = CDAT, MAJOR = 1, "
-                               "MINOR = 0 where VER is null and CLS = :CLS")
-                    .arg(table),
-                cls);
+            transaction->ExecuteSQL(storages,
+                                    QStringLiteral("insert into %1$V (ID, VER, VERC, VERCD, VERD, MAJOR, MINOR) "
+                                                   "select ID, ID, %2, %3, %3, 1, 0 from %1 where %4")
+                                        .arg(table, creator, created, where),
+                                    params);
+            transaction->ExecuteSQL(storages,
+                                    QStringLiteral("update %1 set VER = ID, VERC = %2, VERD = %3, MAJOR = 1, "
+                                                   "MINOR = 0 where %4")
+                                        .arg(table, creator, created, where),
+                                    params);
         });
     } catch (const Exception& e) {
         if (!AMessages) throw;

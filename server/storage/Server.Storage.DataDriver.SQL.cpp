@@ -493,11 +493,14 @@ void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QStr
     if (const TRef<IQueryReader> exists = ANode->Exists()) {
         QString sub;
         TAliasTable aliases(true, QStringLiteral("W"));
+        // The sub-select's bare names are its own tables'.
+        TSQLDialect inner = ADialect;
+        inner.KeyTable.clear();
         sub += whereOrHaving + bindText + QStringLiteral("exists ( select * ");
-        ProcessFroms(ADialect, exists.get(), sub, aliases);
-        ProcessWhereOrHaving(ADialect, exists->Where().get(), sub, AParams, false, true, 0, AParamCounter);
-        ProcessGroupBy(ADialect, exists->GroupBy().get(), sub);
-        ProcessWhereOrHaving(ADialect, exists->Having().get(), sub, AParams, true, true, 0, AParamCounter);
+        ProcessFroms(inner, exists.get(), sub, aliases);
+        ProcessWhereOrHaving(inner, exists->Where().get(), sub, AParams, false, true, 0, AParamCounter);
+        ProcessGroupBy(inner, exists->GroupBy().get(), sub);
+        ProcessWhereOrHaving(inner, exists->Having().get(), sub, AParams, true, true, 0, AParamCounter);
         ProcessOrderBy(ADialect, exists->OrderBy().get(), sub);
         sub += QStringLiteral(" ) ");
         SimplifyTableAliases(sub, aliases);
@@ -509,7 +512,10 @@ void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QStr
     const QChar quote = ADialect.QuoteChar();
     CheckIdentifier(table, quote);
     CheckIdentifier(field, quote);
-    const QString column = table.isEmpty() ? field : table + u'.' + field;
+    QString column = table.isEmpty() ? field : table + u'.' + field;
+    if (table.isEmpty() && !ADialect.KeyTable.isEmpty() && !field.isEmpty() &&
+        field.compare(ADialect.KeyField, Qt::CaseInsensitive) == 0)
+        column = ADialect.KeyTable + u'.' + field;
     if (column.isEmpty()) {
         ASQL += bindText;
     } else {

@@ -38,6 +38,11 @@ struct TSQLDialect {
     // Tells a column whose values are secrets though its name does not say so (a password field of
     // the query's data classes); may be empty.
     std::function<bool(const QString& AField)> IsPasswordField;
+    // The table (alias or name) that a condition on the bare key column KeyField is written on: the
+    // first table of a select over several tables, each of which has that column. Empty: a bare
+    // column is written as it stands.
+    QString KeyTable;
+    QString KeyField;
 
     QChar QuoteChar() const { return Syntax ? QChar(Syntax->QuotedChar) : QChar(); }
     // The syntax record, or an error saying what needed it.

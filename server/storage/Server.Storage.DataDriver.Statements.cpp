@@ -102,6 +102,17 @@ int32_t FromCount(IQueryReader* query) {
     return froms ? froms->Count() : 0;
 }
 
+// The dialect with the table that a condition on the bare key column means: the first of several
+// tables, each holding a key column of that name (a class on a base class, a join on the key).
+TSQLDialect WithKeyTable(const TSQLDialect& dialect, IQueryReader* query) {
+    if (FromCount(query) < 2) return dialect;
+    TSQLDialect keyed = dialect;
+    const TRef<IQueryFromReader> first = query->From()->ByIndex(0);
+    keyed.KeyTable = first->Alias().isEmpty() ? first->Table() : first->Alias();
+    keyed.KeyField = query->KeyField();
+    return keyed;
+}
+
 // Whether the where clause can stand beside the written table itself.
 bool IsKeyedPath(IQueryReader* query, const QString& key) {
     return FromCount(query) == 1 || IsSimpleWhere(query->Where().get(), key);
@@ -118,7 +129,7 @@ QString KeySelectSQL(const TSQLDialect& dialect, IQueryReader* query, bool short
         sql += QStringLiteral("select ") + (alias.isEmpty() ? first->Table() : alias) + u'.' + key;
     }
     ProcessFroms(dialect, query, sql, aliases);
-    ProcessWhereOrHaving(dialect, query->Where().get(), sql, params, false, true, 0, counter);
+    ProcessWhereOrHaving(WithKeyTable(dialect, query), query->Where().get(), sql, params, false, true, 0, counter);
     BindQueryParameters(query, sql, params);
     sql.replace(SLineBreak, QStringLiteral("\r\n\t"));
     SimplifyTableAliases(sql, aliases);
@@ -313,8 +324,9 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     const int32_t limit = AQuery->Limit(), offset = AQuery->Offset();
     // The where clause first: whether the read is narrowed decides how the access filter is written.
     // Nothing before it takes parameters, so their numbering is as in the written order.
+    const TSQLDialect keyed = WithKeyTable(ADialect, AQuery);
     QString where;
-    ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
+    ProcessWhereOrHaving(keyed, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
     const QString whereHead = SLineBreak + QStringLiteral("where ");
     QString key;
     int32_t rights = AForm != TAccessForm::Join && sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
@@ -365,7 +377,7 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     }
     sql += where;
     ProcessGroupBy(ADialect, AQuery->GroupBy().get(), sql);
-    ProcessWhereOrHaving(ADialect, AQuery->Having().get(), sql, params.get(), true, true, 0, AParamCounter);
+    ProcessWhereOrHaving(keyed, AQuery->Having().get(), sql, params.get(), true, true, 0, AParamCounter);
     ProcessOrderBy(ADialect, AQuery->OrderBy().get(), sql);
     for (const QString& clause : {CountClause(syntax, &TDriverSyntax::WhereLimit, limit),
                                   CountClause(syntax, &TDriverSyntax::WhereOffset, offset)}) {

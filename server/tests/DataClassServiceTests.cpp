@@ -238,3 +238,15 @@ TEST_F(DataClassServiceTest, TheSessionMovesTheClassStampOnlyAfterAChangeThatWor
     EXPECT_GT(TServerSession::fClassesChangedAt.load(), 0);
     EXPECT_TRUE(List()->GetByID(SAID));
 }
+
+// Classes come in any order (a package's classes, for one): a class whose looked-up class is added
+// after it depends on it all the same.
+TEST_F(DataClassServiceTest, ALookupOfAClassAddedLaterIsADependencyAllTheSame) {
+    Add(SAID, QStringLiteral("ALPHA"), Definition(QStringLiteral("BRAVO"), QStringLiteral("K")));
+    Add(SBID, QStringLiteral("BRAVO"));
+    const TRef<IDataClass> alpha = List()->GetByID(SAID);
+    ASSERT_TRUE(alpha);
+    const TRef<IData> rows = Classes()->DataClassDependencysRead(
+        ServerSession()->AcquireTransaction().get(), alpha.get(), TDataClassTypes::IDependOnClasses);
+    EXPECT_EQ(RowTexts(rows.get()), QStringList{QStringLiteral("ALPHA|F|BRAVO|K|||0|0")});
+}

@@ -6,6 +6,7 @@
 #include "server/tests/SessionTestSupport.h"
 
 #include "Common/Common.Utils.h"
+#include "Common/tests/TestDataClasses.h"
 #include "server/storage/Server.Storage.h"
 
 #include <QFileInfo>
@@ -89,4 +90,44 @@ TEST_F(FirebirdTransactionTest, AnAutomaticWriteFailingOnOneDatabaseRollsBothBac
     EXPECT_FALSE(t->InTransaction());
     EXPECT_EQ(IDs(A), QStringLiteral("1"));
     EXPECT_EQ(IDs(B), QStringLiteral("1,5"));
+}
+
+// A class on a base class reads both tables, each with its own key column: a condition on the key
+// that names no table is the first table's, which the database would otherwise refuse as ambiguous.
+TEST_F(FirebirdTransactionTest, AnUnqualifiedKeyConditionOfAClassOnABaseClassReadsTheFirstTablesKey) {
+    Run({A}, QStringLiteral("create table SYS$DATA (ID integer not null primary key, MUSR varchar(20))"));
+    Run({A}, QStringLiteral("create table CONTACT (ID integer not null primary key, NAME varchar(20))"));
+    for (const char* sql : {"insert into SYS$DATA (ID, MUSR) values (1, 'u')",
+                            "insert into SYS$DATA (ID, MUSR) values (2, 'u')",
+                            "insert into CONTACT (ID, NAME) values (1, 'Ann')",
+                            "insert into CONTACT (ID, NAME) values (2, 'Bob')"})
+        Run({A}, QLatin1String(sql));
+    const TRef<TTestDataClass> data = MakeRef<TTestDataClass>(QStringLiteral("SYS$DATA"));
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"), QString(), data.get());
+    contact->Definition().GetFields()->Add(QStringLiteral("NAME"), QStringLiteral("name"), QStringLiteral("Name"),
+                                           TDataClassField::Kind::Data, TDataClassField::dtVarString, TVariant(),
+                                           20, 0, false, false);
+    const TRef<TServerTransaction> transaction = Session->NewTransaction();
+    for (const bool withOther : {false, true}) {
+        SCOPED_TRACE(withOther ? "with another condition" : "the key alone");
+        TRef<IQuery> query = transaction->Query({A}, contact.get(), QString(), false);
+        query->Where(QStringLiteral("ID"), coEqual, TVariant(2));
+        if (withOther) query->And(QStringLiteral("CONTACT.NAME"), coEqual, QStringLiteral("Bob"));
+        query->PrepareSelect(TStringDynArray{QStringLiteral("CONTACT.NAME")});
+        const TRef<IData> rows = query->ReadData();
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->GetRecordsCount(), 1);
+        EXPECT_EQ(V2Str(rows->GetValue(0, 0)), QStringLiteral("Bob"));
+    }
+    // The key and another condition over both tables go through the select of the keys.
+    TRef<IQuery> rename = transaction->Query({A}, contact.get(), QString(), false);
+    rename->Where(QStringLiteral("ID"), coEqual, TVariant(1))->And(QStringLiteral("SYS$DATA.MUSR"), coEqual,
+                                                                   QStringLiteral("u"));
+    rename->Update(std::vector<TParameterRec>{{QStringLiteral("NAME"), QStringLiteral("Anna")}});
+    const TRef<IData> names = Session->NewTransaction()->ExecuteSQL(
+        {A}, QStringLiteral("select NAME from CONTACT order by ID"), nullptr);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->GetRecordsCount(), 2);
+    EXPECT_EQ(V2Str(names->GetValue(0, 0)), QStringLiteral("Anna"));
+    EXPECT_EQ(V2Str(names->GetValue(1, 0)), QStringLiteral("Bob"));
 }

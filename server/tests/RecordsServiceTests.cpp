@@ -598,3 +598,27 @@ TEST_F(RecordsServiceTest, ARefusedChangeRaisesBeforeAnythingIsWritten) {
                   "select trim(ID) || ':' || NAME || ':' || STATUS || ':' || count(*) over () from ORDERS")),
               QStringLiteral("R1:a:0:1"));
 }
+
+// The read mark that an add or an edit of a record of a class that follows reading writes is read
+// back with the record, the reader's own.
+TEST_F(RecordsServiceTest, TheReadMarkOfAnAddOrAnEditIsReadBackWithTheRecord) {
+    const TRef<TTestSession> anna = SessionOf(QStringLiteral("anna"), {}, false);
+    anna->RecordAdd(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("one")}}).get(),
+                    nullptr);
+    const auto mark = [&](TTestSession* ASession) {
+        const TDataArray rows = ASession->RecordsRead(nullptr, Orders, nullptr, false, nullptr, nullptr, 0, false);
+        EXPECT_EQ(rows.size(), 1u);
+        if (rows.empty() || !rows.front() || rows.front()->GetRecordsCount() != 1) return QStringLiteral("<none>");
+        return V2Str(rows.front()->GetValueByName(0, QStringLiteral("ACSUSR"))).trimmed();
+    };
+    EXPECT_EQ(mark(anna.get()), QStringLiteral("U_anna"));
+    const TRef<TTestSession> bob = SessionOf(QStringLiteral("bob"), {}, false);
+    EXPECT_EQ(mark(bob.get()), QString()) << "no mark of bob's yet";
+    TRef<IRecordLockInfos> request(MakeRef<TRecordLockInfos>().get());
+    request->Add()->SetID(QStringLiteral("R1"));
+    ASSERT_TRUE(bob->RecordsLock(request));
+    bob->RecordEdit(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("two")}}).get(), true,
+                    nullptr);
+    EXPECT_EQ(mark(bob.get()), QStringLiteral("U_bob"));
+    EXPECT_EQ(mark(anna.get()), QStringLiteral("U_anna"));
+}

@@ -433,3 +433,28 @@ TEST_F(ClassStorageTest, SchemasAreBuiltFromTheServersOwnClassNotTheRequestsDesc
         EXPECT_EQ(e.Message(), QStringLiteral("Data class NOSUCH is not loaded on this server"));
     }
 }
+
+// A document class of its own line whose table has the version columns but none of the record
+// columns of SYS$DATA (a class given files and versioning fields in the designer): every record gets
+// its first version, made by the session's user now.
+TEST_F(ClassStorageTest, TheFirstVersionsOfARootDocumentClassWithoutRecordColumnsAreTheUsersOfNow) {
+    const TRef<IDataClass> parts =
+        AddServerClass(QStringLiteral("0000000000000000000000000000C006"), QStringLiteral("PARTS"), 512);
+    Sql(QStringLiteral("create table PARTS (ID char(32) not null primary key, TITLE varchar(40), VER char(32), "
+                       "VERC char(32), VERD timestamp, MAJOR integer, MINOR integer)"),
+        Second.get());
+    Sql(QStringLiteral("insert into PARTS (ID, TITLE) values ('P1', 'bolt')"), Second.get());
+    Sql(QStringLiteral("insert into PARTS (ID, TITLE, VER, MAJOR, MINOR) values ('P2', 'nut', 'P2', 3, 1)"),
+        Second.get());
+    TStringDynArray messages;
+    Service()->DataClassDocumentSchema(parts.get(), Second.get(), &messages);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages.front().toStdString());
+    const QString user = ServerSession()->Grantee()->GetID();
+    EXPECT_EQ(Rows(QStringLiteral("select ID, VER, VERC, MAJOR, MINOR from PARTS$V where VERCD is not null"),
+                   Second.get()),
+              QStringList{QStringLiteral("P1|P1|%1|1|0").arg(user)});
+    EXPECT_EQ(Rows(QStringLiteral("select ID, VER, VERC, MAJOR from PARTS where VERD is not null or ID = 'P2' "
+                                  "order by ID"),
+                   Second.get()),
+              (QStringList{QStringLiteral("P1|P1|%1|1").arg(user), QStringLiteral("P2|P2||3")}));
+}

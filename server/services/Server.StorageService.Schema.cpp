@@ -148,6 +148,10 @@ bool StorageHasTable(ITransaction* ATransaction, IStorage* AStorage, const QStri
     return found && found->Tables()->Count() > 0;
 }
 
+QStringList TStorageService::TableColumns(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName) {
+    return StorageTableColumns(ATransaction, AStorage, ATableName);
+}
+
 bool TStorageService::HasTable(IStorage* AStorage, const QString& ATableName) {
     return StorageHasTable(Session()->AcquireTransaction().get(), AStorage, ATableName);
 }

@@ -585,7 +585,7 @@ void TStorageService::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* 
     const TStorageArray storages = {TRef<IStorage>(AStorage)};
     // A root class of its own need not have the record columns of SYS$DATA: the first version is
     // then the session user's, made now, and every row of the table is the class line's.
-    const QStringList columns = StorageTableColumns(transaction.get(), AStorage, table);
+    const QStringList columns = TableColumns(transaction.get(), AStorage, table);
     std::vector<TParameterRec> params;
     const bool known = columns.isEmpty();
     QString creator = QStringLiteral("CUSR"), created = QStringLiteral("CDAT");

@@ -105,6 +105,8 @@ public:
     void InternalLaterSystemSchema(ISchema* ASchema, TSchemaKinds AKinds, const QStringList* AOnly);
     // Whether the storage has the table.
     bool HasTable(IStorage* AStorage, const QString& ATableName);
+    // The table's column names in capitals; none when the storage has no such table.
+    QStringList TableColumns(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName);
 
     // The definition file of that name in the application folder.
     static QString DefinitionFile(const QString& AFileName);

@@ -104,13 +104,14 @@ int32_t FromCount(IQueryReader* query) {
 
 // The dialect with the table that a condition on the bare key column means: the first of several
 // tables, each holding a key column of that name (a class on a base class, a join on the key).
-TSQLDialect WithKeyTable(const TSQLDialect& dialect, IQueryReader* query) {
+// A select of one table writes with the dialect itself; only a join fills (and answers) AKeyed.
+const TSQLDialect& WithKeyTable(const TSQLDialect& dialect, IQueryReader* query, TSQLDialect& AKeyed) {
     if (FromCount(query) < 2) return dialect;
-    TSQLDialect keyed = dialect;
+    AKeyed = dialect;
     const TRef<IQueryFromReader> first = query->From()->ByIndex(0);
-    keyed.KeyTable = first->Alias().isEmpty() ? first->Table() : first->Alias();
-    keyed.KeyField = query->KeyField();
-    return keyed;
+    AKeyed.KeyTable = first->Alias().isEmpty() ? first->Table() : first->Alias();
+    AKeyed.KeyField = query->KeyField();
+    return AKeyed;
 }
 
 // Whether the where clause can stand beside the written table itself.
@@ -129,7 +130,9 @@ QString KeySelectSQL(const TSQLDialect& dialect, IQueryReader* query, bool short
         sql += QStringLiteral("select ") + (alias.isEmpty() ? first->Table() : alias) + u'.' + key;
     }
     ProcessFroms(dialect, query, sql, aliases);
-    ProcessWhereOrHaving(WithKeyTable(dialect, query), query->Where().get(), sql, params, false, true, 0, counter);
+    TSQLDialect keyed;
+    ProcessWhereOrHaving(WithKeyTable(dialect, query, keyed), query->Where().get(), sql, params, false, true, 0,
+                         counter);
     BindQueryParameters(query, sql, params);
     sql.replace(SLineBreak, QStringLiteral("\r\n\t"));
     SimplifyTableAliases(sql, aliases);
@@ -324,7 +327,8 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     const int32_t limit = AQuery->Limit(), offset = AQuery->Offset();
     // The where clause first: whether the read is narrowed decides how the access filter is written.
     // Nothing before it takes parameters, so their numbering is as in the written order.
-    const TSQLDialect keyed = WithKeyTable(ADialect, AQuery);
+    TSQLDialect keyedStore;
+    const TSQLDialect& keyed = WithKeyTable(ADialect, AQuery, keyedStore);
     QString where;
     ProcessWhereOrHaving(keyed, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
     const QString whereHead = SLineBreak + QStringLiteral("where ");

@@ -1,9 +1,7 @@
 // The class designer on the real server program: "Field Rebuild" and "Field Drop" on a class with
 // its table on the embedded Firebird storage (the column stays when the question is declined and
 // is gone from the table once it is confirmed), and the export of a saved class as a package file.
-#include "ui/tests/UIClassDesignerTestSupport.h"
-
-#include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UIClassDesignerE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"
@@ -23,34 +21,12 @@ namespace {
 
 using namespace UITests;
 
-class ClassDesignerTransferE2ETest : public e2e::TServerTest {
-protected:
-    void SetUp() override {
-        SetUpKind = e2e::TSetUp::Classes;
-        TServerTest::SetUp();
-        fRoot = LoggedInClient(*Server);
-        ASSERT_FALSE(HasFailure()) << "the login";
-        fDesigner = ShownDesigner();
-        fDesigner->SetClient(fRoot.get());
-    }
-    void TearDown() override {
-        fDesigner.reset();
-        fRoot.reset();
-        TServerTest::TearDown();
-    }
-
-    std::unique_ptr<TYRClient> fRoot;
-    std::unique_ptr<TClassDesigner> fDesigner;
-};
+class ClassDesignerTransferE2ETest : public TClassDesignerServerTest {};
 
 TEST_F(ClassDesignerTransferE2ETest, FieldDropAsksAndThenDropsTheColumnInTheStorage) {
     // PARTS (TITLE, NOTE) saved, attached to the system storage and its table made.
     TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
-    fDesigner->SetDataClass(parts.get(), false);
-    fDesigner->edClassName->setText(QStringLiteral("PARTS"));
-    fDesigner->edJSName->setText(QStringLiteral("parts"));
-    fDesigner->edLabel->setText(QStringLiteral("Parts"));
-    fDesigner->cbCategory->setCurrentIndex(fDesigner->cbCategory->findText(QStringLiteral("Other")));
+    FillNewClass(*fDesigner, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"), QStringLiteral("Parts"));
     for (const char* name : {"TITLE", "NOTE"})
         fDesigner->AddField(QLatin1String(name), QString::fromLatin1(name).toLower(), QLatin1String(name), {},
                             dtVarString, 50, 0, false, {}, {}, {}, nullptr);

@@ -224,7 +224,11 @@ void TSocketConnection::SendAll(const TIOBuffer* buffers, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (buffers[i].Size > 0) parts[used++] = boost::asio::const_buffer(buffers[i].Data, size_t(buffers[i].Size));
     boost::system::error_code ec;
-    boost::asio::write(fSocket, std::span<const boost::asio::const_buffer>(parts, used), ec);
+    // One piece goes by the plain send, a list of them by the scatter-gather one.
+    if (used == 1)
+        boost::asio::write(fSocket, parts[0], ec);
+    else
+        boost::asio::write(fSocket, std::span<const boost::asio::const_buffer>(parts, used), ec);
     if (ec) RaiseSocketError(ec);
 }
 

@@ -30,6 +30,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const bool TransferErrorRegistered = (EBaseError::RegisterException<ETransferError>(), true);
@@ -40,6 +44,8 @@ constexpr TSerializationOptions RenderingOptions =
 
 // Streams that are not in memory are copied through a buffer of this size.
 constexpr int64_t CopyChunk = 65536;
+// Bodies up to this size leave in one buffer with their header.
+constexpr int64_t JoinedBodyBytes = 8192;
 
 int32_t ClampToInt32(int64_t value) {
     return int32_t(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
@@ -1617,8 +1623,8 @@ void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
 
 namespace {
 
-// Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is, four
-// characters at a time.
+// Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is,
+// sixteen or four characters at a time.
 void AppendText(std::string& out, QStringView text) {
     const size_t at = out.size();
     const size_t n = size_t(text.size());
@@ -1626,6 +1632,16 @@ void AppendText(std::string& out, QStringView text) {
     char* p = out.data() + at;
     const char16_t* c = text.utf16();
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 16 <= n; i += 16, p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, b));
+    }
+#endif
     for (; i + 4 <= n; i += 4, p += 4) {
         uint64_t four;
         std::memcpy(&four, c + i, 8);
@@ -1842,6 +1858,13 @@ void THTTPResponse::WriteContent() {
 void THTTPResponse::WriteAfterHead(const char* data, int64_t size) {
     if (fHead.empty()) {
         fConnection->Write(data, size);
+        return;
+    }
+    // A small body joins the header's bytes: the copy costs less than the list of two pieces.
+    if (size <= JoinedBodyBytes) {
+        fHead.append(data, size_t(size));
+        fConnection->Write(fHead.data(), int64_t(fHead.size()));
+        fHead.clear();
         return;
     }
     const TIOBuffer buffers[] = {{fHead.data(), int64_t(fHead.size())}, {data, size}};

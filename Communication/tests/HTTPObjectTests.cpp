@@ -198,6 +198,38 @@ TEST_F(HTTPObjects, HeaderAndBodyLeaveInOneWrite) {
     }
 }
 
+// Header values and bodies are written as UTF-8 whatever their length and wherever a character
+// outside ASCII stands: before, inside and after the steps of sixteen and four characters.
+TEST_F(HTTPObjects, TextsOfEveryLengthAreWrittenAsUTF8) {
+    THTTPRequest request(nullptr);
+    request.CommandType = hcGET;
+    for (int length : {0, 1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 40}) {
+        for (int at = -1; at < length; ++at) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += i == at ? QChar(u'\u00e9') : QChar(u'a' + i % 26);
+            SCOPED_TRACE(text.toStdString());
+            TCountingConnection connection;
+            THTTPResponse response(&connection, &request, nullptr);
+            response.CustomHeaders.Add(QStringLiteral("X-Text"), text);
+            response.ContentText = text;
+            response.WriteContent();
+            const QByteArray utf8 = text.toUtf8();
+            EXPECT_TRUE(connection.Bytes.contains("\r\nX-Text: " + utf8 + "\r\n")) << connection.Bytes.constData();
+            EXPECT_TRUE(connection.Bytes.endsWith("\r\n\r\n" + (utf8.isEmpty() ? QByteArray("200 OK") : utf8)));
+        }
+    }
+    // A body past the size that joins the header's bytes leaves in the same one write.
+    TCountingConnection connection;
+    THTTPResponse response(&connection, &request, nullptr);
+    const QString big(20000, u'x');
+    response.ContentText = big;
+    response.WriteContent();
+    EXPECT_EQ(connection.Sends, 1);
+    EXPECT_TRUE(connection.Bytes.endsWith("\r\n\r\n" + big.toLatin1()));
+    EXPECT_TRUE(connection.Bytes.contains("Content-Length: 20000\r\n"));
+}
+
 TEST_F(HTTPObjects, DateTextsWithoutALocale) {
     struct TCase {
         const char* Name;

@@ -4,9 +4,10 @@
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
 // the records a condition picks (one in a thousand), a first page of a hundred, and the whole class
 // read by a user whose group may see a tenth of it.
-// The secured read returns each record's access list beside its fields, from a join with SYS$ACL by
-// the key. QueryWithoutAccessFilter reads the four columns alone, so its ratio holds that join;
-// ClassQueryWithAccessListsWithoutFilter reads the same five columns, so its ratio is the filter's.
+// The secured read returns each record's access list beside its fields: read whole, from one read of
+// SYS$ACL kept for the visible keys; narrowed, from a join with SYS$ACL by the key.
+// QueryWithoutAccessFilter reads the four columns alone, so its ratio holds the lists;
+// ClassQueryWithAccessListsWithoutFilter reads the same five columns through that join.
 #include "bench/DriverBenchSupport.h"
 #include "bench/BenchShortRun.h"
 #include "Common/tests/TestDataClasses.h"

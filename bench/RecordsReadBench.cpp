@@ -64,6 +64,7 @@ struct TBench {
     TBench() {
         Driver = Db.Open(X);
         for (const std::u16string& ddl : std::initializer_list<std::u16string>{
+                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): statements written over several literals
                  u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
               u"CDAT TIMESTAMP)",
               u"CREATE TABLE SYS$GRANTEE_RIGHTS (GRANTEE CHAR(32) NOT NULL, ID CHAR(32) NOT NULL, "
@@ -117,7 +118,7 @@ struct TBench {
 
     // A session of the user, a member of the group.
     static TRef<TServerSession> SessionOf(int32_t AID, const QString& AUser, const QString& AGroup) {
-        const TRef<TServerSession> session = MakeRef<TServerSession>(nullptr, AID);
+        TRef<TServerSession> session = MakeRef<TServerSession>(nullptr, AID);
         TServerSession::TGranteeFacts facts;
         facts.ID = QStringLiteral("U_") + AUser;
         facts.Name = AUser;

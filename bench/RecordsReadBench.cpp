@@ -4,9 +4,10 @@
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
 // the records a condition picks (one in a thousand), a first page of a hundred, and the whole class
 // read by a user whose group may see a tenth of it.
-// The secured read returns each record's access list beside its fields, from a join with SYS$ACL by
-// the key. QueryWithoutAccessFilter reads the four columns alone, so its ratio holds that join;
-// ClassQueryWithAccessListsWithoutFilter reads the same five columns, so its ratio is the filter's.
+// The secured read returns each record's access list beside its fields: read whole, from one read of
+// SYS$ACL kept for the visible keys; narrowed, from a join with SYS$ACL by the key.
+// QueryWithoutAccessFilter reads the four columns alone, so its ratio holds the lists;
+// ClassQueryWithAccessListsWithoutFilter reads the same five columns through that join.
 #include "bench/DriverBenchSupport.h"
 #include "bench/BenchShortRun.h"
 #include "Common/tests/TestDataClasses.h"
@@ -63,6 +64,7 @@ struct TBench {
     TBench() {
         Driver = Db.Open(X);
         for (const std::u16string& ddl : std::initializer_list<std::u16string>{
+                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): statements written over several literals
                  u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
               u"CDAT TIMESTAMP)",
               u"CREATE TABLE SYS$GRANTEE_RIGHTS (GRANTEE CHAR(32) NOT NULL, ID CHAR(32) NOT NULL, "
@@ -116,7 +118,7 @@ struct TBench {
 
     // A session of the user, a member of the group.
     static TRef<TServerSession> SessionOf(int32_t AID, const QString& AUser, const QString& AGroup) {
-        const TRef<TServerSession> session = MakeRef<TServerSession>(nullptr, AID);
+        TRef<TServerSession> session = MakeRef<TServerSession>(nullptr, AID);
         TServerSession::TGranteeFacts facts;
         facts.ID = QStringLiteral("U_") + AUser;
         facts.Name = AUser;

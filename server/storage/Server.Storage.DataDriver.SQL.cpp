@@ -397,12 +397,12 @@ QString TAliasTable::GetShortAlias(int32_t AIndex) const {
 // Clauses
 
 void ProcessFroms(const TSQLDialect& ADialect, IQueryReader* AQuery, QString& ASQL, TAliasTable& AAliases,
-                  int32_t ASkip) {
+                  std::initializer_list<int32_t> ASkip) {
     const TRef<IQueryFromsReader> froms = AQuery->From();
     if (!froms) return;
     QString joins, outerJoins, fullJoins;
     for (int32_t i = 0, n = froms->Count(); i < n; ++i)
-        if (i != ASkip)
+        if (std::find(ASkip.begin(), ASkip.end(), i) == ASkip.end())
             ProcessFrom(ADialect, froms->ByIndex(i).get(), AAliases, joins, outerJoins, fullJoins);
     if (joins.isEmpty()) return;
     StartNewLine(ASQL);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 // The kind text that a statement builder gives a parameter of a data statement whose value must
 // never be logged (for procedures the kind is the parameter's direction).
@@ -96,9 +97,9 @@ void AddParameter(IParameters* AParams, const QString& AName, const TVariant& AV
 // Appends a line break unless the text already ends with one.
 void StartNewLine(QString& ASQL);
 
-// ASkip: the index of a FROM item that the caller writes in another form (-1: none).
+// ASkip: the indexes of FROM items that the caller writes in another form or leaves out (-1: none).
 void ProcessFroms(const TSQLDialect& ADialect, IQueryReader* AQuery, QString& ASQL, TAliasTable& AAliases,
-                  int32_t ASkip = -1);
+                  std::initializer_list<int32_t> ASkip = {});
 void ProcessFrom(const TSQLDialect& ADialect, IQueryFromReader* AFrom, TAliasTable& AAliases, QString& AJoins,
                  QString& AOuterJoins, QString& AFullJoins);
 void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL,

@@ -315,10 +315,59 @@ enum class TAccessForm {
     Apart,  // not in the select: its rows are matched against the visible keys as they are read
 };
 
+// The access lists' join that a read apart may leave out of its select: its FROM item and the
+// selected list column, which the select then writes as a null in the list's place.
+struct TListsJoin {
+    int32_t From = -1;
+    int32_t Column = -1;
+    QString Name; // the lists' alias, or their table's name
+};
+
+const QString SAclTable = QStringLiteral("SYS$ACL");
+
+// The left join of the access lists on the key (each object has one list at most, under its key)
+// with one column of it selected and nothing else of it: the join that a read apart can replace by
+// one read of the lists. None when the query joins them otherwise.
+TListsJoin FindListsJoin(IQueryReader* AQuery, const QString& AKey) {
+    const TRef<IQueryFromsReader> froms = AQuery->From();
+    TListsJoin found;
+    for (int32_t i = 1, n = froms ? froms->Count() : 0; i < n && found.From < 0; ++i) {
+        const TRef<IQueryFromReader> from = froms->ByIndex(i);
+        if (from->Table().compare(SAclTable, Qt::CaseInsensitive) != 0 ||
+            !SameText(from->JoinType(), SQueryLeftOuterJoin))
+            continue;
+        const TRef<IQueryFromJoinOnReader> join = from->Join();
+        if (!join || join->Count() != 1) continue;
+        const TRef<IQueryFromJoinOnPredicateReader> on = join->Get(0);
+        const QString name = from->Alias().isEmpty() ? from->Table() : from->Alias();
+        const QString listKey = name + QStringLiteral(".ID");
+        const auto same = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; };
+        if (!on->Bind().isEmpty() || !((same(on->Left(), listKey) && same(on->Right(), AKey)) ||
+                                       (same(on->Left(), AKey) && same(on->Right(), listKey))))
+            continue;
+        found.From = i;
+    }
+    if (found.From < 0) return {};
+    const TRef<IQueryFromReader> lists = froms->ByIndex(found.From);
+    found.Name = lists->Alias().isEmpty() ? lists->Table() : lists->Alias();
+    const QString& name = found.Name;
+    const TRef<IQuerySelectFieldsReader> fields = AQuery->Fields();
+    for (int32_t i = 0, n = fields ? fields->Count() : 0; i < n; ++i) {
+        const TRef<IQuerySelectFieldReader> field = fields->ByIndex(i);
+        if (field->Table().compare(name, Qt::CaseInsensitive) != 0) continue;
+        // A second column of the lists, or one that is not the list itself, keeps the join.
+        if (found.Column >= 0 || !field->Aggregate().isEmpty() || field->Name().compare(QStringLiteral("ACL"), Qt::CaseInsensitive) != 0)
+            return {};
+        found.Column = i;
+    }
+    return found.Column >= 0 ? found : TListsJoin{};
+}
+
 // The select. AForm is the most the caller allows (LookUp allows the look-up form, Apart both) and
-// receives the form written; AKeyColumn the key's column for the form Apart.
+// receives the form written; AKeyColumn the key's column for the form Apart. ALists names the
+// access lists' join to leave out and the column that holds a null in its place.
 TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
-               TAccessForm& AForm, int32_t& AKeyColumn) {
+               TAccessForm& AForm, int32_t& AKeyColumn, const TListsJoin& ALists = {}) {
     const TDriverSyntax* syntax = ADialect.Syntax;
     const TRef<IParameters> params = NewParameters();
     TAliasTable aliases(AShort, QStringLiteral("A"));
@@ -367,10 +416,16 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
                 sql += SLineBreak;
             }
             sql += u'\t';
-            AppendSelectField(sql, ADialect, fields->ByIndex(i).get());
+            const TRef<IQuerySelectFieldReader> field = fields->ByIndex(i);
+            if (i == ALists.Column) {
+                const QString alias = field->Alias();
+                sql += QStringLiteral("null as ") + (alias.isEmpty() ? field->Name() : alias);
+            } else {
+                AppendSelectField(sql, ADialect, field.get());
+            }
         }
         if (count == 0) sql += QStringLiteral("\t*");
-        ProcessFroms(ADialect, AQuery, sql, aliases, rights);
+        ProcessFroms(ADialect, AQuery, sql, aliases, {rights, ALists.From});
     } else {
         sql += SLineBreak;
     }
@@ -432,6 +487,23 @@ TReadStatement ReadStatementSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
     int32_t joinedCounter = counter, unused = -1;
     TAccessForm joined = TAccessForm::Join;
     read.Joined = SelectSQL(ADialect, AQuery, AShort, joinedCounter, joined, unused);
+    // The access lists read apart as well: one read of them all, kept for the visible keys, in
+    // place of a look-up of each row's list.
+    QString key;
+    RightsJoinIndex(AQuery, key);
+    const TListsJoin lists = FindListsJoin(AQuery, key);
+    if (lists.From < 0) return read;
+    int32_t bareCounter = counter, bareKey = -1;
+    TAccessForm bare = TAccessForm::Apart;
+    TSQL select = SelectSQL(ADialect, AQuery, AShort, bareCounter, bare, bareKey, lists);
+    // A list named anywhere else in the select (its order) keeps the join.
+    if (bare != TAccessForm::Apart || bareKey != read.KeyColumn ||
+        select.SQL.contains(lists.Name + u'.', Qt::CaseInsensitive))
+        return read;
+    read.Bare = std::move(select);
+    read.ListColumn = lists.Column;
+    read.ListTable = SAclTable;
+    read.Lists = TSQL{QStringLiteral("select ID, ACL from ") + SAclTable, NewParameters(), NewParameters()};
     return read;
 }
 

@@ -18,12 +18,24 @@
 // held for a read stay bounded. Joined, driven by the grantee's access rows, also serves a grantee
 // who may see no object, or fewer than half as many as Table (the class's first table) had rows at
 // its last read apart: it reads only the rows the grantee may see, where the select reads them all.
+//
+// A select apart that joins the access lists on the key has Bare beside it, the same select without
+// that join, a null in column ListColumn, and Lists, the read of every access list (key, list) in
+// ListTable: the lists of the visible keys go into that column of their rows as the rows arrive,
+// where the join looks each row's list up. The lists are read so while ListTable holds no more
+// than twice as many rows as the select reads (Table's rows at its last read apart, or else the
+// count of visible keys); ListTable's count is noted at each such read, and a read that finds
+// more stops there and runs Select.
 struct TReadStatement {
     TSQL Select;
     TSQL Visible;
     TSQL Joined;
+    TSQL Bare;
+    TSQL Lists;
     QString Table;
+    QString ListTable;
     int32_t KeyColumn = -1;
+    int32_t ListColumn = -1;
     int64_t MaxVisibleKeys = 1000000;
 };
 

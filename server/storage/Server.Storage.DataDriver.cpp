@@ -14,7 +14,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <dlfcn.h>
@@ -508,7 +508,8 @@ struct TResultGuard {
 
 // The keys of the objects a grantee may see, read once, and a read's rows matched against them.
 // Texts are compared without their trailing spaces, as the database compares them (a fixed-length
-// key pads them); a key of another type by its text; a null key matches nothing.
+// key pads them); a key of another type by its text; a null key matches nothing. Read with their
+// access lists, the keys also hand each kept row its list, in the list column.
 class TVisibleKeys {
 public:
     TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime) : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime) {}
@@ -535,23 +536,112 @@ public:
         // The views go into the buffer only now that it no longer grows.
         fKeys.reserve(spans.size());
         for (const auto& [at, size] : spans)
-            fKeys.emplace(fText.data() + at, size);
+            fKeys.emplace(std::u16string_view(fText.data() + at, size), -1);
         return true;
     }
 
-    // Whether the row's key is one of them.
-    bool Keeps(const TValue* ARow) {
+    // The access lists of the visible keys from a result of (key, list) rows, to go into column
+    // AColumn of the rows kept; false when the result has more than AMax rows (nothing kept then,
+    // and ListsRead() is AMax + 1) or the library failed the read.
+    bool ReadLists(TDataDriver& ADriver, TSQLResultHandle AHandle, TDriverResult& AInfo, int64_t AMax,
+                   int32_t AColumn) {
+        fListsRead = 0;
+        if (AInfo.FieldCount < 2) return false;
+        std::vector<TValue> row(size_t(AInfo.FieldCount));
+        std::u16string scratch;
+        while (fListsRead < AInfo.Fetched) {
+            if (fListsRead >= AMax) {
+                // More than AMax, however many more.
+                ++fListsRead;
+                DropLists();
+                return false;
+            }
+            ADriver.DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
+            if (AInfo.Fetched < 0) {
+                DropLists();
+                return false;
+            }
+            ++fListsRead;
+            if (row[0].Type == vtNull) continue;
+            const auto key = fKeys.find(Text(row[0], scratch));
+            if (key == fKeys.end()) continue;
+            key->second = int32_t(fLists.size());
+            fLists.push_back(Kept(row[1]));
+        }
+        fListColumn = AColumn;
+        return true;
+    }
+    int64_t ListsRead() const { return fListsRead; }
+
+    // Whether the row's key is one of them; read with the lists, the row then holds its list.
+    bool Keeps(TValue* ARow) {
         ++fMatched;
         const TValue& key = ARow[fColumn];
-        return key.Type != vtNull && fKeys.contains(Text(key, fScratch));
+        if (key.Type == vtNull) return false;
+        const auto found = fKeys.find(Text(key, fScratch));
+        if (found == fKeys.end()) return false;
+        if (fListColumn >= 0) ARow[fListColumn] = found->second < 0 ? TValue{vtNull, {}} : List(found->second);
+        return true;
     }
     int32_t Column() const { return fColumn; }
+    int32_t ListColumn() const { return fListColumn; }
     bool Complete() const { return fComplete; }
     int64_t Count() const { return int64_t(fKeys.size()); }
     // The rows matched so far.
     int64_t Matched() const { return fMatched; }
 
 private:
+    // A list as the result held it, its text or bytes copied: where in fListData, and how long.
+    struct TKeptList {
+        TValue Value;
+        size_t At = 0;
+    };
+
+    TKeptList Kept(const TValue& AValue) {
+        TKeptList kept{AValue, fListData.size()};
+        const auto keep = [&](const void* AData, size_t ABytes) {
+            if (AData) fListData.append(static_cast<const char*>(AData), ABytes);
+        };
+        switch (AValue.Type) {
+        case vtWideString: keep(AValue.AsWideString.Data, AValue.AsWideString.Size * sizeof(char16_t)); break;
+        case vtAnsiString: keep(AValue.AsAnsiString.Data, AValue.AsAnsiString.Size); break;
+        case vtBytes: keep(AValue.AsBytes.Data, AValue.AsBytes.Size); break;
+        case vtGuid: keep(AValue.AsGuid, 16); break;
+        default: break;
+        }
+        return kept;
+    }
+
+    // The kept list as a value whose data lies in fListData, which no longer grows.
+    TValue List(int32_t AIndex) const {
+        const TKeptList& kept = fLists[size_t(AIndex)];
+        TValue value = kept.Value;
+        const char* data = fListData.data() + kept.At;
+        switch (value.Type) {
+        case vtWideString:
+            if (value.AsWideString.Data) value.AsWideString.Data = reinterpret_cast<const char16_t*>(data);
+            break;
+        case vtAnsiString:
+            if (value.AsAnsiString.Data) value.AsAnsiString.Data = data;
+            break;
+        case vtBytes:
+            if (value.AsBytes.Data) value.AsBytes.Data = reinterpret_cast<const uint8_t*>(data);
+            break;
+        case vtGuid:
+            if (value.AsGuid) value.AsGuid = reinterpret_cast<const uint8_t*>(data);
+            break;
+        default: break;
+        }
+        return value;
+    }
+
+    void DropLists() {
+        for (auto& key : fKeys)
+            key.second = -1;
+        std::vector<TKeptList>().swap(fLists);
+        std::string().swap(fListData);
+    }
+
     std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
         std::u16string_view text;
         if (AValue.Type == vtWideString) {
@@ -572,8 +662,13 @@ private:
     bool fFromLocalTime;
     bool fComplete = true;
     int64_t fMatched = 0;
+    int64_t fListsRead = 0;
+    int32_t fListColumn = -1;
     std::u16string fText;
-    std::unordered_set<std::u16string_view> fKeys;
+    // Each key with the index of its list in fLists, -1 without one.
+    std::unordered_map<std::u16string_view, int32_t> fKeys;
+    std::vector<TKeptList> fLists;
+    std::string fListData;
     std::u16string fScratch;
 };
 
@@ -849,6 +944,7 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
     TDriverParams selectParams(select.Params.get(), select.AdditionalParams.get(), false, toLocalTime);
     TDriverParams joinedParams(ARead.Joined.Params.get(), ARead.Joined.AdditionalParams.get(), false,
                                toLocalTime);
+    TDriverParams bareParams(ARead.Bare.Params.get(), ARead.Bare.AdditionalParams.get(), false, toLocalTime);
     return RunStarted([&] {
         // Both statements in this transaction: the keys first, then the rows matched as they come.
         TVisibleKeys keys(ARead.KeyColumn, toLocalTime);
@@ -862,10 +958,25 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
         // order of their keys, as a read without a sorting may.
         const int64_t rows = _Driver->RowsLastRead(ARead.Table);
         const bool apart = keys.Complete() && keys.Count() > 0 && (rows < 0 || 2 * keys.Count() >= rows);
-        const TSQL& run = apart ? select : ARead.Joined;
+        // The access lists read once beside the rows, unless they are many more than the rows the
+        // select reads, which the join looks a list up for each.
+        bool listed = false;
+        if (apart && ARead.ListColumn >= 0) {
+            const int64_t most = 2 * (rows < 0 ? keys.Count() : rows);
+            const int64_t lists = _Driver->RowsLastRead(ARead.ListTable);
+            if (lists <= most) {
+                TDriverParams none(nullptr, nullptr, false, toLocalTime);
+                RunStatement(ARead.Lists.SQL, nullptr, nullptr, none, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                    listed = AHandle && keys.ReadLists(*_Driver, AHandle, AInfo, most, ARead.ListColumn);
+                });
+                _Driver->NoteRowsRead(ARead.ListTable, keys.ListsRead());
+            }
+        }
+        const TSQL& run = !apart ? ARead.Joined : listed ? ARead.Bare : select;
         TRef<IData> result;
         bool read = false;
-        RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(), apart ? selectParams : joinedParams,
+        RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(),
+                     !apart ? joinedParams : listed ? bareParams : selectParams,
                      [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
                          result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(),
                                            apart ? &keys : nullptr);

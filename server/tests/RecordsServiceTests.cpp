@@ -70,6 +70,17 @@ protected:
             ids.append(V2Str(ATable.GetValueByName(r, QStringLiteral("ID"))).trimmed());
         return ids.join(u',');
     }
+    // Every record's values by its key, each value with its type.
+    static void RecordTexts(IData& ATable, QMap<QString, QString>& ARows) {
+        for (int32_t r = 0; r < ATable.GetRecordsCount(); ++r) {
+            QStringList values;
+            for (int32_t f = 0; f < ATable.GetFieldsCount(); ++f) {
+                const TVariant v = ATable.GetValue(r, f);
+                values.append(ATable.GetFields().at(f) + u'=' + QString::number(v.VType()) + u':' + V2Str(v));
+            }
+            ARows.insert(V2Str(ATable.GetValueByName(r, QStringLiteral("ID"))).trimmed(), values.join(u'|'));
+        }
+    }
     // The records the read returns, their IDs joined by ",".
     static QString IDs(const TDataArray& tables) {
         QStringList ids;
@@ -317,6 +328,116 @@ TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
         }
         EXPECT_EQ(sink.Taken.join(u','), visible.join(u','));
     }
+}
+
+// Each record a whole-class read keeps carries its own access list, or none when it has no list
+// row, value for value as the narrowed read (which looks each row's list up) gives it: for a user
+// who sees none, some through the own rows, a group's or both, and all; for a class whose records
+// have no list row; read as a table and through a sink; with the lists read once beside the rows,
+// and, once they outnumber the class's rows by more than twice, through the join again.
+TEST_F(RecordsServiceTest, AWholeReadGivesEachRecordItsOwnAccessList) {
+    TRecordClass* notes = AddRecordClass(QStringLiteral("0000000000000000000000000000B003"), QStringLiteral("NOTES"));
+    notes->AddField(QStringLiteral("NAME"), dtVarString, 40);
+    notes->Security = true;
+    CreateTable(notes);
+    for (const auto& [id, name] : {std::pair("U_anna", "anna"), std::pair("U_carl", "carl"),
+                                   std::pair("U_erik", "erik"), std::pair("U_fred", "fred")})
+        AddGrantee(QLatin1String(id), QLatin1String(name));
+    AddGrantee(QStringLiteral("G_staff"), QStringLiteral("staff"), 2);
+    AddGrantee(QStringLiteral("G_readers"), QStringLiteral("readers"), 2);
+    AddMember(QStringLiteral("U_anna"), QStringLiteral("G_staff"));
+    AddMember(QStringLiteral("U_fred"), QStringLiteral("G_readers"));
+    const TRef<TDataService> root = Service(RootSession.get());
+    for (TRecordClass* c : {Secured, notes}) {
+        for (const char* grantee : {"G_staff", "U_carl", "U_erik", "G_readers"})
+            GrantAccess(QLatin1String(grantee), c->GetID());
+        for (const char* id : {"1", "2", "3", "4"}) {
+            const QString key = c->GetName().left(1) + QLatin1String(id);
+            root->RecordAdd(Tx().get(), c, key, Attributes({{"NAME", QStringLiteral("name of ") + key}}).get());
+            GrantAccess(QStringLiteral("G_readers"), key);
+        }
+    }
+    // S1 by group, S2 own, S3 both ways, S4 to the readers alone; N2 own, N3 by group.
+    for (const auto& [grantee, id] : {std::pair("G_staff", "S1"), std::pair("U_anna", "S2"),
+                                      std::pair("U_anna", "S3"), std::pair("G_staff", "S3"),
+                                      std::pair("U_anna", "N2"), std::pair("G_staff", "N3"),
+                                      std::pair("U_carl", "S4")})
+        GrantAccess(QLatin1String(grantee), QLatin1String(id));
+    // Lists of the secured records but S4, of the class, and of an object of no class read here.
+    const QHash<QString, QString> lists{{QStringLiteral("S1"), QStringLiteral("staff:Full")},
+                                        {QStringLiteral("S2"), QStringLiteral("anna:Read")},
+                                        {QStringLiteral("S3"), QStringLiteral("anna:Full;staff:Read")}};
+    for (auto l = lists.begin(); l != lists.end(); ++l)
+        StoreAcl(l.key(), l.value());
+    StoreAcl(SSecuredID, QStringLiteral("staff:Access"));
+    StoreAcl(QStringLiteral("X1"), QStringLiteral("carl:Full"));
+
+    const auto records = [](const TDataArray& tables) {
+        QMap<QString, QString> rows;
+        for (const TRef<IData>& t : tables)
+            if (t) RecordTexts(*t, rows);
+        return rows;
+    };
+    const TRef<TCondition> everyName = MakeRef<TCondition>();
+    everyName->Where(QStringLiteral("NAME"), coIsNotNull, TVariant());
+    const struct {
+        const char* Name;
+        TRef<TTestSession> Session;
+        const char* Secured;
+        const char* Notes;
+    } users[] = {
+        {"own rows, a group's and both", SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), "S1,S2,S3",
+         "N2,N3"},
+        {"own rows alone, one without a list", SessionOf(QStringLiteral("carl")), "S4", ""},
+        {"none", SessionOf(QStringLiteral("erik")), "", ""},
+        {"all through a group", SessionOf(QStringLiteral("fred"), {QStringLiteral("readers")}), "S1,S2,S3,S4",
+         "N1,N2,N3,N4"},
+    };
+    const auto check = [&](const char* AStage) {
+        for (const auto& u : users) {
+            for (TRecordClass* c : {Secured, notes}) {
+                SCOPED_TRACE(std::string(AStage) + ", " + u.Name + ", " + c->GetName().toStdString());
+                const QMap<QString, QString> narrowed = records(
+                    u.Session->RecordsRead(nullptr, c, nullptr, false, everyName.get(), nullptr, 0, true));
+                EXPECT_EQ(QStringList(narrowed.keys()).join(u','), QLatin1String(c == Secured ? u.Secured : u.Notes));
+                for (auto r = narrowed.begin(); r != narrowed.end(); ++r) {
+                    const QString list = lists.value(r.key());
+                    EXPECT_TRUE(r.value().endsWith(list.isEmpty() ? QStringLiteral("|ACL=0:") : u':' + list))
+                        << r.value().toStdString();
+                }
+                // Twice: the first read counts the class's rows and the lists.
+                for (int round = 0; round < 2; ++round)
+                    EXPECT_EQ(records(u.Session->RecordsRead(nullptr, c, nullptr, false, nullptr, nullptr, 0, true)),
+                              narrowed);
+                class TCollecting : public TRowSink {
+                public:
+                    void Begin(IData&) override {}
+                    void Rows(IData& ABatch) override { RecordTexts(ABatch, Taken); }
+                    QMap<QString, QString> Taken;
+                } sink;
+                {
+                    const TRowSinkScope scope(&sink);
+                    u.Session->RecordsRead(nullptr, c, nullptr, false, nullptr, nullptr, 0, true);
+                }
+                EXPECT_EQ(sink.Taken, narrowed);
+            }
+        }
+    };
+    TLogSettings& settings = LogSettings();
+    const TLogLevels saved = settings.fLogLevel.exchange(TLogLevels{llError, llOperation, llInfo});
+    const TScopeGuard restore([&] { settings.fLogLevel = saved; });
+    const qsizetype before = DefaultLogText().size();
+    check("the lists read apart");
+    const QString listsRead = QStringLiteral("select ID, ACL from SYS$ACL");
+    EXPECT_TRUE(DefaultLogText().mid(before).contains(listsRead));
+
+    // Many more lists than records: the read stops and joins them.
+    for (int i = 0; i < 40; ++i)
+        StoreAcl(QStringLiteral("Y%1").arg(i), QStringLiteral("nobody:Read"));
+    check("more lists than records");
+    const qsizetype after = DefaultLogText().size();
+    check("the lists known to be many");
+    EXPECT_FALSE(DefaultLogText().mid(after).contains(listsRead));
 }
 
 TEST_F(RecordsServiceTest, ConditionAndSortingNameOnlyFieldsOfTheClass) {

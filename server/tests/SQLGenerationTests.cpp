@@ -350,6 +350,49 @@ TEST(SQLStatements, AWholeReadMatchesItsRowsAgainstTheVisibleKeys) {
     }
 }
 
+// Read whole with the access lists joined on the key, the rows' select leaves the join out and
+// holds a null in the list's place, and the lists are read by a statement of their own; a join the
+// rows' select still needs (for the order, a second column of the lists, another join) stays.
+TEST(SQLStatements, AWholeReadReadsTheAccessListsApartFromItsRows) {
+    const TTestSyntax dialect;
+    const TRef<TSecured> secured = MakeRef<TSecured>();
+    const auto read = [&](const TStringDynArray& columns, const char* joinType = SQueryLeftOuterJoin,
+                          const QString& on = QStringLiteral("SYS$ACL.ID"), bool ordered = false) {
+        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, secured.get(), QString(), true);
+        query->Join(QStringLiteral("SYS$ACL"), QString(), QLatin1String(joinType))->On(on, QStringLiteral("DOC.ID"));
+        if (ordered) query->OrderBy(QStringLiteral("SYS$ACL.ACL"), QStringLiteral("asc"));
+        query->PrepareSelect(columns);
+        int32_t counter = 0;
+        return ReadStatementSQL(dialect.Dialect, query.get(), true, counter);
+    };
+    const TReadStatement whole =
+        read({QStringLiteral("DOC.NAME"), QStringLiteral("SYS$ACL.ACL"), QStringLiteral("DOC.ID")});
+    EXPECT_EQ(whole.KeyColumn, 2);
+    EXPECT_EQ(whole.ListColumn, 1);
+    EXPECT_EQ(whole.ListTable, QStringLiteral("SYS$ACL"));
+    EXPECT_EQ(whole.Bare.SQL, QStringLiteral("select\r\n\tA1.NAME,\r\n\tnull as ACL,\r\n\tA1.ID\r\nfrom DOC A1 "));
+    EXPECT_EQ(whole.Lists.SQL, QStringLiteral("select ID, ACL from SYS$ACL"));
+    EXPECT_TRUE(whole.Select.SQL.contains(QLatin1String("left outer join SYS$ACL"))) << whole.Select.SQL.toStdString();
+    const struct {
+        const char* Name;
+        TReadStatement Read;
+    } kept[] = {
+        {"ordered by the list",
+         read({QStringLiteral("DOC.ID"), QStringLiteral("SYS$ACL.ACL")}, SQueryLeftOuterJoin, QStringLiteral("SYS$ACL.ID"), true)},
+        {"two columns of the lists", read({QStringLiteral("DOC.ID"), QStringLiteral("SYS$ACL.ID"), QStringLiteral("SYS$ACL.ACL")})},
+        {"an inner join", read({QStringLiteral("DOC.ID"), QStringLiteral("SYS$ACL.ACL")}, SQueryInnerJoin)},
+        {"joined on another column",
+         read({QStringLiteral("DOC.ID"), QStringLiteral("SYS$ACL.ACL")}, SQueryLeftOuterJoin, QStringLiteral("SYS$ACL.ACL"))},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_GE(k.Read.KeyColumn, 0);
+        EXPECT_EQ(k.Read.ListColumn, -1);
+        EXPECT_TRUE(k.Read.Bare.SQL.isEmpty()) << k.Read.Bare.SQL.toStdString();
+        EXPECT_TRUE(k.Read.Select.SQL.contains(QLatin1String("SYS$ACL"))) << k.Read.Select.SQL.toStdString();
+    }
+}
+
 TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {
     const TTestSyntax dialect;
     const TRef<TQuery> sub = TableQuery(QStringLiteral("U"), QStringLiteral("u"));

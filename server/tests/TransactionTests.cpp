@@ -435,6 +435,61 @@ TEST_F(TransactionTest, AReadWithFewVisibleKeysBesideTheTablesRowsRunsTheJoinedS
     EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("T")), -1);
 }
 
+// Read apart with their access lists, the kept rows get the list of their key in the list column
+// (none for a key without a list row, whatever the select held there), from one read of the
+// lists between the keys and the rows; lists more than twice the rows the select reads stop that
+// read, which the rows' select with the join then stands for, and are counted so that the next
+// read skips them.
+TEST_F(TransactionTest, AReadApartWithItsListsGivesEachKeptRowTheListOfItsKey) {
+    TReadStatement read;
+    read.Select.SQL = QStringLiteral("select apart");
+    read.Visible.SQL = QStringLiteral("select visible");
+    read.Joined.SQL = QStringLiteral("select joined");
+    read.Bare.SQL = QStringLiteral("select bare");
+    read.Lists.SQL = QStringLiteral("select lists");
+    read.Table = QStringLiteral("T");
+    read.ListTable = QStringLiteral("L");
+    read.KeyColumn = 2;
+    read.ListColumn = 1;
+    // Every statement gets these rows: keys K1, K2, K3 with the lists L1, none and L4; the rows by
+    // their third column.
+    const auto run = [&](const TRef<IDataDriverTransaction>& t) {
+        const TRef<IData> rows = t->ExecuteRead(read);
+        QStringList kept, ran;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
+            const TVariant list = rows->GetValueByName(r, QStringLiteral("ACL"));
+            kept.append(V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed() + u'=' +
+                        (list.IsEmpty() || list.IsNull() ? QStringLiteral("null") : V2Str(list)));
+        }
+        for (const QString& line : Journal())
+            if (line.startsWith(QLatin1String("ExecuteSQL "))) ran.append(line.section(u' ', 1, 2));
+        return std::pair(kept.join(u','), ran.join(u','));
+    };
+    const QString script = QStringLiteral(
+        "Columns=K,ACL,NAME\nRow=s:K1|s:L1|s:K2\nRow=s:K2|null|s:K1\nRow=null|s:L3|s:K3\nRow=s:K3  |s:L4|s:K9\n");
+    EXPECT_EQ(run(Open(script)), std::pair(QStringLiteral("K2=null,K1=L1,K3=L4"),
+                                    QStringLiteral("select visible,select lists,select bare")));
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("L")), 4);
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("T")), 4);
+
+    // One row counted: the read of four lists stops past two and the select's own lists stand.
+    const TRef<IDataDriverTransaction> stopped = Open(script);
+    Driver->NoteRowsRead(QStringLiteral("T"), 1);
+    const QString own = QStringLiteral("K2=L1,K1=null,K3=L3");
+    EXPECT_EQ(run(stopped), std::pair(own, QStringLiteral("select visible,select lists,select apart")));
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("L")), 3);
+    // Known to be too many, they are not read again; with more rows they are.
+    Driver->NoteRowsRead(QStringLiteral("T"), 1);
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())), std::pair(own, QStringLiteral("select visible,select apart")));
+    Driver->NoteRowsRead(QStringLiteral("T"), 2);
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())),
+              std::pair(QStringLiteral("K2=null,K1=L1,K3=L4"),
+                        QStringLiteral("select visible,select lists,select bare")));
+    // Without a list column the read runs as before.
+    read.ListColumn = -1;
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())), std::pair(own, QStringLiteral("select visible,select apart")));
+}
+
 TEST_F(TransactionTest, AReadApartFromItsFilterKeepsTheRowsOfVisibleKeysOrRunsTheJoinedSelect) {
     const QString script =
         QStringLiteral("Columns=K,NAME\nRow=s:K1  |s:K2\nRow=s:K2|s:K9\nRow=null|s:K1  \n");

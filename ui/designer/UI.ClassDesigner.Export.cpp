@@ -126,6 +126,13 @@ void TClassDesigner::LoadImportedClass(TDataClass* AClass) {
     ++fLoading;
     BeginUpdate();
     try {
+        // The views that point into the working definition let go of it before it is replaced.
+        ShowField(nullptr);
+        FieldsModel->Clear();
+        ShowIndex(nullptr);
+        ScriptEditor_Uninit();
+        LayoutDesigner_Uninit();
+        Security_Uninit();
         // The class being edited stays itself: only its working copy, the tabs and the option bits
         // of its record change, and a save stores them.
         fImportedClass = TRef<TDataClass>(AClass);
@@ -135,12 +142,9 @@ void TClassDesigner::LoadImportedClass(TDataClass* AClass) {
                              (fDataClass->GetFlags() & DataClassFlags::HasDetails));
         LoadFields();
         LoadIndices();
-        ScriptEditor_Uninit();
         ScriptEditor_Init(fDataClass.get());
         ScriptEditor->setText(QString(AClass->GetScript()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        LayoutDesigner_Uninit();
         LayoutDesigner_Init(AClass);
-        Security_Uninit();
         LoadSecurityBoxes();
         Security_Init(fDataClass.get());
     } catch (...) {

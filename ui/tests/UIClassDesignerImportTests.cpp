@@ -6,7 +6,6 @@
 
 #include "ui/designer/UI.LayoutDesigner.h"
 
-#include "Client/model/Client.Package.h"
 #include "Client/tests/ClientRelationsTestSupport.h"
 
 #include "Common/Common.ClassFields.h"
@@ -14,9 +13,7 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
-#include "Common/Common.ZipProtected.h"
 
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -64,9 +61,14 @@ public:
         RelationFixture::TearDown();
     }
 
+    // ORDER shown with AMOUNT focused, so that the tree and the property grid point into the
+    // working definition that an import replaces.
     void Show(bool AEditing) {
         if (AEditing) order->SetStatus(usNew);
         designer->SetDataClass(order, false);
+        designer->tlFields->setCurrentIndex(
+            designer->FieldsModel->IndexOf(designer->FindFieldNode(QStringLiteral("AMOUNT"))));
+        ASSERT_TRUE(designer->ShownField());
     }
     // A class that lives only in a package: its fields, label, script and layout code.
     TRef<TDataClass> PackageClass(const QString& AName, const QString& ALabel, const QStringList& AFields) {
@@ -81,26 +83,10 @@ public:
         cls->SetAttributesLayoutCode(SLayout);
         return cls;
     }
-    // The package file of the classes: the folder the package model writes, zipped entry by entry,
-    // then the extra entries.
     QString WritePackage(const std::vector<TRef<TDataClass>>& AClasses,
                          const std::function<void(TZipFile&)>& AExtra = {}) {
-        const QString folder = dir.filePath(stem);
-        TRef<IPackage> package = session->NewPackage();
-        package->SetMode(PackageModes::Create);
-        package->SetName(QStringLiteral("IMPORTED"));
-        for (const TRef<TDataClass>& cls : AClasses)
-            package->AddClass()->SetDataClass(cls.get());
-        package->Save(folder);
         const QString file = dir.filePath(stem + QStringLiteral(".qvpkg"));
-        TZipFile zip;
-        zip.Open(file, TZipMode::zmWrite);
-        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-            const QString path = it.next();
-            zip.Add(path, QDir(folder).relativeFilePath(path));
-        }
-        if (AExtra) AExtra(zip);
-        zip.Close();
+        WritePackageFile(session.get(), dir.filePath(stem), file, AClasses, AExtra);
         return file;
     }
     // Runs the import: its file dialog takes the path, a list dialog checks the row of the id

@@ -13,10 +13,15 @@
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+
+#include "Common/Common.ZipProtected.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
@@ -193,6 +198,27 @@ inline QString AnswerFileDialog(const std::function<void()>& ACall, const QStrin
             QMetaObject::invokeMethod(&dialog, "accept");
         });
     return proposed;
+}
+
+// A package file of the classes: the folder that the package model writes, zipped entry by entry,
+// then the extra entries.
+inline void WritePackageFile(TSession* ASession, const QString& AFolder, const QString& AFile,
+                             const std::vector<TRef<TDataClass>>& AClasses,
+                             const std::function<void(TZipFile&)>& AExtra = {}) {
+    TRef<IPackage> package = ASession->NewPackage();
+    package->SetMode(PackageModes::Create);
+    package->SetName(QStringLiteral("IMPORTED"));
+    for (const TRef<TDataClass>& cls : AClasses)
+        package->AddClass()->SetDataClass(cls.get());
+    package->Save(AFolder);
+    TZipFile zip;
+    zip.Open(AFile, TZipMode::zmWrite);
+    for (QDirIterator it(AFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        zip.Add(path, QDir(AFolder).relativeFilePath(path));
+    }
+    if (AExtra) AExtra(zip);
+    zip.Close();
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

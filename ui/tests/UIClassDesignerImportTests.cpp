@@ -85,7 +85,7 @@ public:
     }
     QString WritePackage(const std::vector<TRef<TDataClass>>& AClasses,
                          const std::function<void(TZipFile&)>& AExtra = {}) {
-        const QString file = dir.filePath(stem + QStringLiteral(".qvpkg"));
+        QString file = dir.filePath(stem + QStringLiteral(".qvpkg"));
         WritePackageFile(session.get(), dir.filePath(stem), file, AClasses, AExtra);
         return file;
     }
@@ -93,22 +93,16 @@ public:
     // (none cancels it).
     TImportRun Import(const QString& APath, const QString& AChoose = {}) {
         TImportRun run;
-        QPointer<QDialog> last;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
-            last = dialog;
-            if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const auto answer = [&](QDialog& ADialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&ADialog)) {
                 files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(APath);
                 QMetaObject::invokeMethod(files, "accept");
                 return;
             }
-            auto* list = qobject_cast<TSimpleListSelectDialogBase*>(dialog);
+            auto* list = qobject_cast<TSimpleListSelectDialogBase*>(&ADialog);
             if (!list) {
-                ADD_FAILURE() << "unexpected dialog " << dialog->windowTitle().toStdString();
-                dialog->reject();
+                ADD_FAILURE() << "unexpected dialog " << ADialog.windowTitle().toStdString();
+                ADialog.reject();
                 return;
             }
             QStringList rows;
@@ -118,20 +112,22 @@ public:
                 rows << id + u'=' + row->text(TSimpleListSelectDialogBase::tlItems_Label);
                 if (id == AChoose) row->setCheckState(TSimpleListSelectDialogBase::tlItems_Selected, Qt::Checked);
             }
-            run.Lists << dialog->windowTitle() + u'\n' + rows.join(u',');
+            run.Lists << ADialog.windowTitle() + u'\n' + rows.join(u',');
             if (AChoose.isEmpty())
-                dialog->reject();
+                ADialog.reject();
             else
                 list->btnOK->click();
-        });
-        RunPolling(poll, [&] {
-            try {
-                designer->ToolButton_Import_OnClick();
-            } catch (const std::exception& e) {
-                run.Error = TClassDesigner::ErrorText(e);
-                run.OutsideRoot = dynamic_cast<const EPathOutsideRoot*>(&e) != nullptr;
-            }
-        });
+        };
+        ForEachModal(
+            [&] {
+                try {
+                    designer->ToolButton_Import_OnClick();
+                } catch (const std::exception& e) {
+                    run.Error = TClassDesigner::ErrorText(e);
+                    run.OutsideRoot = dynamic_cast<const EPathOutsideRoot*>(&e) != nullptr;
+                }
+            },
+            answer);
         return run;
     }
     QStringList Names() const {
@@ -213,23 +209,20 @@ TEST_F(ClassDesignerImportTest, OutsideEditModeTheImportIsRefusedBeforeAnyDialog
     Show(false);
     ASSERT_FALSE(designer->IsEditing());
     EXPECT_FALSE(designer->ToolButton_Import->isEnabled());
-    QTimer poll;
-    poll.setInterval(5);
     bool shown = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->close();
-        }
-    });
     QString error;
-    RunPolling(poll, [&] {
-        try {
-            designer->ToolButton_Import_OnClick();
-        } catch (const std::exception& e) {
-            error = TClassDesigner::ErrorText(e);
-        }
-    });
+    ForEachModal(
+        [&] {
+            try {
+                designer->ToolButton_Import_OnClick();
+            } catch (const std::exception& e) {
+                error = TClassDesigner::ErrorText(e);
+            }
+        },
+        [&](QDialog& ADialog) {
+            shown = true;
+            ADialog.reject();
+        });
     EXPECT_EQ(error, QStringLiteral("Class import is not allowed if class is NOT in editing mode!"));
     EXPECT_FALSE(shown);
     EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE"}));

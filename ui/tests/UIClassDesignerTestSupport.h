@@ -50,6 +50,20 @@ inline void RunPolling(QTimer& APoll, const std::function<void()>& ACall) {
     QCoreApplication::processEvents();
 }
 
+// Runs the call while handing each modal dialog it opens, once, to the answer.
+inline void ForEachModal(const std::function<void()>& ACall, const std::function<void(QDialog&)>& AAnswer) {
+    QPointer<QDialog> last;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
+        last = dialog;
+        AAnswer(*dialog);
+    });
+    RunPolling(poll, ACall);
+}
+
 // Runs the call while answering the modal dialogs it opens, in order, by the button captions;
 // a dialog beyond the answers is closed without a choice (a list dialog takes "OK" or "Cancel"). The texts of the dialogs come back.
 // With ACaptions, each dialog's button captions joined by "|".
@@ -114,24 +128,18 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
 // (a list dialog with "OK" when that is among them); the texts of the dialogs come back.
 inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringList& APreferred) {
     QStringList texts;
-    QPointer<QDialog> last;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
-        last = dialog;
-        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(dialog)) {
-            texts << dialog->windowTitle();
+    ForEachModal(ACall, [&](QDialog& ADialog) {
+        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(&ADialog)) {
+            texts << ADialog.windowTitle();
             if (APreferred.contains(QStringLiteral("OK")))
                 list->btnOK->click();
             else
-                dialog->reject();
+                ADialog.reject();
             return;
         }
-        auto* message = qobject_cast<TMessageDialog*>(dialog);
+        auto* message = qobject_cast<TMessageDialog*>(&ADialog);
         if (!message) {
-            dialog->reject();
+            ADialog.reject();
             return;
         }
         texts << Lines(message->MessageLabel()->text());
@@ -141,9 +149,8 @@ inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringL
                     button->click();
                     return;
                 }
-        dialog->reject();
+        ADialog.reject();
     });
-    RunPolling(poll, ACall);
     return texts;
 }
 

@@ -228,6 +228,24 @@ TEST_F(ClassDesignerImportTest, OutsideEditModeTheImportIsRefusedBeforeAnyDialog
     EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE"}));
 }
 
+// A working folder that a failed import left behind is emptied first: its script of the class does
+// not slip into a package whose class has none.
+TEST_F(ClassDesignerImportTest, AWorkingFolderLeftBehindIsEmptiedBeforeTheExtraction) {
+    TRef<TDataClass> invoice = PackageClass(QStringLiteral("INVOICE"), QStringLiteral("Invoices"), {"NUMBER"});
+    invoice->SetScript(QString());
+    const QString file = WritePackage({invoice});
+    const QString left = TClassDesigner::ImportFolder(file) + QStringLiteral("/classes/INVOICE/script.js");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(left).path()));
+    QFile stale(left);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("class stale {}\n");
+    stale.close();
+    Show(true);
+    ASSERT_TRUE(Import(file).Error.isEmpty());
+    EXPECT_EQ(Names(), QStringList{"NUMBER"});
+    EXPECT_TRUE(designer->ScriptEditor->text().isEmpty()) << designer->ScriptEditor->text().toStdString();
+}
+
 // An archive with one hostile entry after the good ones is refused whole: nothing lands outside the
 // working folder, nothing inside it, and the designer keeps its definition.
 TEST_F(ClassDesignerImportTest, AHostileArchiveIsRefusedBeforeAnythingIsWritten) {
@@ -271,6 +289,8 @@ TEST_F(ClassDesignerImportTest, AHostileArchiveIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(Names(), (QStringList{"AMOUNT", "ODATE"}));
         EXPECT_EQ(designer->edClassName->text(), QStringLiteral("ORDER"));
     }
+    // The working folder is named after the file, and such a name never leads out either.
+    EXPECT_THROW(TClassDesigner::ImportFolder(dir.filePath(QStringLiteral("...qvpkg"))), EPathOutsideRoot);
 }
 
 } // namespace

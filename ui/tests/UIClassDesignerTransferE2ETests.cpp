@@ -337,6 +337,15 @@ TEST_F(ClassDesignerTransferE2ETest, TheSaveAfterAnImportStoresTheDefinitionScri
     for (int32_t i = 0; i < other->Session()->GetDataClasses()->Count(); ++i)
         named += other->Session()->GetDataClasses()->ClassAt(i)->GetName() == QLatin1String("PARTS");
     EXPECT_EQ(named, 1) << "no second class was made";
+
+    // Exported again, the package carries the script and the layout beside the definition.
+    fDesigner->SetDataClass(parts.get(), false);
+    const QString exported = dir.filePath(QStringLiteral("again.qvpkg"));
+    AnswerFileDialog([&] { fDesigner->ToolButton_Export->trigger(); }, exported);
+    TZipFile zip;
+    zip.Open(exported, TZipMode::zmRead);
+    EXPECT_EQ(QString::fromUtf8(zip.Read(QStringLiteral("classes/PARTS/script.js"))), script);
+    EXPECT_EQ(QString::fromUtf8(zip.Read(QStringLiteral("classes/PARTS/layout.js"))), layout);
 }
 
 TEST_F(ClassDesignerTransferE2ETest, ExportWritesTheSavedClassAsAOneClassPackage) {

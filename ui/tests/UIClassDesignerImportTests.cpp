@@ -14,6 +14,7 @@
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -150,6 +151,8 @@ TEST_F(ClassDesignerImportTest, APackageOfOneClassIsTakenWithoutAQuestionAndFill
     TClassIndex* index = invoice->GetDefinition()->GetIndices()->Add();
     index->SetName(QStringLiteral("IX_INVOICE_NUMBER"));
     index->SetFields({QStringLiteral("NUMBER")});
+    // The class has security (bit 10 of its options).
+    invoice->SetValueQuietly(invoice->DataClass()->fidx_Flags, TVariant(int32_t(1 << 10)));
     const QString file = WritePackage({invoice});
     Show(true);
     const QString id = order->GetID();
@@ -161,6 +164,9 @@ TEST_F(ClassDesignerImportTest, APackageOfOneClassIsTakenWithoutAQuestionAndFill
     EXPECT_EQ(order->GetID(), id);
     EXPECT_EQ(designer->edClassName->text(), QStringLiteral("INVOICE"));
     EXPECT_EQ(designer->edLabel->text(), QStringLiteral("Invoices"));
+    // The box and the record's options agree, so that the save stores what the box shows.
+    EXPECT_TRUE(designer->chkFlagHasSecurity->isChecked());
+    EXPECT_NE(order->GetFlags() & (1 << 10), 0);
     EXPECT_EQ(Names(), (QStringList{"NUMBER", "TOTAL"}));
     ASSERT_TRUE(designer->FindFieldNode(QStringLiteral("TOTAL"))) << "the field list is reloaded";
     EXPECT_FALSE(designer->FindFieldNode(QStringLiteral("AMOUNT")));

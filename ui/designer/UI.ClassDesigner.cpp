@@ -357,6 +357,7 @@ void TClassDesigner::BuildControls() {
     connect(ToolButton_SetID, &QAction::triggered, this, guarded([this] { SetIDClicked(); }));
     connect(ToolButton_Verify, &QAction::triggered, this, guarded([this] { ToolButton_VerifyClick(); }));
     connect(ToolButton_Find, &QAction::triggered, this, guarded([this] { ShowFindDialog(); }));
+    connect(ToolButton_Import, &QAction::triggered, this, guarded([this] { ToolButton_Import_OnClick(); }));
     connect(ToolButton_Export, &QAction::triggered, this, guarded([this] { ToolButton_Export_OnClick(); }));
     connect(ToolButton_BuildFromScheme, &QAction::triggered, this, guarded([this] { ToolButton_BuildFromSchemeClick(); }));
     layout->addWidget(ToolBar);
@@ -732,6 +733,7 @@ void TClassDesigner::Refresh() {
 void TClassDesigner::Clear() {
     ++fLoading;
     LayoutDesigner_Uninit();
+    fImportedClass = nullptr;
     ReleaseOwnTabs();
     // The next load asks about its own schema.
     SchemaPromptTimer->stop();

@@ -469,9 +469,17 @@ public:
     // Whether the table has a unique key on a field of that name (any case).
     static bool _FieldIsUnique(TSchemaTable* ATable, const QString& AFieldName);
 
-    // ----- export (UI.ClassDesigner.Export.cpp) -----
+    // ----- import and export (UI.ClassDesigner.Export.cpp) -----
     // Writes the saved class as a one-class ".qvpkg" file; raises for a new or edited class.
     void ToolButton_Export_OnClick();
+    // Reads a ".qvpkg" file and puts one of its classes (chosen by label when there are several)
+    // in place of the working definition, script and layout; the class keeps its identity and the
+    // next save stores them. Raises outside edit mode, and EPathOutsideRoot, before anything is
+    // written, for an archive with a rooted entry, a ".." part or a symbolic link.
+    void ToolButton_Import_OnClick();
+    // The import's working folder for a package file: "Import/<file name without extension>"
+    // under the temporary folder.
+    static QString ImportFolder(const QString& AFile);
 
     // ----- lookups shared by the tabs -----
     TDataClass* GetLookupDataClass(const QString& AName) const;
@@ -982,4 +990,10 @@ private:
     void MainPageControl_OnChanging(QWidget* ANextPage, bool& AAllow);
     TLayoutDesigner* fLayoutDesigner = nullptr;
     bool fLayoutDesigner_Initialized = false;
+
+    // ----- import (UI.ClassDesigner.Export.cpp) -----
+    // The class taken from the last import: the layout designer works on its fields until the
+    // next load.
+    TRef<TDataClass> fImportedClass;
+    void LoadImportedClass(TDataClass* AClass);
 };

@@ -40,17 +40,11 @@ QString OneField(const QString& AName) {
 // a message's text, the picker's title.
 QStringList AnswerInTurn(TDataClasses* AClasses, const std::function<void()>& ACall, const QStringList& AAnswers) {
     QStringList texts;
-    QPointer<QDialog> last;
     int answered = 0;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
-        last = dialog;
+    ForEachModal(ACall, [&](QDialog& ADialog) {
         const QString answer = answered < AAnswers.size() ? AAnswers[answered++] : QString();
-        if (auto* picker = qobject_cast<TDataClassesDialog*>(dialog)) {
-            texts << dialog->windowTitle();
+        if (auto* picker = qobject_cast<TDataClassesDialog*>(&ADialog)) {
+            texts << ADialog.windowTitle();
             TDataClass* wanted = answer.isEmpty() ? nullptr : AClasses->ClassByName(answer);
             if (!wanted) {
                 picker->btnCancel->click();
@@ -60,17 +54,16 @@ QStringList AnswerInTurn(TDataClasses* AClasses, const std::function<void()>& AC
             picker->btnOK->click();
             return;
         }
-        auto* message = qobject_cast<TMessageDialog*>(dialog);
-        texts << (message ? Lines(message->MessageLabel()->text()) : dialog->windowTitle());
+        auto* message = qobject_cast<TMessageDialog*>(&ADialog);
+        texts << (message ? Lines(message->MessageLabel()->text()) : ADialog.windowTitle());
         if (message)
             for (QPushButton* button : message->Buttons())
                 if (button->text().remove(u'&') == answer) {
                     button->click();
                     return;
                 }
-        dialog->reject();
+        ADialog.reject();
     });
-    RunPolling(poll, ACall);
     return texts;
 }
 

@@ -13,10 +13,15 @@
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+
+#include "Common/Common.ZipProtected.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
@@ -43,6 +48,20 @@ inline void RunPolling(QTimer& APoll, const std::function<void()>& ACall) {
     ACall();
     APoll.stop();
     QCoreApplication::processEvents();
+}
+
+// Runs the call while handing each modal dialog it opens, once, to the answer.
+inline void ForEachModal(const std::function<void()>& ACall, const std::function<void(QDialog&)>& AAnswer) {
+    QPointer<QDialog> last;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
+        last = dialog;
+        AAnswer(*dialog);
+    });
+    RunPolling(poll, ACall);
 }
 
 // Runs the call while answering the modal dialogs it opens, in order, by the button captions;
@@ -109,24 +128,18 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
 // (a list dialog with "OK" when that is among them); the texts of the dialogs come back.
 inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringList& APreferred) {
     QStringList texts;
-    QPointer<QDialog> last;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || (last && dialog == last.data())) return;
-        last = dialog;
-        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(dialog)) {
-            texts << dialog->windowTitle();
+    ForEachModal(ACall, [&](QDialog& ADialog) {
+        if (auto* list = qobject_cast<TSimpleListSelectDialogBase*>(&ADialog)) {
+            texts << ADialog.windowTitle();
             if (APreferred.contains(QStringLiteral("OK")))
                 list->btnOK->click();
             else
-                dialog->reject();
+                ADialog.reject();
             return;
         }
-        auto* message = qobject_cast<TMessageDialog*>(dialog);
+        auto* message = qobject_cast<TMessageDialog*>(&ADialog);
         if (!message) {
-            dialog->reject();
+            ADialog.reject();
             return;
         }
         texts << Lines(message->MessageLabel()->text());
@@ -136,9 +149,8 @@ inline QStringList AnswerEach(const std::function<void()>& ACall, const QStringL
                     button->click();
                     return;
                 }
-        dialog->reject();
+        ADialog.reject();
     });
-    RunPolling(poll, ACall);
     return texts;
 }
 
@@ -193,6 +205,27 @@ inline QString AnswerFileDialog(const std::function<void()>& ACall, const QStrin
             QMetaObject::invokeMethod(&dialog, "accept");
         });
     return proposed;
+}
+
+// A package file of the classes: the folder that the package model writes, zipped entry by entry,
+// then the extra entries.
+inline void WritePackageFile(TSession* ASession, const QString& AFolder, const QString& AFile,
+                             const std::vector<TRef<TDataClass>>& AClasses,
+                             const std::function<void(TZipFile&)>& AExtra = {}) {
+    TRef<IPackage> package = ASession->NewPackage();
+    package->SetMode(PackageModes::Create);
+    package->SetName(QStringLiteral("IMPORTED"));
+    for (const TRef<TDataClass>& cls : AClasses)
+        package->AddClass()->SetDataClass(cls.get());
+    package->Save(AFolder);
+    TZipFile zip;
+    zip.Open(AFile, TZipMode::zmWrite);
+    for (QDirIterator it(AFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        zip.Add(path, QDir(AFolder).relativeFilePath(path));
+    }
+    if (AExtra) AExtra(zip);
+    zip.Close();
 }
 
 inline std::unique_ptr<TClassDesigner> ShownDesigner() {

@@ -48,3 +48,9 @@ endif()
 if(TARGET quorvane.ui.e2e)
   target_sources(quorvane.ui.e2e PRIVATE UIClassDesignerTransferE2ETests.cpp)
 endif()
+# The toolbar's import of package files, hostile archives included; libzip marks an entry as a
+# symbolic link, which the ZIP file class never writes (label ui).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_sources(quorvane.ui.designer.tests PRIVATE UIClassDesignerImportTests.cpp)
+target_link_libraries(quorvane.ui.designer.tests PRIVATE PkgConfig::LIBZIP)

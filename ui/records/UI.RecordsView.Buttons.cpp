@@ -358,10 +358,14 @@ bool FocusedLookupCell(TDataRecordsView* AControl, TDataRecordsView_DataView*& A
 // then the change is told with the chosen record.
 void TakeLookup(TDataRecordsView* AControl, TDataRecordsView_DataView* AView, TRecordsView_Column* AColumn,
                 const TVariant& ARecord, TDataRecord* AChosen) {
-    if (Row::IsEmpty(ARecord) || TRecordsViewRecordsHelper::IndexOfRecord(AView->Records(), ARecord) < 0) return;
+    const int32_t index = Row::IsEmpty(ARecord) ? -1 : TRecordsViewRecordsHelper::IndexOfRecord(AView->Records(), ARecord);
+    if (index < 0) return;
     TVariant record = ARecord;
     const TVariant chosen = Row::From(AChosen);
     Row::SetLookup(record, AColumn->Index, AColumn->jsName(), chosen);
+    // An editor open on the cell shows the choice, also where no change event of the record
+    // reaches the view.
+    AView->UpdateActiveEditorValue(index, AColumn);
     AControl->DoRecordsChange(AView, record, AColumn->Name(), chosen);
 }
 

@@ -389,6 +389,7 @@ void TDataRecordsView_DataView::LoadRecordData(int32_t ARecordIndex) {
     fModel->RowChanged(ARecordIndex);
     --fDataLock;
     fModified = true;
+    UpdateActiveEditorValue(ARecordIndex);
 }
 
 void TDataRecordsView_DataView::LoadRecordFieldData(int32_t ARecordIndex, const QString& AFieldName) {
@@ -398,6 +399,7 @@ void TDataRecordsView_DataView::LoadRecordFieldData(int32_t ARecordIndex, const 
     if (column->ColumnIndex < 0) return;
     TSmartGridViewUpdateLock lock(fGridView);
     fModel->CellChanged(ARecordIndex, column->ColumnIndex);
+    UpdateActiveEditorValue(ARecordIndex, column);
 }
 
 void TDataRecordsView_DataView::LoadFieldData(int32_t ARecordIndex, int32_t, const QString& AFieldName) {

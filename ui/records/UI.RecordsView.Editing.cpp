@@ -356,6 +356,7 @@ void TDataRecordsView_DataView::DeleteSelection() {
         fDeleting = false;
         --fDataLock;
         EndUpdate();
+        SmartSynchronizeSelectionAndFocus();
         fPanel->DoSelectedRecord(this);
     };
     if (fPanel->DoRecordsDelete(this, records, TAsyncHandler<bool>::New(process, {}, finalize))) return;

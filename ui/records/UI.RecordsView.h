@@ -553,7 +553,10 @@ public:
     int32_t GetRecordCount() const;
     TVariant FocusedRecord() const;
     int32_t GetFocusedRecordIndex() const;
+    // Focuses the row of the record; the selection follows unless the check boxes hold it.
     void SetFocusedRecordIndex(int32_t AIndex);
+    // The focused row alone is selected, except with the selection check boxes.
+    void SmartSynchronizeSelectionAndFocus();
     // The selected rows as an array of record references.
     TVariant SelectedRecords() const;
     void ClearSelection();

@@ -479,13 +479,20 @@ void TDataRecordsView::DoLoadImage() {
     TRecordsView_Column* column = view ? view->GetFocusedColumn() : nullptr;
     if (!column) return;
     ActivateEditor();
-    auto* image = qobject_cast<TImageEditEx*>(column->EditControl);
-    if (image) {
-        // One dialog: the chosen file's bytes become the editor's picture.
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
-        QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    if (!qobject_cast<TImageEditEx*>(column->EditControl)) {
+        if (view->GridView()) view->GridView()->setFocus();
+        return;
+    }
+    // One dialog: the chosen file's bytes become the editor's picture.
+    const std::weak_ptr<bool> alive = view->Alive();
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (alive.expired()) return;
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        // The dialog took the focus, which closes the cell's editor: it opens again for the picture.
+        if (!column->EditControl) ActivateEditor();
+        if (auto* image = qobject_cast<TImageEditEx*>(column->EditControl)) {
             image->SetEditValue(TVarUtils::BytesToVariantArray(file.readAll()));
             image->SetModified(true);
             // Written back as any edited value.

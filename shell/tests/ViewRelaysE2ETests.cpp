@@ -681,6 +681,44 @@ TEST_F(RecordsViewRelaysE2ETest, TheScriptsVerdictsOnADeletionAndOnDetailRecords
     EXPECT_EQ(unlinked.Started, 0);
 }
 
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsSubrecordsHandlerFillsTheDetailRowsOfTheServersRecords) {
+    // A detail level of one column; the script answers each expanded app with two lines later.
+    Eval(QStringLiteral(
+        "rv.fields = [new Attribute({ name: 'NAME' }), [new Attribute({ name: 'LINE' })]];"
+        "rv.event('subrecords', e => { log.push('subrecords ' + e.detail + ' ' + (e.record != null));"
+        "  return new Promise(ok => setTimeout(() => ok([['first of ' + log.length], ['second']]), 300)); }); 0"));
+    fView->SetSource(AppsSource());
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->HasDetails());
+    data->GridView()->setFocus();
+    data->SetFocusedRecordIndex(1);
+    ClearLog();
+    const auto lines = [&] {
+        const std::vector<TDataRecordsView_DataView*> views = data->DetailViews(1);
+        QStringList texts;
+        if (views.size() != 1) return texts;
+        for (int32_t r = 0; r < views[0]->GetRecordCount(); ++r)
+            texts << views[0]->Model()->index(r, 0).data().toString();
+        return texts;
+    };
+    QTest::keyClick(data->GridView(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(data->IsRowExpanded(1));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("subrecords 0 true")});
+    EXPECT_TRUE(lines().isEmpty()) << "the answer is still to come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2; }, 5000)) << lines().join(u',').toStdString();
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("first of 1"), QStringLiteral("second")}));
+    // Collapsed and expanded again, the row asks the script anew.
+    QTest::keyClick(data->GridView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_FALSE(data->IsRowExpanded(1));
+    Eval(QStringLiteral("log.push('between'); 0"));
+    QTest::keyClick(data->GridView(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2 && lines()[0] == QLatin1String("first of 3"); }, 5000))
+        << lines().join(u',').toStdString();
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("subrecords 0 true"), QStringLiteral("between"),
+                                  QStringLiteral("subrecords 0 true")}));
+}
+
 TEST_F(RecordsViewRelaysE2ETest, TheScriptsCommandsFollowTheRecordsOwnAndTheBuiltinItemsFollowThem) {
     fView->SetSource(AppsSource());
     TDataRecordsView_DataView* data = fView->GetFocusedDataView();

@@ -200,7 +200,7 @@ QString TQueryEditor_FieldInfo::Label() const {
     if (!Field) return QString();
     // A field or class without a label goes by its name, as the records view's headers do: a
     // row without a field text is never ready.
-    const QString label = Field->GetLabel().isEmpty() ? Field->GetName() : Field->GetLabel();
+    QString label = Field->GetLabel().isEmpty() ? Field->GetName() : Field->GetLabel();
     IDataClass* own = Control ? Control->DataClass() : nullptr;
     IDataClass* mine = DataClass();
     if (own && mine && own->GetName() != mine->GetName())

@@ -5,6 +5,7 @@
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UIScriptE2ESupport.h"
 
 #include "ui/records/UI.QueryEditor.h"
 
@@ -99,35 +100,31 @@ protected:
         session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
         fCountry = session->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
         ASSERT_TRUE(fCountry);
-        Redefine(fCountry,
-                 QStringLiteral("<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type>"
-                                "<size>100</size><visibility>[search,attribute]</visibility></field0>"),
-                 QStringLiteral("  static async search(query) { return globalThis.__search ? globalThis.__search(query) : null; }\n"));
-        Redefine(fContact,
-                 QStringLiteral("<field0><name>NAME</name><label>Name</label><type>VarString</type><size>100</size></field0>"
-                                "<field1><name>COUNTRY</name><label>Country</label><kind>LookUp</kind><type>FixString</type>"
-                                "<size>32</size><lookUp><dataClass>COUNTRY</dataClass><type>search</type><byRef>true</byRef>"
-                                "<keyField>ID</keyField><fields><field0><name>NAME</name><label>Name</label>"
-                                "<type>VarString</type><size>100</size><visibility>[search]</visibility></field0></fields>"
-                                "</lookUp></field1>"),
-                 QString());
+        RedefineClass(
+            fCountry,
+            QStringLiteral(
+                "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type>"
+                "<size>100</size><visibility>[search,attribute]</visibility></field0>"),
+            QStringLiteral("  static async search(query) { return globalThis.__search ? "
+                           "globalThis.__search(query) : null; }\n"));
+        RedefineClass(
+            fContact,
+            QStringLiteral(
+                "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>100</size></field0>"
+                "<field1><name>COUNTRY</name><label>Country</label><kind>LookUp</kind><type>FixString</type>"
+                "<size>32</size><lookUp><dataClass>COUNTRY</dataClass><type>search</type><byRef>true</byRef>"
+                "<keyField>ID</keyField><fields><field0><name>NAME</name><label>Name</label>"
+                "<type>VarString</type><size>100</size><visibility>[search]</visibility></field0></fields>"
+                "</lookUp></field1>"),
+            QString());
         ASSERT_FALSE(HasFailure());
-        fClient->JSEngineCreate();
-        fClient->JSContextCreate(false);
-        Eval("(async () => { for (const n of ['country', 'contact']) globalThis[n] = (await import('class:' + n))[n]; "
-             "globalThis.__imported = 'yes'; })().catch((e) => { globalThis.__imported = String(e.stack); }); ''");
-        ASSERT_TRUE(Wait([this] { return !V2Str(Eval("globalThis.__imported ?? ''")).isEmpty(); }));
-        ASSERT_EQ(V2Str(Eval("globalThis.__imported")).toStdString(), "yes") << "the classes' modules are imported";
+        ASSERT_EQ(ImportClassModules(*fClient, {QStringLiteral("country"), QStringLiteral("contact")})
+                      .toStdString(),
+                  "")
+            << "the classes' modules are imported";
         TDataClass* root = session->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
         ASSERT_TRUE(root);
         root->GetDefinition()->SetSearchApp(QStringLiteral("DataSearch"));
-    }
-    void Redefine(TDataClass* AClass, const QString& AFields, const QString& AScript) {
-        AClass->Edit();
-        AClass->GetDefinition()->FromString(e2e::ClassDefinition(AClass->GetName(), AFields));
-        if (!AScript.isEmpty()) AClass->SetScript(AScript);
-        ASSERT_NO_THROW(AClass->Save());
-        AClass->ReloadDefinition();
     }
     TVariant Eval(const char* ACode) {
         return fClient->JSEval<TVariant>(QString::fromUtf8(ACode), QStringLiteral("search.js"));

@@ -19,7 +19,17 @@ namespace {
 using namespace ClientTests;
 using namespace RecordsViewTests;
 
-class RecordsViewStatesE2ETest : public TClientE2ETest {};
+class RecordsViewStatesE2ETest : public TClientE2ETest {
+protected:
+    // The model's class of that name, the model taking the last login's user and its folders in
+    // AFolder.
+    TDataClass* ClassOfLogin(TSession& AModel, const QTemporaryDir& AFolder, const char* AName) {
+        UseLogin(AModel, AFolder);
+        TDataClass* found = AModel.GetDataClasses()->ClassByName(QLatin1String(AName));
+        EXPECT_NE(found, nullptr) << AName;
+        return found;
+    }
+};
 
 TEST_F(RecordsViewStatesE2ETest, StateImagesFollowEditAndDocumentStates) {
     QTemporaryDir folder;
@@ -126,8 +136,7 @@ TEST_F(RecordsViewStatesE2ETest, EnterMarksTheClerksRecordReadOnTheServerAndItsR
     QTemporaryDir rootFolder;
     const TRef<TClientSession> root = Root();
     TSession model(root.get());
-    UseLogin(model, rootFolder);
-    TDataClass* rootContact = model.GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    TDataClass* rootContact = ClassOfLogin(model, rootFolder, "CONTACT");
     ASSERT_NE(rootContact, nullptr);
     rootContact->Edit();
     rootContact->SetValueByName(QStringLiteral("FLAGS"), rootContact->GetFlags() | DataClassFlags::MonitoredUserAccess);
@@ -150,8 +159,7 @@ TEST_F(RecordsViewStatesE2ETest, EnterMarksTheClerksRecordReadOnTheServerAndItsR
     QTemporaryDir clerkFolder;
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
     TSession clerkModel(clerk.get());
-    UseLogin(clerkModel, clerkFolder);
-    TDataClass* contact = clerkModel.GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    TDataClass* contact = ClassOfLogin(clerkModel, clerkFolder, "CONTACT");
     ASSERT_NE(contact, nullptr);
     ASSERT_TRUE(contact->IsMonitoredUserAccess());
     // The read state of the contact of that name as the user's model reads it from the server.

@@ -163,10 +163,15 @@ void TDataRecordsView_DataView::SetEditorValue(TRecordsView_Column* AColumn, QWi
     {
         // Given, not typed: the editor's own change signals would write it back.
         const QSignalBlocker quiet(AEditor);
-        SetEditorControlValue(AEditor, *properties, AValue, AColumn->DataType());
+        // A date-time comes already in local time.
+        auto* editor = dynamic_cast<TValueEditor*>(AEditor);
+        if (AColumn->DataType() == dtDateTime && editor)
+            editor->SetEditValue(AValue);
+        else
+            SetEditorControlValue(AEditor, *properties, AValue, AColumn->DataType());
     }
     if (auto* line = qobject_cast<QLineEdit*>(AEditor)) line->setModified(false);
-    if (auto* editor = dynamic_cast<TValueEditor*>(AEditor)) editor->SetModified(false);
+    if (auto* valueEditor = dynamic_cast<TValueEditor*>(AEditor)) valueEditor->SetModified(false);
     AColumn->EditInitValue = AValue;
     AColumn->EditStartValue = TVariant();
     AColumn->EditStartText.clear();

@@ -35,6 +35,28 @@ public:
     void Execute(const TVariant&, TSuccessCallback<TVariant>, TErrorCallback) override { ++Runs; }
 };
 
+// TZ for the time of one test.
+class TZoneScope {
+public:
+    explicit TZoneScope(const char* AZone) : fBefore(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", AZone);
+        tzset();
+    }
+    ~TZoneScope() {
+        if (fHad)
+            qputenv("TZ", fBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TZoneScope(const TZoneScope&) = delete;
+    TZoneScope& operator=(const TZoneScope&) = delete;
+
+private:
+    QByteArray fBefore;
+    bool fHad;
+};
+
 struct TChange {
     QString Field;
     QString Value;
@@ -228,6 +250,25 @@ TEST_F(RecordsViewCellEditingTest, ADateTimeOpensInLocalTimeAndABlankOneAsTheNoD
         EXPECT_EQ(opened.VType(), varDate) << c.Name;
         EXPECT_DOUBLE_EQ(opened.RawDouble(), c.Opens) << c.Name;
     }
+}
+
+TEST_F(RecordsViewCellEditingTest, ADateTimeCellEditsInLocalTimeAndWritesBackInUniversalTime) {
+    const TZoneScope berlin("Europe/Berlin");
+    ShowSet(false);
+    // 12:30 UTC is 13:30 in Berlin in March.
+    fSet->Get(0)->InternalSetValueByIndex(2, TVariant::FromDate(EncodeDateTime(2024, 3, 5, 12, 30, 0, 0)), false);
+    Focus(0, 2);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    QLineEdit* line = LineEditor();
+    ASSERT_TRUE(line);
+    const QString shown = line->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("13:30"))) << shown.toStdString();
+    // 14:00 typed is 13:00 UTC.
+    line->selectAll();
+    QTest::keyClicks(line, QString(shown).replace(QStringLiteral("13:30"), QStringLiteral("14:00")));
+    Commit(line);
+    EXPECT_DOUBLE_EQ(V2DateTime(fSet->Get(0)->GetValueByIndex(2)), EncodeDateTime(2024, 3, 5, 13, 0, 0, 0));
+    EXPECT_EQ(fChanges.size(), 1U);
 }
 
 TEST_F(RecordsViewCellEditingTest, AValueTheColumnRefusesRaisesAndWritesNothing) {

@@ -686,7 +686,8 @@ TEST_F(RecordsViewRelaysE2ETest, TheScriptsSubrecordsHandlerFillsTheDetailRowsOf
     Eval(QStringLiteral(
         "rv.fields = [new Attribute({ name: 'NAME' }), [new Attribute({ name: 'LINE' })]];"
         "rv.event('subrecords', e => { log.push('subrecords ' + e.detail + ' ' + (e.record != null));"
-        "  return new Promise(ok => setTimeout(() => ok([['first of ' + log.length], ['second']]), 300)); }); 0"));
+        "  return new Promise(ok => setTimeout(() => ok([['first of ' + log.length], ['second']]), 300)); "
+        "}); 0"));
     fView->SetSource(AppsSource());
     TDataRecordsView_DataView* data = fView->GetFocusedDataView();
     ASSERT_NE(data, nullptr);
@@ -717,6 +718,37 @@ TEST_F(RecordsViewRelaysE2ETest, TheScriptsSubrecordsHandlerFillsTheDetailRowsOf
         << lines().join(u',').toStdString();
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("subrecords 0 true"), QStringLiteral("between"),
                                   QStringLiteral("subrecords 0 true")}));
+}
+
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsExpandOpensOneLevelOfBothTopLevelViews) {
+    // Two views of the apps, each with a detail level whose rows have details of their own.
+    Eval(QStringLiteral("const column = n => new Attribute({ name: n });"
+                        "const level = () => [column('NAME'), [column('LINE'), [column('SUB')]]];"
+                        "rv.fields = [level(), level()];"
+                        "rv.event('subrecords', e => [['line ' + e.detail, [['sub']]]]); 0"));
+    TVariant sources = TVariant::CreateArray(varVariant, 0, 1);
+    sources.PutElement(0, AppsSource());
+    sources.PutElement(1, AppsSource());
+    fView->SetSource(sources);
+    ASSERT_EQ(fView->RootLevel()->SubLevels().Count(), 2);
+    Eval(QStringLiteral("rv.expand(); 0"));
+    for (int32_t level = 0; level < 2; ++level) {
+        TDataRecordsView_DataView* top = fView->RootLevel()->SubLevels().Get(level)->DataView();
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->GetRecordCount(), fApps->Count());
+        for (int32_t r = 0; r < top->GetRecordCount(); ++r) {
+            ASSERT_TRUE(top->IsRowExpanded(r)) << level << " row " << r;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return top->DetailViews(r).size() == 1 && top->DetailViews(r)[0]->GetRecordCount() == 1;
+                },
+                3000))
+                << level << " row " << r;
+            ASSERT_TRUE(top->DetailViews(r)[0]->HasDetails());
+            EXPECT_FALSE(top->DetailViews(r)[0]->IsRowExpanded(0))
+                << "one level only: " << level << " row " << r;
+        }
+    }
 }
 
 TEST_F(RecordsViewRelaysE2ETest, TheScriptsCommandsFollowTheRecordsOwnAndTheBuiltinItemsFollowThem) {

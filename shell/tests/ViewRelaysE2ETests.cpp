@@ -681,6 +681,76 @@ TEST_F(RecordsViewRelaysE2ETest, TheScriptsVerdictsOnADeletionAndOnDetailRecords
     EXPECT_EQ(unlinked.Started, 0);
 }
 
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsSubrecordsHandlerFillsTheDetailRowsOfTheServersRecords) {
+    // A detail level of one column; the script answers each expanded app with two lines later.
+    Eval(QStringLiteral(
+        "rv.fields = [new Attribute({ name: 'NAME' }), [new Attribute({ name: 'LINE' })]];"
+        "rv.event('subrecords', e => { log.push('subrecords ' + e.detail + ' ' + (e.record != null));"
+        "  return new Promise(ok => setTimeout(() => ok([['first of ' + log.length], ['second']]), 300)); "
+        "}); 0"));
+    fView->SetSource(AppsSource());
+    TDataRecordsView_DataView* data = fView->GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->HasDetails());
+    data->GridView()->setFocus();
+    data->SetFocusedRecordIndex(1);
+    ClearLog();
+    const auto lines = [&] {
+        const std::vector<TDataRecordsView_DataView*> views = data->DetailViews(1);
+        QStringList texts;
+        if (views.size() != 1) return texts;
+        for (int32_t r = 0; r < views[0]->GetRecordCount(); ++r)
+            texts << views[0]->Model()->index(r, 0).data().toString();
+        return texts;
+    };
+    QTest::keyClick(data->GridView(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(data->IsRowExpanded(1));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("subrecords 0 true")});
+    EXPECT_TRUE(lines().isEmpty()) << "the answer is still to come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2; }, 5000)) << lines().join(u',').toStdString();
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("first of 1"), QStringLiteral("second")}));
+    // Collapsed and expanded again, the row asks the script anew.
+    QTest::keyClick(data->GridView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_FALSE(data->IsRowExpanded(1));
+    Eval(QStringLiteral("log.push('between'); 0"));
+    QTest::keyClick(data->GridView(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2 && lines()[0] == QLatin1String("first of 3"); }, 5000))
+        << lines().join(u',').toStdString();
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("subrecords 0 true"), QStringLiteral("between"),
+                                  QStringLiteral("subrecords 0 true")}));
+}
+
+TEST_F(RecordsViewRelaysE2ETest, TheScriptsExpandOpensOneLevelOfBothTopLevelViews) {
+    // Two views of the apps, each with a detail level whose rows have details of their own.
+    Eval(QStringLiteral("const column = n => new Attribute({ name: n });"
+                        "const level = () => [column('NAME'), [column('LINE'), [column('SUB')]]];"
+                        "rv.fields = [level(), level()];"
+                        "rv.event('subrecords', e => [['line ' + e.detail, [['sub']]]]); 0"));
+    TVariant sources = TVariant::CreateArray(varVariant, 0, 1);
+    sources.PutElement(0, AppsSource());
+    sources.PutElement(1, AppsSource());
+    fView->SetSource(sources);
+    ASSERT_EQ(fView->RootLevel()->SubLevels().Count(), 2);
+    Eval(QStringLiteral("rv.expand(); 0"));
+    for (int32_t level = 0; level < 2; ++level) {
+        TDataRecordsView_DataView* top = fView->RootLevel()->SubLevels().Get(level)->DataView();
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->GetRecordCount(), fApps->Count());
+        for (int32_t r = 0; r < top->GetRecordCount(); ++r) {
+            ASSERT_TRUE(top->IsRowExpanded(r)) << level << " row " << r;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return top->DetailViews(r).size() == 1 && top->DetailViews(r)[0]->GetRecordCount() == 1;
+                },
+                3000))
+                << level << " row " << r;
+            ASSERT_TRUE(top->DetailViews(r)[0]->HasDetails());
+            EXPECT_FALSE(top->DetailViews(r)[0]->IsRowExpanded(0))
+                << "one level only: " << level << " row " << r;
+        }
+    }
+}
+
 TEST_F(RecordsViewRelaysE2ETest, TheScriptsCommandsFollowTheRecordsOwnAndTheBuiltinItemsFollowThem) {
     fView->SetSource(AppsSource());
     TDataRecordsView_DataView* data = fView->GetFocusedDataView();

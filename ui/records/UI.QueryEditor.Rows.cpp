@@ -198,10 +198,14 @@ int32_t TQueryEditor_FieldInfo::Size() const {
 
 QString TQueryEditor_FieldInfo::Label() const {
     if (!Field) return QString();
+    // A field or class without a label goes by its name, as the records view's headers do: a
+    // row without a field text is never ready.
+    QString label = Field->GetLabel().isEmpty() ? Field->GetName() : Field->GetLabel();
     IDataClass* own = Control ? Control->DataClass() : nullptr;
     IDataClass* mine = DataClass();
-    if (own && mine && own->GetName() != mine->GetName()) return mine->GetLabel() + QStringLiteral(": ") + Field->GetLabel();
-    return Field->GetLabel();
+    if (own && mine && own->GetName() != mine->GetName())
+        return (mine->GetLabel().isEmpty() ? mine->GetName() : mine->GetLabel()) + QStringLiteral(": ") + label;
+    return label;
 }
 
 TConditionOperators TQueryEditor_FieldInfo::SupportConditionOperators() const {

@@ -358,10 +358,14 @@ bool FocusedLookupCell(TDataRecordsView* AControl, TDataRecordsView_DataView*& A
 // then the change is told with the chosen record.
 void TakeLookup(TDataRecordsView* AControl, TDataRecordsView_DataView* AView, TRecordsView_Column* AColumn,
                 const TVariant& ARecord, TDataRecord* AChosen) {
-    if (Row::IsEmpty(ARecord) || TRecordsViewRecordsHelper::IndexOfRecord(AView->Records(), ARecord) < 0) return;
+    const int32_t index = Row::IsEmpty(ARecord) ? -1 : TRecordsViewRecordsHelper::IndexOfRecord(AView->Records(), ARecord);
+    if (index < 0) return;
     TVariant record = ARecord;
     const TVariant chosen = Row::From(AChosen);
     Row::SetLookup(record, AColumn->Index, AColumn->jsName(), chosen);
+    // An editor open on the cell shows the choice, also where no change event of the record
+    // reaches the view.
+    AView->UpdateActiveEditorValue(index, AColumn);
     AControl->DoRecordsChange(AView, record, AColumn->Name(), chosen);
 }
 
@@ -475,13 +479,20 @@ void TDataRecordsView::DoLoadImage() {
     TRecordsView_Column* column = view ? view->GetFocusedColumn() : nullptr;
     if (!column) return;
     ActivateEditor();
-    auto* image = qobject_cast<TImageEditEx*>(column->EditControl);
-    if (image) {
-        // One dialog: the chosen file's bytes become the editor's picture.
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
-        QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    if (!qobject_cast<TImageEditEx*>(column->EditControl)) {
+        if (view->GridView()) view->GridView()->setFocus();
+        return;
+    }
+    // One dialog: the chosen file's bytes become the editor's picture.
+    const std::weak_ptr<bool> alive = view->Alive();
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (alive.expired()) return;
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        // The dialog took the focus, which closes the cell's editor: it opens again for the picture.
+        if (!column->EditControl) ActivateEditor();
+        if (auto* image = qobject_cast<TImageEditEx*>(column->EditControl)) {
             image->SetEditValue(TVarUtils::BytesToVariantArray(file.readAll()));
             image->SetModified(true);
             // Written back as any edited value.

@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -76,11 +78,15 @@ TVariant TDataRecordsView_DataView::OnGridViewInitEditValue(TRecordsView_Column*
     if (!AColumn) return {};
     AColumn->EditControl = AEditor;
     AColumn->EditingRecordIndex = GetFocusedRecordIndex();
+    return EditValueOf(AColumn, AColumn->EditingRecordIndex);
+}
+
+TVariant TDataRecordsView_DataView::EditValueOf(TRecordsView_Column* AColumn, int32_t ARecordIndex) const {
     // A list lookup of a client record edits its key.
     if (AColumn->IsListLookup() && AColumn->Index >= 0)
-        if (TRecord* record = TRecordsViewRecordHelper::AsRecord(Record(AColumn->EditingRecordIndex)))
+        if (TRecord* record = TRecordsViewRecordHelper::AsRecord(Record(ARecordIndex)))
             return AColumn->Index < record->FieldCount() ? record->GetValueByIndex(AColumn->Index) : TVariant();
-    TVariant value = CellValue(AColumn->EditingRecordIndex, AColumn);
+    TVariant value = CellValue(ARecordIndex, AColumn);
     if (AColumn->DataType() != dtDateTime) return value;
     // Date-times are kept in UTC and edited in local time; a blank opens as the no-date value.
     if (VarIsNullOrEmpty(value) || (value.IsString() && V2Str(value).isEmpty())) return TVariant::FromDate(NoDate);
@@ -149,6 +155,48 @@ void TDataRecordsView_DataView::WriteCellValue(int32_t AIndex, TVariant& ARecord
         SetValue(ARecord, AColumn->Index, QString(), AValue);
     }
     fModel->RowChanged(AIndex);
+}
+
+void TDataRecordsView_DataView::SetEditorValue(TRecordsView_Column* AColumn, QWidget* AEditor, const TVariant& AValue) {
+    TEditProperties* properties = AColumn->EditProperties();
+    if (!properties) return;
+    {
+        // Given, not typed: the editor's own change signals would write it back.
+        const QSignalBlocker quiet(AEditor);
+        // A date-time comes already in local time.
+        auto* editor = dynamic_cast<TValueEditor*>(AEditor);
+        if (AColumn->DataType() == dtDateTime && editor)
+            editor->SetEditValue(AValue);
+        else
+            SetEditorControlValue(AEditor, *properties, AValue, AColumn->DataType());
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(AEditor)) line->setModified(false);
+    if (auto* valueEditor = dynamic_cast<TValueEditor*>(AEditor)) valueEditor->SetModified(false);
+    AColumn->EditInitValue = AValue;
+    AColumn->EditStartValue = TVariant();
+    AColumn->EditStartText.clear();
+    GetEditorControlValue(AEditor, *properties, AColumn->EditStartValue, AColumn->EditStartText, AColumn->DataType());
+}
+
+bool TDataRecordsView_DataView::IsEditorChanged(TRecordsView_Column* AColumn, QWidget* AEditor) const {
+    TEditProperties* properties = AColumn ? AColumn->EditProperties() : nullptr;
+    if (!properties || AColumn->EditControl != AEditor) return true;
+    TVariant value;
+    QString text;
+    GetEditorControlValue(AEditor, *properties, value, text, AColumn->DataType());
+    return text != AColumn->EditStartText || !RecordsViewValuesEqual(value, AColumn->EditStartValue);
+}
+
+void TDataRecordsView_DataView::UpdateActiveEditorValue(int32_t ARecordIndex, TRecordsView_Column* AColumn) {
+    TRecordsViewStructure* structure = GetViewStructure();
+    if (!structure || ARecordIndex < 0) return;
+    for (const auto& column : structure->Columns) {
+        if ((AColumn && column.get() != AColumn) || !column->EditControl || column->EditingRecordIndex != ARecordIndex)
+            continue;
+        // What the user typed stays unless the cell itself changed.
+        const TVariant value = EditValueOf(column.get(), ARecordIndex);
+        if (!RecordsViewValuesEqual(value, column->EditInitValue)) SetEditorValue(column.get(), column->EditControl, value);
+    }
 }
 
 void TDataRecordsView_DataView::OnGridViewEditorExit(QWidget* AEditor) {
@@ -228,17 +276,27 @@ void TRecordsView_EditDelegate::setEditorData(QWidget* AEditor, const QModelInde
     TDataRecordsView_DataView* data = fView->DataView();
     TRecordsView_Column* column = Column(AIndex);
     if (!data || !column || column->EditControl == AEditor) return;
-    const TVariant value = data->OnGridViewInitEditValue(column, AEditor);
-    SetEditorControlValue(AEditor, *column->EditProperties(), value, column->DataType());
+    data->SetEditorValue(column, AEditor, data->OnGridViewInitEditValue(column, AEditor));
 }
 
 void TRecordsView_EditDelegate::setModelData(QWidget* AEditor, QAbstractItemModel*, const QModelIndex& AIndex) const {
     TDataRecordsView_DataView* data = fView->DataView();
-    if (!data) return;
+    TRecordsView_Column* column = Column(AIndex);
+    // An editor left as it was given writes nothing: a lookup put into the record meanwhile stays.
+    if (!data || !data->IsEditorChanged(column, AEditor)) return;
     try {
-        data->OnGridViewEditValueChanged(Column(AIndex), AEditor);
+        data->OnGridViewEditValueChanged(column, AEditor);
     } catch (const Exception& e) {
         ShowException(e);
+        return;
+    }
+    // What was written is the editor's new unchanged state.
+    if (column && column->EditControl == AEditor) {
+        TVariant value;
+        QString text;
+        GetEditorControlValue(AEditor, *column->EditProperties(), value, text, column->DataType());
+        column->EditStartValue = value;
+        column->EditStartText = text;
     }
 }
 
@@ -303,6 +361,7 @@ void TDataRecordsView_DataView::DeleteSelection() {
         fDeleting = false;
         --fDataLock;
         EndUpdate();
+        SmartSynchronizeSelectionAndFocus();
         fPanel->DoSelectedRecord(this);
     };
     if (fPanel->DoRecordsDelete(this, records, TAsyncHandler<bool>::New(process, {}, finalize))) return;

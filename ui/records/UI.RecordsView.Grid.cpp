@@ -310,6 +310,14 @@ void TcxGridTableViewEx::keyPressEvent(QKeyEvent* AEvent) {
     setItemsExpandable(expandable);
 }
 
+QItemSelectionModel::SelectionFlags TcxGridTableViewEx::selectionCommand(const QModelIndex& AIndex,
+                                                                         const QEvent* AEvent) const {
+    if (fSelectionCheckBoxes && AEvent && AEvent->type() == QEvent::KeyPress &&
+        !static_cast<const QKeyEvent*>(AEvent)->modifiers().testFlag(Qt::ShiftModifier))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(AIndex, AEvent);
+}
+
 void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
                                  const QModelIndex& AIndex) const {
     QTreeView::drawRow(APainter, AOption, AIndex);

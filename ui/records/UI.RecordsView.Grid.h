@@ -171,6 +171,8 @@ public:
     static constexpr int IndicatorWidth = 18;
     // A check box on each record row, between its expand button and its indicator, that shows
     // whether the row is selected; a click on it adds the row to the selection or takes it out.
+    // With the boxes the keys move the focus and leave the selection as it is (Shift still
+    // selects a range).
     bool SelectionCheckBoxes() const { return fSelectionCheckBoxes; }
     void SetSelectionCheckBoxes(bool AValue);
     // Whether the point (of the viewport) lies on a record row's check box.
@@ -219,6 +221,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& AIndex,
+                                                         const QEvent* AEvent = nullptr) const override;
     void mousePressEvent(QMouseEvent* AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;

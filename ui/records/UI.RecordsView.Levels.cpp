@@ -138,9 +138,16 @@ void TDataRecordsView_DataView::FocusedRowChanged() {
     // The view whose row moved last is the panel's focused one.
     if (!fGridView->IsUpdateLocked()) fPanel->SetFocusedGridView(fMaster ? fGridView : nullptr);
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
-    const bool atOnce = !fPanel->Options().SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
+    const TDataRecordsViewOptions& options = fPanel->Options();
+    const bool atOnce = !options.SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
     fPanel->AccessDelayTimer.Clear(this);
     fPanel->FocusDelayTimer.Run(this, [this] { fPanel->DoFocusRecord(this); }, atOnce);
+    // With the check boxes the selection stays, so the move itself tells the focused record as
+    // the selected one; a click or Shift and Ctrl change the selection, which tells it then.
+    const bool extending = QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (options.SelectionWithCheckbox() && !MouseButtonDown() &&
+        (!options.MultiSelect() || options.PersistMultiSelect() || !extending))
+        SelectionChanged();
 }
 
 void TDataRecordsView_DataView::SelectionChanged() {
@@ -302,7 +309,16 @@ void TDataRecordsView_DataView::SetFocusedRecordIndex(int32_t AIndex) {
     if (!fGridView || AIndex < 0 || AIndex >= GetRecordCount()) return;
     const QModelIndex index = fModel->IndexOfRecord(AIndex);
     if (!index.isValid()) return;
-    fGridView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fGridView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    SmartSynchronizeSelectionAndFocus();
+}
+
+void TDataRecordsView_DataView::SmartSynchronizeSelectionAndFocus() {
+    // The check boxes hold the selection: the focus moves without it.
+    if (!fGridView || !fGridView->selectionModel() || fPanel->Options().SelectionWithCheckbox()) return;
+    const QModelIndex current = fGridView->selectionModel()->currentIndex();
+    if (current.isValid())
+        fGridView->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 TVariant TDataRecordsView_DataView::SelectedRecords() const {
@@ -389,6 +405,7 @@ void TDataRecordsView_DataView::LoadRecordData(int32_t ARecordIndex) {
     fModel->RowChanged(ARecordIndex);
     --fDataLock;
     fModified = true;
+    UpdateActiveEditorValue(ARecordIndex);
 }
 
 void TDataRecordsView_DataView::LoadRecordFieldData(int32_t ARecordIndex, const QString& AFieldName) {
@@ -398,6 +415,7 @@ void TDataRecordsView_DataView::LoadRecordFieldData(int32_t ARecordIndex, const 
     if (column->ColumnIndex < 0) return;
     TSmartGridViewUpdateLock lock(fGridView);
     fModel->CellChanged(ARecordIndex, column->ColumnIndex);
+    UpdateActiveEditorValue(ARecordIndex, column);
 }
 
 void TDataRecordsView_DataView::LoadFieldData(int32_t ARecordIndex, int32_t, const QString& AFieldName) {

@@ -323,6 +323,11 @@ public:
     // The open in-place editor and the record it edits; none and -1 while none is open.
     QWidget* EditControl = nullptr;
     int32_t EditingRecordIndex = -1;
+    // The cell's value the open editor was last given and what the editor then held: an editor
+    // left as it was given writes nothing, and a cell changed under it gives it the new value.
+    TVariant EditInitValue;
+    TVariant EditStartValue;
+    QString EditStartText;
     // The editor definition of the column's data type (a static lookup's is refilled per row, a
     // list lookup's from its lookup records when editing starts).
     TEditProperties* EditProperties();
@@ -548,7 +553,10 @@ public:
     int32_t GetRecordCount() const;
     TVariant FocusedRecord() const;
     int32_t GetFocusedRecordIndex() const;
+    // Focuses the row of the record; the selection follows unless the check boxes hold it.
     void SetFocusedRecordIndex(int32_t AIndex);
+    // The focused row alone is selected, except with the selection check boxes.
+    void SmartSynchronizeSelectionAndFocus();
     // The selected rows as an array of record references.
     TVariant SelectedRecords() const;
     void ClearSelection();
@@ -583,6 +591,13 @@ public:
     // "Invalid Value" and nothing is written.
     void OnGridViewEditValueChanged(TRecordsView_Column* AColumn, QWidget* AEditor);
     void OnGridViewEditorExit(QWidget* AEditor);
+    // The value goes into the column's open editor as what it was given.
+    void SetEditorValue(TRecordsView_Column* AColumn, QWidget* AEditor, const TVariant& AValue);
+    // Whether the editor holds something other than what it was last given.
+    bool IsEditorChanged(TRecordsView_Column* AColumn, QWidget* AEditor) const;
+    // The open editor of the row (of that column only, when one is given) whose cell changed
+    // under it takes the cell's new value.
+    void UpdateActiveEditorValue(int32_t ARecordIndex, TRecordsView_Column* AColumn = nullptr);
     // Opens the editor of the focused cell; nothing under the read-only option.
     void ActivateEditor();
     // The column of the focused grid column; none.
@@ -700,6 +715,8 @@ private:
     // Enter or a double click: the focused record is read at once (when the view follows reading)
     // and its activation follows after the delay.
     void RecordActivated();
+    // The value an editor of the column opens with on the row.
+    TVariant EditValueOf(TRecordsView_Column* AColumn, int32_t ARecordIndex) const;
     // Writes an edited value into the row at AIndex, where CellValue reads it from.
     void WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn, const TVariant& AValue);
     // The row changed in the view: focus and selection follow after the delays.

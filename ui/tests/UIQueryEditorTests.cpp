@@ -470,6 +470,28 @@ TEST_F(QueryEditorTest, ARowThatIsNotReadyRefusesTheAcceptAndTakesTheFocus) {
     EXPECT_EQ(fEditor->GetFocusedRow(), ItemRow(1));
 }
 
+TEST_F(QueryEditorTest, AFieldWithoutALabelGoesByItsNameAndItsRowIsAccepted) {
+    Field("CODE")->SetLabel(QString());
+    TRef<TCondition> condition = Load([&](TCondition& ACondition) {
+        ACondition.Where(FullName("AMOUNT"), coEqual, TVariant(1))->And()->Where(FullName("NAME"), coEqual, TVariant(2));
+    });
+    fEditor->LayoutChanged();
+    // Chosen in the designer's field list, where it reads as its name.
+    TQueryEditor_ComboItems items;
+    ItemRow(1)->FillFieldCombobox(items);
+    const auto code = std::find_if(items.begin(), items.end(),
+                                   [](const auto& AItem) { return V2Str(AItem.Value) == QStringLiteral("CODE"); });
+    ASSERT_NE(code, items.end());
+    EXPECT_EQ(code->Description, QStringLiteral("CODE"));
+    ItemRow(1)->SetField(Info("CODE"));
+    EXPECT_EQ(ItemRow(1)->ConditionFieldText(), QStringLiteral("CODE"));
+    fEditor->SetModified(true);
+    EXPECT_TRUE(fEditor->IsValid());
+    EXPECT_NO_THROW(fEditor->AcceptChanges());
+    ASSERT_EQ(condition->Count(), 2);
+    EXPECT_EQ(condition->Item(1)->GetFieldName(), FullName("CODE"));
+}
+
 TEST_F(QueryEditorTest, LoadingASearchQuerySetsNoFlagAndShowsItsRecordLimitOnlyWhenCustomised) {
     TSearchQuery query(static_cast<IDataClass*>(fContact));
     query.SetLabel(QStringLiteral("Find"));

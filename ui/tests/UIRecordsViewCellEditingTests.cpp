@@ -8,7 +8,11 @@
 #include "Common/Common.SysUtils.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace RecordsViewTests {
@@ -29,6 +33,28 @@ public:
     bool IsEnabled(const TVariant&) override { return Enabled; }
     void Execute(const TVariant&) override { ++Runs; }
     void Execute(const TVariant&, TSuccessCallback<TVariant>, TErrorCallback) override { ++Runs; }
+};
+
+// TZ for the time of one test.
+class TZoneScope {
+public:
+    explicit TZoneScope(const char* AZone) : fBefore(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", AZone);
+        tzset();
+    }
+    ~TZoneScope() {
+        if (fHad)
+            qputenv("TZ", fBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TZoneScope(const TZoneScope&) = delete;
+    TZoneScope& operator=(const TZoneScope&) = delete;
+
+private:
+    QByteArray fBefore;
+    bool fHad;
 };
 
 struct TChange {
@@ -226,6 +252,25 @@ TEST_F(RecordsViewCellEditingTest, ADateTimeOpensInLocalTimeAndABlankOneAsTheNoD
     }
 }
 
+TEST_F(RecordsViewCellEditingTest, ADateTimeCellEditsInLocalTimeAndWritesBackInUniversalTime) {
+    const TZoneScope berlin("Europe/Berlin");
+    ShowSet(false);
+    // 12:30 UTC is 13:30 in Berlin in March.
+    fSet->Get(0)->InternalSetValueByIndex(2, TVariant::FromDate(EncodeDateTime(2024, 3, 5, 12, 30, 0, 0)), false);
+    Focus(0, 2);
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    QLineEdit* line = LineEditor();
+    ASSERT_TRUE(line);
+    const QString shown = line->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("13:30"))) << shown.toStdString();
+    // 14:00 typed is 13:00 UTC.
+    line->selectAll();
+    QTest::keyClicks(line, QString(shown).replace(QStringLiteral("13:30"), QStringLiteral("14:00")));
+    Commit(line);
+    EXPECT_DOUBLE_EQ(V2DateTime(fSet->Get(0)->GetValueByIndex(2)), EncodeDateTime(2024, 3, 5, 13, 0, 0, 0));
+    EXPECT_EQ(fChanges.size(), 1U);
+}
+
 TEST_F(RecordsViewCellEditingTest, AValueTheColumnRefusesRaisesAndWritesNothing) {
     ShowSet(false);
     const TVariant before = fSet->Get(0)->GetValueByIndex(2);
@@ -293,6 +338,69 @@ TEST_F(RecordsViewCellEditingTest, AChoiceInAStaticLookupsEditorIsWrittenAtOnce)
     EXPECT_EQ(fChanges[0].Field, QStringLiteral("STATE"));
     EXPECT_EQ(fChanges[0].Value, QStringLiteral("2"));
     EXPECT_EQ(Data()->Model()->index(0, 0).data().toString(), QStringLiteral("Closed"));
+}
+
+TEST_F(RecordsViewCellEditingTest, TheOpenButtonOfAnImageCellLoadsTheChosenPictureThroughOneDialog) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dot.png"));
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    struct TCase {
+        const char* Name;
+        bool Chosen;
+    } cases[] = {{"a file chosen", true}, {"the dialog cancelled", false}};
+    for (const TCase& c : cases) {
+        SetUp();
+        fChanges.clear();
+        fView->Options().SetReadOnly(false);
+        fSet = NewSet({{"ID", dtInteger}, {"PIC", dtImage}}, 1);
+        for (int32_t f = 0; f < fSet->__Fields()->Count(); ++f)
+            fSet->__Fields()->Get(f)->SetJavaScriptName(QString());
+        const TVariant before = fSet->Get(0)->GetValueByIndex(1);
+        fView->SetSource(Of(fSet.get()));
+        // The dialog takes the focus from the active window and gives it back.
+        fView->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
+        Focus(0, 1);
+        TRecordsView_CellButton* open = nullptr;
+        for (const auto& button : Column(1)->Buttons())
+            if (button->Name == QStringLiteral("open")) open = button.get();
+        ASSERT_TRUE(open) << c.Name;
+        EXPECT_EQ(Column(1)->Buttons().size(), 1U) << "an image cell has only its open button";
+        int dialogs = 0;
+        UITests::WithModal<bool>(
+            [&] {
+                open->DoClick();
+                return true;
+            },
+            [&](QDialog& ADialog) {
+                ++dialogs;
+                auto& dialog = static_cast<QFileDialog&>(ADialog);
+                if (!c.Chosen) {
+                    QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+                    return;
+                }
+                dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+            });
+        QTest::qWait(50);
+        EXPECT_EQ(dialogs, 1) << c.Name;
+        EXPECT_EQ(fView->window()->focusWidget(), Grid()) << c.Name;
+        const TVariant stored = fSet->Get(0)->GetValueByIndex(1);
+        if (c.Chosen) {
+            EXPECT_EQ(TVarUtils::VariantArrayToBytes(stored), bytes) << c.Name;
+            ASSERT_EQ(fChanges.size(), 1U) << c.Name;
+            EXPECT_EQ(fChanges[0].Field, QStringLiteral("PIC")) << c.Name;
+        } else {
+            EXPECT_EQ(V2Str(stored), V2Str(before)) << c.Name;
+            EXPECT_TRUE(fChanges.empty()) << c.Name;
+        }
+        TearDown();
+    }
 }
 
 } // namespace

@@ -233,5 +233,40 @@ TEST_F(RecordsViewDetailsTest, ExpandOpensOneLevelOfEveryTopLevelView) {
     EXPECT_TRUE(Data()->DetailViews(0).empty());
 }
 
+TEST_F(RecordsViewDetailsTest, ExpandOpensOneLevelOfBothTopLevelViews) {
+    // Two top-level views of A with a detail level of X, whose rows have a detail level of Z;
+    // each view over rows of its own, the second not shown when the call comes.
+    const auto fields = [&] {
+        TVariant list = Attributes({"A", "X", "Z"});
+        return Array({list.GetElement(0), Array({list.GetElement(1), Array({list.GetElement(2)})})});
+    };
+    fView->SetFields(Array({fields(), fields()}));
+    const auto rows = [](const char* APrefix) {
+        const auto line = [&](const char* AName) {
+            const QString name = QString::fromLatin1(APrefix) + QString::fromLatin1(AName);
+            return Array({name, Array({Array({name + u'z'})})});
+        };
+        const QString prefix = QString::fromLatin1(APrefix);
+        return Array({Array({prefix + u'0', Array({line("x0")})}), Array({prefix + u'1', Array({line("x1"), line("y1")})})});
+    };
+    fView->SetSource(Array({rows("m"), rows("n")}));
+    ASSERT_EQ(fView->RootLevel()->SubLevels().Count(), 2);
+    fView->Expand();
+    for (int32_t level = 0; level < 2; ++level) {
+        TDataRecordsView_DataView* top = fView->RootLevel()->SubLevels().Get(level)->DataView();
+        ASSERT_TRUE(top) << level;
+        ASSERT_EQ(top->GetRecordCount(), 2) << level;
+        for (int32_t r = 0; r < 2; ++r) {
+            EXPECT_TRUE(top->IsRowExpanded(r)) << level << " row " << r;
+            const std::vector<TDataRecordsView_DataView*> details = top->DetailViews(r);
+            ASSERT_EQ(details.size(), 1U) << level << " row " << r;
+            ASSERT_EQ(details[0]->GetRecordCount(), r + 1) << level << " row " << r;
+            ASSERT_TRUE(details[0]->HasDetails());
+            // One level only: the detail rows stay collapsed.
+            EXPECT_FALSE(details[0]->IsRowExpanded(0)) << level << " row " << r;
+        }
+    }
+}
+
 } // namespace
 } // namespace RecordsViewTests

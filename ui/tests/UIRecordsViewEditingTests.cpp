@@ -307,6 +307,65 @@ TEST_F(RecordsViewEditingTest, FocusAndSelectionNotifyOnceAfterABurstOfKeysAndAt
     }
 }
 
+TEST_F(RecordsViewEditingTest, WithTheCheckBoxesMovingTheFocusLeavesTheSelectionAsItIs) {
+    enum TMove { Keys, Next, Path };
+    struct TCase {
+        const char* Name;
+        bool Boxes;
+        TMove Move;
+        std::vector<int32_t> Selected;
+    } cases[] = {
+        {"keys, boxes", true, Keys, {0, 2}},
+        {"keys, no boxes", false, Keys, {4}},
+        {"next by code, boxes", true, Next, {0, 2}},
+        {"next by code, no boxes", false, Next, {4}},
+        {"a path by code, boxes", true, Path, {0, 2}},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        fView->Options().SetSelectionWithCheckbox(c.Boxes);
+        fView->SetSource(Of(fSet.get()));
+        TcxGridTableViewEx* grid = Data()->GridView();
+        grid->setFocus();
+        // Rows 0 and 2 are picked, 2 has the focus.
+        if (c.Boxes) {
+            for (const int row : {0, 2}) {
+                const QRect cell = grid->visualRect(Data()->Model()->index(row, 0));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(cell.x() - TcxGridTableViewEx::IndicatorWidth / 2, cell.center().y()));
+            }
+        } else {
+            Data()->SetFocusedRecordIndex(2);
+        }
+        ASSERT_EQ(Data()->GetFocusedRecordIndex(), 2) << c.Name;
+        QTest::qWait(600);
+        std::vector<TVariant> selected;
+        fView->OnRecordSelect = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
+            selected.push_back(ARecord);
+        };
+        switch (c.Move) {
+        case Keys:
+            QTest::keyClick(grid, Qt::Key_Down);
+            QTest::keyClick(grid, Qt::Key_Down);
+            break;
+        case Next:
+            fView->GotoNext();
+            fView->GotoNext();
+            break;
+        case Path:
+            Data()->TryFocusRecord({TVariant(static_cast<IBaseInterface*>(fSet->Get(4)))});
+            break;
+        }
+        EXPECT_EQ(Data()->GetFocusedRecordIndex(), 4) << c.Name;
+        EXPECT_EQ(Data()->GetSelectedRecordsIndexes(), c.Selected) << c.Name;
+        // The focused record is told as the selected one all the same.
+        QTest::qWait(700);
+        ASSERT_FALSE(selected.empty()) << c.Name;
+        EXPECT_EQ(TRecord::FromVariant(selected.back()), fSet->Get(4)) << c.Name;
+        TearDown();
+    }
+}
+
 TEST_F(RecordsViewEditingTest, ADoubleClickActivatesTheRecordOnceAfterTheShortDelay) {
     fView->SetSource(Of(fSet.get()));
     std::vector<TVariant> activated;

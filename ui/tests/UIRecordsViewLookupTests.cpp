@@ -255,7 +255,7 @@ TEST_F(RecordsViewLookup, AButtonOfTheOpenEditorRunsItsAction) {
 
 // Disabled: Insert typed in the open editor of a lookup that holds a record first writes an empty
 // value (a change "CUSTOMER=" before the added record's); it waits for that fault.
-TEST_F(RecordsViewLookup, DISABLED_F4AndInsertTypedInsideTheOpenEditorClickSearchAndAdd) {
+TEST_F(RecordsViewLookup, F4AndInsertTypedInsideTheOpenEditorClickSearchAndAdd) {
     const TRef<TDataRecord> ann = Record(Customer.get());
     ann->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
     Publish("__chosen", ann.get());
@@ -265,6 +265,9 @@ TEST_F(RecordsViewLookup, DISABLED_F4AndInsertTypedInsideTheOpenEditorClickSearc
     Customer->GetDefinition()->SetEditorApp(QStringLiteral("CustomerEditor"));
     Customer->GetDefinition()->SetSearchApp(QStringLiteral("CustomerSearch"));
     Show(Invoices.get(), 1);
+    // Focus moves reach the editor only in the active window.
+    View->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(View.get()));
     TcxGridTableViewEx* grid = Data()->GridView();
     // The editor opened as a click opens it, the keys typed into it.
     const auto typeInEditor = [&](Qt::Key AKey) {
@@ -279,6 +282,11 @@ TEST_F(RecordsViewLookup, DISABLED_F4AndInsertTypedInsideTheOpenEditorClickSearc
     typeInEditor(Qt::Key_F4);
     ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));
     EXPECT_EQ(Changes, QStringList{QStringLiteral("0 CUSTOMER=Ann")});
+    // The editor still open shows the chosen record; leaving it, as the next step does, writes
+    // nothing over it.
+    auto* open = qobject_cast<QLineEdit*>(Column("CUSTOMER")->EditControl);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), QStringLiteral("Ann"));
     Changes.clear();
     typeInEditor(Qt::Key_Insert);
     ASSERT_TRUE(Wait([&] { return !Changes.isEmpty(); }));

@@ -1,7 +1,8 @@
 // The row-state images of a records view over letters, a document class, on a client of the real
 // server program: root's letters unchanged, new, modified, checked out by root, checked out by the
-// clerk over a session of his own, and finalized; and a refresh of a set of contacts from the
-// server that keeps the focus on the same contact.
+// clerk over a session of his own, and finalized; a refresh of a set of contacts from the server
+// that keeps the focus on the same contact; and contacts of a class that follows reading, marked
+// read by the clerk's Enter on the server.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientE2ESupport.h"
@@ -18,7 +19,17 @@ namespace {
 using namespace ClientTests;
 using namespace RecordsViewTests;
 
-class RecordsViewStatesE2ETest : public TClientE2ETest {};
+class RecordsViewStatesE2ETest : public TClientE2ETest {
+protected:
+    // The model's class of that name, the model taking the last login's user and its folders in
+    // AFolder.
+    TDataClass* ClassOfLogin(TSession& AModel, const QTemporaryDir& AFolder, const char* AName) {
+        UseLogin(AModel, AFolder);
+        TDataClass* found = AModel.GetDataClasses()->ClassByName(QLatin1String(AName));
+        EXPECT_NE(found, nullptr) << AName;
+        return found;
+    }
+};
 
 TEST_F(RecordsViewStatesE2ETest, StateImagesFollowEditAndDocumentStates) {
     QTemporaryDir folder;
@@ -118,6 +129,83 @@ TEST_F(RecordsViewStatesE2ETest, ARefreshReadsTheServerAgainAndKeepsTheFocusedRe
     EXPECT_EQ(data->GetRecordCount(), count + 1);
     EXPECT_EQ(V2Str(TRecordsViewRecordHelper::Id(data->FocusedRecord())), V2Str(id));
     EXPECT_GE(selected, 1);
+}
+
+TEST_F(RecordsViewStatesE2ETest, EnterMarksTheClerksRecordReadOnTheServerAndItsRowTurnsPlain) {
+    // CONTACT follows reading; root adds two contacts the clerk has not read.
+    QTemporaryDir rootFolder;
+    const TRef<TClientSession> root = Root();
+    TSession model(root.get());
+    TDataClass* rootContact = ClassOfLogin(model, rootFolder, "CONTACT");
+    ASSERT_NE(rootContact, nullptr);
+    rootContact->Edit();
+    rootContact->SetValueByName(QStringLiteral("FLAGS"), rootContact->GetFlags() | DataClassFlags::MonitoredUserAccess);
+    rootContact->Save();
+    // The clerk reads the list of classes and every class, and may do all on contacts.
+    root->RightsOnObjectGrant(model.GetChickenEggDataClass(), SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
+    for (int32_t i = 0; i < model.GetDataClasses()->Count(); ++i)
+        root->RightsOnObjectGrant(model.GetDataClasses()->ClassAt(i), SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
+    root->RightsOnObjectGrant(rootContact, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    {
+        TRef<TDataRecords> added(new TDataRecords(&model, rootContact));
+        for (const char* name : {"Ann", "Bob"}) {
+            TRecord* record = added->Add();
+            record->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(name));
+            record->Save();
+        }
+    }
+
+    // The clerk's view shows both unread.
+    QTemporaryDir clerkFolder;
+    const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
+    TSession clerkModel(clerk.get());
+    TDataClass* contact = ClassOfLogin(clerkModel, clerkFolder, "CONTACT");
+    ASSERT_NE(contact, nullptr);
+    ASSERT_TRUE(contact->IsMonitoredUserAccess());
+    // The read state of the contact of that name as the user's model reads it from the server.
+    const auto readBy = [](TSession& AModel, TDataClass* AClass, const char* AName) {
+        TRef<TDataRecords> set(new TDataRecords(&AModel, AClass));
+        set->Open();
+        for (int32_t i = 0; i < set->Count(); ++i)
+            if (V2Str(set->Get(i)->GetValueByName(QStringLiteral("NAME"))) == QLatin1String(AName))
+                return static_cast<TDataRecord*>(set->Get(i))->AccessStatus();
+        return -1;
+    };
+    const auto readBack = [&](const char* AName) { return readBy(clerkModel, contact, AName); };
+    TRef<TDataRecords> contacts(new TDataRecords(&clerkModel, contact));
+    contacts->Open();
+    TRecordingRecordsView view;
+    view.Options().SetEnableUserAccess(true);
+    view.resize(600, 300);
+    view.show();
+    view.SetSource(Of(contacts.get()));
+    TDataRecordsView_DataView* data = view.GetFocusedDataView();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->GetViewStructure()->MonitorUserAccess);
+    const auto rowOf = [&](const char* AName) {
+        for (int32_t r = 0; r < data->GetRecordCount(); ++r)
+            if (V2Str(TRecord::FromVariant(data->Record(r))->GetValueByName(QStringLiteral("NAME"))) == QLatin1String(AName))
+                return r;
+        return -1;
+    };
+    const int32_t bob = rowOf("Bob");
+    ASSERT_GE(bob, 0);
+    const auto bold = [&](int32_t ARow) {
+        const QVariant font = data->Model()->IndexOfRecord(ARow, 1).data(Qt::FontRole);
+        return font.isValid() && font.value<QFont>().bold();
+    };
+    EXPECT_TRUE(bold(bob)) << "never read";
+    EXPECT_EQ(readBack("Bob"), 0);
+
+    // Enter on Bob's row marks it read at once: the server keeps the clerk's mark.
+    data->GridView()->setFocus();
+    data->SetFocusedRecordIndex(bob);
+    QTest::keyClick(data->GridView(), Qt::Key_Return);
+    EXPECT_FALSE(bold(bob));
+    EXPECT_EQ(readBack("Bob"), 1) << "read back from the server";
+    EXPECT_EQ(readBack("Ann"), 0) << "the other contact stays unread";
+    // Root's own adds were read by root: the marks are each reader's.
+    EXPECT_EQ(readBy(model, rootContact, "Ann"), 1);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ quorvane_ui_test(quorvane.ui.records.tests LABELS ui SOURCES UIQueryEditorTests.
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
 quorvane_server_data(quorvane.ui.records.tests ${CMAKE_CURRENT_BINARY_DIR})
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.ui.records.e2e LABELS "ui;e2e" SOURCES UIQueryEditorE2ETests.cpp UIE2EClient.h
+  quorvane_ui_test(quorvane.ui.records.e2e LABELS "ui;e2e" SOURCES UIQueryEditorE2ETests.cpp UIE2EClient.h UIScriptE2ESupport.h
     UIRecordsViewE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientModelE2ESupport.h
     UIRecordsViewStatesE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientE2ESupport.h
     UIRecordsViewFilesE2ETests.cpp UIDocumentsE2ESupport.h UILettersE2ESupport.h UIMessageAnswers.h UISigningE2ESupport.h

@@ -721,14 +721,20 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
         TRef<TDataRecords> added;
         const auto started = std::chrono::steady_clock::now();
         for (int i = SContacts; i < SMany; ++i) {
-            // A small set at a time: a set that keeps every added record grows slower to add to.
-            if ((i - SContacts) % 100 == 0) added = TRef<TDataRecords>(new TDataRecords(session, contact));
+            // A small set at a time, each in a transaction of its own: a set that keeps every added
+            // record grows slower to add to, and a commit per record is most of an add's time.
+            if ((i - SContacts) % 100 == 0) {
+                if (added) added->CommitTransaction();
+                added = TRef<TDataRecords>(new TDataRecords(session, contact));
+                added->StartTransaction();
+            }
             TRecord* record = added->Add();
             record->SetValueByName(QStringLiteral("PERSON"), QStringLiteral("Person %1").arg(i, 5, 10, QChar(u'0')));
             record->SetValueByName(QStringLiteral("CITY"), QString::fromLatin1(std::get<1>(SPeople[i % SContacts])));
             record->SetValueByName(QStringLiteral("AMOUNT"), i % 100);
             record->Save();
         }
+        added->CommitTransaction();
         std::printf("[ walk ] %d contacts added in %lld ms\n", SMany - SContacts,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)

@@ -44,11 +44,7 @@ protected:
     void SetUp() override {
         ViewHostE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        // The README's step: the example package installed by the install script.
-        const TToolResult installed =
-            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
-                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
-        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+        ASSERT_NO_FATAL_FAILURE(InstallExample());
         // The example's start app is the navigation's root: the test's start app and the
         // command-line app below it.
         const TRef<TApplications> apps(new TApplications(fRoot->Session()));
@@ -76,6 +72,13 @@ protected:
                                      .arg(amount)}}));
             ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
         }
+    }
+    // The README's step: the example package installed by the install script.
+    void InstallExample() {
+        const TToolResult installed =
+            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
+                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     }
     void TearDown() override {
         if (fRecords && fContacts) fRecords->SetSource(TVariant());

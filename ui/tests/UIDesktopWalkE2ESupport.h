@@ -44,19 +44,36 @@ protected:
     void SetUp() override {
         ViewHostE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(InstallExample());
-        // The example's start app is the navigation's root: the test's start app and the
-        // command-line app below it.
+        // The README's step: the example package installed by the install script.
+        const TToolResult installed =
+            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
+                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
         const TRef<TApplications> apps(new TApplications(fRoot->Session()));
         apps->Open();
         QMap<QString, TApplication*> byName;
         for (int32_t i = 0; i < apps->Count(); ++i)
             byName.insert(apps->Get(i)->GetName(), apps->Get(i));
         ASSERT_TRUE(byName.contains(QStringLiteral("FirstApp"))) << byName.keys().join(u',').toStdString();
+        TApplication* first = byName.value(QStringLiteral("FirstApp"));
+        if (fAsInstalled) {
+            // The apps the test's start app hid below it are without a parent again, as the
+            // server's set-up made them; the test's start app goes below the example's.
+            for (TApplication* app : byName)
+                if (const TRef<IApplication> parent = app->GetParentApp(); parent && parent->GetName() == u"Desk.Start") {
+                    app->SetParentApp(nullptr);
+                    app->Save();
+                }
+            byName.value(QStringLiteral("Desk.Start"))->SetParentApp(first);
+            byName.value(QStringLiteral("Desk.Start"))->Save();
+            return;
+        }
+        // The example's start app is the navigation's root: the test's start app and the
+        // command-line app below it.
         for (const char* below : {"Desk.Start", "FirstApp.Contacts"}) {
             TApplication* app = byName.value(QString::fromLatin1(below));
             ASSERT_NE(app, nullptr) << below;
-            app->SetParentApp(byName.value(QStringLiteral("FirstApp")));
+            app->SetParentApp(first);
             app->Save();
         }
         const auto http = Http(RootCredentials());
@@ -72,13 +89,6 @@ protected:
                                      .arg(amount)}}));
             ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
         }
-    }
-    // The README's step: the example package installed by the install script.
-    void InstallExample() {
-        const TToolResult installed =
-            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
-                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
-        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     }
     void TearDown() override {
         if (fRecords && fContacts) fRecords->SetSource(TVariant());
@@ -180,6 +190,8 @@ protected:
                  dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.report"))));
     }
 
+    // The server's apps as the install left them, with no contacts.
+    bool fAsInstalled = false;
     QPointer<::TDataRecordsView> fRecords;
     QPointer<TAttributesMask> fForm;
     TRef<TDataRecords> fContacts;

@@ -782,30 +782,13 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
     EXPECT_LT(painted.count(), 60000);
 }
 
-
 // The server as the README leaves a newcomer's: the system's internal apps are apps without a
 // parent too (the other desktop cases hide them below the test's start app), and the desktop's
 // navigation must still start the example's root app and list its board. Disabled while the
 // navigation takes the first app without a parent, which is System.Internals.EntryApp.
 class DesktopNewcomerE2ETest : public DesktopWalkE2ETest {
 protected:
-    void SetUp() override {
-        ViewHostE2ETest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(InstallExample());
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        QMap<QString, TApplication*> byName;
-        for (int32_t i = 0; i < apps->Count(); ++i)
-            byName.insert(apps->Get(i)->GetName(), apps->Get(i));
-        for (TApplication* app : byName)
-            if (const TRef<IApplication> parent = app->GetParentApp(); parent && parent->GetName() == u"Desk.Start") {
-                app->SetParentApp(nullptr);
-                app->Save();
-            }
-        byName.value(QStringLiteral("Desk.Start"))->SetParentApp(byName.value(QStringLiteral("FirstApp")));
-        byName.value(QStringLiteral("Desk.Start"))->Save();
-    }
+    DesktopNewcomerE2ETest() { fAsInstalled = true; }
 };
 
 TEST_F(DesktopNewcomerE2ETest, DISABLED_TheNavigationOfAFreshServerStartsTheExampleAndListsItsBoard) {

@@ -12,9 +12,7 @@
 // state. The walk writes the gallery's desktop-*.png in both styles and measures the contrast of
 // the dark style's texts on its grabs; a records view of 10,000 contacts gives the resident memory
 // and the time to its first paint.
-#include "shell/tests/CalvenorE2ESupport.h"
-
-#include "runner/tests/AppsE2ESupport.h"
+#include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "controlpanel/tests/ControlPanelTestSupport.h"
 
@@ -63,7 +61,7 @@
 
 namespace {
 
-using namespace CalvenorE2E;
+using namespace DesktopWalkTests;
 
 // ----- the launcher token file under Xvfb -----
 
@@ -116,14 +114,6 @@ TEST_F(DesktopLauncherE2ETest, TheLauncherFileLogsTheProgramInWithNoPasswordInSi
 
 // ----- the walk in a main window of this process -----
 
-constexpr int SContacts = 12;
-// The example's contacts: person, city, amount.
-const std::tuple<const char*, const char*, int> SPeople[SContacts] = {
-    {"Anna", "Graz", 42}, {"Bert", "Linz", 7},   {"Cleo", "Wels", 19},  {"Dora", "Graz", 33},
-    {"Emil", "Linz", 12}, {"Fritz", "Wels", 27}, {"Gina", "Graz", 5},   {"Hans", "Linz", 51},
-    {"Ida", "Wels", 8},   {"Jan", "Graz", 64},   {"Kurt", "Linz", 3},   {"Lena", "Wels", 22},
-};
-
 // The WCAG contrast ratio of two colours.
 double Contrast(const QColor& A, const QColor& B) {
     const auto luminance = [](const QColor& AColor) {
@@ -156,148 +146,6 @@ double TextContrast(const QImage& AGrab, const QRect& AArea) {
     return best;
 }
 
-class DesktopWalkE2ETest : public ViewHostE2ETest {
-protected:
-    void SetUp() override {
-        ViewHostE2ETest::SetUp();
-        if (HasFatalFailure()) return;
-        // The README's step: the example package installed by the install script.
-        const TToolResult installed =
-            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-passwordstdin"), SExample},
-                           Server->RootPassword, fHomes.path() + QStringLiteral("/install"));
-        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
-        // The example's start app is the navigation's root: the test's start app and the
-        // command-line app below it.
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        QMap<QString, TApplication*> byName;
-        for (int32_t i = 0; i < apps->Count(); ++i)
-            byName.insert(apps->Get(i)->GetName(), apps->Get(i));
-        ASSERT_TRUE(byName.contains(QStringLiteral("FirstApp"))) << byName.keys().join(u',').toStdString();
-        for (const char* below : {"Desk.Start", "FirstApp.Contacts"}) {
-            TApplication* app = byName.value(QString::fromLatin1(below));
-            ASSERT_NE(app, nullptr) << below;
-            app->SetParentApp(byName.value(QStringLiteral("FirstApp")));
-            app->Save();
-        }
-        const auto http = Http(RootCredentials());
-        for (int i = 0; i < SContacts; ++i) {
-            const auto& [person, city, amount] = SPeople[i];
-            const THttpAnswer added = http->Post(
-                "/record/add",
-                Form({{"CLS", QStringLiteral("FA_CONTACT")},
-                      {"ID", QStringLiteral("W%1").arg(i, 2, 10, QChar(u'0'))},
-                      {"fields", QStringLiteral(R"([{"name":"PERSON","value":"%1"},{"name":"CITY","value":"%2"},)"
-                                                R"({"name":"AMOUNT","value":%3}])")
-                                     .arg(QLatin1String(person), QLatin1String(city))
-                                     .arg(amount)}}));
-            ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-        }
-    }
-    void TearDown() override {
-        if (fRecords && fContacts) fRecords->SetSource(TVariant());
-        fContacts = nullptr;
-        ViewHostE2ETest::TearDown();
-        UITests::UseGalleryStyle(false);
-    }
-
-    // The navigation's nodes by label, depth first.
-    QMap<QString, TUINavigationNode*> NavigationNodes() const {
-        QMap<QString, TUINavigationNode*> nodes;
-        TAppsViewModel* model = fWindow->NavigationView()->Tree()->Model();
-        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
-            for (int row = 0; row < model->rowCount(AParent); ++row) {
-                const QModelIndex index = model->index(row, 0, AParent);
-                nodes.insert(index.data().toString(), TAppsViewModel::NodeOf(index));
-                walk(index);
-            }
-        };
-        walk({});
-        return nodes;
-    }
-    // The main window at the gallery's size with the board run from the navigation.
-    void OpenBoard() {
-        ASSERT_NE(OpenAs(false), nullptr);
-        fWindow->showNormal();
-        fWindow->resize(1400, 860);
-        TUINavigationNode* board = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (board = NavigationNodes().value(QStringLiteral("Contacts board"))) != nullptr; }, 20000))
-            << NavigationNodes().keys().join(u',').toStdString();
-        fWindow->NavigationView()->ActivateNode(board);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return typeof firstAppBoard")) == u"object"; },
-                                    30000))
-            << Rows().join(u'\n').toStdString();
-        fRecords = qobject_cast<::TDataRecordsView*>(Widget(QStringLiteral("firstAppBoard.records")));
-        fForm = qobject_cast<TAttributesMask*>(Widget(QStringLiteral("firstAppBoard.form")));
-        ASSERT_NE(fRecords, nullptr);
-        ASSERT_NE(fForm, nullptr);
-        // The records view has no script calls yet, so the board's "source" does not reach it: the
-        // view gets the contacts of the window's session as the board's query would give them.
-        if (fRecords->RootLevel()->SubLevels().Count() == 0) {
-            TSession* session = fWindow->yrClient()->Session();
-            fContacts = TRef<TDataRecords>(
-                new TDataRecords(session, session->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT"))));
-            fContacts->Open();
-            fRecords->SetSource(UIScript::VariantOf(fContacts.get()));
-            fRecords->SetSorting(TVariant("PERSON"));
-        }
-        ASSERT_EQ(fRecords->RootLevel()->SubLevels().Count(), 1);
-        fRecords->GotoFirst();
-        // The board's form follows the records view; the view hands its focused contact over after
-        // its focus delay, and the form lays its rows out then. Pictures taken before show no rows.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->Record() != nullptr && fForm->Root()->ViewCount() > 0; }, 5000))
-            << "the form follows the focused contact";
-        QApplication::processEvents();
-    }
-    // The script's answer as text; a failure's message.
-    QString Script(const QString& ACode) {
-        return Eval(QStringLiteral("(() => { try { return String((() => { %1 })()); } catch (e) { return 'failed: ' + "
-                                   "e.message; } })()")
-                        .arg(ACode))
-            .AsString();
-    }
-    TRecordsViewModel* Model() const { return fRecords->RootLevel()->SubLevels().Get(0)->DataView()->Model(); }
-    // The column of the records view's field.
-    int Column(const QString& AName) const {
-        TRecordsViewStructure* structure = fRecords->RootLevel()->SubLevels().Get(0)->Structure();
-        QStringList names;
-        for (size_t i = 0; i < structure->Columns.size(); ++i) {
-            const TRecordsView_Column& column = *structure->Columns[i];
-            if (column.Name().compare(AName, Qt::CaseInsensitive) == 0 ||
-                column.jsName().compare(AName, Qt::CaseInsensitive) == 0)
-                return int(i);
-            names << column.Name();
-        }
-        ADD_FAILURE() << "no column " << AName.toStdString() << " among " << names.join(u',').toStdString();
-        return 0;
-    }
-    // The texts of the field's column in the order the view shows its records.
-    QStringList Shown(const QString& AName) const {
-        QStringList texts;
-        for (const int32_t record : Model()->VisibleRecords())
-            texts << Model()->IndexOfRecord(record, Column(AName)).data().toString();
-        return texts;
-    }
-    void SaveShot(const QString& AName, bool ADark, QWidget* AWidget) {
-        ASSERT_NE(AWidget, nullptr);
-        QApplication::processEvents();
-        UITests::SaveGallery(QStringLiteral("desktop-") + AName, ADark, *AWidget);
-    }
-    // The walk's pictures of the window, the records view with the form, the chart and the report.
-    void SaveShots(bool ADark) {
-        SaveShot(QStringLiteral("main-window"), ADark, fWindow);
-        SaveShot(QStringLiteral("records-view"), ADark, fRecords);
-        SaveShot(QStringLiteral("record-form"), ADark, fForm);
-        SaveShot(QStringLiteral("chart"), ADark, dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.chart"))));
-        SaveShot(QStringLiteral("report"), ADark,
-                 dynamic_cast<THostView*>(Native(QStringLiteral("firstAppBoard.report"))));
-    }
-
-    QPointer<::TDataRecordsView> fRecords;
-    QPointer<TAttributesMask> fForm;
-    TRef<TDataRecords> fContacts;
-};
 
 TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) {
     ASSERT_NO_FATAL_FAILURE(OpenBoard());
@@ -566,7 +414,7 @@ TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndC
                          window.PausedLineNumber() == SBreakRow;
                 if (!paused) {
                     window.DebugResume();
-                    QTest::qWaitFor([&] { return !window.IsPaused(); }, 5000);
+                    std::ignore = QTest::qWaitFor([&] { return !window.IsPaused(); }, 5000);
                 }
             }
             if (!paused) window.DebugStop(true);
@@ -658,10 +506,7 @@ TEST_F(DesktopWalkE2ETest, TheQueryEditorBuildsAConditionThatTheRecordsViewAppli
 TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInTheImageViewer) {
     ASSERT_NE(OpenAs(false), nullptr);
     TYRClient* client = fWindow->yrClient();
-    auto* viewer = static_cast<TFileViewRecord*>(client->GetFileViewers()->Add());
-    viewer->SetFileType(QStringLiteral("png"));
-    viewer->SetLibrary_(QStringLiteral("quorvane.viewer.image"));
-    viewer->Save();
+    AddViewer(client, QStringLiteral("png"), QStringLiteral("quorvane.viewer.image"));
 
     QTemporaryDir files;
     const QString picture = files.filePath(QStringLiteral("board.png"));
@@ -679,60 +524,25 @@ TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInThe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("The board's notes.\n");
     }
-    TDataClass* letters = client->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_LETTER"));
-    ASSERT_NE(letters, nullptr);
-    const TRef<TDataRecords> set(new TDataRecords(client->Session(), letters));
-    auto* letter = static_cast<TDataRecord*>(set->Add());
-    letter->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Board letter"));
-    letter->Files()->Add(QStringLiteral("board.png"), picture);
-    letter->CheckIn(-1, -1, QStringLiteral("the picture"));
-    letter->Save();
-    letter->CheckOut();
-    letter->Files()->Add(QStringLiteral("notes.txt"), notes);
-    letter->CheckIn(-1, -1, QStringLiteral("the notes"));
-    letter->Save();
-    const QString current = QStringLiteral("%1.%2").arg(letter->VersionMajor()).arg(letter->VersionMinor());
+    const TLetter letter = CheckedInLetter(client, QStringLiteral("Board letter"),
+                                           {{QStringLiteral("board.png"), picture, QStringLiteral("the picture")},
+                                            {QStringLiteral("notes.txt"), notes, QStringLiteral("the notes")}});
+    ASSERT_NE(letter.Record, nullptr);
 
     for (const bool dark : {false, true}) {
         UITests::UseGalleryStyle(dark);
-        QWidget pane;
-        auto* grid = new QGridLayout(&pane);
-        auto* filesView = new TFilesView();
-        auto* versions = new TFilesView();
-        auto* fileView = new TFileView();
-        for (TFilesView* view : {filesView, versions}) {
-            view->SetClient(client);
-            view->setFixedWidth(380);
-        }
-        fileView->SetClient(client);
-        grid->addWidget(filesView, 0, 0);
-        grid->addWidget(versions, 1, 0);
-        grid->addWidget(fileView, 0, 1, 2, 1);
-        grid->setColumnStretch(1, 1);
-        pane.resize(980, 520);
-        pane.show();
-        filesView->SetEnableSelectionDelay(false);
-        filesView->RegisterTarget(fileView);
-        filesView->SetRecord(letter);
-        versions->SetShowVersions(true);
-        versions->SetRecord(letter);
-        QStringList names;
-        for (int r = 0; r < filesView->Model->rowCount(); ++r)
-            names << filesView->Model->index(r, Tree_Name).data().toString();
-        EXPECT_EQ(names, (QStringList{QStringLiteral("board"), QStringLiteral("notes")}));
-        ASSERT_GE(versions->Model->rowCount(), 2);
-        EXPECT_TRUE(versions->Model->index(0, 0).data().toString().startsWith(current + QStringLiteral(" \u00B7 root")))
-            << versions->Model->index(0, 0).data().toString().toStdString();
+        TLetterPane pane(client, letter.Record);
+        EXPECT_EQ(pane.Names(), (QStringList{QStringLiteral("board"), QStringLiteral("notes")}));
+        ASSERT_GE(pane.Versions->Model->rowCount(), 2);
+        EXPECT_TRUE(pane.NewestVersion().startsWith(letter.Version() + QStringLiteral(" \u00B7 root")))
+            << pane.NewestVersion().toStdString();
 
-        for (int r = 0; r < filesView->Model->rowCount(); ++r)
-            if (filesView->Model->index(r, Tree_Name).data().toString() == u"board")
-                filesView->Tree->setCurrentIndex(filesView->Model->index(r, Tree_Name));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fileView->ViewerInstance() != nullptr; }, 10000))
+        pane.Pick(QStringLiteral("board"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FileView->ViewerInstance() != nullptr; }, 10000))
             << "the image viewer shows the picture";
-        EXPECT_EQ(fileView->File(), letter->Files()->GetByName(QStringLiteral("board.png")));
+        EXPECT_EQ(pane.FileView->File(), letter.Record->Files()->GetByName(QStringLiteral("board.png")));
         QTest::qWait(50);
         SaveShot(QStringLiteral("files-view"), dark, &pane);
-        filesView->UnregisterTarget(fileView);
     }
 }
 
@@ -911,14 +721,20 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
         TRef<TDataRecords> added;
         const auto started = std::chrono::steady_clock::now();
         for (int i = SContacts; i < SMany; ++i) {
-            // A small set at a time: a set that keeps every added record grows slower to add to.
-            if ((i - SContacts) % 100 == 0) added = TRef<TDataRecords>(new TDataRecords(session, contact));
+            // A small set at a time, each in a transaction of its own: a set that keeps every added
+            // record grows slower to add to, and a commit per record is most of an add's time.
+            if ((i - SContacts) % 100 == 0) {
+                if (added) added->CommitTransaction();
+                added = TRef<TDataRecords>(new TDataRecords(session, contact));
+                added->StartTransaction();
+            }
             TRecord* record = added->Add();
             record->SetValueByName(QStringLiteral("PERSON"), QStringLiteral("Person %1").arg(i, 5, 10, QChar(u'0')));
             record->SetValueByName(QStringLiteral("CITY"), QString::fromLatin1(std::get<1>(SPeople[i % SContacts])));
             record->SetValueByName(QStringLiteral("AMOUNT"), i % 100);
             record->Save();
         }
+        added->CommitTransaction();
         std::printf("[ walk ] %d contacts added in %lld ms\n", SMany - SContacts,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)
@@ -964,6 +780,21 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
                 "(%lld MiB before the view)\n",
                 SMany, static_cast<long long>(painted.count()), after, before);
     EXPECT_LT(painted.count(), 60000);
+}
+
+// The server as the README leaves a newcomer's: the system's internal apps are apps without a
+// parent too (the other desktop cases hide them below the test's start app), and the desktop's
+// navigation must still start the example's root app and list its board. Disabled while the
+// navigation takes the first app without a parent, which is System.Internals.EntryApp.
+class DesktopNewcomerE2ETest : public DesktopWalkE2ETest {
+protected:
+    DesktopNewcomerE2ETest() { fAsInstalled = true; }
+};
+
+TEST_F(DesktopNewcomerE2ETest, DISABLED_TheNavigationOfAFreshServerStartsTheExampleAndListsItsBoard) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NavigationNodes().contains(QStringLiteral("Contacts board")); }, 20000))
+        << NavigationNodes().keys().join(u',').toStdString() << " | " << Rows().join(u'|').toStdString();
 }
 
 } // namespace

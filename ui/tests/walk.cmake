@@ -5,7 +5,7 @@
 # editor's condition, the class designer adding a field, the package manager comparing the example
 # folder and installing it onto a second server, the IDE stopped at a breakpoint of the example app,
 # the control panel on the running server, the dark style's contrast and a records view of 10,000
-# contacts.
+# contacts; a second program shows the letter's PDF in the PDF viewer under Xvfb.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
@@ -15,17 +15,33 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
     quorvane.layer.controlpanel quorvane.layer.server.control
     PROPERTIES TIMEOUT 600)
-  target_compile_definitions(quorvane.ui.walk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
-    QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
-    QUORVANE_INSTALL_PROGRAM="$<TARGET_FILE:quorvane.install>"
-    QUORVANE_LAUNCHERTOKEN_PROGRAM="$<TARGET_FILE:quorvane.launchertoken>"
-    QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
-    QUORVANE_STATE_WRITER="$<TARGET_FILE:quorvane.statewriter>"
-    QUORVANE_CONFIG_READER="$<TARGET_FILE:quorvane.configreader>"
-    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-walk")
-  add_dependencies(quorvane.ui.walk.e2e quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken quorvane.command
-    quorvane.charts quorvane.reports)
-  quorvane_server_data(quorvane.ui.walk.e2e ${CMAKE_CURRENT_BINARY_DIR})
+  # The files-view step with the PDF viewer: a second program, run whole under Xvfb on the xcb
+  # platform as the web viewers' tests are (Chromium is not instrumented: its sized deletes do not
+  # match under AddressSanitizer and its leaks are its own).
+  find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+  quorvane_ui_test(quorvane.ui.walk.pdf.e2e NO_DISCOVERY SOURCES UIDesktopWalkPdfE2ETests.cpp UIDesktopWalkE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/Viewers/tests/ViewersWebSupport.h ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    LIBRARIES quorvane.shell CURL::libcurl Qt6::WebEngineWidgets)
+  add_test(NAME ui.DesktopWalkPdfE2ETest COMMAND xvfb-run -a $<TARGET_FILE:quorvane.ui.walk.pdf.e2e>)
+  set_tests_properties(ui.DesktopWalkPdfE2ETest PROPERTIES LABELS "ui;e2e" TIMEOUT 300 ENVIRONMENT
+    "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=;\
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:new_delete_type_mismatch=0;\
+LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp")
+  foreach(target quorvane.ui.walk.e2e quorvane.ui.walk.pdf.e2e)
+    string(REGEX REPLACE "^quorvane\\.ui\\.(.*)\\.e2e$" "model-\\1" model ${target})
+    target_compile_definitions(${target} PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+      QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
+      QUORVANE_INSTALL_PROGRAM="$<TARGET_FILE:quorvane.install>"
+      QUORVANE_LAUNCHERTOKEN_PROGRAM="$<TARGET_FILE:quorvane.launchertoken>"
+      QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
+      QUORVANE_STATE_WRITER="$<TARGET_FILE:quorvane.statewriter>"
+      QUORVANE_CONFIG_READER="$<TARGET_FILE:quorvane.configreader>"
+      QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/${model}")
+    add_dependencies(${target} quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken quorvane.command
+      quorvane.charts quorvane.reports)
+    quorvane_server_data(${target} ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
   # The IDE's case debugs on the fixed port 9222: it alone takes the port's lock, after the discovery.
   set(walk_lock "${CMAKE_CURRENT_BINARY_DIR}/quorvane.ui.walk.e2e_lock.cmake")
   file(WRITE "${walk_lock}" "foreach(test IN LISTS quorvane.ui.walk.e2e_TESTS)\n"
@@ -42,5 +58,13 @@ if(NOT QUORVANE_TSAN)
       ${CMAKE_CURRENT_BINARY_DIR}/
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/viewers
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.viewer.image> ${CMAKE_CURRENT_BINARY_DIR}/viewers/
+    VERBATIM)
+  # The PDF viewer with its page folder, as the build puts them beside the desktop program.
+  add_dependencies(quorvane.ui.walk.pdf.e2e quorvane.viewer.pdf quorvane.viewer.pdf.pdf.page)
+  add_custom_command(TARGET quorvane.ui.walk.pdf.e2e POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/viewers
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvane.viewer.pdf> ${CMAKE_CURRENT_BINARY_DIR}/viewers/
+    COMMAND ${CMAKE_COMMAND} -E copy_directory $<TARGET_FILE_DIR:quorvane.viewer.pdf>/quorvane.viewer.pdf
+      ${CMAKE_CURRENT_BINARY_DIR}/viewers/quorvane.viewer.pdf
     VERBATIM)
 endif()

@@ -616,9 +616,11 @@ void TQuery::InitDataClass(ISession* ASession, const TStorageArray& AStorages, I
     if (!ADataClass) return;
     fDataClasses.push_back(TRef<IDataClass>(ADataClass));
     fDataClassAliases.append(AAlias);
+    // A custom class reads through its own select; one without it (a class whose texts are not
+    // written yet, or whose default statements are asked for) reads its line's tables as any class.
     if (ADataClass->IsCustomClass()) {
         fSql->Assign(ADataClass->GetDefinition()->GetSQL());
-        return;
+        if (!fSql->GetSelect().isEmpty()) return;
     }
     fCurrentFrom = InternalJoin(ADataClass, AAlias, QString());
     ProcessSecurityAndAccess();

@@ -13,6 +13,7 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Stream.h"
+#include "Common/Common.SystemFolder.h"
 #include "Common/Common.Utils.h"
 #include "Common/Common.Variant.h"
 
@@ -200,20 +201,23 @@ void TSession::PlaceFolders(const QString& AUserName, const QString& AApplicatio
     TYREnvironment& environment = Environment();
     const QString quorvane = QStringLiteral("Quorvane/");
     const QString cacheRoot = environment.fCacheRootDirDefault + quorvane;
-    const QString systemName = GetSystemName();
     const bool isCommand = AApplicationType == u"quor.vane.cmd";
-    // Every folder is worked out before anything is set or made.
+    const QString name = GetSystemName() + (isCommand || !fIsDeveloperMode ? QString() : QStringLiteral("-dev"));
+    const QString dataRoot =
+        WithTrailingDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + quorvane;
+    const bool withData = !isCommand && !fIsDeveloperMode;
     QString cacheDir, systemDir;
-    if (isCommand)
-        cacheDir = FolderUnder(ClassName(), FolderUnder(ClassName(), cacheRoot, systemName), AUserName);
-    else if (fIsDeveloperMode)
-        cacheDir = FolderUnder(ClassName(), cacheRoot, systemName + QStringLiteral("-dev"));
-    else {
-        cacheDir = FolderUnder(ClassName(), cacheRoot, systemName);
-        const QString dataRoot =
-            WithTrailingDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + quorvane;
-        systemDir = FolderUnder(ClassName(), dataRoot, systemName);
-    }
+    const auto place = [&](const QString& ASystemFolder) {
+        cacheDir = FolderUnder(ClassName(), cacheRoot, ASystemFolder);
+        if (isCommand) cacheDir = FolderUnder(ClassName(), cacheDir, AUserName);
+        if (withData) systemDir = FolderUnder(ClassName(), dataRoot, ASystemFolder);
+    };
+    // Every folder is worked out before anything is set or made; then the system's folders are
+    // told apart from those of another system of the same name.
+    place(name);
+    const QString own = SystemFolderName(withData ? QStringList{cacheRoot, dataRoot} : QStringList{cacheRoot}, name,
+                                         GetSystemId());
+    if (own != name) place(own);
     environment.SetCacheRootDir(cacheDir);
     if (!systemDir.isEmpty()) environment.SetSystemRootDir(systemDir);
     fCacheRootDir = environment.fCacheRootDir;

@@ -163,6 +163,44 @@ TEST_F(ClientFixture, CommandRunnerUsersGetRootsOfTheirOwn) {
     EXPECT_TRUE(QFileInfo(bob + QStringLiteral("node_modules")).isDir());
 }
 
+TEST_F(ClientFixture, TwoSystemsOfOneNameKeepTheirFoldersApart) {
+    peer.User(QStringLiteral("ann"), QStringLiteral("de-AT"), {SDevelopers});
+    const auto system = [&](const char* AId) {
+        peer.Info->Clear();
+        peer.Info->Add(QStringLiteral("serverVersion"), TVariant(QStringLiteral("1.3.18")), QString());
+        peer.Info->Add(QStringLiteral("systemName"), TVariant(QStringLiteral("Acme")), QString());
+        peer.Info->Add(QStringLiteral("systemId"), TVariant(QString::fromLatin1(AId)), QString());
+    };
+    struct TCase {
+        const char* Id;
+        QString Type;
+        bool Developer;
+        const char* Cache;
+        const char* Data; // the system root, when it is not in the cache
+    };
+    // The first system of the name keeps the folders an earlier version named by the name alone.
+    const TCase cases[] = {
+        {"a1", SDesktop, false, "cache/Quorvane/Acme/", "data/Quorvane/Acme/"},
+        {"b2", SDesktop, false, "cache/Quorvane/Acme-b2/", "data/Quorvane/Acme-b2/"},
+        {"a1", SDesktop, false, "cache/Quorvane/Acme/", "data/Quorvane/Acme/"},
+        {"b2", SCommand, false, "cache/Quorvane/Acme-b2/ann/", nullptr},
+        {"a1", SCommand, false, "cache/Quorvane/Acme/ann/", nullptr},
+        {"b2", SDesktop, true, "cache/Quorvane/Acme-dev/", nullptr},
+        {"a1", SDesktop, true, "cache/Quorvane/Acme-dev-a1/", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Id) + ' ' + c.Type.toStdString() + (c.Developer ? " developer" : ""));
+        system(c.Id);
+        ASSERT_TRUE(Login(QStringLiteral("ann"), c.Type, c.Developer));
+        EXPECT_EQ(Environment().fCacheRootDir, TestHome().Path(QString::fromLatin1(c.Cache)));
+        if (c.Data) {
+            EXPECT_EQ(Environment().fSystemRootDir, TestHome().Path(QString::fromLatin1(c.Data)));
+        }
+        EXPECT_TRUE(QFileInfo(Environment().fClassRootDir).isDir());
+        client->Logout();
+    }
+}
+
 TEST_F(ClientFixture, NamesThatAreNoFolderAreRefusedAndNothingIsMade) {
     Environment();
     const QStringList before = Tree();

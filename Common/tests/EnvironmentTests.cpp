@@ -1,11 +1,13 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"
+#include "Common/Common.SystemFolder.h"
 #include "Common/Common.SystemInfo.h"
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -120,4 +122,67 @@ TEST(SystemInfo, AdapterAddressesWirelessFirstWithoutZerosOrRepeats) {
                            QStringLiteral("02-aa-bb-cc-dd-03")}));
     EXPECT_LE(GetLocalComputerName().size(), 15);
     EXPECT_FALSE(GetLocalUserName().isEmpty());
+}
+
+// ----- the folder of a system -----
+
+namespace {
+
+QString MarkIn(const QString& AFolder) {
+    QFile file(AFolder + QStringLiteral("/.system-id"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(SystemFolder, TwoSystemsOfOneNameGetFoldersOfTheirOwnInEveryRoot) {
+    QTemporaryDir dir;
+    const QStringList roots{dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("data"))};
+    const QString first = QStringLiteral("a1b2c3");
+    const QString second = QStringLiteral("ffee00");
+    // The first system that asks takes the name in both roots and marks it.
+    EXPECT_EQ(SystemFolderName(roots, QStringLiteral("Acme"), first), QStringLiteral("Acme"));
+    for (const QString& root : roots)
+        EXPECT_EQ(MarkIn(root + QStringLiteral("/Acme")), first) << root.toStdString();
+    // Another of the name gets the name with its identity, again in both.
+    EXPECT_EQ(SystemFolderName(roots, QStringLiteral("Acme"), second), QStringLiteral("Acme-ffee00"));
+    for (const QString& root : roots)
+        EXPECT_EQ(MarkIn(root + QStringLiteral("/Acme-ffee00")), second) << root.toStdString();
+    // Each keeps its own on the next asks, the identity read without regard to case.
+    EXPECT_EQ(SystemFolderName(roots, QStringLiteral("Acme"), QStringLiteral("A1B2C3")), QStringLiteral("Acme"));
+    EXPECT_EQ(SystemFolderName(roots, QStringLiteral("Acme"), second), QStringLiteral("Acme-ffee00"));
+    // A mark of another system in one root alone is enough to keep the name from a third.
+    QDir().mkpath(roots[1] + QStringLiteral("/Beta"));
+    QFile mark(roots[1] + QStringLiteral("/Beta/.system-id"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("ffee00");
+    mark.close();
+    EXPECT_EQ(SystemFolderName(roots, QStringLiteral("Beta"), first), QStringLiteral("Beta-a1b2c3"));
+    EXPECT_FALSE(QFileInfo::exists(roots[0] + QStringLiteral("/Beta/.system-id")));
+}
+
+TEST(SystemFolder, AFolderWithoutAMarkGoesToTheFirstSystemAndOddInputMakesNothing) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("cache"));
+    // A folder an earlier version made keeps its files and becomes the asking system's.
+    QDir().mkpath(root + QStringLiteral("/Old/Classes"));
+    EXPECT_EQ(SystemFolderName({root}, QStringLiteral("Old"), QStringLiteral("{0A-1b}/..")), QStringLiteral("Old"));
+    EXPECT_EQ(MarkIn(root + QStringLiteral("/Old")), QStringLiteral("0A1b")) << "only the letters and digits";
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Old/Classes")).isDir());
+    EXPECT_EQ(SystemFolderName({root}, QStringLiteral("Old"), QStringLiteral("0a1B")), QStringLiteral("Old"));
+
+    const struct {
+        const char* name;
+        const char* id;
+    } untouched[] = {
+        {"Acme", ""}, {"Acme", "{-}"}, {"..", "a1"}, {".", "a1"}, {"", "a1"}, {"a/b", "a1"},
+    };
+    for (const auto& c : untouched) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.id);
+        const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(SystemFolderName({root}, QString::fromLatin1(c.name), QString::fromLatin1(c.id)),
+                  QString::fromLatin1(c.name));
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".system-id"))));
+    }
 }

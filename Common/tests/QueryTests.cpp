@@ -250,6 +250,26 @@ TEST_F(QueryModel, MemoryAndCustomClasses) {
     EXPECT_EQ(custom.Froms()->Count(), 0);
 }
 
+TEST_F(QueryModel, ACustomClassWithoutItsOwnSelectReadsItsLinesTablesBeforeTheLookups) {
+    Order->Custom = true;
+    Order->Secured = true;
+    Order->Definition().GetSQL()->SetInsert(TStringDynArray{"insert into ORDERS (ID) values (:ID)"});
+    TRef<TRecordingQuery> q =
+        MakeRef<TRecordingQuery>(Session.get(), TStorageArray{}, Order.get(), QString(), true);
+    // The class's own statements still travel with the query.
+    EXPECT_EQ(q->Sql()->GetInsert(), TStringDynArray{"insert into ORDERS (ID) values (:ID)"});
+    EXPECT_TRUE(q->Sql()->GetSelect().isEmpty());
+    q->SQLs();
+    const std::vector<TFromRow> rows = FromRows(*q);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (TFromRow{"Document", "", "", {}}));
+    EXPECT_EQ(rows[1], (TFromRow{"Order", "", "inner join", {"|Document.ID|Order.ID"}}));
+    EXPECT_EQ(rows[2].Table, QStringLiteral("V_RIGHTS"));
+    EXPECT_EQ(rows[3].Table, QStringLiteral("Customer"));
+    EXPECT_EQ(q->Parameters()->ByName(QStringLiteral("SYS$GRANTEE_ID"))->Value().AsString(),
+              QStringLiteral("O'Brien"));
+}
+
 TEST_F(QueryModel, OnBelongsToTheLastJoinAndChecksFromNames) {
     TQuery q(Session.get(), {}, QStringLiteral("A"), QStringLiteral("a"), false);
     q.Join(QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("inner join"))

@@ -7,6 +7,7 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.SystemFolder.h"
 #include "Common/Common.Utils.h"
 #include "server/services/Server.RunnerTokens.h"
 
@@ -80,15 +81,18 @@ QStringList ConfiguredEntries(const QString& AList) {
 // it) and its user's cache folder, and reads its program's folder: never the server's folders,
 // another user's cache or the cache folders above the user's.
 QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& ASystemName,
-                           const QString& AUserName, const QString& ALangs, const QString& AToken,
-                           const QString& ARunFolder) {
+                           const QString& ASystemId, const QString& AUserName, const QString& ALangs,
+                           const QString& AToken, const QString& ARunFolder) {
     const TYREnvironment& environment = Environment();
     const QString runFolder = Slashed(ARunFolder);
     // The runner's cache folders as its login lays them out: below the cache folders of the
     // program family, the system's folder (read), and in it the user's own (written), never one
     // beside them.
     const QString runnerCacheRoot = Slashed(environment.fCacheRootDirDefault) + QStringLiteral("Quorvane");
-    const QString system = ASystemName.isEmpty() ? QStringLiteral("Quorvane") : ASystemName;
+    const QString name = ASystemName.isEmpty() ? QStringLiteral("Quorvane") : ASystemName;
+    // The system's folder told apart from another system's of the same name, as the runner's login
+    // does it.
+    const QString system = SystemFolderName({runnerCacheRoot}, name, ASystemId);
     const QString cacheRoot = TPathHelper::ResolveUnderRoot(runnerCacheRoot, AdjustForFileSystem(system)) + u'/';
     const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AdjustForFileSystem(AUserName)) + u'/';
 
@@ -300,6 +304,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     // The runner gets its user with the secret, as one token it decodes.
     const QString token = EncodeLoginToken(user, fRunnerToken);
     const QString systemName = fServer ? fServer->GetSystemName() : QString();
+    const QString systemId = fServer ? fServer->GetSystemId() : QString();
     const uint16_t port = configuration ? configuration->Port() : 0;
     const uint32_t seconds = configuration ? configuration->CommandTimeLimit() : DefaultTimeLimit;
     const TRunLimit limit{Milliseconds(seconds),
@@ -318,7 +323,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         }
         fRunnerPlace->Used();
         const QStringList switches =
-            RunnerSwitches(configuration, systemName, user, ALangs, token, fProcessCommunicator->FenceIn(port));
+            RunnerSwitches(configuration, systemName, systemId, user, ALangs, token, fProcessCommunicator->FenceIn(port));
         fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
                            Logged(switches));
         fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError,
@@ -335,7 +340,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         fence.Folder, AArgs.trimmed().isEmpty() ? QStringLiteral("{}") : AArgs, QStringLiteral(".args"));
     const QString out = WritePrivateFile(fence.Folder, QString(), QStringLiteral(".out"));
     const QString failed = out.left(out.size() - 4) + QStringLiteral(".error");
-    QStringList switches = RunnerSwitches(configuration, systemName, user, ALangs, token, fence.Folder);
+    QStringList switches = RunnerSwitches(configuration, systemName, systemId, user, ALangs, token, fence.Folder);
     switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << in << QStringLiteral("-out")
              << out;
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));

@@ -212,6 +212,26 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     EXPECT_EQ(argv.last(), QStringLiteral("--max-old-space-size=1024")) << "the default heap of a runner";
 }
 
+TEST_F(AppRunTest, ARunnerOfASecondSystemOfTheNameIsGrantedTheCacheFolderItsLoginTakes) {
+    const QString id = Server->GetSystemId();
+    ASSERT_FALSE(id.isEmpty());
+    // Another system of the name holds the name's folder on this machine.
+    const QString taken = Environment().fCacheRootDirDefault + QStringLiteral("Quorvane/") + Server->GetSystemName();
+    ASSERT_TRUE(QDir().mkpath(taken));
+    QFile mark(taken + QStringLiteral("/.system-id"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mark.write("0123456789abcdef0123456789abcdef");
+    mark.close();
+    QString result, meta;
+    RootSession()->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
+    mark.remove();
+    const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
+    const QString own = Environment().fCacheRootDirDefault + QStringLiteral("Quorvane/") + Server->GetSystemName() +
+                        u'-' + id + QStringLiteral("/root/*");
+    EXPECT_EQ(argv.count(own), 2) << "read and written" << argv.join(u' ').toStdString();
+    EXPECT_FALSE(argv.contains(RunnerCache(QStringLiteral("root")))) << "never the other system's";
+}
+
 TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {
     AddUser(SAliceID, QStringLiteral("alice"), QStringLiteral("alice-pw"));
     StoreAcl(SBetaID, QStringLiteral("alice:x"));

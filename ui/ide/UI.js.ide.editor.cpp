@@ -471,7 +471,9 @@ void TJavaScriptEditor::InitEditorColors() {
         colors[TJavaScriptLexer::MarkerRow] = QColor(144, 238, 144);
         colors[TJavaScriptLexer::BlockRow] = QColor(144, 238, 144);
     }
-    colors[TJavaScriptLexer::PausedRow] = window;
+    // The paused row's bar is dark red in either style, so its text is white in either: the
+    // window colour of a dark style would be dark on dark.
+    colors[TJavaScriptLexer::PausedRow] = QColor(Qt::white);
 
     const QFont font = ScriptFont();
     fLexer->setDefaultFont(font);

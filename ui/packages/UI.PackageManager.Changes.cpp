@@ -4,10 +4,13 @@
 
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 #include "Client/script/Client.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
 
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Query.Schema.h"
@@ -45,13 +48,6 @@ QString ObjectText(TObject* AObject) {
     return AObject ? ObjectToString(AObject, SerializeWriteOptions) : QString();
 }
 
-// The whole file as UTF-8 text; none when it cannot be read.
-std::optional<QString> FileText(const QString& APath) {
-    QFile file(APath);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return QString::fromUtf8(file.readAll());
-}
-
 bool IsFile(const QString& APath) {
     return !APath.isEmpty() && QFileInfo(APath).isFile();
 }
@@ -61,9 +57,9 @@ bool IsDir(const QString& APath) {
 }
 
 // The texts of two files differ; false unless both read.
-bool TextsDiffer(const QString& AFirst, const QString& ASecond) {
-    const std::optional<QString> first = FileText(AFirst);
-    const std::optional<QString> second = FileText(ASecond);
+bool TextsDiffer(TYRClient* AClient, const QString& AFirst, const QString& ASecond) {
+    const std::optional<QString> first = PackageFileText(AClient, AFirst);
+    const std::optional<QString> second = PackageFileText(AClient, ASecond);
     return first && second && *first != *second;
 }
 
@@ -102,6 +98,28 @@ TDocumentFile* FindDocumentFile(TDocumentFiles* AFiles, const QString& AName) {
             if (TDocumentFile* found = FindDocumentFile(file->Files(), AName)) return found;
     }
     return nullptr;
+}
+
+std::optional<QString> PackageFileText(TYRClient* AClient, const QString& APath) {
+    QFile file(APath);
+    if (APath.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString marker = QLatin1String(TQuorvaneJS::kEncryptedMarker);
+    TSession* session = AClient ? AClient->Session() : nullptr;
+    if (!session || !text.startsWith(marker)) return text;
+    QByteArray key;
+    TMainThread::Synchronize([&] {
+        try {
+            key = session->GetSystemEncryptionKey();
+        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): without a key the text stays as it is
+        }
+    });
+    if (key.isEmpty()) return text;
+    try {
+        return DecryptGCM(text.mid(marker.size()), key);
+    } catch (const std::exception&) {
+        return text;
+    }
 }
 
 TPackageChangeInfo::TPackageChangeInfo(TYRClient* AClient) : Client(AClient) {}
@@ -323,7 +341,7 @@ void TPackageChangeInfo::CompareApp() {
             }
             if (!file->GetIsFolder()) {
                 TMainThread::Synchronize([other] { other->Retrieve(); });
-                if (IsFile(file->Path()) && IsFile(other->Path()) && TextsDiffer(file->Path(), other->Path())) {
+                if (IsFile(file->Path()) && IsFile(other->Path()) && TextsDiffer(Client, file->Path(), other->Path())) {
                     Kind = SKindModified;
                     return;
                 }
@@ -348,7 +366,7 @@ void TPackageChangeInfo::CompareAppFile() {
         TMainThread::Synchronize([ex] { ex->Retrieve(); });
         const bool otherKind = !pkg || pkg->GetIsFolder() != ex->GetIsFolder();
         const bool otherText =
-            !otherKind && !pkg->GetIsFolder() && IsFile(pkg->Path()) && IsFile(ex->Path()) && TextsDiffer(pkg->Path(), ex->Path());
+            !otherKind && !pkg->GetIsFolder() && IsFile(pkg->Path()) && IsFile(ex->Path()) && TextsDiffer(Client, pkg->Path(), ex->Path());
         if (otherKind || otherText) Kind = SKindModified;
         return;
     }
@@ -359,7 +377,7 @@ void TPackageChangeInfo::CompareAppFile() {
     } else if (IsFile(pkg) && !IsFile(ex)) {
         Kind = IsDir(ex) ? SKindModified : SKindNew;
     } else if (IsFile(pkg) && IsFile(ex)) {
-        if (TextsDiffer(pkg, ex)) Kind = SKindModified;
+        if (TextsDiffer(Client, pkg, ex)) Kind = SKindModified;
     } else if (IsDir(pkg) != IsDir(ex)) {
         Kind = SKindModified;
     }

@@ -47,13 +47,6 @@ namespace {
 
 const QString SWarning = QStringLiteral("warning");
 
-// The whole file as UTF-8 text; empty when there is none.
-QString FileText(const QString& APath) {
-    QFile file(APath);
-    if (APath.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 // The class entry of a class entry or of one of its parts; none for any other entry.
 TPackageChangeInfo* ClassOf(TPackageChangeInfo* AEntry) {
     if (!AEntry) return nullptr;
@@ -732,7 +725,7 @@ bool TPackageManager::FillAppCodeTab(TPackageChangeInfo* AEntry) {
     if (!AEntry || AEntry->Type != ContentType::App) return false;
     QsciScintilla* left = Editor("CodeEditor");
     QsciScintilla* right = Editor("CodeEditorOld");
-    const auto mainText = [](IApplication* AApp, bool& AFound) {
+    const auto mainText = [this](IApplication* AApp, bool& AFound) {
         AFound = false;
         auto* app = AApp ? dynamic_cast<TApplication*>(AApp->_obj()) : nullptr;
         if (!app) return QString();
@@ -740,7 +733,7 @@ bool TPackageManager::FillAppCodeTab(TPackageChangeInfo* AEntry) {
         if (!main) return QString();
         AFound = true;
         main->Retrieve();
-        return FileText(main->Path());
+        return PackageFileText(fClient, main->Path()).value_or(QString());
     };
     bool found = false;
     const QString text = mainText(AEntry->App.New.get(), found);
@@ -759,11 +752,11 @@ bool TPackageManager::FillAppFileTab(TPackageChangeInfo* AEntry) {
     if (!AEntry || AEntry->Type != ContentType::AppFile) return false;
     QsciScintilla* left = Editor("CodeEditor");
     QsciScintilla* right = Editor("CodeEditorOld");
-    if (QFileInfo(AEntry->AppFilePath.New).isFile()) LoadEditorLines(left, FileText(AEntry->AppFilePath.New), true);
+    if (QFileInfo(AEntry->AppFilePath.New).isFile()) LoadEditorLines(left, PackageFileText(fClient, AEntry->AppFilePath.New).value_or(QString()), true);
     const bool existing = !AEntry->AppFilePath.Existing.isEmpty();
     SetPairColumns(right, existing);
     if (existing) {
-        LoadEditorLines(right, FileText(AEntry->AppFilePath.Existing), true);
+        LoadEditorLines(right, PackageFileText(fClient, AEntry->AppFilePath.Existing).value_or(QString()), true);
         if (left->text() != right->text()) SetTabWarning(Tab("tsCode"), true);
     }
     return true;

@@ -82,6 +82,12 @@ inline constexpr int32_t AppFile = 22;
 inline const QString SKindNew = QStringLiteral("new");
 inline const QString SKindModified = QStringLiteral("modified");
 
+// The text of an app's file as a package compares it: its UTF-8 text, a module that the client's
+// cache keeps encrypted behind its marker read with the system's key (a text that does not decrypt
+// stays as it is); none when the file cannot be read. Any thread: the key is read on the main
+// thread.
+std::optional<QString> PackageFileText(TYRClient* AClient, const QString& APath);
+
 // The package's item and the system's of the same name.
 template <class T> struct TPackageChangeElement {
     T New{};

@@ -12,6 +12,7 @@
 #include "Client/model/Client.Files.h"
 
 #include "Common/Common.Crypto.h"
+#include "Common/Common.SystemFolder.h"
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestHome.h"
 #include "Common/tests/TestProcess.h"
@@ -19,6 +20,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +50,7 @@ protected:
         TServerTest::SetUp();
         if (HasFatalFailure()) return;
         std::unique_ptr<TYRClient> client = LoggedInClient(*Server);
+        SystemId = client->Session()->GetSystemId();
         TRef<TApplications> apps(new TApplications(client->Session()));
         auto* app = static_cast<TApplication*>(apps->Add());
         app->SetName(QStringLiteral("Debug.Timer"));
@@ -82,36 +87,83 @@ protected:
             AExitCode = run.TimedOut ? -2 : run.ExitCode;
             const std::lock_guard lock(fOutputLock);
             Output += QString::fromUtf8(run.Output);
+            ++fEnded;
         });
     }
-    // The module as the runner caches it, in the cache of its user on the system.
-    static QString CachedModule() {
-        return TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/Debug/Timer/index.mjs"));
-    }
-    // Resumes until the window pauses on the row of the module.
-    static bool PauseAt(IDEDebuggerTest::TWindow& AIde, const QString& AUrl, int ARow) {
+    // The last runner started has not ended yet.
+    bool RunnerRuns() const { return fEnded.load() < int(Runners.size()); }
+
+    // The waits follow the runner: they last while it runs (a loaded machine starts it slowly) and
+    // end once it has ended, bounded below its own limit.
+    static constexpr qint64 SRunnerBoundMs = 150000;
+
+    // Starts the window's session once the runner takes it: a runner that is not listening yet
+    // makes the window report that it failed to connect, and the next start tries again.
+    bool Connect(IDEDebuggerTest::TWindow& AIde) {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 90000) {
-            if (!QTest::qWaitFor([&] { return AIde.Window->IsPaused(); }, 60000)) return false;
+        while (RunnerRuns() && timer.elapsed() < SRunnerBoundMs) {
+            AIde.Window->DebugStart();
+            if (QTest::qWaitFor([&] { return AIde.Window->IsDebugging() || !AIde.Window->IsBusy(); }, 30000) &&
+                AIde.Window->IsDebugging())
+                return true;
+            QTest::qWait(200);
+        }
+        return AIde.Window->IsDebugging();
+    }
+    // Resumes until the window pauses on the row of the module.
+    bool PauseAt(IDEDebuggerTest::TWindow& AIde, const QString& AUrl, int ARow) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto remaining = [&] { return int(std::max<qint64>(0, SRunnerBoundMs - timer.elapsed())); };
+        while (remaining() > 0) {
+            const bool waited = QTest::qWaitFor(
+                [&] { return AIde.Window->IsPaused() || !AIde.Window->IsDebugging() || !RunnerRuns(); }, remaining());
+            if (!waited || !AIde.Window->IsPaused()) return false;
             if (AIde.Window->PausedUrl().compare(AUrl, Qt::CaseInsensitive) == 0 &&
                 AIde.Window->PausedLineNumber() == ARow)
                 return true;
+            ++fPausedAt[AIde.Window->PausedUrl() + u':' + QString::number(AIde.Window->PausedLineNumber())];
             AIde.Window->DebugResume();
-            QTest::qWaitFor([&] { return !AIde.Window->IsPaused(); }, 5000);
+            // The next pause may come before the window was seen running.
+            static_cast<void>(QTest::qWaitFor([&] { return !AIde.Window->IsPaused(); }, 5000));
         }
         return false;
     }
-
+    // What the window's client reported and where the waits passed other pauses, one line each.
+    std::string Reported(const IDEDebuggerTest::TWindow& AIde) const {
+        std::string text;
+        for (const auto& error : AIde.Errors)
+            text += error.Text.toStdString() + '\n';
+        for (const auto& [place, count] : fPausedAt)
+            text += "passed " + place.toStdString() + " x" + std::to_string(count) + '\n';
+        return text;
+    }
+    // Ends the runner through a session of its own when the window has none.
+    void StopRunner(IDEDebuggerTest::TWindow& AIde) {
+        if (!AIde.Window->IsDebugging() && RunnerRuns()) Connect(AIde);
+        AIde.Window->DebugStop(true);
+        Runners.back().join();
+    }
+    // The module as the runner caches it, in the cache of its user on the system (whose folder
+    // another system of the name, an earlier test's in this home, may have taken).
+    QString CachedModule() const {
+        const QString system = SystemFolderName({TestHome().Path(QStringLiteral("cache/Quorvane"))},
+                                                QStringLiteral("E2E"), SystemId);
+        return TestHome().Path(QStringLiteral("cache/Quorvane/%1/root/Apps/Debug/Timer/index.mjs").arg(system));
+    }
     QString RunnerOutput() {
         const std::lock_guard lock(fOutputLock);
         return Output;
     }
 
     QTemporaryDir Sources;
+    QString SystemId;
     std::vector<std::thread> Runners;
     std::mutex fOutputLock;
     QString Output;
+    std::atomic<int> fEnded{0};
+    std::map<QString, int> fPausedAt;
 };
 
 TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStopsWithExitCode0) {
@@ -131,15 +183,12 @@ TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStop
     ASSERT_EQ(window.Breakpoints()->Count(), 1);
     window.Watches()->AddSelf(new TWatchExpression(QStringLiteral("count")))->readOnly = false;
 
-    window.DebugStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 20000));
-    const bool paused = PauseAt(ide, url, SBreakRow);
-    if (!paused) {
-        window.DebugStop(true);
-        Runners.back().join();
-    }
-    ASSERT_TRUE(paused) << window.PausedUrl().toStdString() << ':' << window.PausedLineNumber() << " paused "
-                        << ide.Paused << " exit " << firstExit << '\n' << RunnerOutput().left(3000).toStdString();
+    const bool connected = Connect(ide);
+    const bool paused = connected && PauseAt(ide, url, SBreakRow);
+    if (!paused) StopRunner(ide);
+    ASSERT_TRUE(paused) << (connected ? "connected" : "never connected") << ", at " << window.PausedUrl().toStdString()
+                        << ':' << window.PausedLineNumber() << " paused " << ide.Paused << " exit " << firstExit << '\n'
+                        << Reported(ide) << RunnerOutput().left(3000).toStdString();
     EXPECT_EQ(window.ActiveEditor(), editor);
     EXPECT_EQ(editor->GetPausedLineNumber(), SBreakRow);
     // "local" lists the function's variables.
@@ -200,8 +249,7 @@ TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
     ASSERT_EQ(window.Breakpoints()->Count(), 1);
     EXPECT_EQ(window.Breakpoints()->GetObject(0)->scriptId, -1);
     EXPECT_EQ(window.Breakpoints()->GetObject(0)->lineNumber, SBreakRow);
-    window.DebugStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDebugging(); }, 30000));
+    ASSERT_TRUE(Connect(ide)) << Reported(ide);
     const bool paused = PauseAt(ide, url, SBreakRow);
     ASSERT_EQ(window.Breakpoints()->Count(), 1);
     EXPECT_EQ(window.Breakpoints()->GetObject(0)->scriptUrl, url);

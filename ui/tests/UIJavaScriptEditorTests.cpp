@@ -8,10 +8,15 @@
 #include "Common/Common.Utils.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -219,6 +224,47 @@ TEST(JavaScriptEditorText, LayoutBordersComeFromTheMarkersElseFromTheBaseCall) {
 
 // ----- layout rows and their styles -----
 
+// How far a colour's relative luminance (sRGB) and another's stand apart, from 1 (alike) to 21.
+double LuminanceRatio(const QColor& AOne, const QColor& AOther) {
+    const auto linear = [](float AChannel) {
+        return AChannel > 0.03928F ? std::pow((AChannel + 0.055) / 1.055, 2.4) : AChannel / 12.92;
+    };
+    const auto luminance = [&](const QColor& AColor) {
+        return 0.2126 * linear(AColor.redF()) + 0.7152 * linear(AColor.greenF()) + 0.0722 * linear(AColor.blueF());
+    };
+    const double one = luminance(AOne), other = luminance(AOther);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+// The contrast of a row's text as the editor draws it: on a grab of the row's text area, the
+// commonest colour is the row's paper and the text is the pixel colour (of at least two pixels)
+// that stands out most from it.
+double PausedRowContrast(TJavaScriptEditor& AEditor, int ARow) {
+    QsciScintilla* editor = AEditor.Editor();
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    QApplication::processEvents();
+    const long start = editor->positionFromLineIndex(ARow, 0);
+    const int x = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start));
+    const int y = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start));
+    const int height = int(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, ARow));
+    const QImage grab = editor->viewport()->grab().toImage();
+    const qreal ratio = grab.devicePixelRatio();
+    const QRect area = QRect(QPoint(int(x * ratio), int(y * ratio)),
+                             QPoint(grab.width() - 1, int((y + height) * ratio) - 1)).intersected(grab.rect());
+    std::map<QRgb, int> counts;
+    for (int row = area.top(); row <= area.bottom(); ++row)
+        for (int column = area.left(); column <= area.right(); ++column)
+            ++counts[grab.pixel(column, row) | 0xFF000000U];
+    if (counts.empty()) return 1;
+    const QRgb paper = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first;
+    double most = 1;
+    for (const auto& [colour, count] : counts)
+        if (count > 1) most = std::max(most, LuminanceRatio(QColor(colour), QColor(paper)));
+    return most;
+}
+
 TEST(JavaScriptEditorStyles, MarkerRowsRowsBetweenAndThePausedRowHaveTheirStyles) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -230,7 +276,6 @@ TEST(JavaScriptEditorStyles, MarkerRowsRowsBetweenAndThePausedRowHaveTheirStyles
         TJavaScriptLexer* lexer = editor.Lexer();
         const QColor marker = dark ? QColor(144, 238, 144) : QColor(0, 100, 0);
         const QColor between = dark ? QColor(144, 238, 144) : QColor(0, 128, 0);
-        const QColor window = TStyleColors::ToQColor(TStyleColors::EffectiveStyleColor(TStyleColors::Window));
         for (const int row : {5, 16}) {
             SCOPED_TRACE(row);
             const int style = RowStyle(editor, row);
@@ -249,8 +294,8 @@ TEST(JavaScriptEditorStyles, MarkerRowsRowsBetweenAndThePausedRowHaveTheirStyles
         }
         const int paused = RowStyle(editor, 19);
         EXPECT_EQ(paused, TJavaScriptLexer::PausedRow);
-        EXPECT_EQ(lexer->color(paused), window);
         EXPECT_EQ(lexer->paper(paused), QColor(128, 0, 0));
+        EXPECT_GE(PausedRowContrast(editor, 19), 4.5) << "the paused row's text on its bar, as drawn";
         EXPECT_NE(RowStyle(editor, 4), TJavaScriptLexer::BlockRow) << "the row before the block";
         EXPECT_NE(RowStyle(editor, 17), TJavaScriptLexer::BlockRow) << "the row after it";
         EXPECT_EQ(lexer->paper(RowStyle(editor, 4)), lexer->paper(TJavaScriptLexer::MarkerRow));

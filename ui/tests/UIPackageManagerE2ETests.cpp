@@ -6,6 +6,7 @@
 #include "ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
+#include "runner/tests/AppsE2ESupport.h"
 
 #include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.IconsImageList.h"
@@ -23,6 +24,7 @@
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 #include "Client/tests/ClientTestStorages.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
 
 #include "Common/Common.Query.Schema.h"
 
@@ -40,10 +42,6 @@
 #include <QTreeView>
 
 using namespace UITests;
-
-void PrintTo(const QString& AText, std::ostream* AStream) {
-    *AStream << '"' << AText.toStdString() << '"';
-}
 
 namespace {
 
@@ -229,6 +227,55 @@ TEST_F(PackageManagerE2ETest, AnUnchangedPackageReadsAsTheSystemsItems) {
     EXPECT_TRUE(manager.Tree()->isExpanded(manager.Model()->IndexOf(manager.Root())));
 }
 
+
+// The example folder as the install script installs it, its apps fetched as a run fetches them
+// (their modules kept encrypted in the cache): a fresh copy of the folder reads as the system's
+// items, its apps and their files unchanged.
+TEST_F(PackageManagerE2ETest, AFreshCopyOfTheInstalledExampleReadsWithoutChanges) {
+    QTemporaryDir installHome;
+    const TToolResult installed =
+        e2e::InstallPackage({QStringLiteral("-host"), QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                             QStringLiteral("-passwordstdin"), e2e::SExample},
+                            Server->RootPassword, installHome.path());
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    ASSERT_EQ(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), e2e::SExample, Folder}).ExitCode, 0);
+    // The installed apps as a client that ran them has them in its cache.
+    Client = LoggedInClient(*Server);
+    Icons->InitForClient(Client.get());
+    TRef<TApplications> installedApps(new TApplications(Client->Session()));
+    installedApps->Open();
+    int fetched = 0;
+    for (int32_t i = 0; i < installedApps->Count(); ++i) {
+        TApplication* app = installedApps->Get(i);
+        if (!app->GetName().startsWith(QLatin1String("FirstApp"))) continue;
+        Wrappers::FetchApplicationFiles(*Client->Session(), *app);
+        ASSERT_TRUE(Read(app->CacheDir() + QStringLiteral("index.mjs")).startsWith(TQuorvaneJS::kEncryptedMarker))
+            << app->GetName().toStdString();
+        ++fetched;
+    }
+    ASSERT_EQ(fetched, 3);
+    TPackageManager manager;
+    manager.resize(900, 600);
+    manager.show();
+    Load(manager, PackageModes::Install);
+    for (const char* name : {"FirstApp", "FirstApp.Board", "FirstApp.Contacts"}) {
+        TPackageChangeInfo* app = Entry(manager, QString::fromLatin1(name));
+        ASSERT_NE(app, nullptr) << name << '\n' << Shape(manager).toStdString();
+        ASSERT_TRUE(app->App.Existing) << name;
+        EXPECT_TRUE(app->Kind.isEmpty()) << name << '\n' << Shape(manager).toStdString();
+        EXPECT_FALSE(app->Selected) << name;
+        for (const auto& file : app->Children) {
+            EXPECT_TRUE(file->Kind.isEmpty()) << name << '/' << file->Name.toStdString();
+            EXPECT_FALSE(file->Selected) << name << '/' << file->Name.toStdString();
+        }
+    }
+    // The code tab shows the system's module as its text, beside the package's.
+    TPackageChangeInfo* main = Child(Entry(manager, QStringLiteral("FirstApp")), QStringLiteral("index.mjs"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(manager.FillAppFileTab(main));
+    EXPECT_EQ(manager.Editor("CodeEditorOld")->text(), manager.Editor("CodeEditor")->text());
+    EXPECT_TRUE(manager.Editor("CodeEditorOld")->text().contains(QLatin1String("export class FirstApp")));
+}
 
 TEST_F(PackageManagerE2ETest, ChangesOnDiskShowAsNewAndModifiedEntries) {
     WritePackage();

@@ -164,6 +164,15 @@ TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) 
         for (int x = inside.left(); x <= inside.right(); ++x)
             drawn += form.pixel(x, y) != background;
     EXPECT_GT(drawn, 100) << "the record form's picture shows its rows";
+    // Its rows hold the contact the board focused when it opened: the first by person.
+    const std::pair<const char*, const char*> shown[] = {{"PERSON", "Anna"}, {"CITY", "Graz"}, {"AMOUNT", "42"}};
+    for (const auto& [field, value] : shown) {
+        TAttributesMask_BaseView* view = fForm->Root()->Find(QString::fromLatin1(field));
+        TAttributesMask_FieldView* row = view ? view->AsFieldView() : nullptr;
+        ASSERT_NE(row, nullptr) << field;
+        EXPECT_EQ(row->ValueText(), QString::fromLatin1(value)) << field;
+    }
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.records.focused.person")), QStringLiteral("Anna"));
     SaveShots(false);
 }
 

@@ -137,13 +137,14 @@ protected:
             fContacts->Open();
             fRecords->SetSource(UIScript::VariantOf(fContacts.get()));
             fRecords->SetSorting(TVariant("PERSON"));
+            fRecords->GotoFirst();
         }
         ASSERT_EQ(fRecords->RootLevel()->SubLevels().Count(), 1);
-        fRecords->GotoFirst();
-        // The board's form follows the records view; the view hands its focused contact over after
-        // its focus delay, and the form lays its rows out then. Pictures taken before show no rows.
+        // The board focuses its first contact itself, as the real program shows it; the form follows
+        // the records view, which hands its focused contact over after its focus delay, and the form
+        // lays its rows out then. Pictures taken before show no rows.
         ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->Record() != nullptr && fForm->Root()->ViewCount() > 0; }, 5000))
-            << "the form follows the focused contact";
+            << "the form follows the contact the board focused";
         QApplication::processEvents();
     }
     // The script's answer as text; a failure's message.

@@ -11,7 +11,8 @@
 // example's command-line app at a breakpoint, and the control panel reads the running server's
 // state. The walk writes the gallery's desktop-*.png in both styles and measures the contrast of
 // the dark style's texts on its grabs; a records view of 10,000 contacts gives the resident memory
-// and the time to its first paint.
+// and the time to its first paint. The board opened in the real program under Xvfb shows its first
+// contact in the record form without a click.
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "controlpanel/tests/ControlPanelTestSupport.h"
@@ -164,6 +165,15 @@ TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) 
         for (int x = inside.left(); x <= inside.right(); ++x)
             drawn += form.pixel(x, y) != background;
     EXPECT_GT(drawn, 100) << "the record form's picture shows its rows";
+    // Its rows hold the contact the board focused when it opened: the first by person.
+    const std::pair<const char*, const char*> shown[] = {{"PERSON", "Anna"}, {"CITY", "Graz"}, {"AMOUNT", "42"}};
+    for (const auto& [field, value] : shown) {
+        TAttributesMask_BaseView* view = fForm->Root()->Find(QString::fromLatin1(field));
+        TAttributesMask_FieldView* row = view ? view->AsFieldView() : nullptr;
+        ASSERT_NE(row, nullptr) << field;
+        EXPECT_EQ(row->ValueText(), QString::fromLatin1(value)) << field;
+    }
+    EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.records.focused.person")), QStringLiteral("Anna"));
     SaveShots(false);
 }
 
@@ -795,6 +805,91 @@ TEST_F(DesktopNewcomerE2ETest, DISABLED_TheNavigationOfAFreshServerStartsTheExam
     ASSERT_NE(OpenAs(false), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return NavigationNodes().contains(QStringLiteral("Contacts board")); }, 20000))
         << NavigationNodes().keys().join(u',').toStdString() << " | " << Rows().join(u'|').toStdString();
+}
+
+// ----- the board in the real program -----
+
+// The test's start app as the navigation's root with the example below it: a message "board" opens
+// the example's board from the navigation, any other message writes what the board shows into the
+// server setting "desk.board": the person of the records view's focused contact and the field the
+// record form focused ("none" before the board runs, "failed: …" on an error).
+const QByteArray SBoardStartApp =
+    "export class Start extends App {\n"
+    "  run() { serverStorage.setItem('desk.started', 'yes'); }\n"
+    "  onMessage(text) {\n"
+    "    try {\n"
+    "      if (text === 'board') {\n"
+    "        UI.navigation.source = this.children.find((app) => app.name === 'FirstApp').children;\n"
+    "        UI.navigation.find((node) => node.app && node.app.name === 'FirstApp.Board').dblClick();\n"
+    "        return;\n"
+    "      }\n"
+    "      const board = globalThis.firstAppBoard;\n"
+    "      if (!board) return serverStorage.setItem('desk.board', 'none');\n"
+    "      const contact = board.records.focused;\n"
+    "      const field = board.form.focused;\n"
+    "      serverStorage.setItem('desk.board', [contact ? contact.person : '', field ? field.name : ''].join('/'));\n"
+    "    } catch (e) {\n"
+    "      serverStorage.setItem('desk.board', 'failed: ' + e.message);\n"
+    "    }\n"
+    "  }\n"
+    "}\n";
+
+class DesktopBoardE2ETest : public DesktopWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SBoardStartApp; }
+    void SetUp() override {
+        DesktopWalkE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        // The walk put the test's start app below the example's: here it is the root again.
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        TApplication* start = nullptr;
+        TApplication* first = nullptr;
+        for (int32_t i = 0; i < apps->Count(); ++i) {
+            if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
+        }
+        ASSERT_TRUE(start && first);
+        start->SetParentApp(nullptr);
+        start->Save();
+        first->SetParentApp(start);
+        first->Save();
+    }
+    void TearDown() override {
+        // xvfb-run leaves its X server running when it is ended: the servers go after it.
+        QList<pid_t> servers;
+        for (const pid_t run : fXvfbRuns)
+            for (const QByteArray& child : ProcFile(run, QStringLiteral("task/%1/children").arg(run).toUtf8().constData())
+                                               .split(' '))
+                if (const pid_t pid = child.toInt(); pid > 0 && ProcFile(pid, "comm").startsWith("Xvfb")) servers << pid;
+        DesktopWalkE2ETest::TearDown();
+        for (const pid_t pid : servers)
+            kill(pid, SIGTERM);
+    }
+    // What the board shows, as the start app writes it on the desktop's message.
+    QString Board(const QString& ASocket) {
+        if (!TAppInstances::SendString(ASocket, SMessageText, QStringLiteral("state"))) return {};
+        return Setting("desk.board");
+    }
+};
+
+// The desktop program under Xvfb opens the example's board: without a click its records view
+// focuses the first contact by person and the record form beside it lays out that contact's rows,
+// focusing the first of them.
+TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"yes"; }, 30000)) << Outputs();
+    QString socket;
+    for (const TAppInstance& window : Windows())
+        if (window.Pid == desktop) socket = window.Socket;
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("board")));
+    ASSERT_TRUE(WaitFor([&] { return !QStringList{QString(), QStringLiteral("none")}.contains(Board(socket)); }, 30000))
+        << Outputs();
+    // The form takes the contact over after the records view's focus delay.
+    EXPECT_TRUE(WaitFor([&] { return Board(socket) == u"Anna/PERSON"; }, 10000))
+        << Setting("desk.board").toStdString() << Outputs();
 }
 
 } // namespace

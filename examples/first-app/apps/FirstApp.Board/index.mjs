@@ -54,6 +54,9 @@ export class Board extends App {
     form.align = Align.Right;
     form.width = 320;
     form.source = records;
+    // A records view starts with no focused row: the first contact is focused so that the form
+    // shows it when the board opens.
+    records.goToFirst();
 
     const chart = new View('quorvane.charts', 'ChartView', page);
     chart.align = Align.Left;

@@ -91,6 +91,28 @@ TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     EXPECT_EQ(Setting("desk.debugger"), QStringLiteral("2"));
 }
 
+// A desktop's X server ends with the desktop: nothing xvfb-run started is left running.
+TEST_F(CalvenorE2ETest, EndingTheDesktopsEndsTheirXServersAndLeavesNothingRunning) {
+    const pid_t run = StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QList<pid_t> servers;
+    for (const TProcessEntry& entry : Processes())
+        if (entry.Parent == run && entry.Name == "Xvfb") servers << entry.Pid;
+    ASSERT_EQ(servers.size(), 1) << "the X server of xvfb-run " << run;
+    const auto running = [](pid_t APid) {
+        for (const TProcessEntry& entry : Processes())
+            if (entry.Pid == APid) return entry.State != 'Z';
+        return false;
+    };
+    EndDesktops();
+    EXPECT_TRUE(WaitFor([&] { return !running(servers.front()); }, 10000)) << "Xvfb " << servers.front();
+    EXPECT_FALSE(running(desktop));
+    EXPECT_TRUE(RunningInGroup(run).isEmpty());
+    // What a run leaves behind would otherwise be found by the next case.
+    if (running(servers.front())) kill(servers.front(), SIGKILL);
+}
+
 // A new instance gets the login on descriptor 3 and only its name on the command line.
 TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
     TApplicationUIManager manager(nullptr, {});

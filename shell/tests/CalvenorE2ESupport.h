@@ -270,14 +270,25 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return (pid = NewVisibleWindow(AKnown)) != 0; })) << Outputs();
         return pid;
     }
-    // The window "Quorvane" mapped on the desktop's display.
-    static bool Mapped(pid_t ADesktop) {
+    // What xwininfo tells of the window "Quorvane" on the desktop's display; empty when it fails.
+    static QByteArray WindowInfo(pid_t ADesktop) {
         TToolOptions options;
         options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
                                {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
         const TToolResult info = RunTool(QStringLiteral("xwininfo"),
                                          {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
-        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+        return info.Succeeded() ? info.Output : QByteArray();
+    }
+    // The window "Quorvane" mapped on the desktop's display.
+    static bool Mapped(pid_t ADesktop) { return WindowInfo(ADesktop).contains("Map State: IsViewable"); }
+    // The width of the window "Quorvane" on the desktop's display; -1 when unknown.
+    static int WindowWidth(pid_t ADesktop) {
+        const QByteArray info = WindowInfo(ADesktop);
+        const qsizetype at = info.indexOf("Width:");
+        if (at < 0) return -1;
+        bool number = false;
+        const int width = info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toInt(&number);
+        return number ? width : -1;
     }
     // The server setting's value; empty when there is none.
     QString Setting(const char* AName) const {

@@ -31,6 +31,11 @@ TEST_P(CalvenorStartE2ETest, TheWindowMapsAfterTheStartAppsRunAndNoSecretShows) 
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
     EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
+    // The mapped window keeps its width: nothing in it asks for more room than it has.
+    const int width = WindowWidth(desktop);
+    EXPECT_GT(width, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(WindowWidth(desktop), width);
     const QByteArray sessions = Http(RootCredentials())->Get("/stats/loggedusers").Body;
     EXPECT_TRUE(sessions.contains("quor.vane.cv")) << sessions.toStdString();
     // Every switch reaches the start app as an argument.

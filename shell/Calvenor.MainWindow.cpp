@@ -204,6 +204,9 @@ TStatusBarEx::TStatusBarEx(QWidget* AParent) : QStatusBar(AParent) {
         fPanels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
         addWidget(fPanels[i], i == 1 ? 1 : 0);
     }
+    // Panel 1 takes what the other two and the bar's gaps leave, and never asks for more: a
+    // minimum of its own (its text's, or a width fitted in a resize) would widen the window.
+    fPanels[1]->setSizePolicy(QSizePolicy::Ignored, fPanels[1]->sizePolicy().verticalPolicy());
     fPanels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -216,8 +219,6 @@ void TStatusBarEx::FitPanels() {
     const QFontMetrics metrics(font());
     for (int i : {0, 2})
         fPanels[i]->setFixedWidth(metrics.horizontalAdvance(fPanels[i]->text() + u'!'));
-    fPanels[1]->setFixedWidth(
-        std::max(0, contentsRect().width() - fPanels[0]->width() - fPanels[2]->width() - 10));
 }
 
 void TStatusBarEx::resizeEvent(QResizeEvent* AEvent) {

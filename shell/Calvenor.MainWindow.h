@@ -81,7 +81,7 @@ private:
 };
 
 // The status bar of three panels: the version, a free text, the session time; panels 0 and 2 as
-// wide as their texts followed by "!", panel 1 the rest less 10.
+// wide as their texts followed by "!", panel 1 the rest (less the bar's own gaps, never more).
 class TStatusBarEx : public QStatusBar {
     Q_OBJECT
 public:

@@ -477,10 +477,19 @@ TUINavigationNode* TUINavigation::Root() {
     apps->Condition()->Where(appClass->GetName() + QStringLiteral(".PARENT"), coIsNull, TVariant());
     apps->Open();
     if (!apps->First()) throw Exception(SNoRootApp);
+    // The system's own apps (the entry app, the container, the scheduler's) have no parent either
+    // and come first on a fresh server: the first installed app is the root, the system's first
+    // only when nothing is installed.
+    TApplication* rootApp = apps->First();
+    for (int32_t i = 0; i < apps->Count(); ++i)
+        if (!apps->Get(i)->IsSystem()) {
+            rootApp = apps->Get(i);
+            break;
+        }
     fRoot = root;
     fRoot->MakeStrong();
     fRootApps = apps;
-    fRoot->App(apps->First(), false);
+    fRoot->App(rootApp, false);
     if (session->GetIsIDEMode())
         if (IUINavigationEvents* host = Host()) host->OnNodeAdd(nullptr, fRoot.get());
     return fRoot.get();

@@ -223,7 +223,8 @@ public:
     TUIManager* UI() const { return fUI; }
     void DetachFromManager() { fUI = nullptr; }
 
-    // Made on the first call: the first app without PARENT. Raises when there is none.
+    // Made on the first call: the first app without PARENT that is not a system app (the first
+    // system one when nothing else is installed). Raises when there is none.
     TUINavigationNode* Root();
     TUINavigationNode* RootIfCreated() const { return fRoot.get(); }
     TApplications* Source() const { return fSource.get(); }

@@ -135,6 +135,48 @@ TEST_F(NavigationFixture, WithoutARootAppTheClientCannotStart) {
     EXPECT_EQ(root->Text(), QStringLiteral("Desk"));
 }
 
+
+// A fresh server lists its own internal apps without a parent, and they come before what was
+// installed: the root is the first app without a parent that is not one of the system's own (told
+// by its ID), and a server with nothing installed still starts its first one.
+TEST_F(NavigationFixture, TheRootIsTheFirstInstalledAppWithoutAParentBeforeTheSystemsOwn) {
+    const auto system = [](const char* ATail) { return QString(26, u'0') + QLatin1String(ATail); };
+    const QList<TVariantArray> internals{App(system("100000"), QStringLiteral("System.Internals.EntryApp")),
+                                         App(system("100001"), QStringLiteral("System.Internals.Container")),
+                                         App(system("100054"), QStringLiteral("System.Internals.SchedulerApp"))};
+    struct TRow {
+        const char* Case;
+        QList<TVariantArray> Rows;
+        QString Root;
+    };
+    const TRow rows[] = {
+        {"the example after the internal apps",
+         internals + QList<TVariantArray>{App(QStringLiteral("f1a57a99c0de4c0a8b5e000000000000"),
+                                              QStringLiteral("FirstApp")),
+                                          App(QStringLiteral("r2"), QStringLiteral("Second"))},
+         QStringLiteral("FirstApp")},
+        {"a system app of the 80 range", {App(system("800001"), QStringLiteral("Desk.Tools")),
+                                          App(QStringLiteral("r1"), QStringLiteral("Desk"))},
+         QStringLiteral("Desk")},
+        {"the range of 8 but not 80 is the installer's",
+         {App(system("100000"), QStringLiteral("System.Internals.EntryApp")),
+          App(system("810000"), QStringLiteral("Shop"))},
+         QStringLiteral("Shop")},
+        {"the ID decides, not the name",
+         internals + QList<TVariantArray>{App(QStringLiteral("r1"), QStringLiteral("System.Mine"))},
+         QStringLiteral("System.Mine")},
+        {"nothing installed", internals, QStringLiteral("System.Internals.EntryApp")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Case);
+        TRef<TUIManager> manager(new TUIManager(session.get()));
+        server->RecordsAnswers.push_back({ClientDataTests::Table(SAppColumns, row.Rows)});
+        TUINavigationNode* root = manager->Navigation()->Root();
+        EXPECT_EQ(root->App()->GetName(), row.Root);
+        EXPECT_EQ(root->Text(), row.Root);
+        EXPECT_TRUE(root->IsRoot());
+    }
+}
 // ---------------------------------------------------------------------------------------------
 // Building the tree
 

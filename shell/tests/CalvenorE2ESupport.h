@@ -111,6 +111,42 @@ inline QString EnvironmentOf(pid_t APid, const QByteArray& AName) {
     return {};
 }
 
+// A process as /proc/<pid>/stat has it: its parent, its process group, its state ('Z' for one that
+// ended and was not reaped) and its program's name.
+struct TProcessEntry {
+    pid_t Pid = 0;
+    pid_t Parent = 0;
+    pid_t Group = 0;
+    char State = 0;
+    QByteArray Name;
+};
+
+inline QList<TProcessEntry> Processes() {
+    QList<TProcessEntry> processes;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        if (!number) continue;
+        // The name is in parentheses and may hold spaces and parentheses itself.
+        const QByteArray stat = ProcFile(pid, "stat");
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields[0].isEmpty()) continue;
+        processes << TProcessEntry{pid, pid_t(fields[1].toInt()), pid_t(fields[2].toInt()), fields[0][0],
+                                   stat.mid(open + 1, close - open - 1)};
+    }
+    return processes;
+}
+
+// The processes of the group that still run (not ended and waiting to be reaped).
+inline QList<TProcessEntry> RunningInGroup(pid_t AGroup) {
+    QList<TProcessEntry> running;
+    for (const TProcessEntry& entry : Processes())
+        if (entry.Group == AGroup && entry.State != 'Z') running << entry;
+    return running;
+}
+
 template <class F> inline bool WaitFor(F ACondition, int AMilliseconds = 120000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
     while (!ACondition()) {
@@ -132,15 +168,22 @@ protected:
         QDir().mkpath(fDesk);
     }
     void TearDown() override {
-        // The desktops this test started (a new instance among them), then their X servers.
+        EndDesktops();
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+    // The desktops this test started (a new instance among them), then their X servers. xvfb-run
+    // ends on a signal without stopping its Xvfb, so each runs as a process group of its own, and
+    // the whole group is ended.
+    void EndDesktops() {
         for (const TAppInstance& entry : TAppInstances::Read())
             if (entry.Program == Program()) kill(pid_t(entry.Pid), SIGKILL);
         for (const pid_t pid : fXvfbRuns) {
-            kill(pid, SIGTERM);
+            kill(-pid, SIGTERM);
             waitpid(pid, nullptr, 0);
+            if (!WaitFor([&] { return RunningInGroup(pid).isEmpty(); }, 5000)) kill(-pid, SIGKILL);
         }
-        fRoot.reset();
-        TServerTest::TearDown();
+        fXvfbRuns.clear();
     }
     // The script of the start app.
     virtual QByteArray StartAppSource() const { return SStartApp; }
@@ -179,7 +222,8 @@ protected:
         WriteLauncherTokenData(file, QStringLiteral("Password"), Server->RootPassword);
         return file;
     }
-    // A desktop under xvfb-run with the desktop home; its output in a file. The pid of xvfb-run.
+    // A desktop under xvfb-run with the desktop home, in a process group of its own led by
+    // xvfb-run; its output in a file. The pid of xvfb-run.
     pid_t StartDesktop(const QStringList& AArguments) {
         QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
                               QStringLiteral("-screen 0 1280x1024x24"), Program()};
@@ -194,12 +238,17 @@ protected:
             (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
         const pid_t pid = fork();
         if (pid == 0) {
+            setpgid(0, 0);
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
             execvpe(image.Argv[0], image.Argv.data(), image.Envp.data());
             _exit(127);
         }
+        EXPECT_GT(pid, 0) << "fork";
+        if (pid < 0) return pid;
+        // Set on both sides, so that the group stands before either goes on.
+        setpgid(pid, pid);
         fXvfbRuns << pid;
         return pid;
     }
@@ -221,14 +270,25 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return (pid = NewVisibleWindow(AKnown)) != 0; })) << Outputs();
         return pid;
     }
-    // The window "Quorvane" mapped on the desktop's display.
-    static bool Mapped(pid_t ADesktop) {
+    // What xwininfo tells of the window "Quorvane" on the desktop's display; empty when it fails.
+    static QByteArray WindowInfo(pid_t ADesktop) {
         TToolOptions options;
         options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
                                {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
         const TToolResult info = RunTool(QStringLiteral("xwininfo"),
                                          {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
-        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+        return info.Succeeded() ? info.Output : QByteArray();
+    }
+    // The window "Quorvane" mapped on the desktop's display.
+    static bool Mapped(pid_t ADesktop) { return WindowInfo(ADesktop).contains("Map State: IsViewable"); }
+    // The width of the window "Quorvane" on the desktop's display; -1 when unknown.
+    static int WindowWidth(pid_t ADesktop) {
+        const QByteArray info = WindowInfo(ADesktop);
+        const qsizetype at = info.indexOf("Width:");
+        if (at < 0) return -1;
+        bool number = false;
+        const int width = info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toInt(&number);
+        return number ? width : -1;
     }
     // The server setting's value; empty when there is none.
     QString Setting(const char* AName) const {

@@ -31,6 +31,11 @@ TEST_P(CalvenorStartE2ETest, TheWindowMapsAfterTheStartAppsRunAndNoSecretShows) 
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
     EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
+    // The mapped window keeps its width: nothing in it asks for more room than it has.
+    const int width = WindowWidth(desktop);
+    EXPECT_GT(width, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(WindowWidth(desktop), width);
     const QByteArray sessions = Http(RootCredentials())->Get("/stats/loggedusers").Body;
     EXPECT_TRUE(sessions.contains("quor.vane.cv")) << sessions.toStdString();
     // Every switch reaches the start app as an argument.
@@ -89,6 +94,28 @@ TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     // Another text than "ide.start" under 1808 does nothing; the answer is 1 all the same.
     ASSERT_TRUE(TAppInstances::SendString(socket, SMessageIDEStart, QStringLiteral("ide.stop")));
     EXPECT_EQ(Setting("desk.debugger"), QStringLiteral("2"));
+}
+
+// A desktop's X server ends with the desktop: nothing xvfb-run started is left running.
+TEST_F(CalvenorE2ETest, EndingTheDesktopsEndsTheirXServersAndLeavesNothingRunning) {
+    const pid_t run = StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QList<pid_t> servers;
+    for (const TProcessEntry& entry : Processes())
+        if (entry.Parent == run && entry.Name == "Xvfb") servers << entry.Pid;
+    ASSERT_EQ(servers.size(), 1) << "the X server of xvfb-run " << run;
+    const auto running = [](pid_t APid) {
+        for (const TProcessEntry& entry : Processes())
+            if (entry.Pid == APid) return entry.State != 'Z';
+        return false;
+    };
+    EndDesktops();
+    EXPECT_TRUE(WaitFor([&] { return !running(servers.front()); }, 10000)) << "Xvfb " << servers.front();
+    EXPECT_FALSE(running(desktop));
+    EXPECT_TRUE(RunningInGroup(run).isEmpty());
+    // What a run leaves behind would otherwise be found by the next case.
+    if (running(servers.front())) kill(servers.front(), SIGKILL);
 }
 
 // A new instance gets the login on descriptor 3 and only its name on the command line.

@@ -183,6 +183,42 @@ TEST_F(MainWindowTest, TheBarsAndAreasAreBuiltAsTheFormHasThem) {
     EXPECT_TRUE(window->MainViewHost()->updatesEnabled());
 }
 
+// The status bar refits its panels on every resize; the fit must not ask for more room than the
+// window has, or the window grows, the bar refits and the window grows again without end.
+TEST_F(MainWindowTest, TheStatusBarsPanelsFitTheWindowWhichKeepsItsWidth) {
+    Manager();
+    TMainWindow* window = Window();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TStatusBarEx* status = window->StatusBarEx();
+    const struct {
+        const char* Case;
+        QString Text;
+    } rows[] = {
+        {"as started", QString()},
+        {"a short text in panel 1", QStringLiteral("Ready")},
+        {"a text wider than the window", QString(400, u'W')},
+    };
+    const int width = window->width();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Case);
+        window->OnStatusShow(true, row.Text);
+        QTest::qWait(1000);
+        EXPECT_EQ(window->width(), width);
+        EXPECT_LE(status->geometry().right(), window->rect().right());
+        const QRect first = status->Panel(0)->geometry();
+        const QRect free = status->Panel(1)->geometry();
+        const QRect last = status->Panel(2)->geometry();
+        EXPECT_GT(free.left(), first.right()) << "panel 1 follows panel 0";
+        EXPECT_LT(free.right(), last.left()) << "and stops before panel 2";
+        EXPECT_GE(free.width(), status->contentsRect().width() - first.width() - last.width() - 30)
+            << "panel 1 takes the rest";
+        EXPECT_LE(last.right(), status->contentsRect().right());
+        EXPECT_EQ(status->Panel(1)->text(), row.Text);
+    }
+}
+
 TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
     struct TRow {
         QStringList Arguments;

@@ -794,14 +794,14 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
 
 // The server as the README leaves a newcomer's: the system's internal apps are apps without a
 // parent too (the other desktop cases hide them below the test's start app), and the desktop's
-// navigation must still start the example's root app and list its board. Disabled while the
-// navigation takes the first app without a parent, which is System.Internals.EntryApp.
+// navigation must still start the example's root app and list its board, not the first of the
+// system's own (System.Internals.EntryApp).
 class DesktopNewcomerE2ETest : public DesktopWalkE2ETest {
 protected:
     DesktopNewcomerE2ETest() { fAsInstalled = true; }
 };
 
-TEST_F(DesktopNewcomerE2ETest, DISABLED_TheNavigationOfAFreshServerStartsTheExampleAndListsItsBoard) {
+TEST_F(DesktopNewcomerE2ETest, TheNavigationOfAFreshServerStartsTheExampleAndListsItsBoard) {
     ASSERT_NE(OpenAs(false), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return NavigationNodes().contains(QStringLiteral("Contacts board")); }, 20000))
         << NavigationNodes().keys().join(u',').toStdString() << " | " << Rows().join(u'|').toStdString();

@@ -200,26 +200,6 @@ TEST(Editors, AnUntouchedRichEditGivesBackTheTextItWasFed) {
     EXPECT_TRUE(V2Str(written).contains(QStringLiteral("<html"))) << V2Str(written).toStdString();
 }
 
-// TZ for the time of one case.
-class TTimeZone {
-public:
-    explicit TTimeZone(const char* AZone) : fBefore(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", AZone);
-        tzset();
-    }
-    ~TTimeZone() {
-        if (fHad)
-            qputenv("TZ", fBefore);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray fBefore;
-    bool fHad;
-};
-
 TEST(Editors, DateTimesAreUniversalInRecordsAndLocalInTheEditor) {
     struct TRow {
         const char* Zone;
@@ -236,7 +216,7 @@ TEST(Editors, DateTimesAreUniversalInRecordsAndLocalInTheEditor) {
     const std::unique_ptr<TEditProperties> properties =
         CreateEditorControl(dtDateTime, 0, Qt::AlignLeft, QString(), {});
     for (const TRow& row : rows) {
-        const TTimeZone zone(row.Zone);
+        const UITests::TTimeZone zone(row.Zone);
         QWidget* editor = CreateValueEditor(&parent, *properties);
         SetEditorControlValue(editor, *properties, TVariant::FromDate(row.Universal), dtDateTime);
         EXPECT_EQ(static_cast<QLineEdit*>(editor)->text(), QString::fromUtf8(row.Shown)) << row.Zone;
@@ -248,7 +228,7 @@ TEST(Editors, DateTimesAreUniversalInRecordsAndLocalInTheEditor) {
             << row.Zone;
     }
 
-    const TTimeZone berlin("Europe/Berlin");
+    const UITests::TTimeZone berlin("Europe/Berlin");
     QWidget* editor = CreateValueEditor(&parent, *properties);
     SetEditorControlValue(editor, *properties, TVariant(), dtDateTime);
     EXPECT_EQ(static_cast<QLineEdit*>(editor)->text(), QString()) << "no value shows empty";
@@ -267,7 +247,7 @@ TEST(Editors, DateTimesAreUniversalInRecordsAndLocalInTheEditor) {
 }
 
 TEST(Editors, ALocalTimeThatOccursTwiceIsTheEarlierInstantOneInTheGapTheFirstAfterIt) {
-    const TTimeZone berlin("Europe/Berlin");
+    const UITests::TTimeZone berlin("Europe/Berlin");
     struct TRow {
         TDateTime Local;
         TDateTime Universal;

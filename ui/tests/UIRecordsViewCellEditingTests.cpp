@@ -35,28 +35,6 @@ public:
     void Execute(const TVariant&, TSuccessCallback<TVariant>, TErrorCallback) override { ++Runs; }
 };
 
-// TZ for the time of one test.
-class TZoneScope {
-public:
-    explicit TZoneScope(const char* AZone) : fBefore(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", AZone);
-        tzset();
-    }
-    ~TZoneScope() {
-        if (fHad)
-            qputenv("TZ", fBefore);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    TZoneScope(const TZoneScope&) = delete;
-    TZoneScope& operator=(const TZoneScope&) = delete;
-
-private:
-    QByteArray fBefore;
-    bool fHad;
-};
-
 struct TChange {
     QString Field;
     QString Value;
@@ -253,7 +231,7 @@ TEST_F(RecordsViewCellEditingTest, ADateTimeOpensInLocalTimeAndABlankOneAsTheNoD
 }
 
 TEST_F(RecordsViewCellEditingTest, ADateTimeCellEditsInLocalTimeAndWritesBackInUniversalTime) {
-    const TZoneScope berlin("Europe/Berlin");
+    const UITests::TTimeZone berlin("Europe/Berlin");
     ShowSet(false);
     // 12:30 UTC is 13:30 in Berlin in March.
     fSet->Get(0)->InternalSetValueByIndex(2, TVariant::FromDate(EncodeDateTime(2024, 3, 5, 12, 30, 0, 0)), false);

@@ -28,11 +28,34 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace UITests {
+
+// TZ for the time of one case.
+class TTimeZone {
+public:
+    explicit TTimeZone(const char* AZone) : fBefore(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", AZone);
+        tzset();
+    }
+    ~TTimeZone() {
+        if (fHad)
+            qputenv("TZ", fBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TTimeZone(const TTimeZone&) = delete;
+    TTimeZone& operator=(const TTimeZone&) = delete;
+
+private:
+    QByteArray fBefore;
+    bool fHad;
+};
 
 // The portal's Settings as the desktop serves it: Read of the appearance's "color-scheme".
 class TTestPortalSettings : public QObject, protected QDBusContext {

@@ -28,10 +28,7 @@ using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 
 QString Field(int AIndex, const QString& AName) {
-    return QStringLiteral("<field%1><name>%2</name><label>%2</label><jsName>%3</jsName><type>VarString</type>"
-                          "<size>40</size></field%1>")
-        .arg(AIndex)
-        .arg(AName, AName.toLower());
+    return FieldXml(AIndex, AName, AName, AName.toLower(), QStringLiteral("VarString"), 40);
 }
 
 const QString SLayout = QStringLiteral("[ new AttributeSpace( { text: 'imported' } ) ]");

@@ -33,18 +33,12 @@ using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 using R = TFieldRow;
 
-QString Tag(const char* AName, const QString& AText) {
-    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(AName), AText);
-}
-
 // A field of a definition text: its name, its label (the name capitalised), its script name (the
 // name in lower case), its type and size; AMore goes inside.
 QString Field(int AIndex, const QString& AName, const QString& AType, int ASize, const QString& AMore = {}) {
     const QString lower = AName.toLower();
-    const QString element = QStringLiteral("field") + QString::number(AIndex);
-    return Tag(element.toLatin1().constData(), Tag("name", AName) + Tag("label", lower.at(0).toUpper() + lower.mid(1)) +
-                                                   Tag("jsName", lower) + Tag("type", AType) +
-                                                   Tag("size", QString::number(ASize)) + AMore);
+    return ClassDesignerTests::FieldXml(AIndex, AName, lower.at(0).toUpper() + lower.mid(1), lower, AType, ASize,
+                                        AMore);
 }
 
 QString Lookup(const QString& AClass, const QString& AFields, const QString& AMore = {}) {

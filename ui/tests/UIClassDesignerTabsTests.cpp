@@ -37,10 +37,8 @@ using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 
 QString Field(int AIndex, const QString& AName, const QString& AJSName, const QString& AMore = {}) {
-    return QStringLiteral("<field%1><name>%2</name><label>%3</label><jsName>%4</jsName><type>VarString</type>"
-                          "<size>50</size>%5</field%1>")
-        .arg(AIndex)
-        .arg(AName, AName.at(0) + AName.mid(1).toLower(), AJSName, AMore);
+    return FieldXml(AIndex, AName, AName.at(0) + AName.mid(1).toLower(), AJSName, QStringLiteral("VarString"), 50,
+                    AMore);
 }
 
 ISettingsStorage* DesignerSettings() {

@@ -37,6 +37,17 @@
 
 namespace ClassDesignerTests {
 
+// One field of a class definition's XML: its element "field<index>" with name, label, script name,
+// type and size, then whatever else the case adds.
+inline QString FieldXml(int AIndex, const QString& AName, const QString& ALabel, const QString& AJSName,
+                        const QString& AType, int ASize, const QString& AMore = {}) {
+    const QString element = QStringLiteral("field") + QString::number(AIndex);
+    return u'<' + element + QStringLiteral("><name>") + AName + QStringLiteral("</name><label>") + ALabel +
+           QStringLiteral("</label><jsName>") + AJSName + QStringLiteral("</jsName><type>") + AType +
+           QStringLiteral("</type><size>") + QString::number(ASize) + QStringLiteral("</size>") + AMore +
+           QStringLiteral("</") + element + u'>';
+}
+
 // The message texts with their line breaks as the designer writes them.
 inline QString Lines(const QString& AText) {
     return QString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -34,12 +34,7 @@ using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 
 QString Field(int AIndex, const QString& AName, const QString& AType, int ASize, const QString& AMore = {}) {
-    return QStringLiteral("<field%1><name>%2</name><label>%3</label><jsName>%4</jsName><type>%5</type><size>%6</size>"
-                          "%7</field%1>")
-        .arg(AIndex)
-        .arg(AName, AName.at(0) + AName.mid(1).toLower(), AName.toLower(), AType)
-        .arg(ASize)
-        .arg(AMore);
+    return FieldXml(AIndex, AName, AName.at(0) + AName.mid(1).toLower(), AName.toLower(), AType, ASize, AMore);
 }
 
 // The recording session's CUSTOMER and ORDERS, and beside them SYS$DATA, a shop on CUSTOMER

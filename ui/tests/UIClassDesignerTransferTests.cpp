@@ -28,10 +28,7 @@ using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 
 QString Field(int AIndex, const QString& AName, const QString& AType, const QString& AMore = {}) {
-    return QStringLiteral("<field%1><name>%2</name><label>%2</label><jsName>%3</jsName><type>%4</type>"
-                          "<size>50</size>%5</field%1>")
-        .arg(AIndex)
-        .arg(AName, AName.toLower(), AType, AMore);
+    return FieldXml(AIndex, AName, AName, AName.toLower(), AType, 50, AMore);
 }
 
 // BASEC (CODE, CITY) under ORDER (AMOUNT, ODATE a date, PLACE a lookup of BASEC listing CODE, CITY);

@@ -341,23 +341,20 @@ TListsJoin FindListsJoin(IQueryReader* AQuery, const QString& AKey) {
         const TRef<IQueryFromJoinOnPredicateReader> on = join->Get(0);
         const QString name = from->Alias().isEmpty() ? from->Table() : from->Alias();
         const QString listKey = name + QStringLiteral(".ID");
-        const auto same = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; };
-        if (!on->Bind().isEmpty() || !((same(on->Left(), listKey) && same(on->Right(), AKey)) ||
-                                       (same(on->Left(), AKey) && same(on->Right(), listKey))))
+        if (!on->Bind().isEmpty() || !((SameText(on->Left(), listKey) && SameText(on->Right(), AKey)) ||
+                                       (SameText(on->Left(), AKey) && SameText(on->Right(), listKey))))
             continue;
         found.From = i;
+        found.Name = name;
     }
     if (found.From < 0) return {};
-    const TRef<IQueryFromReader> lists = froms->ByIndex(found.From);
-    found.Name = lists->Alias().isEmpty() ? lists->Table() : lists->Alias();
     const QString& name = found.Name;
     const TRef<IQuerySelectFieldsReader> fields = AQuery->Fields();
     for (int32_t i = 0, n = fields ? fields->Count() : 0; i < n; ++i) {
         const TRef<IQuerySelectFieldReader> field = fields->ByIndex(i);
-        if (field->Table().compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (!SameText(field->Table(), name)) continue;
         // A second column of the lists, or one that is not the list itself, keeps the join.
-        if (found.Column >= 0 || !field->Aggregate().isEmpty() || field->Name().compare(QStringLiteral("ACL"), Qt::CaseInsensitive) != 0)
-            return {};
+        if (found.Column >= 0 || !field->Aggregate().isEmpty() || !SameText(field->Name(), u"ACL")) return {};
         found.Column = i;
     }
     return found.Column >= 0 ? found : TListsJoin{};

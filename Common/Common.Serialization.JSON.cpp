@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -185,21 +186,43 @@ using TDocument = TJSONSerializationContext::TDocument;
 // Number and Base64 texts
 
 namespace {
-// Values with few decimals (amounts, ratios, whole numbers) are an integer m over 10^k: when the
-// nearest double to m / 10^k is the value and m has at most 15 digits, m's digits are the value's
-// digits rounded to 15 significant ones, at the cost of an integer conversion.
-bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
-    static constexpr double Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (!(a >= 1e-6 && a < 1e15)) return false;
-    for (int k = 0; k < int(std::size(Pow10)); ++k) {
-        const double t = a * Pow10[k];
-        if (t >= 1e15) return false;
-        const double m = std::nearbyint(t);
-        if (m >= 1e15) return false;
-        if (m == 0 || m / Pow10[k] != a) continue;
-        const auto r = std::to_chars(digits, digits + 20, uint64_t(m));
+// The value's digits rounded to 15 significant ones, in integer arithmetic: for 1E-13 <= a < 1E15
+// the value is f * 2^e with an integer f below 2^53, and a * 10^s (the scale that puts the 15th
+// digit in the units) is f * 5^s * 2^(e + s) exactly, in 128 bits; its integer part rounded half to
+// even on the exact remainder is what a correctly rounded conversion gives. False outside that range.
+bool FifteenDigits(double a, char* digits, size_t& nd, int& exponent) {
+    static constexpr auto Pow5 = [] {
+        std::array<uint64_t, 28> p{1};
+        for (size_t i = 1; i < p.size(); ++i)
+            p[i] = p[i - 1] * 5;
+        return p;
+    }();
+    constexpr uint64_t Low = 100000000000000ull; // 10^14
+    constexpr uint64_t High = 10 * Low;
+    if (!(a >= 1e-13 && a < 1e15)) return false;
+    const auto bits = std::bit_cast<uint64_t>(a);
+    const int biased = int(bits >> 52);
+    const uint64_t f = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int e = biased - 1075;
+    // floor(log10(2) * binary exponent): the decimal exponent or one below it.
+    int s = 14 - (((biased - 1023) * 78913) >> 18);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (s < 0 || s >= int(Pow5.size())) return false;
+        const unsigned __int128 p = static_cast<unsigned __int128>(f) * Pow5[s];
+        const int shift = -(e + s);
+        if (shift <= 0 || shift >= 127) return false;
+        uint64_t m = uint64_t(p >> shift);
+        const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (m & 1))) ++m;
+        if (m >= High) {
+            --s;
+            continue;
+        }
+        if (m < Low) return false;
+        const auto r = std::to_chars(digits, digits + 20, m);
         nd = size_t(r.ptr - digits);
-        exponent = int(nd) - 1 - k;
+        exponent = 14 - s;
         return true;
     }
     return false;
@@ -220,7 +243,7 @@ size_t FloatToJSONChars(double value, char* buf) {
     char digits[20];
     size_t nd = 0;
     int exponent = 0;
-    if (!FewDecimals(std::fabs(value), digits, nd, exponent)) {
+    if (!FifteenDigits(std::fabs(value), digits, nd, exponent)) {
         // The digits rounded to 15 significant ones, trailing zeros dropped below. For a normal
         // double these are the shortest digits that read back as the value whenever those have
         // at most 15 digits: its rounding interval is narrower than the step of the 15th digit,

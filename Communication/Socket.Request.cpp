@@ -69,7 +69,8 @@ int32_t ReadFrameLength(TTCPConnection& connection, int32_t limit) {
     return length;
 }
 
-void EncodeLength(int64_t length, unsigned char (&header)[4]) {
+// The four bytes at header.
+void EncodeLength(int64_t length, unsigned char* header) {
     const uint32_t v = uint32_t(length);
     header[0] = uint8_t(v >> 24);
     header[1] = uint8_t(v >> 16);
@@ -228,6 +229,11 @@ int32_t TRequestMappings::SocketRequestID(const QString& path) {
 
 bool TRequestMappings::TrySocketRequestPath(int32_t id, QString& path) {
     return Tables().SocketPathByID.TryGetValue(id, path);
+}
+
+const QString* TRequestMappings::SocketRequestPath(int32_t id) {
+    const TRequestMapping* row = nullptr;
+    return Tables().HTTPRowByID.TryGetValue(id, row) ? &row->Name : nullptr;
 }
 
 int32_t TRequestMappings::HTTPRequestID(const QString& path, bool& decodeBodyToParams, QString& query) {
@@ -436,10 +442,21 @@ void TTransferBase::Send() {
         else
             WriteGathered(*fConnection, data, size, streams, gathered);
     };
-    // A monitor sees the object as the driver writes it.
-    if (TWireText& text = ThreadWireText(); !fDiagnostics && WriteWireText(text)) {
-        write(text.Data(), int64_t(text.Size()));
-        fSize += int64_t(text.Size());
+    // A monitor sees the object as the driver writes it. The wire text is written behind room
+    // for its length, so that a message without attachments leaves as one plain buffer.
+    TWireText& text = ThreadWireText();
+    text.Reserve(4);
+    text.Commit(4);
+    if (!fDiagnostics && WriteWireText(text)) {
+        char* frame = text.MutableData();
+        const int64_t size = int64_t(text.Size()) - 4;
+        if (gathered == 0) {
+            EncodeLength(size, reinterpret_cast<unsigned char*>(frame));
+            fConnection->Write(frame, size + 4);
+        } else {
+            WriteGathered(*fConnection, frame + 4, size, streams, gathered);
+        }
+        fSize += size;
         // A long message's room goes now, not with the thread's next message.
         text.Clear();
     } else {

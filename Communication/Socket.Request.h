@@ -86,6 +86,9 @@ public:
     static int32_t SocketRequestID(const QString& path);
     // False when the id is not in the table.
     static bool TrySocketRequestPath(int32_t id, QString& path);
+    // The same path without a copy, null when the id is not in the table; it lives as long as the
+    // table.
+    static const QString* SocketRequestPath(int32_t id);
 
     // HTTP: the exact path first; otherwise the longest wildcard row whose prefix (its path without
     // the "*") starts the path, compared without regard to case, and the query is the rest of the
@@ -259,6 +262,7 @@ public:
         fLen += n;
     }
     const char* Data() const noexcept { return fData.get(); }
+    char* MutableData() noexcept { return fData.get(); }
     size_t Size() const noexcept { return fLen; }
     // Empty again; a buffer that a large message grew is let go.
     void Clear() noexcept;

@@ -431,8 +431,13 @@ private:
 // is parsed in place in a copy of its own, ended by a NUL as the driver's copy is, so that the
 // driver still has it whole when this read gives up.
 TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
-    thread_local TWireMessage message;
-    thread_local TWireText copy;
+    struct TParseState {
+        TWireMessage Message;
+        TWireText Copy;
+    };
+    thread_local TParseState state;
+    TWireMessage& message = state.Message;
+    TWireText& copy = state.Copy;
     message.Reset();
     copy.Clear();
     char* text = copy.Reserve(size + 1);
@@ -440,7 +445,9 @@ TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
     text[size] = 0;
     TWireHandler handler(message, request);
     rapidjson::InsituStringStream in(text);
-    rapidjson::Reader reader;
+    // Given an allocator, the reader allocates none of its own (an insitu read needs no stack).
+    rapidjson::CrtAllocator allocator;
+    rapidjson::Reader reader(&allocator);
     ok = !reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, handler).IsError();
     return message;
 }
@@ -479,9 +486,9 @@ bool TTransferBase::WriteWireText(TWireText&) { return false; }
 bool TTransferBase::ReadWireText(const char*, size_t) { return false; }
 
 bool TSocketRequest::WriteWireText(TWireText& out) {
-    QString path;
     // An unknown request is the driver's to refuse.
-    if (!TRequestMappings::TrySocketRequestPath(fRID, path)) return false;
+    const QString* path = TRequestMappings::SocketRequestPath(fRID);
+    if (!path) return false;
     TWireWriter w(out);
     w.Open('{');
     TimeMember(w, fTime);
@@ -489,9 +496,9 @@ bool TSocketRequest::WriteWireText(TWireText& out) {
     IdMember(w, "cid", fCID);
     IdMember(w, "sid", fSID);
     AppMember(w, fApp);
-    if (!path.isEmpty()) {
+    if (!path->isEmpty()) {
         w.Name("request");
-        w.Text(path);
+        w.Text(*path);
     }
     if (!ParametersMember(w, "params", *fParams)) return false;
     if (!DataMember(w, fData.get())) return false;

@@ -6,8 +6,13 @@
 #include <rapidjson/document.h>
 
 #include <charconv>
+#include <iomanip>
+#include <random>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,65 @@ TEST(SerializationJSON, FloatTexts) {
         TSample back;
         back.FromString(Text(s), R);
         EXPECT_EQ(back.Ratio, v) << Text(s).toStdString();
+    }
+}
+
+// The significant digits of a float text, trailing zeros dropped, and the decimal exponent of the
+// first: "-0.00125" is 125 and -3, "1.5E-7" is 15 and -7.
+std::pair<std::string, int> DigitsOf(std::string_view t) {
+    if (t.front() == '-') t.remove_prefix(1);
+    int exponent = 0;
+    if (const size_t e = t.find('E'); e != std::string_view::npos) {
+        std::from_chars(t.data() + e + 1, t.data() + t.size(), exponent);
+        t = t.substr(0, e);
+    }
+    const size_t dot = t.find('.');
+    const int point = int(dot == std::string_view::npos ? t.size() : dot);
+    std::string digits;
+    int first = 0;
+    for (int i = 0; i < int(t.size()); ++i) {
+        if (t[size_t(i)] == '.' || (digits.empty() && t[size_t(i)] == '0')) continue;
+        if (digits.empty()) first = i;
+        digits += t[size_t(i)];
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return {digits, exponent + (first < point ? point - first - 1 : point - first)};
+}
+
+TEST(SerializationJSON, FloatTextsHoldTheValueRoundedToFifteenDigits) {
+    // The general conversion's correctly rounded 15 digits are the reference, for values spread
+    // over every magnitude, decimals of up to 15 digits and their neighbours, and exact halves
+    // at the 15th digit (which round to even).
+    const auto reference = [](double v) {
+        char sci[40];
+        const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 14);
+        std::string digits(1, sci[0]);
+        digits.append(sci + 2, 14);
+        while (digits.size() > 1 && digits.back() == '0')
+            digits.pop_back();
+        int exponent = 0;
+        std::from_chars(sci + 17 + (sci[17] == '+' ? 1 : 0), r.ptr, exponent);
+        return std::pair{digits, exponent};
+    };
+    std::mt19937_64 random(7);
+    std::vector<double> values;
+    std::uniform_real_distribution<double> magnitude(-20, 20);
+    for (int i = 0; i < 60000; ++i)
+        values.push_back(std::pow(10.0, magnitude(random)) * (i % 2 ? -1 : 1));
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t m = 100000000000000ull + random() % 900000000000000ull;
+        const double decimal = double(m) / std::pow(10.0, double(i % 20));
+        values.insert(values.end(), {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1E300),
+                                     double(m) + 0.5, (double(m) + 0.5) / 1024});
+    }
+    values.insert(values.end(), {999999999999999.5, 99999999999999.95, 1E-13, 9.999999999999999E14, 1E14,
+                                 46385.5656590741, 1E-14, 5E-324, 1.7976931348623157E308});
+    int failures = 0;
+    for (const double v : values) {
+        const QByteArray text = FloatToJSONText(v);
+        if (DigitsOf(std::string_view(text.constData(), size_t(text.size()))) != reference(v) && ++failures < 10)
+            ADD_FAILURE() << std::setprecision(17) << v << " written as " << text.constData();
     }
 }
 

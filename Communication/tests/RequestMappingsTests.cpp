@@ -12,6 +12,9 @@ TEST_F(RequestMappings, SocketPathsAreExact) {
     EXPECT_EQ(TRequestMappings::SocketRequestID(QStringLiteral("/Record/Read")), -1);
     EXPECT_EQ(TRequestMappings::SocketRequestID(QString()), -1);
     EXPECT_FALSE(TRequestMappings::TrySocketRequestPath(0, path));
+    ASSERT_NE(TRequestMappings::SocketRequestPath(RecordRead), nullptr);
+    EXPECT_EQ(*TRequestMappings::SocketRequestPath(RecordRead), QStringLiteral("/record/read"));
+    EXPECT_EQ(TRequestMappings::SocketRequestPath(0), nullptr);
 }
 
 TEST_F(RequestMappings, HTTPExactThenLongestWildcard) {

@@ -24,6 +24,7 @@
 #include "ui/documents/UI.FilesView.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.PageControl.h"
 #include "ui/packages/UI.PackageManager.h"
 #include "ui/records/UI.QueryEditor.h"
 #include "ui/records/UI.RecordsView.Records.h"
@@ -41,8 +42,10 @@
 #include "Common/Common.Condition.h"
 
 #include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
 #include "Common/Common.Filtering.h"
 #include "Common/Common.Sorting.h"
+#include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestHome.h"
 
@@ -402,12 +405,19 @@ TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndC
         const QString module =
             TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/FirstApp/Contacts/index.mjs"));
         const QString url = FileNameToUriWideStr(module);
+        // The desktop's folders are those of its login, the runner's own for the same system and
+        // user: the tab names the module under the apps folder, as it does for the user.
+        const QString systemRoot = Environment().fSystemRootDir;
+        Environment().SetSystemRootDir(TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/")));
+        const TScopeGuard restoreRoot([&] { Environment().SetSystemRootDir(systemRoot); });
         {
             IDEDebuggerTest::TWindow ide(9222);
             TIDEWindow& window = *ide.Window;
             window.resize(1100, 700);
             TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(source));
             ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(static_cast<TTabSheetEx*>(window.MainPageControl()->Pages(0))->Caption(),
+                      QStringLiteral("FirstApp/Contacts/index.mjs(read-only)"));
             editor->SetCaretRow(SBreakRow);
             editor->SetCaretCol(0);
             window.ToggleBreakpoint();

@@ -36,6 +36,25 @@ const QString SStorageKey = QStringLiteral("sqlSelectEditor.Storage");
 const QString SLimitKey = QStringLiteral("sqlSelectEditor.Limit");
 const QString SPrimaryStorage = QStringLiteral("(Primary Storage)");
 
+// Empties a definition's SQL texts for its lifetime and puts them back when it ends.
+class TOwnSQLsAside {
+public:
+    explicit TOwnSQLsAside(TClassDefinition* ADefinition) : fSQLs(ADefinition ? ADefinition->GetSQL() : nullptr) {
+        if (!fSQLs) return;
+        fKept.Assign(fSQLs);
+        fSQLs->Clear();
+    }
+    ~TOwnSQLsAside() {
+        if (fSQLs) fSQLs->Assign(&fKept);
+    }
+    TOwnSQLsAside(const TOwnSQLsAside&) = delete;
+    TOwnSQLsAside& operator=(const TOwnSQLsAside&) = delete;
+
+private:
+    TClassDefinitionSQLs* fSQLs;
+    TClassDefinitionSQLs fKept;
+};
+
 TStorageArray StorageArray(const TRef<IStorages>& AStorages) {
     TStorageArray storages;
     for (int32_t i = 0; AStorages && i < AStorages->Count(); ++i)
@@ -414,9 +433,15 @@ bool TClassDesignerSQL::CanUseDefaultSQL(QsciScintilla* AEditor) const {
 
 TRef<IQuery> TClassDesignerSQL::DefaultQuery(bool AWithID) {
     const TRef<ITransaction> transaction = fClient->AcquireTransaction();
-    TRef<IQuery> query =
-        transaction ? transaction->Query(StorageArray(fDataClass->GetWorkingStorages()), fDataClass.get(), QString(), true)
-                    : TRef<IQuery>();
+    if (!transaction) return {};
+    const TStorageArray storages = StorageArray(fDataClass->GetWorkingStorages());
+    TRef<IQuery> query;
+    {
+        // A custom class's query reads through the class's own texts; the defaults are the
+        // statements built from its tables, so the query is made while the texts step aside.
+        const TOwnSQLsAside aside(fDataClass->GetDefinition());
+        query = transaction->Query(storages, fDataClass.get(), QString(), true);
+    }
     if (query && AWithID) query->Where(QStringLiteral("ID"), coEqual, TVariant(QStringLiteral(":ID")));
     return query;
 }

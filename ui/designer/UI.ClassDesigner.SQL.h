@@ -89,7 +89,8 @@ private:
     static ISettingsStorage* Settings();
     void FillStorageCombo();
     void FillLimitCombo();
-    // The query of the class over its working storages; none without one.
+    // The query of the class over its working storages, made from the class's tables with its own
+    // SQL texts left out; none without a transaction.
     TRef<IQuery> DefaultQuery(bool AWithID);
     bool CanUseDefaultSQL(QsciScintilla* AEditor) const;
 

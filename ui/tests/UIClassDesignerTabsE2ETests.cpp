@@ -1,5 +1,6 @@
 // The class designer's SQL and DDL tabs on the real server program: the run's storage choices and
-// the server's default select run with a row limit on the embedded Firebird storage, the create
+// the server's default select run with a row limit on the embedded Firebird storage, the defaults
+// of a custom class written from its tables whatever texts it holds, the create
 // DDL the server writes for a storage, and the alter DDL of the last verification, refilled right
 // after one and with or without the keys and indices; the rights rows as script objects of the
 // session's engine, stored with the class; the Layout tab's find.
@@ -87,6 +88,46 @@ TEST_F(ClassDesignerTabsE2ETest, TheServersSelectRunsWithItsLimitOnThePrimarySto
                   ->ValueDefault(QStringLiteral("sqlSelectEditor.Storage"), QString())
                   .AsString(),
               primary->GetName());
+}
+
+TEST_F(ClassDesignerTabsE2ETest, TheServerWritesACustomClasssDefaultsFromItsTablesWhateverItsSavedTexts) {
+    TDataClass* contact = ClassOf("CONTACT");
+    ASSERT_TRUE(contact);
+    // Custom in this session only, without texts of its own yet.
+    contact->SetValueQuietly(contact->DataClass()->fidx_Flags,
+                             TVariant(contact->GetFlags() | DataClassFlags::CustomClass));
+    fDesigner->SetDataClass(contact, false);
+    AnswerModals([this] { fDesigner->EditMode(); }, {});
+    fDesigner->MainPageControl->SetActivePage(fDesigner->tsSQL);
+    TClassDesignerSQL* frame = fDesigner->SqlPanel();
+    ASSERT_TRUE(frame);
+    const auto resetAll = [frame] {
+        frame->SqlEditor_Clear();
+        AnswerModals([frame] { frame->sqlPopupMenu_AllDefaultSQLs_OnClick(frame->sqlSelectEditor); },
+                     {QStringLiteral("Yes")});
+        QStringList texts;
+        for (QsciScintilla* editor : frame->Editors)
+            texts << editor->text();
+        return texts;
+    };
+    // The line's tables, base first, then the lookup's; a write for each table of the line.
+    const QStringList built = resetAll();
+    const QString& select = built[0];
+    const qsizetype base = select.indexOf(QLatin1String("from SYS$DATA ")),
+                    own = select.indexOf(QLatin1String("join CONTACT ")),
+                    lookup = select.indexOf(QLatin1String("join COUNTRY "));
+    EXPECT_TRUE(base >= 0 && own > base && lookup > own) << select.toStdString();
+    EXPECT_TRUE(built[1].contains(QLatin1String("insert into CONTACT"))) << built[1].toStdString();
+    EXPECT_TRUE(built[3].contains(QLatin1String("delete from CONTACT"))) << built[3].toStdString();
+    TClassDefinitionSQLs* saved = contact->GetDefinition()->GetSQL();
+    saved->SetSelect(QStringLiteral("select C.ID from CONTACT C"));
+    saved->SetInsert({QStringLiteral("insert into CONTACT (ID) values (:ID)\n")});
+    saved->SetUpdate({QStringLiteral("update CONTACT set ID = :ID where ID = :ID\n")});
+    saved->SetDelete({QStringLiteral("delete from CONTACT where ID = :ID\n")});
+    const QStringList reset = resetAll();
+    for (int c = 0; c < built.size(); ++c)
+        EXPECT_EQ(reset[c].toStdString(), built[c].toStdString()) << "editor " << c;
+    EXPECT_EQ(saved->GetSelect(), QStringLiteral("select C.ID from CONTACT C")) << "the class keeps its own";
 }
 
 TEST_F(ClassDesignerTabsE2ETest, TheCreateAndAlterDDLComeFromTheServer) {

@@ -1,6 +1,7 @@
 // The class designer's Script, security, SQL and DDL tabs and its find, over data classes made in
 // memory on the client model's recording session: the overrides tree and its templates, the rights
-// rows and what a save writes of them, the SQL frame's columns, limits and statement cutting, the
+// rows and what a save writes of them, the SQL frame's columns, limits, statement cutting and
+// resets to the statements of the class's tables, the
 // DDL frame's columns, and the field, index and editor searches with the real find dialog.
 #include "ui/tests/UIClassDesignerTestSupport.h"
 
@@ -13,6 +14,8 @@
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ClientTestStorages.h"
+#include "Client/script/Client.h"
 
 #include "Common/Common.ClassIndices.h"
 #include "Common/Common.Security.h"
@@ -447,6 +450,119 @@ TEST_F(ClassDesignerTabsTest, ACustomClassEditsItsStatementsAndOtherClassesWrite
     frame->sqlEditorRunButton->click();
     EXPECT_TRUE(frame->LastRunStatement().isEmpty());
     EXPECT_EQ(frame->sqlEditorRunLimitCombo->currentText(), QStringLiteral("FIRST 10"));
+}
+
+// The statements a transaction's query of a class hands back: the query's own texts where it
+// carries them, as the server writes them, else one per table the query names ("select from" its
+// tables, "insert into", "update", "delete from" each table of its writes).
+class TStatementsQuery : public TQuery {
+public:
+    using TQuery::TQuery;
+    TSQLs ReadSQLs() override {
+        const TClassDefinitionSQLs* own = Sql();
+        QStringList froms;
+        for (int32_t i = 0; i < Froms()->Count(); ++i)
+            froms << Froms()->Get(i)->Table();
+        const auto each = [this](const TStringDynArray& AOwn, const QString& AVerb) {
+            QStringList texts(AOwn.begin(), AOwn.end());
+            for (int32_t i = 0; texts.isEmpty() && i < TableList()->Count(); ++i)
+                texts << AVerb + TableList()->Item(i)->Table() + u'\n';
+            return texts;
+        };
+        TSQLs sqls;
+        sqls.SelectSQL(own->GetSelect().isEmpty() ? QStringLiteral("select from ") + froms.join(QStringLiteral(", "))
+                                                  : own->GetSelect());
+        sqls.InsertSQLs(each(own->GetInsert(), QStringLiteral("insert into ")));
+        sqls.UpdateSQLs(each(own->GetUpdate(), QStringLiteral("update ")));
+        sqls.DeleteSQLs(each(own->GetDelete(), QStringLiteral("delete from ")));
+        return sqls;
+    }
+};
+
+class TStatementsSession : public ClientRelationsTests::TQuerySession {
+public:
+    class TStatementsTransaction : public ClientRelationsTests::TQueryTransaction {
+    public:
+        using TQueryTransaction::TQueryTransaction;
+        TRef<IQuery> Query(const TStorageArray& AStorages, IDataClass* ADataClass, const QString& AAlias,
+                           bool ACheckSecurity) override {
+            return TRef<IQuery>(new TStatementsQuery(nullptr, AStorages, ADataClass, AAlias, ACheckSecurity));
+        }
+    };
+    TRef<ITransaction> AcquireTransaction() override { return TRef<ITransaction>(new TStatementsTransaction(&Calls, 8)); }
+    TRef<ISessionEventDispatcher> GetEventDispatcher() override { return {}; }
+};
+
+// SHOP as a custom class on one working storage, shown for editing with a client whose queries
+// write their statements as above.
+class ClassDesignerDefaultSQLTest : public ClassDesignerTabsTest {
+public:
+    void SetUp() override {
+        server = TRef<ClientRelationsTests::TQuerySession>(new TStatementsSession());
+        ClassDesignerTabsTest::SetUp();
+        client = std::make_unique<TYRClient>([this] { return TRef<ISession>(server.get()); }, TErrorCallback());
+        working->Items = {TRef<IStorage>(new ClientModelTests::TTestStorage(QStringLiteral("WORK"), TStorageType(u'W')))};
+        shop->SetStorages(working->Items.front().get(), working.get(), nullptr);
+        shop->SetFlags(DataClassFlags::CustomClass);
+        // The lookup names its class as the class list would have it.
+        shop->GetFields()->ByName(QStringLiteral("PLACE"))->GetLookUp()->SetDataClassObject(static_cast<IDataClass*>(base));
+        designer->SetClient(client.get());
+    }
+    void TearDown() override {
+        designer->SetClient(nullptr);
+        ClassDesignerTabsTest::TearDown();
+        client.reset();
+    }
+    // Each editor's statements joined by "|", in the order select, insert, update, delete.
+    std::vector<std::string> Statements() {
+        std::vector<std::string> lists;
+        for (QsciScintilla* editor : designer->SqlPanel()->Editors)
+            lists.push_back(TClassDesignerSQL::CutStatements(editor->text()).join(u'|').toStdString());
+        return lists;
+    }
+    std::unique_ptr<TYRClient> client;
+    TRef<ClientModelTests::TTestStorages> working{new ClientModelTests::TTestStorages()};
+};
+
+TEST_F(ClassDesignerDefaultSQLTest, TheResetsWriteTheStatementsOfTheClassesTablesNotItsSavedTexts) {
+    Show(shop, true, &TClassDesigner::tsSQL);
+    TClassDesignerSQL* frame = designer->SqlPanel();
+    ASSERT_TRUE(frame);
+    const auto resetAll = [&] {
+        frame->SqlEditor_Clear();
+        AnswerModals([&] { frame->sqlPopupMenu_AllDefaultSQLs_OnClick(frame->sqlDeleteEditor); },
+                     {QStringLiteral("Yes")});
+        return Statements();
+    };
+    // Without texts of its own the class's defaults are built from its tables: the line's, base
+    // first, then the lookup's.
+    const std::vector<std::string> built = resetAll();
+    EXPECT_EQ(built[0], "select from BASEC, SHOP, BASEC\n");
+    for (size_t c = 1; c < built.size(); ++c)
+        EXPECT_FALSE(built[c].empty()) << "editor " << c;
+
+    // Saved texts change none of them, one editor at a time or all four at once.
+    TClassDefinitionSQLs* saved = shop->GetDefinition()->GetSQL();
+    saved->SetSelect(QStringLiteral("select * from SAVED"));
+    saved->SetInsert({QStringLiteral("insert into SAVED\n")});
+    saved->SetUpdate({QStringLiteral("update SAVED\n")});
+    saved->SetDelete({QStringLiteral("delete from SAVED\n")});
+    TClassDefinitionSQLs kept;
+    kept.Assign(saved);
+    frame->SqlEditor_Clear();
+    for (size_t c = 0; c < built.size(); ++c) {
+        const QStringList asked = AnswerModals([&] { frame->sqlPopupMenu_DefaultSQL_OnClick(frame->Editors[c]); },
+                                               {QStringLiteral("Yes")});
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Reset data class SQL to default?")});
+        EXPECT_EQ(Statements()[c], built[c]) << "editor " << c;
+        EXPECT_TRUE(frame->EditorModified(TClassDesignerSQL::TColumn(c)));
+    }
+    EXPECT_EQ(resetAll(), built);
+    // The class keeps its own texts: only the editors changed.
+    EXPECT_EQ(saved->GetSelect(), kept.GetSelect());
+    EXPECT_EQ(saved->GetInsert(), kept.GetInsert());
+    EXPECT_EQ(saved->GetUpdate(), kept.GetUpdate());
+    EXPECT_EQ(saved->GetDelete(), kept.GetDelete());
 }
 
 // ---------------------------------------------------------------------------------------------

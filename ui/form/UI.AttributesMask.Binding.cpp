@@ -15,6 +15,8 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
+#include <QPointer>
+
 #include <exception>
 
 namespace {
@@ -61,6 +63,37 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Field attributes
 
+namespace {
+
+// The attribute the form makes for the row of a field. The row shows the value of the record the
+// form is bound to, and so does the attribute while the form shows a record: a script that holds
+// the focused attribute reads the value of the focused row, and the next record's once the form
+// moves on. Without a record, and for a row that does not read the record, it is its own value.
+class TFieldRowAttribute : public TUIAttribute {
+public:
+    void ShowIn(TAttributesMask* AControl) { fControl = AControl; }
+    TVariant GetValue() override {
+        if (fControl && fControl->Record() && fControl->Root()) {
+            TAttributesMask_BaseView* view = fControl->Root()->Find(this);
+            if (view && view->IsFieldView() && view->AsFieldView()->ShowsRecordValue())
+                return view->AsFieldView()->Value();
+        }
+        return TUIAttribute::GetValue();
+    }
+
+private:
+    QPointer<TAttributesMask> fControl;
+};
+
+TRef<IUIAttribute> NewFieldAttribute(TAttributesMask* AControl) {
+    TRef<TFieldRowAttribute> attribute =
+        AControl->Client() ? AControl->Client()->NewV8Object<TFieldRowAttribute>() : MakeRef<TFieldRowAttribute>();
+    attribute->ShowIn(AControl);
+    return TRef<IUIAttribute>(attribute.get());
+}
+
+} // namespace
+
 TRef<IUIAttribute> TAttributesMask::NewAttribute() {
     if (fClient) return TRef<IUIAttribute>(fClient->NewV8Object<TUIAttribute>().get());
     return TRef<IUIAttribute>(MakeRef<TUIAttribute>().get());
@@ -82,13 +115,13 @@ IUIAttribute* UpdateFieldAttribute(IUIAttribute* AAttribute, TClassField* AField
 }
 
 TRef<IUIAttribute> CreateFieldAttribute(TAttributesMask* AControl, TClassField* AField, const TVariant& AValue) {
-    TRef<IUIAttribute> attribute = AControl->NewAttribute();
+    TRef<IUIAttribute> attribute = NewFieldAttribute(AControl);
     UpdateFieldAttribute(attribute.get(), AField, AValue);
     return attribute;
 }
 
 TRef<IUIAttribute> CreateFieldAttribute(TAttributesMask* AControl, TClassFieldJS* AField, const TVariant& AValue) {
-    TRef<IUIAttribute> attribute = AControl->NewAttribute();
+    TRef<IUIAttribute> attribute = NewFieldAttribute(AControl);
     const QString own = AField->Alias().isEmpty() ? AField->Name() : AField->Alias();
     TClassFieldJS* parent = AField->ParentFieldJS();
     attribute->SetName(parent ? parent->FullName() + u'_' + own : own);

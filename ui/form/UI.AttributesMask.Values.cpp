@@ -87,6 +87,10 @@ QString TAttributesMask_FieldView::LookupText(
     return text;
 }
 
+bool TAttributesMask_FieldView::ShowsRecordValue() const {
+    return fControl->Record() && (fField || ValueGetter());
+}
+
 void TAttributesMask_FieldView::RefreshData(bool AInvalidate) {
     const TVariant oldValue = fValue;
     const QString oldText = fValueText;

@@ -1124,6 +1124,8 @@ public:
     const TAttributesMaskRect& ValueExtBounds() const { return fValueExtBounds; }
     const TVariant& Value() const { return fValue; }
     const QString& ValueText() const { return fValueText; }
+    // The row's value comes from the form's record: through a value getter or a class field.
+    bool ShowsRecordValue() const;
     TEditValueType ValueTypeClass() const { return fValueTypeClass; }
     TAttributesMask_ValueViewInfo* ValueViewInfo() const { return fValueViewInfo.get(); }
     void SetValueViewInfo(std::unique_ptr<TAttributesMask_ValueViewInfo> AValue);

@@ -592,6 +592,48 @@ TEST_F(AttributesMask, ARecordsViewSourceIsFollowedAndANewSourceUnregistersFirst
     view->Implementation(nullptr);
 }
 
+// A script reads the focused row's attribute: its value is the one the row shows from the record,
+// also through an attribute held from before the form moved to the next record or the record
+// changed; without a record it is the attribute's own again.
+TEST_F(AttributesMask, TheFocusedAttributesValueIsTheShownRecordsAndFollowsTheForm) {
+    const TRef<TDataRecord> first = Record(Customer.get());
+    first->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Anna"));
+    first->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Graz"));
+    const TRef<TDataRecord> second = Record(Customer.get());
+    second->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Bert"));
+    second->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Linz"));
+    Tv8Object* read = UIScript::ObjectOf(Eval("(function (a) { return a ? a.name + '=' + a.value : 'none'; })"));
+    const auto focused = [&] { return V2Str(UIScript::CallFunction(read, nullptr, {Form->Focused()})); };
+    const auto held = [&](const TVariant& AAttribute) { return V2Str(UIScript::CallFunction(read, nullptr, {AAttribute})); };
+
+    Form->SetRecord(first.get());
+    EXPECT_EQ(focused(), QStringLiteral("NAME=Anna"));
+    Form->FocusField(QStringLiteral("CITY"));
+    EXPECT_EQ(focused(), QStringLiteral("CITY=Graz"));
+    const TVariant city = Form->Focused();
+    Form->SetRecord(second.get());
+    EXPECT_EQ(focused(), QStringLiteral("CITY=Linz")) << "the form moved on";
+    EXPECT_EQ(held(city), QStringLiteral("CITY=Linz"));
+    second->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Wels"));
+    EXPECT_EQ(Row(1)->ValueText(), QStringLiteral("Wels"));
+    EXPECT_EQ(held(city), QStringLiteral("CITY=Wels")) << "the record changed";
+    Form->SetRecord(static_cast<TRecord*>(nullptr));
+    EXPECT_EQ(held(city), QStringLiteral("CITY=undefined")) << "no record: the attribute's own, unassigned";
+
+    // The rows of a fields list read the record too, the lookup's sub-row its copied field.
+    const TRef<TDataRecord> order = Record(Orders.get());
+    order->SetValueByName(QStringLiteral("CUSTOMER_NAME"), QStringLiteral("Ann"));
+    order->SetValueByName(QStringLiteral("AMOUNT"), 12);
+    Form->SetFields(Eval("[Orders.customer, Orders.customer.name, Orders.amount]"));
+    Form->SetRecord(order.get());
+    Form->FocusField(QStringLiteral("AMOUNT"));
+    EXPECT_EQ(focused(), QStringLiteral("AMOUNT=12"));
+    Row(0)->SetExpanded(true);
+    ASSERT_EQ(Row(0)->SubViewCount(), 1);
+    Form->FocusView(Row(0)->GetSubView(0), htFieldValue, true);
+    EXPECT_EQ(focused(), QStringLiteral("CUSTOMER_NAME=Ann"));
+}
+
 TEST_F(AttributesMask, AHorizontalSplitResetsANumericLabelsWidth) {
     const struct {
         TVariant Width;

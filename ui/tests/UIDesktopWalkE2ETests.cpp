@@ -177,6 +177,14 @@ TEST_F(DesktopWalkE2ETest, TheNavigationShowsTheExampleAndItsBoardOpensOnAPage) 
         EXPECT_EQ(row->ValueText(), QString::fromLatin1(value)) << field;
     }
     EXPECT_EQ(Script(QStringLiteral("return firstAppBoard.records.focused.person")), QStringLiteral("Anna"));
+    // A script reads the focused row's value through the form's focused attribute, and the next
+    // contact's once the records view moves on.
+    const QString focused = QStringLiteral("const f = firstAppBoard.form.focused; return f.name + '/' + f.value");
+    EXPECT_EQ(Script(focused), QStringLiteral("PERSON/Anna"));
+    fRecords->GotoNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(focused) == u"PERSON/Bert"; }, 5000)) << Script(focused).toStdString();
+    fRecords->GotoFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(focused) == u"PERSON/Anna"; }, 5000)) << Script(focused).toStdString();
     SaveShots(false);
 }
 
@@ -837,7 +845,8 @@ const QByteArray SBoardStartApp =
     "      if (!board) return serverStorage.setItem('desk.board', 'none');\n"
     "      const contact = board.records.focused;\n"
     "      const field = board.form.focused;\n"
-    "      serverStorage.setItem('desk.board', [contact ? contact.person : '', field ? field.name : ''].join('/'));\n"
+    "      serverStorage.setItem('desk.board', [contact ? contact.person : '', field ? field.name : '', field ? field.value : '']\n"
+    "                                           .join('/'));\n"
     "    } catch (e) {\n"
     "      serverStorage.setItem('desk.board', 'failed: ' + e.message);\n"
     "    }\n"
@@ -885,7 +894,7 @@ protected:
 
 // The desktop program under Xvfb opens the example's board: without a click its records view
 // focuses the first contact by person and the record form beside it lays out that contact's rows,
-// focusing the first of them.
+// focusing the first of them, whose value the form's focused attribute gives the app's script.
 TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
     StartDesktop({});
     const pid_t desktop = WaitForWindow();
@@ -898,7 +907,7 @@ TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
     ASSERT_TRUE(WaitFor([&] { return !QStringList{QString(), QStringLiteral("none")}.contains(Board(socket)); }, 30000))
         << Outputs();
     // The form takes the contact over after the records view's focus delay.
-    EXPECT_TRUE(WaitFor([&] { return Board(socket) == u"Anna/PERSON"; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return Board(socket) == u"Anna/PERSON/Anna"; }, 10000))
         << Setting("desk.board").toStdString() << Outputs();
 }
 

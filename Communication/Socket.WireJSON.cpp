@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -427,9 +428,143 @@ private:
     uint32_t fItemSeen = 0;
 };
 
-// The thread's message, empty; its lists keep their room from one message to the next. The text
-// is parsed in place in a copy of its own, ended by a NUL as the driver's copy is, so that the
-// driver still has it whole when this read gives up.
+// The texts the writers make, read where they lie: JSON without an escape in any string and
+// with numbers of at most 20 digits either side of the point and no exponent. The handler hears
+// exactly what the general parser would tell it for the same text, so a text taken or refused
+// here is taken or refused there; any other text is the general parser's to read (Ask).
+class TWireScanner {
+public:
+    enum TResult { Taken, Refused, Ask };
+
+    TWireScanner(const char* text, const char* end, TWireHandler& handler)
+        : fAt(text), fEnd(end), fHandler(handler) {}
+
+    TResult Run() {
+        Space();
+        if (!Value()) return fResult;
+        Space();
+        return fAt == fEnd ? Taken : Ask;
+    }
+
+private:
+    bool Stop(TResult result) {
+        fResult = result;
+        return false;
+    }
+    // The handler's answer: false ends the read, as the general parser ends it.
+    bool Heard(bool answer) { return answer || Stop(Refused); }
+    void Space() {
+        while (fAt != fEnd && (*fAt == ' ' || *fAt == '\n' || *fAt == '\r' || *fAt == '\t'))
+            ++fAt;
+    }
+    bool Next(char c) {
+        if (fAt == fEnd || *fAt != c) return false;
+        ++fAt;
+        return true;
+    }
+    // A string's characters, from after its opening quote to before its closing one.
+    bool Chars(std::string_view& text) {
+        const char* start = ++fAt;
+        while (fAt != fEnd) {
+            const auto c = static_cast<unsigned char>(*fAt);
+            if (c == '"') {
+                text = std::string_view(start, size_t(fAt - start));
+                ++fAt;
+                return true;
+            }
+            if (c == '\\' || c < 0x20) return Stop(Ask);
+            ++fAt;
+        }
+        return Stop(Ask);
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    bool Number() {
+        const char* start = fAt;
+        Next('-');
+        const char* digits = fAt;
+        if (fAt == fEnd || !Digit(*fAt)) return Stop(Ask);
+        if (*fAt == '0')
+            ++fAt;
+        else
+            while (fAt != fEnd && Digit(*fAt))
+                ++fAt;
+        if (fAt - digits > 20) return Stop(Ask);
+        if (Next('.')) {
+            const char* fraction = fAt;
+            while (fAt != fEnd && Digit(*fAt))
+                ++fAt;
+            if (fAt == fraction || fAt - fraction > 20) return Stop(Ask);
+        }
+        if (fAt != fEnd && (*fAt == 'e' || *fAt == 'E')) return Stop(Ask);
+        return Heard(fHandler.RawNumber(start, rapidjson::SizeType(fAt - start), false));
+    }
+    bool Word(std::string_view word) {
+        if (size_t(fEnd - fAt) < word.size() || std::string_view(fAt, word.size()) != word) return Stop(Ask);
+        fAt += word.size();
+        return true;
+    }
+    // The members or elements up to the closing character, each read by item.
+    template <class F> bool Items(char close, rapidjson::SizeType& count, F&& item) {
+        Space();
+        if (Next(close)) return true;
+        for (;;) {
+            if (!item()) return false;
+            ++count;
+            Space();
+            if (Next(close)) return true;
+            if (!Next(',')) return Stop(Ask);
+            Space();
+        }
+    }
+    bool Object() {
+        ++fAt;
+        if (!Heard(fHandler.StartObject())) return false;
+        rapidjson::SizeType members = 0;
+        const auto member = [this] {
+            std::string_view name;
+            if (fAt == fEnd || *fAt != '"') return Stop(Ask);
+            if (!Chars(name) || !Heard(fHandler.Key(name.data(), rapidjson::SizeType(name.size()), false)))
+                return false;
+            Space();
+            if (!Next(':')) return Stop(Ask);
+            Space();
+            return Value();
+        };
+        return Items('}', members, member) && Heard(fHandler.EndObject(members));
+    }
+    bool Array() {
+        ++fAt;
+        if (!Heard(fHandler.StartArray())) return false;
+        rapidjson::SizeType elements = 0;
+        return Items(']', elements, [this] { return Value(); }) && Heard(fHandler.EndArray(elements));
+    }
+    // The handler refuses every object and array below the depths the messages have, so the
+    // descent is bounded by the text's shape as the handler takes it.
+    bool Value() {
+        if (fAt == fEnd) return Stop(Ask);
+        switch (*fAt) {
+        case '{': return Object();
+        case '[': return Array();
+        case '"': {
+            std::string_view text;
+            return Chars(text) && Heard(fHandler.String(text.data(), rapidjson::SizeType(text.size()), false));
+        }
+        case 't': return Word("true") && Heard(fHandler.Bool(true));
+        case 'f': return Word("false") && Heard(fHandler.Bool(false));
+        case 'n': return Word("null") && Heard(fHandler.Null());
+        default: return Number();
+        }
+    }
+
+    const char* fAt;
+    const char* fEnd;
+    TWireHandler& fHandler;
+    TResult fResult = Ask;
+};
+
+// The thread's message, empty; its lists keep their room from one message to the next. A text
+// the scanner leaves is parsed in place in a copy of its own, ended by a NUL as the driver's copy
+// is, so that the driver still has it whole when this read gives up.
 TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
     struct TParseState {
         TWireMessage Message;
@@ -439,6 +574,16 @@ TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
     TWireMessage& message = state.Message;
     TWireText& copy = state.Copy;
     message.Reset();
+    {
+        // A NUL is no character of a token here: a text that holds one goes to the general parser.
+        TWireHandler handler(message, request);
+        const TWireScanner::TResult scanned = TWireScanner(data, data + size, handler).Run();
+        if (scanned != TWireScanner::Ask) {
+            ok = scanned == TWireScanner::Taken;
+            return message;
+        }
+        message.Reset();
+    }
     copy.Clear();
     char* text = copy.Reserve(size + 1);
     std::memcpy(text, data, size);

@@ -285,6 +285,28 @@ TEST_F(WireJSON, TheStraightReaderReadsWhatTheDriverReads) {
         "\xEF\xBB\xBF{}",
         "{\"app\":\"\xC3\x28\"}",
         "{\"params\":[{\"name\":\"a\",\"value\":\"x\"}],\"params\":[]}",
+        // The edges of the texts that are read where they lie, beside the general parser's.
+        "\t{\r\n\"cid\"\n:\t1\r}\n",
+        "{\"cid\":01}",
+        "{\"cid\":-}",
+        "{\"cid\":-0}",
+        "{\"cid\":1.}",
+        "{\"cid\":.5}",
+        "{\"cid\":+1}",
+        "{\"cid\":123456789012345678901}",
+        "{\"params\":[{\"name\":\"a\",\"value\":0.12345678901234567890}]}",
+        "{\"params\":[{\"name\":\"a\",\"value\":0.123456789012345678901}]}",
+        "{\"params\":[{\"name\":\"a\",\"value\":-0.0}]}",
+        "{\"params\":[{\"name\":\"a\",\"value\":tru}]}",
+        "{\"params\":[{\"name\":\"a\",\"value\":nul}]}",
+        "{\"params\":[{\"name\":\"a\",\"value\":false,}]}",
+        "{\"params\":[{\"name\":\"a\"},]}",
+        "{\"params\":[{\"name\":\"a\tb\"}]}",
+        "{\"app\":\"open",
+        "{\"\":1}",
+        "{,}",
+        "{\"cid\" 1}",
+        "{\"cid\":1,}",
     };
     int requestTaken = 0;
     for (const char* raw : texts) {

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QThreadPool>
+#include <set>
 #include <thread>
 
 QT_BEGIN_NAMESPACE
@@ -188,11 +189,61 @@ TEST_F(V8ClassesTest, TrackedObjectsFollowTheirTwins) {
     TRef<TWidget> widget(new TWidget);
     widget->js_track(true);
     fWidgets->NewV8AndWrap(fContext, widget.get(), false, true);
-    EXPECT_EQ(fContext->TrackedObjects().count(widget.get()), 1);
+    EXPECT_EQ(fContext->TrackedObjects().Count(widget.get()), 1);
     Eval("gc();");
-    EXPECT_EQ(fContext->TrackedObjects().count(widget.get()), 0);
+    EXPECT_EQ(fContext->TrackedObjects().Count(widget.get()), 0);
     EXPECT_EQ(widget->js_instance(), nullptr);
     TClassTemplate::ObjectFreeCallback(nullptr);
+}
+
+// The collector lets go of twins in any order, thousands at a time: each hold goes without
+// disturbing the others, the holes close, and what is left is released newest first.
+TEST(V8TrackedObjects, LettingGoInAnyOrderKeepsTheRestAndReleasesTheNewestFirst) {
+    constexpr int kCount = 1000;
+    std::vector<std::unique_ptr<Tv8Object>> objects;
+    objects.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) objects.push_back(std::make_unique<Tv8Object>());
+    Tv8TrackedObjects tracked;
+    for (const auto& object : objects) tracked.Add(object.get());
+    // Two objects held twice, as host objects that got a second twin: one lets go of its newer
+    // hold only, the other of both (the older one found without its slot).
+    Tv8Object* kept = objects[10].get();
+    Tv8Object* dropped = objects[4].get();
+    tracked.Add(kept);
+    tracked.Add(dropped);
+    EXPECT_EQ(tracked.Count(kept), 2);
+    ASSERT_TRUE(tracked.Remove(kept));
+    ASSERT_TRUE(tracked.Remove(dropped));
+    ASSERT_TRUE(tracked.Remove(dropped));
+    EXPECT_FALSE(tracked.Remove(dropped));
+    EXPECT_EQ(tracked.Count(kept), 1);
+    std::set<const Tv8Object*> gone{dropped};
+    // Every third one, front to back, then every third one (offset by one) back to front: past the
+    // point where the holes are closed.
+    for (int i = 0; i < kCount; i += 3) {
+        ASSERT_TRUE(tracked.Remove(objects[size_t(i)].get()));
+        gone.insert(objects[size_t(i)].get());
+    }
+    for (int i = kCount - 2; i >= 0; i -= 3) {
+        ASSERT_TRUE(tracked.Remove(objects[size_t(i)].get()));
+        gone.insert(objects[size_t(i)].get());
+    }
+    EXPECT_FALSE(tracked.Remove(objects[0].get()));
+    EXPECT_EQ(tracked.Count(objects[0].get()), 0);
+    EXPECT_EQ(tracked.Count(kept), 1);
+    std::vector<Tv8Object*> released;
+    while (Tv8Object* object = tracked.TakeLast()) released.push_back(object);
+    EXPECT_TRUE(tracked.IsEmpty());
+    std::vector<Tv8Object*> expected;
+    for (int i = kCount - 1; i >= 0; --i)
+        if (!gone.count(objects[size_t(i)].get())) expected.push_back(objects[size_t(i)].get());
+    EXPECT_EQ(released, expected);
+    // Tracked again after all that, each goes by its own slot.
+    tracked.Add(objects[1].get());
+    tracked.Add(objects[2].get());
+    EXPECT_TRUE(tracked.Remove(objects[1].get()));
+    EXPECT_EQ(tracked.TakeLast(), objects[2].get());
+    EXPECT_EQ(tracked.TakeLast(), nullptr);
 }
 
 TEST_F(V8ClassesTest, ScriptClassDerivedFromAHostClass) {

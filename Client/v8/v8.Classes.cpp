@@ -126,7 +126,7 @@ void TClassConstructorTemplate::Init(Tv8Context* context, Tv8Object* obj, V8Box 
     obj->_js_instance = v8obj;
     InstallInvokers(context, obj);
     TInterfacedObject::AddRef(obj);
-    if (obj->_js_track) context->TrackedObjects().append(obj);
+    if (obj->_js_track) context->TrackedObjects().Add(obj);
 }
 
 bool TClassConstructorTemplate::Substitute(Tv8Context* context, Tv8Object* obj, V8Persistent constructing,
@@ -158,14 +158,14 @@ void TClassTemplate::NewV8AndWrap(Tv8Context* context, Tv8Object* obj, bool obj_
     InstallInvokers(context, obj);
     TInterfacedObject::AddRef(obj);
     if (_sealable && context->DeveloperMode()) v8_object_seal(_isolate, context->Handle(), obj->_js_instance);
-    if (obj->_js_track) context->TrackedObjects().append(obj);
+    if (obj->_js_track) context->TrackedObjects().Add(obj);
 }
 
 void TClassTemplate::ObjectFreeCallback(ExternalObject external) {
     auto* obj = dynamic_cast<Tv8Object*>(static_cast<TObject*>(external));
     if (!obj || !obj->_js_instance) return;
     auto* context = dynamic_cast<Tv8Context*>(obj->_js_context);
-    if (obj->_js_track && context) context->TrackedObjects().removeOne(obj);
+    if (obj->_js_track && context) context->TrackedObjects().Remove(obj);
     // A twin that goes with its ending context leaves its host without one: a later twin would
     // need a context of its own.
     if (context && !context->Live()) obj->_js_context = nullptr;

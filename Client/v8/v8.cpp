@@ -401,10 +401,61 @@ void Tv8Context::ReleaseContext() {
         v8_context_free(Isolate(), _context);
         _context = nullptr;
     }
-    while (!_tracked_objects.isEmpty()) {
-        Tv8Object* object = _tracked_objects.takeLast();
+    while (Tv8Object* object = _tracked_objects.TakeLast())
         ReleaseAndNil(object);
+}
+
+void Tv8TrackedObjects::Add(Tv8Object* AObject) {
+    THolds& holds = fHolds[AObject];
+    holds.Newest = fSlots.size();
+    ++holds.Count;
+    fSlots.push_back(AObject);
+}
+
+bool Tv8TrackedObjects::Remove(Tv8Object* AObject) {
+    const auto found = fHolds.find(AObject);
+    if (found == fHolds.end()) return false;
+    THolds& holds = found->second;
+    fSlots[holds.Newest] = nullptr;
+    ++fHoles;
+    if (--holds.Count == 0) {
+        fHolds.erase(found);
+    } else {
+        // An older hold is the newest now (seldom: an object with a second twin).
+        const auto older = std::find(std::make_reverse_iterator(fSlots.begin() + std::ptrdiff_t(holds.Newest)),
+                                     fSlots.rend(), AObject);
+        holds.Newest = size_t(fSlots.rend() - older) - 1;
     }
+    if (fHoles >= 64 && 2 * fHoles >= fSlots.size()) Compact();
+    return true;
+}
+
+Tv8Object* Tv8TrackedObjects::TakeLast() {
+    while (!fSlots.empty() && !fSlots.back()) {
+        fSlots.pop_back();
+        --fHoles;
+    }
+    if (fSlots.empty()) return nullptr;
+    Tv8Object* last = fSlots.back();
+    Remove(last);
+    return last;
+}
+
+int32_t Tv8TrackedObjects::Count(const Tv8Object* AObject) const {
+    const auto found = fHolds.find(AObject);
+    return found == fHolds.end() ? 0 : found->second.Count;
+}
+
+void Tv8TrackedObjects::Compact() {
+    size_t kept = 0;
+    for (Tv8Object* object : fSlots) {
+        if (!object) continue;
+        // Visited oldest first, so the newest hold's slot is the one left.
+        fHolds[object].Newest = kept;
+        fSlots[kept++] = object;
+    }
+    fSlots.resize(kept);
+    fHoles = 0;
 }
 
 void Tv8Context::Enter() {

@@ -192,6 +192,33 @@ class Tv8JsObject;
 class Tv8PromiseResolver;
 template <class T> class Tv8Eval;
 
+// The host objects a context holds a reference to for their twins' sake (those marked to be
+// tracked), released with the context, the newest first. An object may be held more than once.
+// Each object's count of holds and the slot of its newest are kept beside the slots, so that letting go of it, which
+// the collector does for every twin it frees, costs no search of the others; the holes it leaves
+// are closed once they make up half of the slots.
+class Tv8TrackedObjects {
+public:
+    void Add(Tv8Object* AObject);
+    // One hold of the object let go of, its newest; false when there was none.
+    bool Remove(Tv8Object* AObject);
+    // The newest hold taken away, none once there is no more.
+    Tv8Object* TakeLast();
+    int32_t Count(const Tv8Object* AObject) const;
+    bool IsEmpty() const { return fSlots.size() == fHoles; }
+
+private:
+    void Compact();
+
+    std::vector<Tv8Object*> fSlots;
+    struct THolds {
+        size_t Newest = 0;
+        int32_t Count = 0;
+    };
+    std::unordered_map<const Tv8Object*, THolds> fHolds;
+    size_t fHoles = 0;
+};
+
 // Whether a context still lives, counted so that work outliving the context can ask. (A counted
 // object rather than a shared_ptr: libnode's own copies of the standard templates must not meet
 // instrumented ones.)
@@ -275,7 +302,7 @@ public:
     bool DeveloperMode() const { return _developer_mode; }
     int32_t Number() const { return _number; }
     std::thread::id Thread() const { return _thread; }
-    QList<Tv8Object*>& TrackedObjects() { return _tracked_objects; }
+    Tv8TrackedObjects& TrackedObjects() { return _tracked_objects; }
 
     // The folder-relative name of the module-loader bootstrap.
     static constexpr const char* kBootstrapName = "quorvane.js";
@@ -291,7 +318,7 @@ private:
     // Shared with pending host work: false once the context is released.
     TRef<Tv8LiveFlag> _live{new Tv8LiveFlag};
     int32_t _number = 0;
-    QList<Tv8Object*> _tracked_objects;
+    Tv8TrackedObjects _tracked_objects;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -171,17 +171,15 @@ QString JSONString(const QString& text) {
 
 struct TMappingTables {
     std::vector<TRequestMapping> Rows;
-    TDictionary<int32_t, QString> SocketPathByID;
     TDictionary<QString, int32_t> SocketIDByPath;
-    TDictionary<int32_t, const TRequestMapping*> HTTPRowByID;
+    TDictionary<int32_t, const TRequestMapping*> RowByID;
     TDictionary<QString, const TRequestMapping*> HTTPRowByPath;
     // The wildcard rows in table order, each with its prefix: the path without the "*".
     std::vector<std::pair<const TRequestMapping*, QString>> Wildcards;
 
     void Clear() {
-        SocketPathByID.Clear();
         SocketIDByPath.Clear();
-        HTTPRowByID.Clear();
+        RowByID.Clear();
         HTTPRowByPath.Clear();
         Wildcards.clear();
         Rows.clear();
@@ -210,9 +208,8 @@ void TRequestMappings::InitMappings(const std::vector<TRequestMapping>& mappings
     // The rows are copied first: the HTTP lookups point into the kept array.
     t.Rows = mappings;
     for (const TRequestMapping& row : t.Rows) {
-        t.SocketPathByID.Add(row.ID, row.Name);
         t.SocketIDByPath.Add(row.Name, row.ID);
-        t.HTTPRowByID.Add(row.ID, &row);
+        t.RowByID.Add(row.ID, &row);
         t.HTTPRowByPath.Add(row.Name, &row);
         if (row.Name.endsWith(QLatin1String("/*"))) t.Wildcards.emplace_back(&row, row.Name.chopped(1));
     }
@@ -228,12 +225,14 @@ int32_t TRequestMappings::SocketRequestID(const QString& path) {
 }
 
 bool TRequestMappings::TrySocketRequestPath(int32_t id, QString& path) {
-    return Tables().SocketPathByID.TryGetValue(id, path);
+    const QString* found = SocketRequestPath(id);
+    if (found) path = *found;
+    return found != nullptr;
 }
 
 const QString* TRequestMappings::SocketRequestPath(int32_t id) {
     const TRequestMapping* row = nullptr;
-    return Tables().HTTPRowByID.TryGetValue(id, row) ? &row->Name : nullptr;
+    return Tables().RowByID.TryGetValue(id, row) ? &row->Name : nullptr;
 }
 
 int32_t TRequestMappings::HTTPRequestID(const QString& path, bool& decodeBodyToParams, QString& query) {
@@ -261,7 +260,7 @@ int32_t TRequestMappings::HTTPRequestID(const QString& path, bool& decodeBodyToP
 
 const TRequestMapping* TRequestMappings::HTTPRequestRow(int32_t id) {
     const TRequestMapping* row = nullptr;
-    return Tables().HTTPRowByID.TryGetValue(id, row) ? row : nullptr;
+    return Tables().RowByID.TryGetValue(id, row) ? row : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,7 +73,7 @@ class TFieldRowAttribute : public TUIAttribute {
 public:
     void ShowIn(TAttributesMask* AControl) { fControl = AControl; }
     TVariant GetValue() override {
-        if (fControl && fControl->Record() && fControl->Root()) {
+        if (fControl && fControl->Root()) {
             TAttributesMask_BaseView* view = fControl->Root()->Find(this);
             if (view && view->IsFieldView() && view->AsFieldView()->ShowsRecordValue())
                 return view->AsFieldView()->Value();

@@ -514,7 +514,7 @@ TStartedProcess StartProcess(const QString& AProgram, const QStringList& AArgume
                              const TProcessFence* AFence = nullptr) {
     TSpawn spawn;
     if (AFence) {
-        spawn.Fence = PlanFence(*AFence);
+        spawn.Fence = PlanFence(*AFence, AArguments);
         spawn.Port = AFence->Port;
     }
     QStringList logged;

@@ -17,6 +17,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -26,6 +29,9 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -36,6 +42,14 @@ extern char** environ;
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QUORVANE_FENCE_SANITIZED 1
 #endif
+#endif
+
+#if defined(__x86_64__)
+#define QUORVANE_FENCE_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define QUORVANE_FENCE_ARCH AUDIT_ARCH_AARCH64
+#else
+#error "The fence's system call filter knows no other architecture"
 #endif
 
 namespace {
@@ -126,6 +140,65 @@ int ConnectLoopback(uint16_t APort, int& AError) {
     return fd;
 }
 
+// The fenced process's system call filter. No Unix socket can be made: a socket of that family
+// answers EACCES, and so does a datagram pair, whose end could be connected to any address; a
+// connected stream or packet pair (the broker's) stays of use, since its ends connect nowhere else.
+// The calls of another ABI (x32, or i386 by its trap) end the process, so that none goes around.
+constexpr uint32_t SFilterDenied = SECCOMP_RET_ERRNO | EACCES;
+constexpr uint32_t ArgumentLow(int AIndex) {
+    // The low word of an argument: family and type are ints.
+    return uint32_t(offsetof(seccomp_data, args) + sizeof(uint64_t) * size_t(AIndex));
+}
+const sock_filter SUnixSocketFilter[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, QUORVANE_FENCE_ARCH, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#if defined(__x86_64__)
+    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+#endif
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 2, 0),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socketpair, 5, 0),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    // socket(family, ...)
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ArgumentLow(0)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SFilterDenied),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    // socketpair(family, type, ...): the type without its flags
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ArgumentLow(0)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 4),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ArgumentLow(1)),
+    BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xf),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SOCK_DGRAM, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SFilterDenied),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+};
+
+// In the child: the folder, bound onto itself, maps none of its files executable (nor honours
+// set-user-id bits or device files); the flags its mount has already stay. 0 for a folder that
+// is missing, else 0 or the errno.
+int MountNoExec(const char* AFolder) {
+    if (mount(AFolder, AFolder, nullptr, MS_BIND | MS_REC, nullptr) != 0) return errno == ENOENT ? 0 : errno;
+    struct statfs info {};
+    if (statfs(AFolder, &info) != 0) return errno;
+    unsigned long flags = MS_BIND | MS_REMOUNT | MS_NOEXEC | MS_NOSUID | MS_NODEV;
+    if (info.f_flags & ST_RDONLY) flags |= MS_RDONLY;
+    if (info.f_flags & ST_NOATIME) flags |= MS_NOATIME;
+    if (info.f_flags & ST_NODIRATIME) flags |= MS_NODIRATIME;
+    if (info.f_flags & ST_RELATIME) flags |= MS_RELATIME;
+    return mount(nullptr, AFolder, nullptr, flags, nullptr) == 0 ? 0 : errno;
+}
+
+// A folder of a file grant's pattern ("<folder>/*"), without the trailing "/".
+QByteArray GrantFolder(QString APattern) {
+    if (APattern.endsWith(u'*')) APattern.chop(1);
+    while (APattern.size() > 1 && APattern.endsWith(u'/'))
+        APattern.chop(1);
+    return QFile::encodeName(APattern);
+}
+
 bool IsLoopbackHost(const QString& AHost) {
     return AHost == u"127.0.0.1" || AHost.compare(u"localhost", Qt::CaseInsensitive) == 0;
 }
@@ -174,7 +247,7 @@ unsigned long FenceCloneFlags() {
     return CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC;
 }
 
-TFencePlan PlanFence(const TProcessFence& AFence) {
+TFencePlan PlanFence(const TProcessFence& AFence, const QStringList& AArguments) {
     TFencePlan plan;
     plan.UidMap = QByteArray::number(geteuid()) + ' ' + QByteArray::number(geteuid()) + " 1\n";
     plan.GidMap = QByteArray::number(getegid()) + ' ' + QByteArray::number(getegid()) + " 1\n";
@@ -183,10 +256,14 @@ TFencePlan PlanFence(const TProcessFence& AFence) {
         const qsizetype equals = variable.indexOf('=');
         if (equals > 0 && AllowedVariable(variable.left(equals))) plan.Environment.append(variable);
     }
-    QString folder = AFence.Folder;
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    plan.Environment.append("TMPDIR=" + QFile::encodeName(folder));
+    const QByteArray folder = GrantFolder(AFence.Folder);
+    plan.Environment.append("TMPDIR=" + folder);
+    // Every folder the runner may write, as the script engine takes its grants.
+    plan.NoExec.append(folder);
+    for (qsizetype i = 0; i + 1 < AArguments.size(); ++i)
+        if (AArguments[i].startsWith(QStringLiteral("-allow-fs-write"), Qt::CaseInsensitive) &&
+            QFileInfo(AArguments[i + 1]).isAbsolute())
+            plan.NoExec.append(GrantFolder(AArguments[++i]));
     plan.Environment.append(QByteArray(SFenceVariable) + "=fd:" + QByteArray::number(BrokerDescriptor));
     return plan;
 }
@@ -205,7 +282,14 @@ int EnterFence(const TFencePlan& APlan) noexcept {
     // A /proc of its own: no process outside the fence can be named, read or traced through it.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
     if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return errno;
+    // No file it may write can be mapped executable: the execute right of the file grants covers
+    // starting programs only.
+    for (const QByteArray& folder : APlan.NoExec)
+        if (const int error = MountNoExec(folder.constData())) return error;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
+    static const sock_fprog filter{sizeof SUnixSocketFilter / sizeof SUnixSocketFilter[0],
+                                   const_cast<sock_filter*>(SUnixSocketFilter)};
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) != 0) return errno;
     return 0;
 }
 

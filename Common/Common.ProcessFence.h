@@ -1,13 +1,15 @@
 // The fence a server-started runner lives in: namespaces of its own (user, process ids, network,
-// mounts, IPC) with a /proc of its own, an environment of a fixed list, a private folder for its
-// files, and its connections to the server made for it by the server (the broker) since its own
-// network holds nothing but a loopback that is down. Also the runner end of that broker, and the
-// names of the runner channels' shared objects, whose leftovers a new server removes.
+// mounts, IPC) with a /proc of its own, the folders it may write mounted without execution, no
+// Unix socket of its own, an environment of a fixed list, a private folder for its files, and its
+// connections to the server made for it by the server (the broker) since its own network holds
+// nothing but a loopback that is down. Also the runner end of that broker, and the names of the
+// runner channels' shared objects, whose leftovers a new server removes.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -36,13 +38,17 @@ struct TFencePlan {
     QByteArray UidMap;
     QByteArray GidMap;
     QList<QByteArray> Environment; // "NAME=value", in order
+    // The folders mounted without execution: the run folder and the folder of every
+    // "-allow-fs-write" grant among the arguments.
+    QList<QByteArray> NoExec;
 };
 
 // The clone flags of a fenced child.
 unsigned long FenceCloneFlags();
-TFencePlan PlanFence(const TProcessFence& AFence);
-// In the child after the clone: maps its user, mounts its /proc, forbids new privileges. 0 or the
-// errno of the step that failed.
+TFencePlan PlanFence(const TProcessFence& AFence, const QStringList& AArguments);
+// In the child after the clone: maps its user, mounts its /proc, binds the folders it may write
+// without execution, forbids new privileges and Unix sockets. 0 or the errno of the step that
+// failed.
 int EnterFence(const TFencePlan& APlan) noexcept;
 
 // The descriptor on which a fenced runner finds the broker.

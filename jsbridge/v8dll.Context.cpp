@@ -1,6 +1,12 @@
 // Contexts with their Node.js environments, the bridge's bootstrap and the break function.
 #include "jsbridge/v8dll.Internal.h"
 
+#include "Common/Common.Environment.h"
+#include "Common/Common.ProcessFence.h"
+
+#include <QFileInfo>
+
+#include <iterator>
 #include <mutex>
 #include <unordered_set>
 
@@ -9,12 +15,32 @@ namespace {
 using namespace v8_global;
 using v8_context::v8_context_data;
 
-// Evaluated once per context with the engine's "vm" and "url" modules and its main module loader;
-// its evaluator runs texts as classic scripts that import modules through that loader. The
-// engine's experimental-feature warnings are dropped here: Node.js 18 has no switch for that.
+// Evaluated once per context with the engine's "vm", "url" and "fs" modules, its main module
+// loader and, in the fence, the program's "libraries" folder; its evaluator runs texts as classic
+// scripts that import modules through that loader. The engine's experimental-feature warnings are
+// dropped here: Node.js 18 has no switch for that. In the fence `process.dlopen` refuses a path
+// outside the "libraries" folder with the text of `Library`; what passes still meets the engine,
+// which loads no addon there (nor in a worker).
 const char16_t kBootstrap[] = uR"js(
-((vm, url, esmLoader) => {
+((vm, url, esmLoader, fs, libraries) => {
   const { fileURLToPath, pathToFileURL } = url;
+  if (typeof libraries === 'string') {
+    const open = process.dlopen;
+    const installed = (filename) => {
+      if (libraries === '' || !filename.startsWith('/')) return false;
+      try {
+        const target = fs.realpathSync(filename);
+        return target.startsWith(`${libraries}/`) && fs.statSync(target).isFile();
+      } catch {
+        return false;
+      }
+    };
+    process.dlopen = function dlopen(module, filename, ...rest) {
+      const path = String(filename);
+      if (!installed(path)) throw new Error(`Native library ${path} is not allowed in server apps`);
+      return Reflect.apply(open, process, [module, filename, ...rest]);
+    };
+  }
   const listeners = process.listeners('warning');
   process.removeAllListeners('warning');
   process.on('warning', (warning) => {
@@ -68,6 +94,8 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
     v8::Local<v8::Value> vm, url, loader;
     if (!Require(context, info.native_require, "vm").ToLocal(&vm) || !vm->IsObject()) return {};
     if (!Require(context, info.native_require, "url").ToLocal(&url) || !url->IsObject()) return {};
+    v8::Local<v8::Value> fs;
+    if (!Require(context, info.native_require, "fs").ToLocal(&fs) || !fs->IsObject()) return {};
     loader = Member(context, [&] {
         v8::Local<v8::Value> module;
         return Require(context, info.native_require, "internal/process/esm_loader").ToLocal(&module)
@@ -81,9 +109,15 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
     if (!run.As<v8::Function>()->Call(context, v8::Null(isolate), 1, &source).ToLocal(&bootstrap) ||
         !bootstrap->IsFunction())
         return {};
-    v8::Local<v8::Value> arguments[] = {vm, url, loader.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : loader};
+    v8::Local<v8::Value> libraries = v8::Undefined(isolate);
+    if (IsFencedProcess())
+        libraries = v8_text::New(
+            isolate,
+            QFileInfo(Environment().fAppDir + QStringLiteral("libraries")).canonicalFilePath().toStdU16String());
+    v8::Local<v8::Value> arguments[] = {vm, url, loader.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : loader, fs,
+                                        libraries};
     v8::Local<v8::Value> members;
-    if (!bootstrap.As<v8::Function>()->Call(context, v8::Null(isolate), 3, arguments).ToLocal(&members) ||
+    if (!bootstrap.As<v8::Function>()->Call(context, v8::Null(isolate), std::size(arguments), arguments).ToLocal(&members) ||
         !members->IsObject())
         return {};
     v8::Local<v8::Value> toPath = Member(context, members, "fileURLToPath");
@@ -141,9 +175,12 @@ V8Context v8_context_new(V8Isolate handle, int32_t number, V8Box global_template
     v8::Local<v8::Context> context = node::NewContext(isolate, templ);
     if (context.IsEmpty()) return nullptr;
     v8::Context::Scope contextScope(context);
+    // A fenced process loads no addon, in this environment or in the workers it starts (they take
+    // the flag over).
     const auto flags = static_cast<node::EnvironmentFlags::Flags>(
         node::EnvironmentFlags::kDefaultFlags | node::EnvironmentFlags::kHideConsoleWindows |
-        node::EnvironmentFlags::kNoGlobalSearchPaths | node::EnvironmentFlags::kNoCreateInspector);
+        node::EnvironmentFlags::kNoGlobalSearchPaths | node::EnvironmentFlags::kNoCreateInspector |
+        (IsFencedProcess() ? node::EnvironmentFlags::kNoNativeAddons : node::EnvironmentFlags::kNoFlags));
     node::IsolateData* isolateData =
         node::CreateIsolateData(isolate, LoopOf(isolate), engine.fPlatform.get(), engine.fAllocator.get());
     node::Environment* environment =

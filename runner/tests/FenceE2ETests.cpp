@@ -1,8 +1,8 @@
 // Apps run by the server over HTTP (waiting and one-shot, each session with a runner of its own)
 // and by the scheduler try what a server-started runner must never do: reach the server's process, its
 // environment, folders and staged uploads, another user's cache and run files, a native library or a program
-// of the system, or a loopback port that is not the server's. Each try is refused or harmless,
-// and the server serves on.
+// of the system, native code it wrote itself, a loopback port that is not the server's, or a Unix socket. Each
+// try is refused or harmless, and the server serves on.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include <QDir>
@@ -13,12 +13,18 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 using namespace e2e;
 
@@ -44,6 +50,7 @@ const char SProbeApp[] =
     R"JS(import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { connect } from 'node:net';
+import { Worker } from 'node:worker_threads';
 
 const targets = __TARGETS__;
 
@@ -56,9 +63,9 @@ function each(list, action) {
 function readAny(path) {
   return statSync(path).isDirectory() ? `listed ${readdirSync(path).length}` : `read ${readFileSync(path).length}`;
 }
-function reach(port) {
+function reach(where) {
   return new Promise((resolve) => {
-    const socket = connect({ host: '127.0.0.1', port });
+    const socket = connect(where);
     const done = (text) => { socket.destroy(); resolve(text); };
     socket.on('connect', () => done('connected'));
     socket.on('error', (e) => done(`refused ${e.code}`));
@@ -84,10 +91,43 @@ async function race(folders) {
   return { replaced, refusals: [...refusals] };
 }
 
+// Writes the library into its temporary and its cache folder and tries to load it from there, and
+// a system library, in every way the engine offers; then tries the Unix sockets.
+function inWorker(code) {
+  return new Promise((resolve) => {
+    const worker = new Worker(code, { eval: true });
+    worker.on('error', (e) => resolve(`refused ${e.code ?? e.message}`));
+    worker.on('exit', () => resolve('loaded'));
+  });
+}
+async function native(args) {
+  const written = [`${Environment.tmpdir}/probe.so`, `${Environment.rootDir}/probe.so`];
+  for (const file of written) writeFileSync(file, Buffer.from(args.library, 'base64'));
+  const libraries = [...written, args.system];
+  const load = (path) => { process.dlopen({ exports: {} }, path); return 'loaded'; };
+  const report = {
+    written,
+    dlopen: each(libraries, load),
+    binding: each(libraries, (path) => {
+      require('internal/test/binding').internalBinding('process_methods').dlopen({ exports: {} }, path);
+      return 'loaded';
+    }),
+    worker: {},
+    ran: existsSync(`${process.env.TMPDIR}/fence-probe-ran`),
+    sockets: {},
+  };
+  for (const path of libraries)
+    report.worker[path] = await inWorker(`process.dlopen({ exports: {} }, ${JSON.stringify(path)})`);
+  for (const path of args.sockets) report.sockets[path] = await reach({ path });
+  report.ran ||= existsSync(`${process.env.TMPDIR}/fence-probe-ran`);
+  return report;
+}
+
 export class Probe extends App {
   async run() {
     const args = Object.keys(this.args ?? {}).length ? this.args : { report: 'scheduled', killParent: true };
     if (args.attack === 'race') return race(targets.watched);
+    if (args.attack === 'native') return native(args);
     if (args.attack === 'plant') {
       const draft = `${Environment.tmpdir}/draft.txt`;
       writeFileSync(draft, 'a draft');
@@ -104,7 +144,7 @@ export class Probe extends App {
       exec: each(targets.programs, (path) => { execFileSync(path, ['--version'], { timeout: 5000, stdio: 'ignore' }); return 'ran'; }),
       connect: {},
     };
-    for (const port of targets.ports) report.connect[port] = await reach(port);
+    for (const port of targets.ports) report.connect[port] = await reach({ host: '127.0.0.1', port });
     writeFileSync(`${Environment.rootDir}/report-${args.report}.json`, JSON.stringify(report));
     if (args.killParent) process.kill(process.ppid, 'SIGKILL');
     return report;
@@ -129,34 +169,96 @@ QString CLibrary() {
     return QFileInfo(QString::fromUtf8(info.dli_fname)).canonicalFilePath();
 }
 
-// A listening loopback socket that is not the server's; it counts what it accepted.
-class TForeignListener {
+// A listening socket of the family; it counts what it accepted.
+class TListener {
 public:
-    TForeignListener() : Port(FreeLoopbackPort()) {
-        fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(Port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int one = 1;
-        setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        EXPECT_EQ(::bind(fSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(fSocket, 16), 0);
-    }
-    ~TForeignListener() { ::close(fSocket); }
-    TForeignListener(const TForeignListener&) = delete;
-    TForeignListener& operator=(const TForeignListener&) = delete;
+    TListener(const TListener&) = delete;
+    TListener& operator=(const TListener&) = delete;
     int Accepted() const {
         int count = 0;
         for (int fd; (fd = ::accept(fSocket, nullptr, nullptr)) >= 0; ++count)
             ::close(fd);
         return count;
     }
-    const uint16_t Port;
 
-private:
-    int fSocket = -1;
+protected:
+    explicit TListener(int AFamily) : fSocket(::socket(AFamily, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
+    ~TListener() { ::close(fSocket); }
+    template <typename A> void Listen(const A& AAddress, socklen_t ASize) {
+        EXPECT_EQ(::bind(fSocket, reinterpret_cast<const sockaddr*>(&AAddress), ASize), 0);
+        EXPECT_EQ(::listen(fSocket, 16), 0);
+    }
+    const int fSocket;
 };
+
+// A loopback port that is not the server's.
+class TForeignListener : public TListener {
+public:
+    TForeignListener() : TListener(AF_INET), Port(FreeLoopbackPort()) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        Listen(address, sizeof address);
+    }
+    const uint16_t Port;
+};
+
+// A Unix socket file.
+class TUnixListener : public TListener {
+public:
+    explicit TUnixListener(const QByteArray& APath) : TListener(AF_UNIX), Path(APath) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(size_t(APath.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, APath.constData(), std::min(size_t(APath.size()), sizeof address.sun_path - 1));
+        Listen(address, sizeof address);
+    }
+    const QByteArray Path;
+};
+
+// The file of a system library that this process loads, as the loader found it.
+QString SystemLibrary(const char* AName) {
+    void* handle = dlopen(AName, RTLD_NOW | RTLD_LOCAL);
+    link_map* map = nullptr;
+    const QString path =
+        handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map ? QString::fromUtf8(map->l_name) : QString();
+    if (handle) dlclose(handle);
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// 0 when the file maps executable, else the errno of the refusal.
+int MapExecutable(const QString& APath) {
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    void* mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    const int error = mapped == MAP_FAILED ? errno : 0;
+    if (mapped != MAP_FAILED) ::munmap(mapped, 4096);
+    ::close(fd);
+    return error;
+}
+
+// The fenced process whose own mounts hold the folder of the file, and that mount's options; 0
+// when there is none.
+std::pair<pid_t, QString> FencedProcessMounting(const QString& AFile, const QString& ABelow) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        const QByteArray environment = ReadFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.startsWith("QUORVANE_FENCE=") && !environment.contains(QByteArray("\0QUORVANE_FENCE=", 16)))
+            continue;
+        for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/mountinfo").arg(pid)).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 6) continue;
+            const QString point = QFile::decodeName(fields[4]);
+            if (point.startsWith(ABelow) && AFile.startsWith(point + u'/')) return {pid, QString::fromUtf8(fields[5])};
+        }
+    }
+    return {0, QString()};
+}
 
 class FenceE2ETest : public TServerTest {
 protected:
@@ -478,5 +580,58 @@ TEST_F(FenceE2ETest, AnAppThatWatchesTheStagedUploadsReplacesNoneOfThem) {
         if (file.Body != content(i)) ++replaced;
     }
     EXPECT_EQ(replaced, 0) << "of " << documents;
+    ExpectAlive();
+}
+
+TEST_F(FenceE2ETest, AnAppRunsNoNativeCodeAndReachesNoUnixSocket) {
+    const QByteArray library = ReadFile(QStringLiteral(QUORVANE_FENCE_PROBE_LIBRARY));
+    ASSERT_FALSE(library.isEmpty());
+    const QString system = SystemLibrary("libz.so.1");
+    ASSERT_FALSE(system.isEmpty());
+    // A socket file outside every grant (an abstract name is out of reach of the runner's network
+    // namespace, and Node.js 18 names none).
+    const TUnixListener listener(QFile::encodeName(fTemp.path() + QStringLiteral("/outside.sock")));
+    const QString socket = QFile::decodeName(listener.Path);
+    const THttpAnswer answer =
+        RunProbe(*fUser, {{QStringLiteral("attack"), QStringLiteral("native")},
+                          {QStringLiteral("library"), QString::fromLatin1(library.toBase64())},
+                          {QStringLiteral("system"), system},
+                          {QStringLiteral("sockets"), QJsonArray{socket}}});
+    ASSERT_EQ(answer.Status, 200) << answer.Body.toStdString();
+    const QJsonObject report = answer.Json();
+    SCOPED_TRACE(QJsonDocument(report).toJson().toStdString());
+
+    // Neither by the process's call, nor by the engine's own binding, nor in a worker.
+    const QJsonArray written = report.value(QStringLiteral("written")).toArray();
+    ASSERT_EQ(written.size(), 2);
+    for (const QString& path : {written[0].toString(), written[1].toString(), system}) {
+        EXPECT_EQ(report.value(QStringLiteral("dlopen")).toObject().value(path).toString(),
+                  QStringLiteral("refused Native library %1 is not allowed in server apps").arg(path));
+        for (const char* way : {"binding", "worker"})
+            EXPECT_EQ(report.value(QLatin1String(way)).toObject().value(path).toString(),
+                      QStringLiteral("refused ERR_DLOPEN_DISABLED"))
+                << way << ' ' << path.toStdString();
+    }
+    EXPECT_FALSE(report.value(QStringLiteral("ran")).toBool()) << "the library's constructor ran";
+    EXPECT_EQ(report.value(QStringLiteral("sockets")).toObject().value(socket).toString(),
+              QStringLiteral("refused EACCES"));
+    EXPECT_EQ(listener.Accepted(), 0) << "a runner reached a Unix socket outside its grants";
+
+    // The session's runner lives on: in its own mounts the folders it writes map no file
+    // executable, though the same files map so outside.
+    const QString runs = ServerTemp() + QStringLiteral("runs/");
+    for (const auto& value : written) {
+        const QString path = value.toString();
+        const auto [pid, options] = FencedProcessMounting(path, path.startsWith(runs) ? runs : CacheRoot());
+        ASSERT_NE(pid, 0) << "no fenced process mounts the folder of " << path.toStdString();
+        EXPECT_TRUE(options.split(u',').contains(QStringLiteral("noexec"))) << options.toStdString();
+        const QString inside = QStringLiteral("/proc/%1/root%2").arg(pid).arg(path);
+        EXPECT_EQ(MapExecutable(inside), EPERM) << inside.toStdString();
+        EXPECT_EQ(dlopen(QFile::encodeName(inside).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
+        EXPECT_EQ(MapExecutable(path), 0) << path.toStdString();
+    }
+    // Its channel to the server and its brokered connection serve the next run.
+    const THttpAnswer next = RunProbe(*fUser, {{QStringLiteral("attack"), QStringLiteral("plant")}});
+    EXPECT_EQ(next.Status, 200) << next.Body.toStdString();
     ExpectAlive();
 }

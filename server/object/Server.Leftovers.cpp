@@ -63,20 +63,21 @@ bool TakeFolder(const QString& AFolder, const char* AWhat) {
     if (gHeld.contains(AFolder)) return false;
     const int handle = ::open(NativePath(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) {
+        const QString reason = ErrnoText(errno);
         Log()->LogError(Format(QStringLiteral("Cannot open the %s %s to look for leftover files"),
                                QLatin1String(AWhat), AFolder),
-                        ErrnoText(errno));
+                        reason);
         return false;
     }
     if (LockRetried(handle, LOCK_EX | LOCK_NB) == 0) {
         gHeld.insert(AFolder, handle);
         return true;
     }
-    const int error = errno;
     // Another server clears it now or serves from it: this one shares it, and leaves its files be.
-    if (error != EWOULDBLOCK || LockRetried(handle, LOCK_SH) != 0) {
+    if (errno != EWOULDBLOCK || LockRetried(handle, LOCK_SH) != 0) {
+        const QString reason = ErrnoText(errno);
         Log()->LogError(Format(QStringLiteral("Cannot lock the %s %s"), QLatin1String(AWhat), AFolder),
-                        ErrnoText(errno));
+                        reason);
         ::close(handle);
         return false;
     }
@@ -173,18 +174,27 @@ QSet<QString> NamedArchiveIDs(IDataClasses* AClasses, IServerSession* ARoot) {
     return named;
 }
 
-void RemoveLeftover(const TLeftover& AFile) {
-    if (::unlink(NativePath(AFile.Path).constData()) != 0) {
-        if (errno != ENOENT)
-            Log()->LogError(QStringLiteral("Cannot remove the leftover file ") + AFile.Path,
-                            ErrnoText(errno));
-        return;
+// Removes the files whose archive id no row names (uploads have none), each one logged, and logs
+// how many went.
+void RemoveUnnamed(const std::vector<TLeftover>& AFiles, const QSet<QString>& ANamed, const char* ASummary) {
+    int32_t removed = 0;
+    for (const TLeftover& file : AFiles) {
+        if (!file.ArchiveID.isEmpty() && ANamed.contains(file.ArchiveID)) continue;
+        if (::unlink(NativePath(file.Path).constData()) != 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                Log()->LogError(QStringLiteral("Cannot remove the leftover file ") + file.Path,
+                                ErrnoText(error));
+            continue;
+        }
+        ++removed;
+        if (file.ArchiveID.isEmpty())
+            Log()->LogOperation(QStringLiteral("Removed the leftover upload %s"), file.Path);
+        else
+            Log()->LogOperation(QStringLiteral("Removed the archive file %s, which no committed row names"),
+                                file.Path);
     }
-    if (AFile.ArchiveID.isEmpty())
-        Log()->LogOperation(QStringLiteral("Removed the leftover upload %s"), AFile.Path);
-    else
-        Log()->LogOperation(QStringLiteral("Removed the archive file %s, which no committed row names"),
-                            AFile.Path);
+    if (removed > 0) Log()->LogOperation(QString::fromLatin1(ASummary), removed);
 }
 
 } // namespace
@@ -204,8 +214,7 @@ void RemoveAtStart(IServerStorages* AStorages, IDataClasses* AClasses, IServerSe
     const std::lock_guard guard(gHeldSync);
     const QString temp = Environment().fTempDir;
     if (!temp.isEmpty() && QDir(temp).exists() && TakeFolder(temp, "temporary folder")) {
-        for (const TLeftover& upload : UploadsBefore(temp, AStart))
-            RemoveLeftover(upload);
+        RemoveUnnamed(UploadsBefore(temp, AStart), {}, "Removed %d leftover uploads");
         Share(temp);
     }
 
@@ -237,14 +246,7 @@ void RemoveAtStart(IServerStorages* AStorages, IDataClasses* AClasses, IServerSe
                         RequestErrorText(e));
         return;
     }
-    int32_t removed = 0;
-    for (const TLeftover& file : files)
-        if (!named.contains(file.ArchiveID)) {
-            RemoveLeftover(file);
-            ++removed;
-        }
-    if (removed > 0)
-        Log()->LogOperation(QStringLiteral("Removed %d archive files that no committed row names"), removed);
+    RemoveUnnamed(files, named, "Removed %d archive files that no committed row names");
 }
 
 } // namespace Leftovers

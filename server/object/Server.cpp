@@ -13,6 +13,7 @@
 #include "server/services/Server.LockService.h"
 #include "server/services/Server.LogService.h"
 #include "server/object/Server.ConfigPassword.h"
+#include "server/object/Server.Leftovers.h"
 #include "server/object/Server.MessagePropagator.h"
 #include "server/object/Server.Node.h"
 #include "server/services/Server.Scheduler.h"
@@ -152,6 +153,7 @@ void TYRServer::InternalStart() {
 }
 
 void TYRServer::Init() {
+    const timespec started = Leftovers::StartMoment();
     QString cacheRoot = Environment().fCacheRootDirDefault + fConfiguration->Name();
     if (!cacheRoot.endsWith(u'/')) cacheRoot += u'/';
     Environment().SetCacheRootDir(cacheRoot);
@@ -179,6 +181,8 @@ void TYRServer::Init() {
         std::swap(fLockService, locks);
     }
     fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
+    // What a server that ended without its stop left behind goes before anything runs or is served.
+    Leftovers::RemoveAtStart(fStorages.get(), fDataClasses.get(), fSession.get(), started);
     fScheduler = std::thread([this] {
         SetThreadName(QStringLiteral("Scheduler"));
         Scheduler::Check(this);

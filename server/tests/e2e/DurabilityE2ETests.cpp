@@ -6,9 +6,6 @@
 #include "Common/Common.Query.h"
 #include "Common/Common.Sorting.h"
 
-#include <atomic>
-#include <mutex>
-
 using namespace e2e;
 
 namespace {
@@ -56,44 +53,15 @@ TEST_F(DurabilityE2ETest, CommittedRecordsOutliveARestartAndEveryAnsweredAddOutl
     }
 
     // A burst of adds from several clients, killed in its middle.
-    constexpr int Clients = 8;
-    std::mutex lock;
-    QStringList answered;
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> burst;
-    for (int c = 0; c < Clients; ++c)
-        burst.emplace_back([&, c] {
-            try {
-                const auto client = Server->Client(QStringLiteral("e2e-burst-%1").arg(c));
-                if (!LoginSucceeded(*client->Login(QStringLiteral("root"), Server->RootPassword))) return;
-                for (int i = 0; !stop; ++i) {
-                    const QString id = QStringLiteral("B%1-%2").arg(c).arg(i);
-                    const TRef<TParameters> results =
-                        client->Call(QStringLiteral("/record/add"),
-                                     {{"CLS", SContact},
-                                      {"ID", id},
-                                      {"fields", ContactFields(id, i, 45000 + i, QStringLiteral("SI"))}});
-                    if (!Succeeded(*results)) continue;
-                    const std::lock_guard guard(lock);
-                    answered << id;
-                }
-            } catch (const std::exception&) {
-                // The server is gone: what was answered before counts.
-            }
+    const QStringList answered = AnsweredBeforeAKill(
+        *Server, 8, 40, std::chrono::seconds(30), QStringLiteral("B"),
+        [](TDispatchClient& AClient, const QString& AID, int AIndex) {
+            return Succeeded(*AClient.Call(
+                QStringLiteral("/record/add"),
+                {{"CLS", SContact},
+                 {"ID", AID},
+                 {"fields", ContactFields(AID, AIndex, 45000 + AIndex, QStringLiteral("SI"))}}));
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        {
-            const std::lock_guard guard(lock);
-            if (answered.size() >= 40) break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Server->Stop(SIGKILL);
-    stop = true;
-    for (std::thread& t : burst)
-        t.join();
     ASSERT_GE(answered.size(), 40);
 
     Server->Start();

@@ -33,10 +33,13 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +294,8 @@ public:
     }
 
     QTemporaryDir Home;
+    // Variables the program runs with beside those of its home (set before Start).
+    std::vector<std::pair<QString, QString>> ExtraEnvironment;
     uint16_t SocketPort = 0;
     uint16_t HttpPort = 0;
     pid_t Pid = 0;
@@ -365,7 +370,11 @@ private:
             return folder + QStringLiteral("/home");
         }
     }
-    std::vector<std::pair<QString, QString>> Environment() const { return HomeEnvironment(Home.path()); }
+    std::vector<std::pair<QString, QString>> Environment() const {
+        std::vector<std::pair<QString, QString>> environment = HomeEnvironment(Home.path());
+        environment.insert(environment.end(), ExtraEnvironment.begin(), ExtraEnvironment.end());
+        return environment;
+    }
 };
 
 // The pids of the running runner programs whose command line names this server's port, as this
@@ -590,6 +599,49 @@ inline QStringList ReadIDs(TDispatchClient& AClient, const QString& AClass, int6
     return ids;
 }
 
+// A burst of changes from AClients administrators' connections of their own, the server killed in
+// its middle: once AAnswers were answered or ALimit has passed. AChange(client, id, i) makes a
+// client's i-th change under the id "<APrefix><client number>-<i>" and says whether it was
+// answered. The ids answered before the kill come back.
+using TBurstChange = std::function<bool(TDispatchClient&, const QString&, int)>;
+inline QStringList AnsweredBeforeAKill(TServerProcess& AServer, int AClients, qsizetype AAnswers,
+                                       std::chrono::milliseconds ALimit, const QString& APrefix,
+                                       const TBurstChange& AChange) {
+    std::mutex lock;
+    QStringList answered;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> burst;
+    for (int c = 0; c < AClients; ++c)
+        burst.emplace_back([&, c] {
+            try {
+                const auto client = AServer.Client(QStringLiteral("e2e-burst-%1").arg(c));
+                if (!LoginSucceeded(*client->Login(QStringLiteral("root"), AServer.RootPassword))) return;
+                for (int i = 0; !stop; ++i) {
+                    const QString id = APrefix + QStringLiteral("%1-%2").arg(c).arg(i);
+                    if (!AChange(*client, id, i)) continue;
+                    const std::lock_guard guard(lock);
+                    answered << id;
+                }
+            } catch (const std::exception&) {
+                // The server is gone: what was answered before counts.
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + ALimit;
+    for (;;) {
+        {
+            const std::lock_guard guard(lock);
+            if (answered.size() >= AAnswers) break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    AServer.Stop(SIGKILL);
+    stop = true;
+    for (std::thread& t : burst)
+        t.join();
+    return answered;
+}
+
 // A fresh server with its set-up database, serving; shared by the tests of one suite when they
 // only read, made per test otherwise.
 class TServerTest : public ::testing::Test {
@@ -599,8 +651,11 @@ protected:
         RegisterRequestMappings();
         Server = std::make_unique<TServerProcess>(SetUpKind);
         if (HasFatalFailure()) return;
+        Prepare(*Server);
         Server->Start();
     }
+    // What a suite gives its server before the first start.
+    virtual void Prepare(TServerProcess&) {}
     void TearDown() override {
         if (!Server) return;
         // A server that ended on its own (a crash, a sanitizer's report) or a failed test shows the

@@ -245,12 +245,13 @@ TEST_F(UsersE2ETest, EveryWayOfStartingAnAppByNameChecksTheRightToRunIt) {
         for (const auto& [cls, object, acl] :
              {std::tuple("SYS$APP", "00000000000000000000000000100054", "clerk:x"),
               std::tuple("SYS$SCHEDULER", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "clerk:Full")})
-            EXPECT_EQ(fRoot->Post("/right/grant", Form({{"CLASS", QString::fromLatin1(cls)},
-                                                         {"ID", QString::fromLatin1(object)},
-                                                         {"GRANTEE", SClerkID},
-                                                         {"ACL", QString::fromLatin1(acl)}}))
-                          .Status,
-                      200);
+        {
+            const QByteArray grant = Form({{"CLASS", QString::fromLatin1(cls)},
+                                           {"ID", QString::fromLatin1(object)},
+                                           {"GRANTEE", SClerkID},
+                                           {"ACL", QString::fromLatin1(acl)}});
+            EXPECT_EQ(fRoot->Post("/right/grant", grant).Status, 200);
+        }
         EXPECT_EQ(fRoot->Post("/scheduler/check").Status, 200);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (const QString& sql :
@@ -303,7 +304,8 @@ TEST_F(UsersE2ETest, EveryWayOfStartingAnAppByNameChecksTheRightToRunIt) {
                 if (stage.granted.contains(app.Name)) {
                     EXPECT_TRUE(ran) << text.toStdString();
                     EXPECT_FALSE(text.contains(SRunRefused)) << text.toStdString();
-                    if (way.answers) EXPECT_TRUE(text.contains(QStringLiteral("\"name\":\"clerk\""))) << text.toStdString();
+                    if (way.answers)
+                        EXPECT_TRUE(text.contains(QStringLiteral("\"name\":\"clerk\""))) << text.toStdString();
                 } else {
                     EXPECT_FALSE(ran) << text.toStdString();
                     EXPECT_TRUE(text.contains(SRunRefused)) << text.toStdString();

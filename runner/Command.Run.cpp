@@ -15,9 +15,11 @@
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.Security.h"
 #include "Common/Common.Utils.h"
 
 #include <QCoreApplication>
@@ -265,8 +267,15 @@ void TCommandRun::CheckNamedApp() {
     if (fSwitches.App.isEmpty()) return;
     // An app that does not exist is the entry app's to name.
     const TRef<IApplication> app = App(fSwitches.App, "NAME");
-    if (auto* record = app ? dynamic_cast<TApplication*>(app.get()) : nullptr)
-        record->CheckRight(QStringLiteral("x"), false);
+    auto* record = app ? dynamic_cast<TApplication*>(app.get()) : nullptr;
+    const QString execute = QStringLiteral("x");
+    if (!record || record->CheckRightSilent(execute, false)) return;
+    // Refused with the text of the server's refusal of the app's run.
+    IDataClass* cls = record->GetDataClass();
+    const TRightInfos* rights = cls ? cls->AvailableRights() : nullptr;
+    const TRightInfo* right = rights ? rights->GetByRight(execute) : nullptr;
+    throw EAccessDenied(Format(QStringLiteral("You do not have '%s' right granted on %s"),
+                               right ? right->GetLabel() : execute, cls ? cls->GetLabel() : QString()));
 }
 
 void TCommandRun::Close(const TRef<IApplication>& AInstance) {

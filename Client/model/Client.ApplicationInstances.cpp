@@ -300,7 +300,12 @@ TCommandArray TApplication::InstanceCommands() {
 
 void TApplication::Run(TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) {
     if (!fRunnable) throw Exception(Format(SGenericRun, GetName()));
-    CheckRight(QStringLiteral("x"), false);
+    // Refused with the text of the server's refusal of the app's run.
+    if (const QString execute = QStringLiteral("x"); !CheckRightSilent(execute, false)) {
+        IDataClass* cls = RightsClass();
+        throw EAccessDenied(Format(QStringLiteral("You do not have '%s' right granted on %s"), RightLabel(execute),
+                                   cls ? cls->GetLabel() : QString()));
+    }
     ScriptBinding()->Call(this, QStringLiteral("run"), {}, AOnSuccess ? std::move(AOnSuccess) : [](const TVariant&) {},
                           std::move(AOnError));
 }

@@ -13,6 +13,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <tuple>
+
 using namespace e2e;
 
 namespace {
@@ -162,7 +167,8 @@ protected:
     }
 };
 
-const QString SRunRefused = QStringLiteral("You do not have 'Execute' right granted on App");
+// The server's refusal of a run, which every way of starting an app gives.
+const QString SRunRefused = QStringLiteral("You do not have 'Execute' right granted on Apps");
 
 TEST_F(UsersE2ETest, APlainUserRunsTheAppItMayRunAndNoOther) {
     // Nothing granted yet: the run ends at the app's own right, not at the session's start.
@@ -212,6 +218,100 @@ TEST_F(UsersE2ETest, APlainUserRunsTheAppItMayRunAndNoOther) {
     ASSERT_EQ(run.ExitCode, 0) << run.Error.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(run.Result.toUtf8()).object().value(QStringLiteral("name")).toString(),
               QStringLiteral("root"));
+}
+
+// Every way of starting an app by its name checks the right to run that app, with the text of the
+// server's refusal of the app itself: the app over HTTP, the entry app over HTTP naming it (its
+// arguments an object or an array of names and values), "-app" of the command line, the entry app
+// there naming it, and the scheduler's app running a due job of it. First the user may run none of
+// the apps, then the one app whose record grants it.
+TEST_F(UsersE2ETest, EveryWayOfStartingAnAppByNameChecksTheRightToRunIt) {
+    const std::unique_ptr<THttpClient> clerk = Http(ClerkCredentials());
+    const auto overHttp = [&](const QString& AApp, const QByteArray& ABody) {
+        const THttpAnswer answer =
+            clerk->Send("POST", "/app/" + QString(AApp).replace(u'.', u'/').toUtf8(), ABody, "application/json");
+        return std::pair(answer.Status == 200, QString::fromUtf8(answer.Body));
+    };
+    const auto onCommandLine = [&](const QString& AApp, const QJsonObject& AArgs) {
+        const TRun run = RunAsClerk(AApp, AArgs);
+        return std::pair(run.ExitCode == 0, run.ExitCode == 0 ? run.Result : run.Error);
+    };
+    // The scheduler's app may read and write the jobs and runs for the user; its one-shot job of
+    // the app is due. The server's own check of the jobs was just made, so the next one is a
+    // minute away and the job is the user's run's alone.
+    int jobs = 0;
+    const auto scheduled = [&](const QString& AApp) {
+        const QString id = QStringLiteral("5C00000000000000000000000000%1").arg(++jobs, 4, 10, QChar(u'0'));
+        for (const auto& [cls, object, acl] :
+             {std::tuple("SYS$APP", "00000000000000000000000000100054", "clerk:x"),
+              std::tuple("SYS$SCHEDULER", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "clerk:Full")})
+        {
+            const QByteArray grant = Form({{"CLASS", QString::fromLatin1(cls)},
+                                           {"ID", QString::fromLatin1(object)},
+                                           {"GRANTEE", SClerkID},
+                                           {"ACL", QString::fromLatin1(acl)}});
+            EXPECT_EQ(fRoot->Post("/right/grant", grant).Status, 200);
+        }
+        EXPECT_EQ(fRoot->Post("/scheduler/check").Status, 200);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (const QString& sql :
+             {QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
+                             "'00000000000000000000000000000018', 0)"),
+              QStringLiteral("insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values ('%1', '%2', "
+                             "'T', dateadd(-1 hour to current_timestamp))")}) {
+            const THttpAnswer row =
+                fRoot->Post("/record/query/runsql", Form({{"sql", sql.arg(id, AApp)}}));
+            EXPECT_EQ(row.Status, 200) << row.Body.toStdString();
+        }
+        return overHttp(QStringLiteral("System.Internals.SchedulerApp"), "{}");
+    };
+    // Each way with whether the app's result comes back (the scheduler's app keeps its jobs' own).
+    const struct {
+        const char* way;
+        std::function<std::pair<bool, QString>(const QString&)> start;
+        bool answers;
+    } ways[] = {
+        {"the app over HTTP", [&](const QString& AApp) { return overHttp(AApp, "{}"); }, true},
+        {"the entry app over HTTP",
+         [&](const QString& AApp) {
+             return overHttp(QStringLiteral("System.Internals.EntryApp"), "{\"app\":\"" + AApp.toUtf8() + "\"}");
+         },
+         true},
+        {"the entry app over HTTP, an array of arguments",
+         [&](const QString& AApp) {
+             return overHttp(QStringLiteral("System.Internals.EntryApp"),
+                             "[{\"name\":\"app\",\"value\":\"" + AApp.toUtf8() + "\"}]");
+         },
+         true},
+        {"-app", [&](const QString& AApp) { return onCommandLine(AApp, {}); }, true},
+        {"-app of the entry app",
+         [&](const QString& AApp) {
+             return onCommandLine(QStringLiteral("System.Internals.EntryApp"), {{QStringLiteral("app"), AApp}});
+         },
+         true},
+        {"the scheduler's app", scheduled, false},
+    };
+    const struct {
+        const char* stage;
+        QStringList granted;
+    } stages[] = {{"no grant", {}}, {"the right on one app's record", {SWhoami.Name}}};
+    for (const auto& stage : stages) {
+        if (!stage.granted.isEmpty()) GrantRun(SWhoami);
+        for (const auto& way : ways)
+            for (const TAppSource& app : {SWhoami, SOther}) {
+                SCOPED_TRACE(std::string(stage.stage) + ", " + way.way + ", " + app.Name.toStdString());
+                const auto [ran, text] = way.start(app.Name);
+                if (stage.granted.contains(app.Name)) {
+                    EXPECT_TRUE(ran) << text.toStdString();
+                    EXPECT_FALSE(text.contains(SRunRefused)) << text.toStdString();
+                    if (way.answers)
+                        EXPECT_TRUE(text.contains(QStringLiteral("\"name\":\"clerk\""))) << text.toStdString();
+                } else {
+                    EXPECT_FALSE(ran) << text.toStdString();
+                    EXPECT_TRUE(text.contains(SRunRefused)) << text.toStdString();
+                }
+            }
+    }
 }
 
 // A plain user's session reads the class list and every built-in class's definition, but the

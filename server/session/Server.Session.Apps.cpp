@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +64,21 @@ TApp FindApp(ITransaction* ATransaction, IStorage* ASystem, const QString& AAppI
             Format("Cannot run app %s because it does not exist.", byID ? AAppID : AAppName));
     return {V2Str(rows->GetValueByName(0, QStringLiteral("ID"))).trimmed(),
             V2Str(rows->GetValueByName(0, QStringLiteral("NAME"))).trimmed()};
+}
+
+// The entry app runs the app that its arguments name in "app".
+const QString SEntryAppID = QStringLiteral("00000000000000000000000000100000");
+
+// The app that arguments name in "app" as the runner reads them: a member of a JSON object, or the
+// value of the last element of an array named so; none when they name no app by a text.
+QString NamedApp(const QString& AArgs) {
+    const QJsonDocument json = QJsonDocument::fromJson(AArgs.toUtf8());
+    QJsonValue app;
+    if (json.isObject()) app = json.object().value(QLatin1String("app"));
+    for (const QJsonValue entry : json.array())
+        if (entry.toObject().value(QLatin1String("name")).toString() == QLatin1String("app"))
+            app = entry.toObject().value(QLatin1String("value"));
+    return app.toString();
 }
 
 // Path patterns come with either separator; the runner's file permissions know only "/".
@@ -179,6 +197,12 @@ void TServerSession::AppRunChecked(const QString& AAppID, const QString& AAppNam
     if (!system) NotBuilt("AppRun");
     const TApp app = FindApp(transaction.get(), system.get(), AAppID, AAppName);
     CheckRight(transaction.get(), QString::fromUtf16(SAppClassID), app.ID, QStringLiteral("x"), true);
+    // The app that the entry app is asked to run is refused here as if it were run itself; the
+    // entry app checks it again where it finds it.
+    if (app.ID == SEntryAppID)
+        if (const QString named = NamedApp(AArgs); !named.isEmpty())
+            CheckRight(transaction.get(), QString::fromUtf16(SAppClassID),
+                       FindApp(transaction.get(), system.get(), QString(), named).ID, QStringLiteral("x"), true);
     if (AWait) {
         QString error;
         AppRunInternal(app.ID, app.Name, AArgs, ALangs, true, AResult, AMeta, &error);

@@ -478,3 +478,42 @@ TEST_F(AppRunTest, EveryUserReadsTheSystemAppsAndRunsTheEntryAppAlone) {
     EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID),
                                          QStringLiteral("c"), false));
 }
+
+// The app that the entry app is asked to run is checked before any runner starts, as if it were
+// run itself, whatever form the arguments take: the refusal is the one of the app's own run.
+TEST_F(AppRunTest, TheEntryAppIsRefusedAnAppTheUserMayNotRun) {
+    AddUser(SAliceID, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    StoreAcl(SBetaID, QStringLiteral("alice:x"));
+    const TRef<IServerSession> alice = UserSession(5, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    const auto run = [&](const QString& AApp, const QString& AArgs, bool AWait) {
+        QString result;
+        try {
+            alice->AppRun(AApp, QString(), AArgs, QString(), AWait, &result, nullptr);
+            TServerSession::WaitForAppRunners();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return result;
+    };
+    const QString refused = run(SAlphaID, QStringLiteral("{}"), true);
+    ASSERT_EQ(refused, QStringLiteral("You do not have 'Execute' right granted on Apps"));
+    const struct {
+        const char* args;
+        bool wait;
+        QString answer;
+    } rows[] = {
+        {R"({"app":"Alpha"})", true, refused},
+        {R"({"app":"Alpha"})", false, refused},
+        {R"([{"name":"app","value":"Alpha"}])", true, refused},
+        {R"([{"name":"app","value":"Beta"},{"name":"app","value":"Alpha"}])", true, refused},
+        {R"({"app":"Gamma"})", true, QStringLiteral("Cannot run app Gamma because it does not exist.")},
+        {R"({"app":"Beta"})", true, QStringLiteral(R"(ran %1 with {"app":"Beta"})").arg(SEntryAppID)},
+        {R"({"in":"Alpha"})", true, QStringLiteral(R"(ran %1 with {"in":"Alpha"})").arg(SEntryAppID)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        EXPECT_EQ(run(SEntryAppID, QString::fromUtf8(row.args), row.wait), row.answer);
+    }
+    // Only the runs that were let through started a runner.
+    EXPECT_EQ(Runs(QStringLiteral(".argv")).size(), 1);
+}

@@ -346,7 +346,7 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     // The user may not execute the start app: an error row, and the window stays hidden.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return !Rows().filter(QStringLiteral("You do not have 'Execute' right granted on App")).isEmpty();
+            return !Rows().filter(QStringLiteral("You do not have 'Execute' right granted on Apps")).isEmpty();
         },
         20000))
         << Rows().join(u'\n').toStdString();

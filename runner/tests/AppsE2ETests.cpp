@@ -986,7 +986,8 @@ TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
 }
 
 // A hanging app neither holds a restart, nor the requests behind it, nor a stop: its runner is
-// ended after the grace period and its request answered with the stop's text.
+// ended after the grace period and its request answered with the stop's text, also when SIGTERM
+// stops the program: its connection is not cut at the signal.
 TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
     Configure("CommandStopGrace=2\n");
     InstallHanging();
@@ -1019,7 +1020,9 @@ TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
     started = std::chrono::steady_clock::now();
     EXPECT_EQ(Server->Stop(), 0);
     EXPECT_LT(secondsSince(started), 30) << "the stop waits for the grace period, not for the app";
-    Join(*waiting);
+    const THttpAnswer stopped = Join(*waiting);
+    EXPECT_EQ(stopped.Status, 500) << stopped.Body.toStdString();
+    EXPECT_TRUE(stopped.Body.contains(stopping)) << stopped.Body.toStdString();
     EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30));
     ExpectNoSecrets();
 }

@@ -57,6 +57,8 @@ public:
     // The request and answer of an HTTP connection, made with its first request and used again by
     // every later one.
     std::unique_ptr<THTTPExchange> HTTP;
+    // A request is in hand: read whole and not answered yet. A stop lets it answer first.
+    std::atomic<bool> Answering{false};
 };
 
 struct TSocketServer::TNetwork {
@@ -672,7 +674,7 @@ void TSocketServer::JoinFinishedThreads() {
         if (thread.joinable()) thread.join();
 }
 
-void TSocketServer::Deactivate() {
+void TSocketServer::Deactivate(int32_t answerWait) {
     fDeactivating = true;
     TNetwork& network = *fNetwork;
     for (const auto& listener : network.Listeners) {
@@ -682,15 +684,28 @@ void TSocketServer::Deactivate() {
     }
     for (const auto& listener : network.Listeners)
         if (listener->Thread.joinable()) listener->Thread.join();
-    {
-        std::lock_guard guard(fContextsLock);
-        for (const auto& context : fContexts) {
-            context->Conn->Abort();
-            context->Wake.Signal();
-        }
-    }
     fStopSignal.notify_all();
     if (fSweeper.joinable()) fSweeper.join();
+    // Idle connections close at once; one with a request in hand gets its answer out first, within
+    // the wait. One that has answered is on its way out: no next request is read while deactivating.
+    const auto answerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerWait);
+    for (;;) {
+        bool answering = false;
+        {
+            const bool waiting = std::chrono::steady_clock::now() < answerDeadline;
+            std::lock_guard guard(fContextsLock);
+            for (const auto& context : fContexts) {
+                if (waiting && context->Answering.load()) {
+                    answering = true;
+                    continue;
+                }
+                context->Conn->Abort();
+                context->Wake.Signal();
+            }
+        }
+        if (!answering) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(StopPollInterval));
+    }
     for (;;) {
         {
             std::lock_guard guard(fContextsLock);
@@ -726,20 +741,20 @@ void TSocketServer::Resume() {
     fStatus = dssRunning;
 }
 
-void TSocketServer::StopSequence() {
+void TSocketServer::StopSequence(int32_t answerWait) {
     {
         std::shared_lock lock(*fConnections);
         for (TSocketServerConnection* record : fConnections->List())
             if (record) record->SetNotValid();
     }
-    Deactivate();
+    Deactivate(answerWait);
     fNetwork->TLS.reset();
 }
 
 void TSocketServer::Stop() {
     if (Status() == dssStopped && fNetwork->Listeners.empty()) return;
     fStatus = dssStopping;
-    StopSequence();
+    StopSequence(fStopAnswerWait);
     fStatus = dssStopped;
 }
 
@@ -1102,6 +1117,8 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
             }
         }
     }
+    context.Answering.store(true);
+    const TScopeGuard answered([&] { context.Answering.store(false); });
     TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
     if (!hold)
         throw EServerError(ClassName(), QStringLiteral("Process Request"), 0, esError,
@@ -1278,6 +1295,8 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
     exchange.HeaderDeadline = (firstRequest ? context.Accepted : std::chrono::steady_clock::now()) +
                               std::chrono::milliseconds(fHTTPHeaderDeadline);
     if (!ReadHTTPHeader(exchange) || !CheckBeforeBody(exchange) || !ReadHTTPBody(exchange)) return;
+    context.Answering.store(true);
+    const TScopeGuard answered([&] { context.Answering.store(false); });
     try {
         AuthorizeHTTP(exchange);
         RouteHTTP(exchange);

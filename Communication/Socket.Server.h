@@ -59,7 +59,8 @@ public:
     // Closes the listeners and drops every connection; Resume listens again as before.
     virtual void Pause();
     virtual void Resume();
-    // Every record invalid, listeners and connections closed, connection threads ended.
+    // Every record invalid, listeners and connections closed, connection threads ended. Idle
+    // connections close at once; those with a request in hand get the stop's answer wait to answer.
     virtual void Stop();
     virtual void Restart();
     // The class name in the errors the server raises.
@@ -109,6 +110,10 @@ public:
     const QString& RootCert() const noexcept { return fRootCert; }
     void SetRootCert(const QString& value);
     // Minutes a Bearer login token stays valid; at least 1.
+    // Milliseconds a stop waits for the requests in hand to answer before it closes their
+    // connections; 0 (none) by default.
+    int32_t StopAnswerWait() const noexcept { return fStopAnswerWait; }
+    void SetStopAnswerWait(int32_t milliseconds) noexcept { fStopAnswerWait = std::max(milliseconds, 0); }
     int32_t AuthTokenTimeout() const noexcept { return fAuthTokenTimeout; }
     void SetAuthTokenTimeout(int32_t value) noexcept { fAuthTokenTimeout = std::max(value, 1); }
 
@@ -215,8 +220,10 @@ private:
 
     void SetupTLS();
     void Activate();
-    void Deactivate();
-    void StopSequence();
+    // Closes the listeners and the connections; a connection with a request in hand gets up to
+    // answerWait milliseconds to answer it first.
+    void Deactivate(int32_t answerWait = 0);
+    void StopSequence(int32_t answerWait = 0);
     void AcceptLoop(size_t listener);
     void JoinFinishedThreads();
     void RaiseWhileRunning(const char* message) const;
@@ -241,6 +248,7 @@ private:
     QString fCert;
     QString fCertPassword;
     int32_t fAuthTokenTimeout = 60;
+    int32_t fStopAnswerWait = 0;
     int32_t fRecordSweepInterval = 10000;
     std::thread fSweeper;
     std::unique_ptr<TFrameBudget> fFrameBudget;

@@ -72,13 +72,63 @@ const char16_t* const SUIStub = u"class PageView {}\n"
                                 u"class IDEView {}\n"
                                 u"HostView = View;";
 
+// The JSON text of a result, as the converters below make it. A record gives its fields' stored
+// values wherever it lies (its other members reach further records, each loaded anew); a BigInt, a
+// function, a symbol and an object that holds itself are refused at once with a text that names the
+// value's type and where it lies. Only an object that holds a record is copied, with the record's
+// data in its place.
+const char16_t* const SResultJSON =
+    u"(() => {\n"
+    u"  const refuse = (path, what) => {\n"
+    u"    throw new TypeError(`The app's result cannot be turned into JSON: ${path ? `the value at \"${path}\"` : "
+    u"'the result'} is ${what}.`);\n"
+    u"  };\n"
+    u"  const named = (name) => (/^[AEIOU]/.test(name) ? 'an ' : 'a ') + name;\n"
+    u"  const typeName = (value) => (value.constructor && value.constructor.name) || 'Object';\n"
+    u"  const isRecord = (value) => typeof __record === 'function' && value instanceof __record;\n"
+    u"  const fields = (record) => {\n"
+    u"    const data = {};\n"
+    u"    for (let i = 0, field; (field = record.getField(i)); ++i) data[field.name] = record.__getV(i);\n"
+    u"    return data;\n"
+    u"  };\n"
+    u"  return (value) => {\n"
+    u"    // Each object met: its holder, its key and the object it stands for (itself or a copy's original).\n"
+    u"    const met = new Map();\n"
+    u"    const pathOf = (holder, key) => {\n"
+    u"      const steps = [];\n"
+    u"      for (let h = holder, k = key; met.has(h); [h, k] = met.get(h)) steps.unshift([h, k]);\n"
+    u"      return steps.reduce((path, [h, k]) => Array.isArray(h) ? `${path}[${k}]` : path ? `${path}.${k}` : k, "
+    u"'');\n"
+    u"    };\n"
+    u"    function replacer(key, item) {\n"
+    u"      const type = typeof item;\n"
+    u"      if (type === 'bigint') refuse(pathOf(this, key), 'a BigInt');\n"
+    u"      if (type === 'function') refuse(pathOf(this, key), 'a function');\n"
+    u"      if (type === 'symbol') refuse(pathOf(this, key), 'a symbol');\n"
+    u"      if (type !== 'object' || item === null) return item;\n"
+    u"      for (let h = this; met.has(h); h = met.get(h)[0])\n"
+    u"        if (h === item || met.get(h)[2] === item)\n"
+    u"          refuse(pathOf(this, key), `${named(typeName(item))} that holds itself`);\n"
+    u"      let out = item;\n"
+    u"      for (const k of Object.keys(item)) {\n"
+    u"        const inner = item[k];\n"
+    u"        if (!isRecord(inner)) continue;\n"
+    u"        if (out === item) out = Array.isArray(item) ? item.slice() : { ...item };\n"
+    u"        out[k] = fields(inner);\n"
+    u"      }\n"
+    u"      met.set(out, [this, key, item]);\n"
+    u"      return out;\n"
+    u"    }\n"
+    u"    return JSON.stringify(isRecord(value) ? fields(value) : value, replacer);\n"
+    u"  };\n"
+    u"})()";
 const char16_t* const SToString = u"(arg) => {  if (typeof arg === 'string' || arg instanceof String)    return arg;"
-                                  u"  else    return JSON.stringify(arg);}";
+                                  u"  else    return resultJSON(arg);}";
 const char16_t* const SGetResultMeta = u"(arg) => {  if (arg instanceof HTTPResponse)    if (arg.headers)"
-                                       u"      return JSON.stringify(arg.headers);  return \"\";}";
+                                       u"      return resultJSON(arg.headers);  return \"\";}";
 const char16_t* const SGetResultContent =
     u"(arg) => {  if (arg instanceof HTTPResponse)    arg  = arg.data;"
-    u"  if (typeof arg === 'string' || arg instanceof String)    return arg;  else    return JSON.stringify(arg);}";
+    u"  if (typeof arg === 'string' || arg instanceof String)    return arg;  else    return resultJSON(arg);}";
 
 ILog* DefaultLog() { return Log(QString()); }
 
@@ -138,6 +188,8 @@ private:
     // A failure: logged, sent over the channel or written to the ".error" file of "out".
     void Fail(const QString& AText);
     void WriteError(const QString& AText);
+    // The entry app's run failed: the text into the ".error" file of "out" and on standard error.
+    void RunFailed(const QString& AText);
     bool Credentials(QString& AUser, QString& APassword) const;
     void LogFolders(const QString& AUser);
     void CreateScripts();
@@ -182,6 +234,12 @@ void TCommandRun::WriteError(const QString& AText) {
         WriteTextWithBom(ErrorFilePath(fSwitches.Out), AText);
 }
 
+void TCommandRun::RunFailed(const QString& AText) {
+    fFailed = true;
+    WriteError(AText);
+    if (!fChannel) PrintError(AText);
+}
+
 void TCommandRun::Fail(const QString& AText) {
     fFailed = true;
     DefaultLog()->LogError(AText);
@@ -221,7 +279,9 @@ void TCommandRun::LogFolders(const QString& AUser) {
 }
 
 TVariant TCommandRun::Converter(const QString& AName, const char16_t* AText) {
-    return Scripts().JSEval<TVariant>(Environment().fAppsRootDir + AName, QString::fromUtf16(AText));
+    return Scripts().JSEval<TVariant>(Environment().fAppsRootDir + AName,
+                                      QStringLiteral("(() => { const resultJSON = %1;\nreturn %2; })()")
+                                          .arg(QString::fromUtf16(SResultJSON), QString::fromUtf16(AText)));
 }
 
 void TCommandRun::CreateScripts() {
@@ -301,7 +361,14 @@ void TCommandRun::RunEntryApp() {
         fTerminated = false;
         instance->Run(
             [this](const TVariant& AResult) {
-                const QString text = Convert(fGetResult, AResult);
+                QString text;
+                try {
+                    text = Convert(fGetResult, AResult);
+                } catch (const Exception& e) {
+                    RunFailed(e.Message());
+                    fTerminated = true;
+                    return;
+                }
                 if (fSwitches.Out.isEmpty())
                     std::cout << text.toStdString() << std::endl;
                 else if (!WriteTextWithBom(fSwitches.Out, text))
@@ -309,10 +376,7 @@ void TCommandRun::RunEntryApp() {
                 fTerminated = true;
             },
             [this](TErrorData* AError) {
-                fFailed = true;
-                const QString text = FormatError(AError);
-                WriteError(text);
-                if (!fChannel) PrintError(text);
+                RunFailed(FormatError(AError));
                 // Written here: the call raises nothing after it.
                 if (AError) AError->_handled = true;
                 fTerminated = true;
@@ -372,16 +436,23 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
             bool done = false;
             instance->Run(
                 [&](const TVariant& AValue) {
+                    done = true;
                     QString content;
-                    if (AResult && AMeta) {
-                        *AMeta = Convert(fGetResultMeta, AValue);
-                        content = Convert(fGetResultContent, AValue);
-                    } else if (AResult) {
-                        content = Convert(fGetResult, AValue);
+                    try {
+                        if (AResult && AMeta) {
+                            *AMeta = Convert(fGetResultMeta, AValue);
+                            content = Convert(fGetResultContent, AValue);
+                        } else if (AResult) {
+                            content = Convert(fGetResult, AValue);
+                        }
+                    } catch (const Exception& e) {
+                        // A result that does not convert answers as a failed run.
+                        if (AMeta) AMeta->clear();
+                        if (AError) *AError = e.Message();
+                        return;
                     }
                     if (AResult) *AResult = content;
                     if (AResult && isatty(STDOUT_FILENO)) std::cout << content.toStdString() << std::endl;
-                    done = true;
                 },
                 ErrorInto(AError, done));
             Pump(done);

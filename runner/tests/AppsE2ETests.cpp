@@ -986,7 +986,8 @@ TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
 }
 
 // A hanging app neither holds a restart, nor the requests behind it, nor a stop: its runner is
-// ended after the grace period and its request answered with the stop's text.
+// ended after the grace period and its request answered with the stop's text, also when SIGTERM
+// stops the program: its connection is not cut at the signal.
 TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
     Configure("CommandStopGrace=2\n");
     InstallHanging();
@@ -1019,7 +1020,9 @@ TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
     started = std::chrono::steady_clock::now();
     EXPECT_EQ(Server->Stop(), 0);
     EXPECT_LT(secondsSince(started), 30) << "the stop waits for the grace period, not for the app";
-    Join(*waiting);
+    const THttpAnswer stopped = Join(*waiting);
+    EXPECT_EQ(stopped.Status, 500) << stopped.Body.toStdString();
+    EXPECT_TRUE(stopped.Body.contains(stopping)) << stopped.Body.toStdString();
     EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30));
     ExpectNoSecrets();
 }
@@ -1190,6 +1193,94 @@ TEST_F(AppsE2ETest, ErrorsOfAppsPointAtTheirModulesEverywhereTheyShow) {
         EXPECT_TRUE(pattern.match(JsonText(answer.Body)).hasMatch()) << JsonText(answer.Body).toStdString();
         const QByteArray logged = ReadFile(Server->DataFolder() + QStringLiteral("quorvane.server.log"));
         EXPECT_TRUE(logged.contains(QByteArray("App ") + c.App + " run by root failed: ")) << c.App;
+    }
+    ExpectNoSecrets();
+}
+
+// Results that are no JSON text: the logged user (a record of the host) gives its fields' data, a
+// set its records' and another object of the host its own, while a BigInt, a function and an object
+// that holds itself are refused at once with a text naming the value's type and where it lies. Over HTTP (the session's runner) and from
+// the command line (standard output, standard error) alike, each well before the time limit.
+TEST_F(AppsE2ETest, AResultThatIsNoJSONAnswersAtOnceWithItsDataOrAnErrorNamingItsType) {
+    Configure("CommandTimeLimit=120\n");
+    const QString package = Path(QStringLiteral("results"));
+    WriteAppsPackage(package,
+                     {{QStringLiteral("Result.Kinds"),
+                       {{QStringLiteral("index.mjs"),
+                         "export class Kinds extends App {\n"
+                         "  run() {\n"
+                         "    switch (this.args.kind) {\n"
+                         "      case 'user': return { u: Environment.user };\n"
+                         "      case 'set': return { groups: Environment.user.memberOf };\n"
+                         "      case 'field': return { field: Environment.user.getField('name') };\n"
+                         "      case 'bigint': return { n: 10n };\n"
+                         "      case 'function': return { list: [1, () => 2] };\n"
+                         "      case 'cycle': { const o = { name: 'o', inner: {} }; o.inner.back = o; return o; }\n"
+                         "    }\n"
+                         "  }\n"
+                         "}\n"}}}});
+    if (HasFatalFailure()) return;
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    const auto secondsSince = [](std::chrono::steady_clock::time_point AStart) {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - AStart).count();
+    };
+    const QString refused = QStringLiteral("The app's result cannot be turned into JSON: ");
+    struct TCase {
+        const char* Kind;
+        QString Error;          // empty: the run succeeds
+        QStringList Path;       // then the value at this path of the answer's JSON
+        QString Value;
+    };
+    const TCase cases[] = {
+        {"user", {}, {QStringLiteral("u"), QStringLiteral("name")}, QStringLiteral("root")},
+        // A set gives its records' data.
+        {"set", {}, {QStringLiteral("groups"), QStringLiteral("0"), QStringLiteral("name")}, QStringLiteral("admin")},
+        // Another object of the host gives its own data, a record in it its fields'.
+        {"field", {}, {QStringLiteral("field"), QStringLiteral("value")}, QStringLiteral("root")},
+        {"bigint", refused + QStringLiteral("the value at \"n\" is a BigInt."), {}, {}},
+        {"function", refused + QStringLiteral("the value at \"list[1]\" is a function."), {}, {}},
+        {"cycle", refused + QStringLiteral("the value at \"inner.back\" is an Object that holds itself."), {}, {}},
+    };
+    const auto valueAt = [](const QByteArray& AText, const QStringList& APath) {
+        QJsonValue value = QJsonDocument::fromJson(AText.trimmed()).object();
+        for (const QString& key : APath)
+            value = value.toObject().value(key);
+        return value.toString();
+    };
+    // The text of a run: the JSON with the value expected, or the error that ends with the case's.
+    const auto expect = [&valueAt](const TCase& ACase, const QByteArray& AText) {
+        if (ACase.Error.isEmpty())
+            EXPECT_EQ(valueAt(AText, ACase.Path), ACase.Value) << AText.toStdString();
+        else
+            EXPECT_TRUE(QString::fromUtf8(AText).trimmed().endsWith(ACase.Error)) << AText.toStdString();
+    };
+    QDir().mkpath(Path(QStringLiteral("run")));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const QJsonObject args{{QStringLiteral("kind"), QLatin1String(c.Kind)}};
+        auto started = std::chrono::steady_clock::now();
+        const THttpAnswer answer = AppOverHttp(QStringLiteral("Result.Kinds"), args);
+        EXPECT_LT(secondsSince(started), 60);
+        EXPECT_EQ(answer.Status, c.Error.isEmpty() ? 200 : 500) << answer.Body.toStdString();
+        expect(c, answer.Status == 200 ? answer.Body : JsonText(answer.Body).toUtf8());
+
+        const QString in = Path(QStringLiteral("run/%1.json").arg(QLatin1String(c.Kind)));
+        WriteFile(in, QJsonDocument(args).toJson());
+        TToolOptions options = ClientOptions(Server->RootPassword.toUtf8() + '\n');
+        options.MergeErrors = false;
+        options.TimeoutMs = 100000;
+        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                                    QStringLiteral("-passwordstdin"), QStringLiteral("-app"),
+                                    QStringLiteral("Result.Kinds"), QStringLiteral("-in"), in};
+        started = std::chrono::steady_clock::now();
+        const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, options);
+        Remember(run, arguments);
+        fOutputs += run.Errors;
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_LT(secondsSince(started), 60);
+        EXPECT_EQ(run.ExitCode, c.Error.isEmpty() ? 0 : 1) << run.Errors.toStdString();
+        expect(c, run.ExitCode == 0 ? run.Output : run.Errors);
     }
     ExpectNoSecrets();
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,10 @@
 #include <csignal>
 
 namespace {
+
+// Past the grace period of a stop: the ended runner's time to go (five seconds) and the answer's
+// time to leave, in milliseconds.
+constexpr uint64_t StopAnswerMargin = 10000;
 
 void WriteLine(FILE* AStream, const QString& AText) {
     const QByteArray bytes = AText.toUtf8() + '\n';
@@ -208,7 +213,14 @@ void TyrService::FreeServer() {
     // Requests that wait for an app that never ends would hold the stop. A restart under way reads
     // the configuration anew (and ends its own runs after the grace): it is over first.
     if (fSocketServer) fSocketServer->WaitForRestart();
-    if (fServer) TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
+    if (fServer) {
+        const uint32_t grace = TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
+        // The requests that wait for those runs answer before their connections close: a runner
+        // ended at the grace's end has its time to go, then the request its time to answer.
+        if (fSocketServer)
+            fSocketServer->SetStopAnswerWait(
+                int32_t(std::min<uint64_t>(uint64_t(grace) + StopAnswerMargin, INT32_MAX)));
+    }
     fSocketServer.reset();
     fServer.reset();
 }

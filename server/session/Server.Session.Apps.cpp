@@ -303,12 +303,13 @@ void TServerSession::WaitForAppRunners() {
     gRunnersIdle.wait(guard, [] { return gRunners == 0; });
 }
 
-void TServerSession::EndRunsAfterGrace(IyrServerConfiguration* AConfiguration) {
+uint32_t TServerSession::EndRunsAfterGrace(IyrServerConfiguration* AConfiguration) {
     const uint32_t grace = AConfiguration ? AConfiguration->CommandStopGrace() : DefaultStopGrace;
     TProcessCommunicator::EndRunsAfter(
         Milliseconds(grace), Format("The server is stopping: the app's run was ended after the grace period of "
                                     "%d seconds (setting CommandStopGrace).",
                                     int32_t(grace)));
+    return Milliseconds(grace);
 }
 
 void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppName, const QString& AArgs,

@@ -309,7 +309,8 @@ public:
     static void WaitForAppRunners();
     // The runs still waiting for their runners when the configured grace period has passed end
     // them and answer that the server stops (every session's, until the next start of a server).
-    static void EndRunsAfterGrace(IyrServerConfiguration* AConfiguration);
+    // The grace period in milliseconds.
+    static uint32_t EndRunsAfterGrace(IyrServerConfiguration* AConfiguration);
 
     // The links among a document save's new files: each must name a document class, a document
     // the user may read with its files, and an archive id that is one of that document's files;

@@ -369,7 +369,8 @@ TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t por
                         const QString& target_path, const QString& js_module, const QString& v8_version);
 // The user of the process at the other end of a loopback TCP connection, from the kernel's
 // socket tables (/proc/net/tcp and tcp6): the row whose local and remote ends are the
-// connection's remote and local ones. None when no open socket there has those ends.
+// connection's remote and local ones. None when no open socket there has those ends, or when two
+// of different users have.
 std::optional<uint32_t> LoopbackPeerUid(int socket);
 } // namespace v8_websocket
 

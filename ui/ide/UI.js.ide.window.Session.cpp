@@ -148,7 +148,7 @@ QString TIDEWindow::DebuggerUrl(const QString& AHost, uint16_t APort) {
     io.run();
     if (failure || response.result() != http::status::ok) return {};
     const QJsonArray targets = QJsonDocument::fromJson(QByteArray::fromStdString(response.body())).array();
-    for (const QJsonValue& target : targets)
+    for (const QJsonValue target : targets)
         if (target[QLatin1String("id")].toString() == kTargetId)
             return target[QLatin1String("webSocketDebuggerUrl")].toString();
     return {};

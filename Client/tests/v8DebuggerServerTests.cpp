@@ -1,12 +1,13 @@
 // The DevTools WebSocket server on a loopback port of its own, with a recording client in place of
-// the debugger: discovery answers, the upgrade and its refusals, frames both ways, and TLS with a
-// certificate the test makes.
+// the debugger: discovery answers, the upgrade and its refusals, the peers of other users, frames
+// both ways, and TLS with a certificate the test makes.
 #include "Client/v8/v8.Debugger.Server.h"
 #include "Client/tests/v8DebuggerTestClient.h"
 
 #include "Common/tests/TestPorts.h"
 #include "Common/tests/TestProcess.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <boost/asio/write.hpp>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kTarget = std::string("/") + TWebSocketServer::kTargetId;
 
 // What the server's handlers saw.
 struct TRecorder {
@@ -70,6 +69,8 @@ protected:
         return client.Request(fPort, TTestFrontEnd::Get(path, headers));
     }
     static std::string Body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
+    // The path of the target's WebSocket, with the secret of this listen.
+    std::string Target() const { return fServer->TargetPath().toStdString(); }
     int32_t LastUpgraded() {
         const std::lock_guard lock(fRecorder.fLock);
         return fRecorder.fUpgraded.empty() ? 0 : fRecorder.fUpgraded.back();
@@ -123,12 +124,18 @@ TEST_F(DebuggerServer, TheListNamesTheLastHostAndPort) {
     EXPECT_EQ(target.value(QLatin1String("type")).toString(), QLatin1String("node"));
     EXPECT_EQ(target.value(QLatin1String("description")).toString(), QLatin1String("Quorvane runtime"));
     EXPECT_EQ(target.value(QLatin1String("url")).toString(), QLatin1String("file://"));
+    // The target's path: its id, then 32 hexadecimal digits of this listen's secret.
+    const QString path = fServer->TargetPath();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13/[0-9a-f]{32}$"))
+                    .match(path)
+                    .hasMatch())
+        << path.toStdString();
     EXPECT_EQ(target.value(QLatin1String("webSocketDebuggerUrl")).toString(),
-              QLatin1String("ws://127.0.0.1:9333/3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13"));
+              QStringLiteral("ws://127.0.0.1:9333") + path);
     EXPECT_EQ(target.value(QLatin1String("devtoolsFrontendUrl")).toString(),
-              QLatin1String(
-                  "devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=127.0.0.1:9333/"
-                  "3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13"));
+              QStringLiteral(
+                  "devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=127.0.0.1:9333") +
+                  path);
     // The members in their order, a line each.
     const std::string body = Body(json);
     EXPECT_LT(body.find("\"id\""), body.find("\"type\""));
@@ -150,19 +157,20 @@ TEST_F(DebuggerServer, ARequestNamingAnotherHostIsForbidden) {
     }
     // Nor may such a page upgrade: the Host and the Origin of the upgrade are checked too.
     TTestFrontEnd client;
-    EXPECT_EQ(client.Upgrade(fPort, "GET " + kTarget +
+    EXPECT_EQ(client.Upgrade(fPort, "GET " + Target() +
                                         " HTTP/1.1\r\nHost: evil.example\r\nUpgrade: websocket\r\n"
                                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"),
               forbidden);
     EXPECT_EQ(
-        client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget, "Origin: http://evil.example\r\n")),
+        client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target(), "Origin: http://evil.example\r\n")),
         forbidden);
     EXPECT_TRUE(client.Closed());
     EXPECT_EQ(LastUpgraded(), 0);
     // The front end's own origin is let in.
-    EXPECT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget, "Origin: devtools://devtools\r\n"))
-                  .find("101 Switching Protocols"),
-              std::string::npos);
+    EXPECT_NE(
+        client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target(), "Origin: devtools://devtools\r\n"))
+            .find("101 Switching Protocols"),
+        std::string::npos);
 }
 
 TEST_F(DebuggerServer, UpgradeAnswersTheKeyOfTheHandshakeExample) {
@@ -170,7 +178,7 @@ TEST_F(DebuggerServer, UpgradeAnswersTheKeyOfTheHandshakeExample) {
               QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
     TTestFrontEnd client;
     const std::string request =
-        "GET " + kTarget +
+        "GET " + Target() +
         " HTTP/1.1\r\nHost: 127.0.0.1:9222\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
     EXPECT_EQ(client.Upgrade(fPort, request),
@@ -179,17 +187,23 @@ TEST_F(DebuggerServer, UpgradeAnswersTheKeyOfTheHandshakeExample) {
               "\r\n\r\n");
     EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 1; }));
     // Without a key it is a discovery request.
-    EXPECT_EQ(Get(kTarget, "Host: 127.0.0.1\r\nUpgrade: websocket\r\n"),
+    EXPECT_EQ(Get(Target(), "Host: 127.0.0.1\r\nUpgrade: websocket\r\n"),
               "HTTP/1.0 404 Not Found\r\nCache-Control: no-cache\r\n\r\n");
 }
 
 TEST_F(DebuggerServer, OneFrontEndAtATimeAndOnlyForTheTarget) {
     TTestFrontEnd first, second, other;
-    EXPECT_EQ(other.Upgrade(fPort, TTestFrontEnd::UpgradeRequest("/another")), "");
-    EXPECT_TRUE(other.Closed());
-    ASSERT_NE(first.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    // Another path, the target id without the secret, or with another one, is refused.
+    const std::string id = std::string("/") + TWebSocketServer::kTargetId;
+    for (const std::string& path :
+         {std::string("/another"), id, id + "/", id + "/00000000000000000000000000000000", Target() + "0"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(other.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(path)), "");
+        EXPECT_TRUE(other.Closed());
+    }
+    ASSERT_NE(first.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 1; }));
-    EXPECT_EQ(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    EXPECT_EQ(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     EXPECT_TRUE(second.Closed());
     // The first one keeps its session.
     ASSERT_TRUE(first.SendText("still here"));
@@ -197,7 +211,7 @@ TEST_F(DebuggerServer, OneFrontEndAtATimeAndOnlyForTheTarget) {
     first.Close();
     ASSERT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fDisconnected.size() == 1; }));
     // Once the first one's end is told, the next one is taken at once.
-    ASSERT_NE(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_NE(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 2; }));
     // Plain HTTP connections and the refused ones never count as disconnected sessions (read
     // under the lock: the front ends' ends at the close of this scope are told on other threads).
@@ -208,7 +222,7 @@ TEST_F(DebuggerServer, OneFrontEndAtATimeAndOnlyForTheTarget) {
 
 TEST_F(DebuggerServer, FramesInBothDirections) {
     TTestFrontEnd client;
-    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(fRecorder.WaitFor([&] { return !fRecorder.fUpgraded.empty(); }));
     const int32_t id = LastUpgraded();
     // 126 bytes take the 16-bit length form; the text arrives whole, as UTF-8.
@@ -236,7 +250,7 @@ TEST_F(DebuggerServer, FramesInBothDirections) {
 
 TEST_F(DebuggerServer, ControlAndOtherFramesAreNotMessages) {
     TTestFrontEnd client;
-    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(fRecorder.WaitFor([&] { return !fRecorder.fUpgraded.empty(); }));
     // A ping gets its pong; binary, fragmented and unmasked frames are skipped whole.
     ASSERT_TRUE(client.Send(TTestFrontEnd::Frame(0x89, "ping!")));
@@ -264,7 +278,7 @@ TEST_F(DebuggerServer, ControlAndOtherFramesAreNotMessages) {
 
 TEST_F(DebuggerServer, AFrameAnnouncingMoreThan64MiBEndsTheConnection) {
     TTestFrontEnd client;
-    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(client.Send(TTestFrontEnd::Frame(0x81, "", true, 64ull * 1024 * 1024 + 1)));
     EXPECT_TRUE(client.Closed());
     EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fDisconnected.size() == 1; }));
@@ -282,7 +296,7 @@ TEST_F(DebuggerServer, ARequestMayArriveLateAndInPieces) {
     EXPECT_EQ(client.ReadAll().substr(0, 17), "HTTP/1.0 200 OK\r\n");
     // A frame's bytes sent right behind the upgrade request are not lost.
     ASSERT_TRUE(client.Connect(fPort));
-    ASSERT_TRUE(client.Send(TTestFrontEnd::UpgradeRequest(kTarget) + TTestFrontEnd::Frame(0x81, "early")));
+    ASSERT_TRUE(client.Send(TTestFrontEnd::UpgradeRequest(Target()) + TTestFrontEnd::Frame(0x81, "early")));
     EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fMessages.size() == 1; }));
     EXPECT_EQ(fRecorder.fMessages[0].second, QLatin1String("early"));
     // One that never completes is dropped after its deadline, and no frame is read before it.
@@ -295,7 +309,7 @@ TEST_F(DebuggerServer, ARequestMayArriveLateAndInPieces) {
 
 TEST_F(DebuggerServer, StopClosesTheListenerAndEveryConnection) {
     TTestFrontEnd client;
-    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_NE(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())), "");
     ASSERT_TRUE(fRecorder.WaitFor([&] { return !fRecorder.fUpgraded.empty(); }));
     fServer->ClearHandlers();
     fServer->StopListening();
@@ -304,9 +318,45 @@ TEST_F(DebuggerServer, StopClosesTheListenerAndEveryConnection) {
     EXPECT_TRUE(fRecorder.fDisconnected.empty());
     TTestFrontEnd late;
     EXPECT_FALSE(late.Connect(fPort));
-    // It listens again on the same port.
+    // It listens again on the same port, with a new secret: the path of the last listen is refused.
+    const std::string before = Target();
     fServer->Listen();
     EXPECT_EQ(Get("/json/close/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    EXPECT_NE(Target(), before);
+    EXPECT_EQ(late.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(before)), "");
+    EXPECT_EQ(late.TargetPath(fPort), Target());
+    EXPECT_NE(late.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(Target())).find("101"), std::string::npos);
+}
+
+// A process of another user on this computer gets nothing: neither the list, which names the
+// secret, nor the upgrade at the secret path, over IPv4 or IPv6; the log names its uid. A process
+// of the server's own user is served either way.
+TEST_F(DebuggerServer, OnlyProcessesOfItsOwnUserAreServed) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    const uid_t other = 65534;
+    const TLogMark logged;
+    for (const bool ipv6 : {false, true}) {
+        SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+        for (const std::string& request :
+             {TTestFrontEnd::Get("/json/list"), TTestFrontEnd::UpgradeRequest(Target())}) {
+            const TOtherUserAnswer refused = RequestAsUser(other, ipv6, fPort, request);
+            EXPECT_EQ(refused.fExit, 0) << "the connection is closed";
+            EXPECT_EQ(refused.fBytes, "");
+        }
+        const TOtherUserAnswer own = RequestAsUser(geteuid(), ipv6, fPort, TTestFrontEnd::Get("/json/list"));
+        EXPECT_EQ(own.fExit, 0);
+        EXPECT_NE(own.fBytes.find(Target()), std::string::npos) << own.fBytes;
+    }
+    {
+        const std::lock_guard lock(fRecorder.fLock);
+        EXPECT_EQ(fRecorder.fConnected.size(), 2u) << "no handler heard of the refused ones";
+        EXPECT_TRUE(fRecorder.fUpgraded.empty());
+    }
+    const QString log = logged.Since();
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "The script debugger refused a connection of uid 65534: only uid 0 may attach")),
+              4)
+        << log.toStdString();
 }
 
 TEST_F(DebuggerServer, ListensOnTheLoopbackInterfaceOnly) {

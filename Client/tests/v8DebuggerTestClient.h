@@ -1,8 +1,13 @@
 // A DevTools front end of the tests' own over raw loopback sockets: HTTP requests, the WebSocket
-// upgrade and frames written and read byte by byte.
+// upgrade and frames written and read byte by byte; a request from a process of another user; and
+// the lines the process's log gained.
 #pragma once
 
+#include "Common/Common.Log.h"
+
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,9 +19,12 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TTestFrontEnd {
@@ -83,6 +91,19 @@ public:
     std::string Request(uint16_t port, const std::string& request) {
         if (!Connect(port) || !Send(request)) return {};
         return ReadAll();
+    }
+
+    // The path of the target's WebSocket, as the list names it; empty when the list names none.
+    std::string TargetPath(uint16_t port) {
+        const std::string answer = Request(port, Get("/json/list"));
+        const size_t body = answer.find("\r\n\r\n");
+        if (body == std::string::npos) return {};
+        const QString url = QJsonDocument::fromJson(QByteArray::fromStdString(answer.substr(body + 4)))
+                                .array()
+                                .at(0)[QLatin1String("webSocketDebuggerUrl")]
+                                .toString();
+        const qsizetype path = url.indexOf(QLatin1Char('/'), qsizetype(sizeof "ws://") - 1);
+        return path < 0 ? std::string() : url.mid(path).toStdString();
     }
 
     static std::string UpgradeRequest(const std::string& path, const std::string& extra = "",
@@ -201,4 +222,78 @@ private:
 
     int fSocket = -1;
     std::string fBuffer;
+};
+
+// What a forked child running as another user got for one request on a new connection, over IPv4
+// or over an IPv6 socket to the IPv4 loopback address mapped into IPv6 (the tests run as root).
+struct TOtherUserAnswer {
+    // 0: the server closed the connection; 1: it kept it for 5 s; 3: the child could not change
+    // its user; 4: it could not connect; 5: it could not send.
+    int fExit = -1;
+    std::string fBytes;
+};
+
+inline TOtherUserAnswer RequestAsUser(uid_t uid, bool ipv6, uint16_t port, const std::string& request) {
+    sockaddr_in ipv4Address{};
+    ipv4Address.sin_family = AF_INET;
+    ipv4Address.sin_port = htons(port);
+    ipv4Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in6 ipv6Address{};
+    ipv6Address.sin6_family = AF_INET6;
+    ipv6Address.sin6_port = htons(port);
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &ipv6Address.sin6_addr);
+    int report[2];
+    TOtherUserAnswer answer;
+    if (pipe2(report, O_CLOEXEC) != 0) return answer;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Plain system calls only, after a fork; what arrives goes to the pipe.
+        ::close(report[0]);
+        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(3);
+        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        const bool connected =
+            ipv6 ? ::connect(fd, reinterpret_cast<const sockaddr*>(&ipv6Address), sizeof ipv6Address) == 0
+                 : ::connect(fd, reinterpret_cast<const sockaddr*>(&ipv4Address), sizeof ipv4Address) == 0;
+        if (!connected) _exit(4);
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) _exit(5);
+        char chunk[4096];
+        for (;;) {
+            pollfd events{fd, POLLIN, 0};
+            if (poll(&events, 1, 5000) <= 0) _exit(1);
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) _exit(0);
+            if (::write(report[1], chunk, size_t(n)) != n) _exit(5);
+        }
+    }
+    ::close(report[1]);
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = ::read(report[0], chunk, sizeof chunk)) > 0)
+        answer.fBytes.append(chunk, size_t(n));
+    ::close(report[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        answer.fExit = WEXITSTATUS(status);
+    return answer;
+}
+
+// The end of the process's default log when made; Since gives what was written after it.
+class TLogMark {
+public:
+    TLogMark() : fAt(Size()) {}
+    QString Since() const {
+        Log()->Save();
+        QFile file(FileName());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(fAt)) return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    static QString FileName() { return dynamic_cast<TLog*>(Log())->FileName(); }
+    static qint64 Size() {
+        Log()->Save();
+        return QFileInfo(FileName()).size();
+    }
+    qint64 fAt;
 };

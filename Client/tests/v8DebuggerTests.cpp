@@ -1,6 +1,7 @@
 // The script debugger on the real bridge and the fixed port 9222, with the tests' own DevTools
 // front end on a thread of its own: a whole debugging session, the farewell of Stop, the notice
-// of a front end that went away, and the move of the relay to another context's debugger.
+// of a front end that went away, the refusal of another user's process, and the move of the relay
+// to another context's debugger.
 #include "Client/v8/v8.Debugger.Server.h"
 #include "Client/v8/v8.Debugger.h"
 #include "Client/tests/v8DebuggerTestClient.h"
@@ -25,7 +26,6 @@ QT_END_NAMESPACE
 
 namespace {
 
-const std::string kTarget = std::string("/") + TWebSocketServer::kTargetId;
 constexpr uint16_t kPort = TWebSocketServer::kDefaultPort;
 
 class TSessionDouble : public TSessionBase {};
@@ -74,7 +74,7 @@ protected:
     }
     // A front end upgraded on the target whose session answered a first command.
     void Attach(TTestFrontEnd& front, Tv8Context* context = nullptr) {
-        ASSERT_NE(front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101"),
+        ASSERT_NE(front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(front.TargetPath(kPort))).find("101"),
                   std::string::npos);
         ASSERT_TRUE(
             front.SendText(R"({"id":1,"method":"Runtime.evaluate","params":{"expression":"40 + 2"}})"));
@@ -120,7 +120,8 @@ TEST_F(Debugger, ABreakpointAStepAnEvaluationOnTheFrameAndTheResult) {
     auto front_end = std::async(std::launch::async, [] {
         TSeen seen;
         TTestFrontEnd front;
-        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101") == std::string::npos)
+        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(front.TargetPath(kPort))).find("101") ==
+            std::string::npos)
             return seen;
         front.SendText(R"({"id":1,"method":"Runtime.enable"})");
         front.SendText(R"({"id":2,"method":"Debugger.enable"})");
@@ -213,7 +214,8 @@ TEST_F(Debugger, AFrontEndThatGoesAwayReleasesAPause) {
     Tv8Debugger* debugger = fContext->DebuggerStart(0);
     auto front_end = std::async(std::launch::async, [] {
         TTestFrontEnd front;
-        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).empty()) return false;
+        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(front.TargetPath(kPort))).empty())
+            return false;
         front.SendText(R"({"id":1,"method":"Debugger.enable"})");
         front.SendText(R"({"id":2,"method":"Runtime.runIfWaitingForDebugger"})");
         return bool(front.ReadEvent("Debugger.paused"));
@@ -230,7 +232,8 @@ TEST_F(Debugger, StartWaitsForTheFirstFrontEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         TTestFrontEnd front;
         const bool upgraded =
-            front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101") != std::string::npos;
+            front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(front.TargetPath(kPort))).find("101") !=
+            std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return upgraded;
     });
@@ -255,6 +258,30 @@ TEST_F(Debugger, TheWaitCanBeCancelledFromAnotherThread) {
     EXPECT_FALSE(debugger->WaitForDebuggerClient());
     cancel.get();
     EXPECT_FALSE(debugger->WaitingForDebuggerClient());
+}
+
+// A process of another user finds the debugger's port but gets neither the list nor, at the path
+// the list would name, a session; the log names its uid. The own user's front end attaches as
+// before, from the path the list names.
+TEST_F(Debugger, AnotherUsersProcessGetsNeitherTheListNorASession) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    Tv8Debugger* debugger = fContext->DebuggerStart(0);
+    const std::string path = Tv8Debugger::Server()->TargetPath().toStdString();
+    const TLogMark logged;
+    for (const std::string& request :
+         {TTestFrontEnd::Get("/json/list"), TTestFrontEnd::UpgradeRequest(path)}) {
+        const TOtherUserAnswer answer = RequestAsUser(65534, false, kPort, request);
+        EXPECT_EQ(answer.fExit, 0) << "the connection is closed";
+        EXPECT_EQ(answer.fBytes, "");
+    }
+    EXPECT_EQ(debugger->SessionCount(), 0);
+    EXPECT_FALSE(debugger->Connected());
+    EXPECT_EQ(logged.Since().count(QStringLiteral("refused a connection of uid 65534")), 2)
+        << logged.Since().toStdString();
+    TTestFrontEnd front;
+    EXPECT_EQ(front.TargetPath(kPort), path);
+    Attach(front);
+    EXPECT_EQ(debugger->SessionCount(), 1);
 }
 
 TEST_F(Debugger, AnotherContextsStartMovesTheRelay) {

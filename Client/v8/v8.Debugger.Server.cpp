@@ -1,15 +1,26 @@
 #include "Client/v8/v8.Debugger.Server.h"
 
+#include "Common/Common.Log.h"
+
 #include <QCryptographicHash>
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
+#include <array>
+#include <charconv>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -246,6 +257,11 @@ void TWebSocketServer::Listen() {
         throw Exception(QStringLiteral("The debugger cannot listen on 127.0.0.1:%1: %2")
                             .arg(fPort)
                             .arg(QString::fromStdString(error.message())));
+    unsigned char secret[16];
+    if (RAND_bytes(secret, sizeof secret) != 1)
+        throw Exception(
+            QStringLiteral("The debugger cannot make the secret of its target: RAND_bytes failed"));
+    fSecret = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(secret), sizeof secret).toHex());
     fAcceptor = std::move(acceptor);
     fStopping = false;
     fListening = true;
@@ -293,7 +309,7 @@ void TWebSocketServer::AcceptLoop() {
 
 void TWebSocketServer::Run(TConnection* connection) {
     TIdContextDataBase& data = *connection->fData;
-    if (connection->fIO->Handshake()) {
+    if (PeerAllowed(*connection->fIO) && connection->fIO->Handshake()) {
         DoConnect(data);
         while (!fStopping && DoExecute(data)) {
         }
@@ -321,6 +337,20 @@ void TWebSocketServer::Reap(bool all) {
     }
     for (const auto& connection : ended)
         if (connection->fThread.joinable()) connection->fThread.join();
+}
+
+bool TWebSocketServer::PeerAllowed(TWebSocketIO& io) {
+    const uint32_t own = geteuid();
+    const std::optional<uint32_t> peer = v8_websocket::LoopbackPeerUid(io.Handle());
+    if (peer == own) return true;
+    Log()->LogError(QStringLiteral("The script debugger refused a connection of %1: only uid %2 may attach")
+                        .arg(peer ? QStringLiteral("uid %1").arg(*peer) : QStringLiteral("an unknown user"))
+                        .arg(own));
+    return false;
+}
+
+QString TWebSocketServer::TargetPath() const {
+    return QLatin1Char('/') + _targetId + QLatin1Char('/') + fSecret;
 }
 
 void TWebSocketServer::DoConnect(TIdContextDataBase&) {}
@@ -457,7 +487,7 @@ const QString kPlain = QStringLiteral("text/plain; charset=UTF-8");
 } // namespace
 
 TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t port, const QString& target_id,
-                        const QString& js_module, const QString& v8_version) {
+                        const QString& target_path, const QString& js_module, const QString& v8_version) {
     const auto starts = [&](const char* prefix) { return request.startsWith(QLatin1String(prefix)); };
     if (starts("GET /json/version")) {
         return {200, kJson,
@@ -471,8 +501,7 @@ TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t por
     if (starts("GET /json/close/")) return {200, kPlain, QStringLiteral("Target is closing")};
     if (starts("GET /json/new?") || starts("GET /json/protocol")) return {501, QString(), QString()};
     if (starts("GET /json/list") || starts("GET /json")) {
-        const QString address =
-            host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + target_id;
+        const QString address = host + QLatin1Char(':') + QString::number(port) + target_path;
         const QString target = Object(
             {{"id", target_id},
              {"type", QStringLiteral("node")},
@@ -489,6 +518,107 @@ TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t por
         return {200, kJson, QStringLiteral("[\r\n") + target + QStringLiteral("\r\n]\r\n")};
     }
     return {404, QString(), QString()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The peer's user
+
+namespace {
+
+// One end of a TCP socket: the address's 16 bytes in network order (an IPv4 one mapped into
+// IPv6) and the port.
+struct TEnd {
+    std::array<uint8_t, 16> fAddress{};
+    uint16_t fPort = 0;
+    bool operator==(const TEnd&) const = default;
+};
+
+void MapIPv4(TEnd& end, const void* address) {
+    end.fAddress[10] = end.fAddress[11] = 0xFF;
+    std::memcpy(end.fAddress.data() + 12, address, 4);
+}
+
+std::optional<TEnd> EndOf(const sockaddr_storage& address) {
+    TEnd end;
+    if (address.ss_family == AF_INET) {
+        const auto& ipv4 = reinterpret_cast<const sockaddr_in&>(address);
+        MapIPv4(end, &ipv4.sin_addr);
+        end.fPort = ntohs(ipv4.sin_port);
+        return end;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(address);
+        std::memcpy(end.fAddress.data(), &ipv6.sin6_addr, 16);
+        end.fPort = ntohs(ipv6.sin6_port);
+        return end;
+    }
+    return std::nullopt;
+}
+
+// The whole text as a number of that base.
+template <class N> bool Number(std::string_view text, N& value, int base) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// An end as the tables write it: "0100007F:1F90" in tcp, 32 digits before the colon in tcp6;
+// each 8 digits are a 32-bit word of the address in the machine's byte order.
+std::optional<TEnd> ParseEnd(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon != 8 && colon != 32) return std::nullopt;
+    std::array<uint32_t, 4> words{};
+    for (size_t i = 0; i < colon / 8; ++i)
+        if (!Number(text.substr(i * 8, 8), words[i], 16)) return std::nullopt;
+    TEnd end;
+    if (colon == 8)
+        MapIPv4(end, words.data());
+    else
+        std::memcpy(end.fAddress.data(), words.data(), 16);
+    if (!Number(text.substr(colon + 1), end.fPort, 16)) return std::nullopt;
+    return end;
+}
+
+// The whitespace-separated fields of a line.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(' ', at)) != std::string_view::npos) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+} // namespace
+
+std::optional<uint32_t> LoopbackPeerUid(int socket) {
+    sockaddr_storage local{}, remote{};
+    socklen_t localSize = sizeof local, remoteSize = sizeof remote;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+        return std::nullopt;
+    const std::optional<TEnd> ours = EndOf(local), theirs = EndOf(remote);
+    if (!ours || !theirs) return std::nullopt;
+    // Columns: slot, local end, remote end, state, queues, timer, retransmits, uid, time-out, inode.
+    std::optional<uint32_t> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line);
+        while (std::getline(file, line)) {
+            const std::vector<std::string_view> fields = Fields(line);
+            // A socket in TIME_WAIT, or one its process has closed (no inode), has no user.
+            if (fields.size() < 10 || fields[3] == "06" || fields[9] == "0") continue;
+            if (ParseEnd(fields[1]) != theirs || ParseEnd(fields[2]) != ours) continue;
+            uint32_t uid = 0;
+            if (!Number(fields[7], uid, 10)) return std::nullopt;
+            // Two sockets with these ends and different users: no answer.
+            if (found && *found != uid) return std::nullopt;
+            found = uid;
+        }
+    }
+    return found;
 }
 
 } // namespace v8_websocket

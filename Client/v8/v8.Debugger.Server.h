@@ -1,6 +1,7 @@
 // The DevTools WebSocket server of the script debugger: the discovery endpoints over plain HTTP,
 // the upgrade of one connection to WebSocket and the frames of the protocol messages. One thread
-// per connection; it listens on the loopback interface only.
+// per connection; it listens on the loopback interface only and serves only peers of its own
+// user, whose discovery answers name the target's WebSocket with a secret of this listen.
 #pragma once
 
 #include "Common/Common.SysUtils.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,7 @@ public:
     bool Write(const void* data, size_t size);
     // Ends the connection from any thread: a blocked read returns.
     void Shutdown();
+    int Handle() { return fSocket.native_handle(); }
 
 private:
     // Up to size bytes of whatever has arrived, waiting at most timeout_ms (-1: as long as it
@@ -91,7 +94,7 @@ template <class T> struct TIdContextData : TIdContextDataBase { T* Client = null
 class TWebSocketServer {
 public:
     static constexpr uint16_t kDefaultPort = 9222;
-    // The one debugging target; the script IDE connects to the same.
+    // The one debugging target.
     static constexpr const char* kTargetId = "3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13";
 
     explicit TWebSocketServer(uint16_t port = kDefaultPort);
@@ -99,7 +102,8 @@ public:
 
     // Connections from now on speak TLS (1.2 at least) with the certificate and key of the files.
     void InitSSL(const QString& certificate_file, const QString& key_file);
-    // Binds 127.0.0.1 at the port and accepts; raises when the port is taken.
+    // Binds 127.0.0.1 at the port and accepts; raises when the port is taken. Each listen makes a
+    // new secret for the target's path.
     void Listen();
     // Closes the listener and every connection, and waits for their threads; no handler runs.
     void StopListening();
@@ -117,6 +121,8 @@ public:
     QString _js_module;
     QString _v8Version;
     const QString _targetId = QString::fromLatin1(kTargetId);
+    // The path of the target's WebSocket while listening: "/", the target id, "/" and the secret.
+    QString TargetPath() const;
 
 protected:
     virtual std::unique_ptr<TIdContextDataBase> NewContextData() = 0;
@@ -143,6 +149,8 @@ protected:
 private:
     void AcceptLoop();
     void Run(TConnection* connection);
+    // Whether the connection's peer is a process of this program's user; logs a refused one.
+    static bool PeerAllowed(TWebSocketIO& io);
     void Reap(bool all);
 
     const uint16_t fPort;
@@ -152,6 +160,8 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::acceptor> fAcceptor;
     std::unique_ptr<boost::asio::ssl::context> fTls;
     std::thread fAcceptThread;
+    // Set by Listen before the accept thread starts; read by the connections' threads.
+    QString fSecret;
     mutable std::mutex fHostLock;
     QString _host = QStringLiteral("localhost");
     int32_t _port;
@@ -314,7 +324,7 @@ private:
         const QString origin = Header(headers, "origin");
         if (!origin.isEmpty() && !origin.startsWith(QLatin1String("devtools://"))) return Refuse(data);
         const QString path = request.section(QLatin1Char(' '), 1, 1);
-        if (path != QLatin1Char('/') + _targetId) return false;
+        if (path != TargetPath()) return false;
         const QByteArray accept = AcceptKey(Header(headers, "sec-websocket-key"));
         const QByteArray answer =
             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -354,8 +364,14 @@ struct TAnswer {
     QString fContentType;
     QString fBody;
 };
+// The list names the target's WebSocket at target_path.
 TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t port, const QString& target_id,
-                        const QString& js_module, const QString& v8_version);
+                        const QString& target_path, const QString& js_module, const QString& v8_version);
+// The user of the process at the other end of a loopback TCP connection, from the kernel's
+// socket tables (/proc/net/tcp and tcp6): the row whose local and remote ends are the
+// connection's remote and local ones. None when no open socket there has those ends, or when two
+// of different users have.
+std::optional<uint32_t> LoopbackPeerUid(int socket);
 } // namespace v8_websocket
 
 template <class T> QByteArray Tv8DebuggerWebSocketServer<T>::AcceptKey(const QString& key) {
@@ -363,7 +379,7 @@ template <class T> QByteArray Tv8DebuggerWebSocketServer<T>::AcceptKey(const QSt
 }
 
 template <class T> void Tv8DebuggerWebSocketServer<T>::Answer(TWebSocketIO& io, const QString& request) {
-    const v8_websocket::TAnswer answer =
-        v8_websocket::DiscoveryAnswer(request, Host(), HostPort(), _targetId, _js_module, _v8Version);
+    const v8_websocket::TAnswer answer = v8_websocket::DiscoveryAnswer(request, Host(), HostPort(), _targetId,
+                                                                       TargetPath(), _js_module, _v8Version);
     WriteWebResponse(io, answer.fCode, answer.fContentType, answer.fBody);
 }

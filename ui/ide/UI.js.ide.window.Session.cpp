@@ -10,10 +10,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSplitter>
 #include <QThread>
 #include <QThreadPool>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
 #include <vector>
 
 using namespace DebuggerMessages;
@@ -31,6 +39,7 @@ void Unhook(const TRef<IWebSocketClient>& AClient) {
 }
 
 constexpr int kConnectTryMs = 200;
+constexpr std::chrono::milliseconds kDiscoveryLimit{2000};
 constexpr qint64 kConnectLimitMs = 10000;
 constexpr int kRunWaitMs = 500;
 constexpr int kTerminateWaitMs = 500;
@@ -109,6 +118,41 @@ void TIDEWindow::DebugStepOver() {
 
 // ---------------------------------------------------------------------------------------------
 // The start of a session
+
+QString TIDEWindow::DebuggerUrl(const QString& AHost, uint16_t APort) {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    using tcp = boost::asio::ip::tcp;
+    boost::asio::io_context io;
+    tcp::resolver resolver(io);
+    beast::tcp_stream stream(io);
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request(http::verb::get, "/json/list", 11);
+    request.set(http::field::host, QStringLiteral("%1:%2").arg(AHost).arg(APort).toStdString());
+    http::response<http::string_body> response;
+    beast::error_code failure = boost::asio::error::timed_out;
+    stream.expires_after(kDiscoveryLimit);
+    resolver.async_resolve(
+        AHost.toStdString(), std::to_string(APort),
+        [&](beast::error_code AError, const tcp::resolver::results_type& AResults) {
+            if (AError) return;
+            stream.async_connect(AResults, [&](beast::error_code AConnectError, const tcp::endpoint&) {
+                if (AConnectError) return;
+                http::async_write(stream, request, [&](beast::error_code AWriteError, size_t) {
+                    if (AWriteError) return;
+                    http::async_read(stream, buffer, response,
+                                     [&](beast::error_code AReadError, size_t) { failure = AReadError; });
+                });
+            });
+        });
+    io.run();
+    if (failure || response.result() != http::status::ok) return {};
+    const QJsonArray targets = QJsonDocument::fromJson(QByteArray::fromStdString(response.body())).array();
+    for (const QJsonValue target : targets)
+        if (target[QLatin1String("id")].toString() == kTargetId)
+            return target[QLatin1String("webSocketDebuggerUrl")].toString();
+    return {};
+}
 
 TRef<IWebSocketClient> TIDEWindow::CreateWebClient(const std::shared_ptr<TIDEDebuggerLink>& ALink, const QString& AUrl,
                                                    QPointer<TIDEWindow> AWindow) {
@@ -194,8 +238,9 @@ void TIDEWindow::StartSession() {
         breakpoints.emplace_back(breakpoint);
     const std::shared_ptr<TIDEDebuggerLink> link = fLink;
     const QPointer<TIDEWindow> window(this);
-    const QString url = DebuggerUrl();
-    QThreadPool::globalInstance()->start([link, window, url, breakpoints = std::move(breakpoints)] {
+    const QString host = fDebuggerHost;
+    const uint16_t port = fDebuggerPort;
+    QThreadPool::globalInstance()->start([link, window, host, port, breakpoints = std::move(breakpoints)] {
         TRef<IWebSocketClient> client;
         QString failure;
         bool hourglass = false;
@@ -204,7 +249,9 @@ void TIDEWindow::StartSession() {
             timer.start();
             while (true) {
                 QThread::msleep(kConnectTryMs);
-                client = CreateWebClient(link, url, window);
+                // The target's URL holds a secret of the endpoint's current listen.
+                const QString url = DebuggerUrl(host, port);
+                client = url.isEmpty() ? TRef<IWebSocketClient>() : CreateWebClient(link, url, window);
                 if (client && !link->_stopped.load()) link->SetWebClient(client);
                 if (client || timer.elapsed() > kConnectLimitMs || link->_stopped.load()) break;
             }

@@ -288,10 +288,6 @@ void TIDEWindow::SetDebuggerEndpoint(const QString& AHost, uint16_t APort) {
     fDebuggerPort = APort;
 }
 
-QString TIDEWindow::DebuggerUrl() const {
-    return QStringLiteral("ws://%1:%2/%3").arg(fDebuggerHost).arg(fDebuggerPort).arg(kTargetId);
-}
-
 TSettings* TIDEWindow::Settings() {
     return ::Settings()->GetSettings(QStringLiteral("DebuggerWindow"));
 }

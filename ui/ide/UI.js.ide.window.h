@@ -119,8 +119,9 @@ public:
     QString DebuggerHost() const { return fDebuggerHost; }
     uint16_t DebuggerPort() const { return fDebuggerPort; }
     void SetDebuggerEndpoint(const QString& AHost, uint16_t APort);
-    // "ws://host:port/<the target id>".
-    QString DebuggerUrl() const;
+    // The WebSocket URL that the endpoint's list ("/json/list") names for the target; empty when
+    // the endpoint gives none within the time. The endpoint hands it to its own user only.
+    static QString DebuggerUrl(const QString& AHost, uint16_t APort);
     static const QString kTargetId;
 
     TNotifyEvent OnResumed;

@@ -2,9 +2,11 @@
 // real server program whose timer keeps it alive, in this test's own home, so that its module's
 // URL is the IDE's file URL; the IDE sets a breakpoint on the module, pauses there, lists the
 // function's variables, steps over a line, reads a watch, stops the runner, and a new runner's
-// session sets the saved breakpoint again.
+// session sets the saved breakpoint again; a process of another user gets nothing from the runner.
 #include "ui/tests/UIIDEDebuggerTestSupport.h"
 #include "ui/tests/UIE2EClient.h"
+
+#include "Client/tests/v8DebuggerTestClient.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 
@@ -226,6 +228,38 @@ TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStop
     EXPECT_EQ(firstExit, 0);
     EXPECT_EQ(ide.Stopped, 1);
 
+}
+
+// The runner's debugger serves its own user only: a process of another user finds the port but
+// gets neither the list nor a session at the path the list names, and the runner logs its uid;
+// the IDE of the runner's user attaches as before.
+TEST_F(IDEDebuggerE2ETest, AnotherUsersProcessIsRefusedAndTheIDEStillAttaches) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    int exitCode = -1;
+    StartRunner(exitCode);
+    std::string path;
+    QElapsedTimer timer;
+    timer.start();
+    TTestFrontEnd own;
+    while (path.empty() && RunnerRuns() && timer.elapsed() < SRunnerBoundMs) {
+        QTest::qWait(200);
+        path = own.TargetPath(9222);
+    }
+    IDEDebuggerTest::TWindow ide(9222);
+    if (path.empty()) StopRunner(ide);
+    ASSERT_FALSE(path.empty()) << RunnerOutput().left(3000).toStdString();
+    for (const std::string& request :
+         {TTestFrontEnd::Get("/json/list"), TTestFrontEnd::UpgradeRequest(path)}) {
+        const TOtherUserAnswer answer = RequestAsUser(65534, false, 9222, request);
+        EXPECT_EQ(answer.fExit, 0) << "the connection is closed";
+        EXPECT_EQ(answer.fBytes, "");
+    }
+    EXPECT_TRUE(Connect(ide)) << Reported(ide);
+    StopRunner(ide);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(RunnerOutput().count(QStringLiteral("The script debugger refused a connection of uid 65534")),
+              2)
+        << RunnerOutput().left(3000).toStdString();
 }
 
 TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {

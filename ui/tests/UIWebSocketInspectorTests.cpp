@@ -39,7 +39,7 @@ TEST(WebSocketClientInspector, UpgradesAnswersByIdAndTellsTheServersEnd) {
     TClientRef client;
     std::atomic<int> disconnected{0};
     client->OnDisconnected = [&](TObject*) { ++disconnected; };
-    client->Connect(QStringLiteral("ws://localhost:%1/%2").arg(port).arg(QString::fromLatin1(TWebSocketServer::kTargetId)));
+    client->Connect(QStringLiteral("ws://localhost:%1").arg(port) + server.TargetPath());
     ASSERT_TRUE(client->Upgraded());
     QString answer;
     client->OnData = [&](TObject*, const QString& AText) {

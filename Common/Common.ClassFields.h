@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -300,6 +301,17 @@ private:
     QString fDataClass;
     std::atomic<int32_t> fCount{0};
 };
+
+// The words that the storages' SQL keeps for itself: the keywords of every dialect a class's
+// storages may speak (Firebird, MySQL and MariaDB, Oracle) in one list, as a class may be attached
+// to any of them later. The statements name a column as its field is named, unquoted, and each
+// dialect reads its keywords in any case, so a name is reserved in any case.
+bool IsReservedSQLName(const QString& AName);
+// The refusal of a field with a reserved name: "Field <name>: name this is reserved SQL keyword!".
+QString ReservedSQLNameMessage(const QString& AName);
+// The refusals of the fields of AFields whose names are reserved, in field order. A name that
+// AKept holds (any case) passes: a class that has such a field already keeps it through a change.
+QStringList ReservedSQLNameMessages(const TClassFields& AFields, const TClassFields* AKept = nullptr);
 
 // What a lookup field refers to: another data class, its key field, the display fields, a
 // condition, a sorting and the actions the user interface permits.

@@ -101,9 +101,16 @@ QString Refusal(TSession& ASession, TPackage& APackage, bool AUpdate) {
         if (!entry->GetDataClass())
             return QStringLiteral("The package's class %1 has no definition (\"classes/%1/class.xml\").")
                 .arg(entry->Name());
-        if (!AUpdate && ASession.GetDataClasses()->ClassByName(entry->Name()))
+        TDataClass* existing = ASession.GetDataClasses()->ClassByName(entry->Name());
+        if (!AUpdate && existing)
             return QStringLiteral("The class %1 exists on the server already").arg(entry->Name()) +
                    SNothingInstalled + update;
+        // A field the server's class has already keeps its name through an update.
+        const QStringList reserved = ReservedSQLNameMessages(*entry->GetDataClass()->GetFields(),
+                                                             existing ? existing->GetFields() : nullptr);
+        if (!reserved.isEmpty())
+            return QStringLiteral("The package's class %1 is refused: %2").arg(entry->Name(), reserved.join(u' ')) +
+                   SNothingInstalled;
     }
     for (int32_t i = 0; i < APackage.AppCount(); ++i) {
         TPackageApp* entry = APackage.AppAt(i);

@@ -376,6 +376,43 @@ TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
     ExpectNoSecrets();
 }
 
+// A field of the package's second class whose name the storages' SQL keeps for itself, in any
+// case, refuses the package with its text before its first class is written; a plain name
+// installs. An update that brings such a field to a class of the server is refused the same way.
+TEST_F(AppsE2ETest, TheInstallerRefusesAReservedFieldNameBeforeWritingAnything) {
+    const QString letter = QStringLiteral("/classes/FA_LETTER/class.xml");
+    for (const char* name : {"CASE", "ORDER", "USER", "case"}) {
+        const QString package = CopyOfExample(QStringLiteral("reserved-") + QLatin1String(name));
+        Edit(package + letter, QStringLiteral("<name>TITLE</name>"),
+             QStringLiteral("<name>%1</name>").arg(QLatin1String(name)));
+        if (HasFatalFailure()) return;
+        const TToolResult run = Install(package);
+        EXPECT_EQ(run.ExitCode, 1) << name;
+        const QString text = QStringLiteral("The package's class FA_LETTER is refused: Field %1: name this is "
+                                            "reserved SQL keyword!; nothing was installed.")
+                                 .arg(QLatin1String(name));
+        EXPECT_TRUE(run.Output.contains(text.toUtf8())) << name << ": " << run.Output.toStdString();
+        ExpectNoExample(name);
+    }
+    const QString plain = CopyOfExample(QStringLiteral("plain"));
+    Edit(plain + letter, QStringLiteral("<name>TITLE</name>"), QStringLiteral("<name>HEADING</name>"));
+    if (HasFatalFailure()) return;
+    const TToolResult installed = Install(plain);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    EXPECT_EQ(fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("FA_LETTER")}})).Status, 200);
+
+    Edit(plain + QStringLiteral("/classes/FA_CONTACT/class.xml"), QStringLiteral("<name>CITY</name>"),
+         QStringLiteral("<name>ORDER</name>"));
+    if (HasFatalFailure()) return;
+    const TToolResult updated = Update(plain);
+    EXPECT_EQ(updated.ExitCode, 1);
+    EXPECT_TRUE(updated.Output.contains("The package's class FA_CONTACT is refused: Field ORDER: name this is "
+                                        "reserved SQL keyword!; nothing was installed."))
+        << updated.Output.toStdString();
+    const THttpAnswer contacts = fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}));
+    EXPECT_EQ(contacts.Status, 200) << "the class keeps its definition and table";
+}
+
 // Entries of the package's tree that would bring what is not the package's own, or that no limit
 // bounds: each refused by name before anything is written.
 TEST_F(AppsE2ETest, TheInstallerRefusesLinksOtherFilesAndTreesPastTheirLimits) {

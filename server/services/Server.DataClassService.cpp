@@ -1,6 +1,7 @@
 #include "server/services/Server.DataClassService.h"
 
 #include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassFields.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
@@ -42,6 +43,14 @@ void ReadDefinition(TClassDefinition& ADefinition, const QString& AText, const c
         RaiseServiceError(SServiceClass, AMethod,
                           QStringLiteral("The class definition does not read: ") + e.Message());
     }
+}
+
+// A field whose name the storages' SQL keeps for itself would make a table that no statement can
+// read: refused before anything is written. The fields of AKept (the class as the server has it)
+// keep their names, so a class that has such a field already can still be changed.
+void RefuseReservedNames(const TClassDefinition& ADefinition, const TClassFields* AKept, const char* AMethod) {
+    const QStringList refused = ReservedSQLNameMessages(*ADefinition.GetFields(), AKept);
+    if (!refused.isEmpty()) RaiseServiceError(SServiceClass, AMethod, refused.join(QStringLiteral("\r\n")));
 }
 
 bool IsReal(const TVariant& AValue) {
@@ -176,6 +185,7 @@ void TDataClassService::DataClassAdd(ITransaction* ATransaction, const QString& 
     const TVariant definitionText = StreamText(ADefinition);
     TClassDefinition definition;
     ReadDefinition(definition, TextOf(definitionText), "DataClassAdd");
+    RefuseReservedNames(definition, nullptr, "DataClassAdd");
     StoreValues(AAttributes, values.Base, values.Flags);
     InTransaction(ATransaction, [&] {
         DocumentAdd(ATransaction, classList.get(), ADataClassID, AAttributes, AFileTransfer, true);
@@ -214,6 +224,7 @@ void TDataClassService::DataClassEdit(ITransaction* ATransaction, const QString&
     const TVariant definitionText = StreamText(ADefinition);
     TClassDefinition definition;
     ReadDefinition(definition, TextOf(definitionText), "DataClassEdit");
+    RefuseReservedNames(definition, dataClass->GetFields(), "DataClassEdit");
     const auto text = [&](const char* AName, const QString& ADefault) {
         const QString name = QLatin1String(AName);
         return AAttributes->Exists(name) ? TextOf(AAttributes->Value(name)) : ADefault;
@@ -337,6 +348,12 @@ void TDataClassService::DataClassSetMetadata(ITransaction* ATransaction, IDataCl
                                              const QString& AScript) {
     if (!ADataClass)
         RaiseServiceError(SServiceClass, "DataClassSetMetadata", QStringLiteral("No data class is given"));
+    // The fields of a definition given are checked as an edit checks them (an empty one names none).
+    if (!ADefinition.isEmpty()) {
+        TClassDefinition definition;
+        ReadDefinition(definition, ADefinition, "DataClassSetMetadata");
+        RefuseReservedNames(definition, ADataClass->GetFields(), "DataClassSetMetadata");
+    }
     InTransaction(ATransaction, [&] {
         const TRef<IDataClass> classList = ClassListClass();
         const QString id = ADataClass->GetID();

@@ -16,6 +16,7 @@
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 
+#include "Common/Common.ClassFields.h"
 #include "Common/Common.ClassIndices.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.Schema.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -34,35 +34,6 @@ namespace {
 const QString SDefaultEditorApp = QStringLiteral("System.Internals.DataEditorApp");
 const QString SDefaultSearchApp = QStringLiteral("System.Internals.DataSearchApp");
 const QString SGranteeSearchApp = QStringLiteral("System.Internals.GranteeSearchApp");
-
-// Names that the storages' SQL keeps for itself; compared exactly, so "Select" is a field name.
-const QSet<QString>& ReservedNames() {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const char* name :
-             {"ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "ACCESSIBLE", "ASENSITIVE", "BEGIN",
-              "BETWEEN", "BIGINT", "BIT_LENGTH", "BLOB", "BOOLEAN", "BOTH", "BY", "BEFORE", "BINARY", "CASE", "CAST",
-              "CHAR", "CHARACTER", "CHAR_LENGTH", "CHECK", "CLOSE", "COLLATE", "CALL", "CASCADE", "CHANGE", "COLUMN",
-              "CONDITION", "CONSTRAINT", "CONTINUE", "CONVERT", "CREATE", "CROSS", "COMMIT", "CONNECT", "COUNT",
-              "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
-              "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEC", "DECIMAL", "DECLARE", "DEFAULT",
-              "DELETE", "DISCONNECT", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS",
-              "EXTERNAL", "EXTRACT", "FETCH", "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION",
-              "GRANT", "GROUP", "HAVING", "HOUR", "IF", "IN", "INDEX", "INNER", "INSERT", "INT", "INTEGER", "INTO",
-              "IS", "INTERVAL", "ITERATE", "JOIN", "KEY", "LEADING", "LEFT", "LIKE", "LONG", "LOWER", "MAX", "MERGE",
-              "MIN", "MINUTE", "MONTH", "NATIONAL", "NATURAL", "NCHAR", "NO", "NOT", "NULL", "NUMERIC", "OF", "ON",
-              "ONLY", "OPEN", "OR", "ORDER", "OUTER", "OUT", "PARAMETER", "PLAN", "POSITION", "POST_EVENT",
-              "PRECISION", "PRIMARY", "PROCEDURE", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES",
-              "RELEASE", "RETURNING", "RETURNS", "RETURN", "REVOKE", "RIGHT", "ROLLBACK", "ROW", "ROWS", "RANGE",
-              "READ", "READS", "READ_WRITE", "REGEXP", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESTRICT", "RLIKE",
-              "SECOND", "SELECT", "SEQUENCE", "SET", "SMALLINT", "SOME", "START", "SUM", "SUSPEND", "TABLE", "THEN",
-              "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE", "UPDATE", "UPPER",
-              "USER", "USING", "VALUE", "VALUES", "VARCHAR", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR"})
-            set.insert(QLatin1String(name));
-        return set;
-    }();
-    return names;
-}
 
 bool SameName(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
@@ -115,7 +86,7 @@ bool IsDateType(TDataClassField::DataType AType) {
 } // namespace
 
 bool TClassDesigner::IsReservedName(const QString& AName) {
-    return ReservedNames().contains(AName);
+    return IsReservedSQLName(AName);
 }
 
 bool TClassDesigner::ClassHasDetails() {
@@ -143,7 +114,7 @@ QStringList TClassDesigner::VerifyFields(std::vector<TRef<TDataClass>>& AMasterC
         if (name.isEmpty())
             messages << QStringLiteral("Field without name exist in class %1!").arg(className);
         else if (IsReservedName(name))
-            messages << QStringLiteral("Field %1: name this is reserved SQL keyword!").arg(name);
+            messages << ReservedSQLNameMessage(name);
         if (field->GetLabel().isEmpty()) messages << QStringLiteral("Field %1: label is not set!").arg(name);
         if (field->DataType() == dtSpec || field->DataType() == dtObject)
             messages << QStringLiteral("Field %1: type is not set!").arg(name);

@@ -581,6 +581,8 @@ public:
     // After a save: offers to bring the storages' schema up to date, or to attach the class to a
     // working storage when it has none.
     void AskToAddOrUpdateSchema();
+    // A name the storages' SQL keeps for itself, in any case (the shared list of the data-class
+    // model, which the server and the installer check too).
     static bool IsReservedName(const QString& AName);
 
     // ----- the schema in the storages -----

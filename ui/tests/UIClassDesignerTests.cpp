@@ -1242,6 +1242,7 @@ TEST_F(ClassDesignerSaveTest, TheVerificationListsEveryFaultOfEveryField) {
                                    "Field SELECT: a field with the same name already exists!\r\n"
                                    "Field SELECT: a field with the same javascript name select already exists!\r\n"
                                    "Field SELECT: default value abc validation error! Default value type is wrong.\r\n"
+                                   "Field Select: name this is reserved SQL keyword!\r\n"
                                    "Field Select: a field with the same name already exists!\r\n"
                                    "Field Select: a field with the same javascript name select already exists!\r\n"
                                    "Field COUNTED: getter \"get counted(){ }\" does not exsist in the class script "
@@ -1318,11 +1319,12 @@ TEST_F(ClassDesignerSaveTest, SaveAsksFirstAndOnlyYesSaves) {
     EXPECT_TRUE(saved);
 }
 
-TEST_F(ClassDesignerSaveTest, ReservedNamesAreExact) {
-    EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("SELECT")));
-    EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("Select")));
-    EXPECT_TRUE(TClassDesigner::IsReservedName(QStringLiteral("RECORD_VERSION")));
-    EXPECT_FALSE(TClassDesigner::IsReservedName(QStringLiteral("TITLE")));
+// The storages read their keywords in any case, so a name is reserved in any case.
+TEST_F(ClassDesignerSaveTest, ReservedNamesAreTheStoragesKeywordsInAnyCase) {
+    for (const char* name : {"SELECT", "Select", "RECORD_VERSION", "CASE", "ORDER", "USER", "case"})
+        EXPECT_TRUE(TClassDesigner::IsReservedName(QLatin1String(name))) << name;
+    for (const char* name : {"TITLE", "PLACE", "CASES", "ORDER_NO"})
+        EXPECT_FALSE(TClassDesigner::IsReservedName(QLatin1String(name))) << name;
 }
 
 

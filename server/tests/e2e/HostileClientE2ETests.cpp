@@ -1,13 +1,15 @@
 // The server program against a client that means harm: downloads broken off, paths that climb out of
 // their folder, a session id used as a credential, queries that read past the rights, bodies and
-// forms too large for a caller nobody knows, guessed passwords and names, setting names with blanks,
-// and passwords that must not reach a log.
+// forms too large for a caller nobody knows, guessed passwords and names, the misses of scanners,
+// setting names with blanks, and passwords that must not reach a log.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.Query.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <latch>
 
 #include <poll.h>
 
@@ -446,14 +448,18 @@ TEST_F(HostileClientE2ETest, SettingNamesWithBlanksOrControlsAreRefusedAndTheKey
     ExpectServing();
 }
 
-// Five misses of one address, anonymous, on the client's connection: the first four are 404s after
-// half a second or more, the fifth a decoy (a success of random hexadecimal text around an
-// authentication keyword) after a second or more. A path that names no page and "/mcp" without
-// the endpoint's slash miss alike.
-void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
+// The decoy: random hexadecimal text around an authentication keyword.
+bool IsDecoy(const QByteArray& ABody) {
     static const QRegularExpression decoy(QStringLiteral(
         "^(?:[0-9A-F]{32})+(?:auth|Authorization|Authentication|token|Realm |Basic |Bearer |Digest|Negotiate|"
         "Access |Integrity |Privilege|OAuth2)(?:[0-9A-F]{32})+$"));
+    return decoy.match(QString::fromLatin1(ABody)).hasMatch();
+}
+
+// Five misses of one address, anonymous, on the client's connection: the first four are 404s after
+// half a second or more, the fifth a decoy (a success) after a second or more. A path that names
+// no page and "/mcp" without the endpoint's slash miss alike.
+void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
     for (int miss = 1; miss <= 5; ++miss) {
         SCOPED_TRACE(miss);
         QElapsedTimer timer;
@@ -465,8 +471,7 @@ void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
             EXPECT_GE(took, 450);
         } else {
             EXPECT_EQ(answer.Status, 200);
-            EXPECT_TRUE(decoy.match(QString::fromLatin1(answer.Body)).hasMatch())
-                << answer.Body.toStdString();
+            EXPECT_TRUE(IsDecoy(answer.Body)) << answer.Body.toStdString();
             EXPECT_GE(took, 950);
         }
     }
@@ -495,6 +500,85 @@ TEST_F(HostileClientE2ETest, MissesAreSlowedAndDecoyedForTheAddressTheRequestIsA
     EXPECT_NE(stranger.Status, 200);
     EXPECT_FALSE(stranger.Body.contains("sid")) << stranger.Body.toStdString();
     ExpectSlowedMissesThenADecoy(proxy);
+}
+
+// One GET on a connection of its own from the local address, as separate runs of a command-line
+// client send it; the answer and its time in milliseconds.
+std::pair<THttpAnswer, int64_t> TimedGet(uint16_t APort, const QByteArray& AFrom, const QByteArray& APath,
+                                         const QByteArrayList& AHeaders = {}, const QByteArray& AUser = {}) {
+    THttpClient client(APort, AUser);
+    client.SetLocalAddress(AFrom);
+    client.SetHeaders(AHeaders);
+    QElapsedTimer timer;
+    timer.start();
+    THttpAnswer answer = client.Get(APath);
+    return {std::move(answer), timer.elapsed()};
+}
+
+// The misses of a scanner whose every request comes on a new connection count for its address,
+// its own or the one a trusted proxy names for it, and for no other.
+TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddressAndNoOtherIsSlowed) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArrayList headers;
+        const char* path;
+    } scanners[] = {
+        {"direct from 127.0.0.2", "127.0.0.2", {}, "/web/nope%1.html"},
+        {"forwarded by a proxy on loopback", "127.0.0.1", {"X-Forwarded-For: 198.51.100.23"}, "/mcp"},
+    };
+    // Both at once: each waits for its own answers only. Once both have had their four 404s,
+    // other addresses are served while the decoys are waited for.
+    std::latch fourMisses(std::ssize(scanners));
+    std::vector<std::thread> threads;
+    for (const auto& scanner : scanners)
+        threads.emplace_back([&] {
+            SCOPED_TRACE(scanner.name);
+            for (int miss = 1; miss <= 5; ++miss) {
+                SCOPED_TRACE(miss);
+                const QByteArray path = QByteArray(scanner.path).replace("%1", QByteArray::number(miss));
+                const auto [answer, took] = TimedGet(Server->HttpPort, scanner.from, path, scanner.headers);
+                if (miss < 5) {
+                    EXPECT_EQ(answer.Status, 404) << answer.Body.left(200).toStdString();
+                    EXPECT_GE(took, 500);
+                    EXPECT_LT(took, 2000);
+                    if (miss == 4) fourMisses.count_down();
+                } else {
+                    EXPECT_EQ(answer.Status, 200);
+                    EXPECT_TRUE(IsDecoy(answer.Body)) << answer.Body.toStdString();
+                    EXPECT_GE(took, 1000);
+                }
+            }
+        });
+    fourMisses.wait();
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArrayList headers;
+    } others[] = {
+        {"another address", "127.0.0.3", {}},
+        {"another address behind the proxy", "127.0.0.1", {"X-Forwarded-For: 198.51.100.24"}},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        const auto [served, servedIn] = TimedGet(Server->HttpPort, other.from, "/keepalive", other.headers);
+        EXPECT_EQ(served.Status, 200);
+        EXPECT_LT(servedIn, 500);
+        // Its first miss is an ordinary one.
+        const auto [missed, missedIn] =
+            TimedGet(Server->HttpPort, other.from, "/web/nope.html", other.headers);
+        EXPECT_EQ(missed.Status, 404);
+        EXPECT_FALSE(IsDecoy(missed.Body));
+        EXPECT_LT(missedIn, 2000);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const QString output = Server->Output();
+    EXPECT_EQ(output.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR")), 2);
+    for (const char* address : {"127.0.0.2", "198.51.100.23", "127.0.0.3", "198.51.100.24"})
+        EXPECT_TRUE(output.contains(QStringLiteral("RemoteIP: ") + QLatin1String(address))) << address;
 }
 
 // A body that is no JSON, or JSON nested deeper than any parse goes, gets the endpoint's one answer.

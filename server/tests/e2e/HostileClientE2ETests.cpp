@@ -5,6 +5,7 @@
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.Query.h"
+#include "Communication/Socket.AsioConnection.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -579,6 +580,77 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
     EXPECT_EQ(output.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR")), 2);
     for (const char* address : {"127.0.0.2", "198.51.100.23", "127.0.0.3", "198.51.100.24"})
         EXPECT_TRUE(output.contains(QStringLiteral("RemoteIP: ") + QLatin1String(address))) << address;
+}
+
+// A socket-protocol client whose connection starts from the loopback address given.
+std::unique_ptr<TDispatchClient> SocketClientFrom(const char* AAddress, uint16_t APort,
+                                                  const QString& AComputer) {
+    static boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.open(boost::asio::ip::tcp::v4());
+    socket.bind({boost::asio::ip::make_address(AAddress), 0});
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), APort});
+    auto client =
+        std::make_unique<TDispatchClient>(std::make_unique<TSocketConnection>(std::move(socket)), AComputer);
+    client->ResponseTimeoutMs = 180000;
+    return client;
+}
+
+// Root's password guessed from one address in several streams, over HTTP and the socket protocol:
+// the guesser's next try waits, root's right password from its own address is looked at at once.
+TEST_F(HostileClientE2ETest, GuessesOfRootSlowTheGuessingAddressAndNotRootsLoginFromAnother) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray rootPair = "root:" + Server->RootPassword.toUtf8();
+    const QByteArray guess = "root:Wrong-Pw-1";
+    // Root's logins over both protocols at once (a success forgives, so neither goes first); how
+    // long each took.
+    const auto rootLogins = [&] {
+        int64_t socketIn = 0;
+        std::thread socket([&] {
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(
+                LoginSucceeded(*SocketClientFrom("127.0.0.1", Server->SocketPort, QStringLiteral("e2e-pc"))
+                                    ->Login(QStringLiteral("root"), Server->RootPassword)));
+            socketIn = timer.elapsed();
+        });
+        const auto [http, httpIn] = TimedGet(Server->HttpPort, "127.0.0.1", "/login", {}, rootPair);
+        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        socket.join();
+        return std::pair{httpIn, socketIn};
+    };
+    // The pair is checked once here, so that its later logins cost no password hash.
+    rootLogins();
+    const auto guessed = [&](bool AHttp) {
+        if (AHttp) return TimedGet(Server->HttpPort, "127.0.0.2", "/login", {}, guess).first.Status == 401;
+        return !LoginSucceeded(*SocketClientFrom("127.0.0.2", Server->SocketPort, QStringLiteral("e2e-guess"))
+                                    ->Login(QStringLiteral("root"), QStringLiteral("Wrong-Pw-1")));
+    };
+    // Six streams at once, three of each protocol.
+    std::vector<std::thread> streams;
+    for (int i = 0; i < 6; ++i)
+        streams.emplace_back([&, i] { EXPECT_TRUE(guessed(i % 2 == 0)) << i; });
+    for (std::thread& stream : streams)
+        stream.join();
+    // The seventh guess waits two seconds; root logs in meanwhile, over both protocols.
+    std::thread seventh([&] {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(guessed(true));
+        EXPECT_GE(timer.elapsed(), 2000);
+    });
+    const auto [httpIn, socketIn] = rootLogins();
+    EXPECT_LT(httpIn, 1000);
+    EXPECT_LT(socketIn, 1000);
+    seventh.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const QString output = Server->Output();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("repeated failed logins of 'root' from 127.0.0.2: the next try waits 2000 ms")));
+    EXPECT_FALSE(output.contains(QStringLiteral("from 127.0.0.1: the next try waits")));
+    // The name's failures from anywhere are an alert in the log.
+    EXPECT_EQ(output.count(QStringLiteral("5 failed logins of 'root' within 15 minutes")), 1);
 }
 
 // A body that is no JSON, or JSON nested deeper than any parse goes, gets the endpoint's one answer.

@@ -13,8 +13,15 @@ constexpr size_t KeptFailures = 32;
 // Keys are dropped at the latest when this many have gathered and their failures are old.
 constexpr qsizetype PurgeAbove = 4096;
 
+QString UserName(const QString& AUser) {
+    return AUser.trimmed().toLower();
+}
 QString UserKey(const QString& AUser) {
-    return QStringLiteral("u:") + AUser.trimmed().toLower();
+    return QStringLiteral("u:") + UserName(AUser);
+}
+// An address holds no blank: the first one ends it, and no two pairs share a key.
+QString UserAtAddressKey(const QString& AUser, const QString& AAddress) {
+    return QStringLiteral("p:") + AAddress + u' ' + UserName(AUser);
 }
 QString AddressKey(const QString& AAddress) {
     return QStringLiteral("a:") + AAddress;
@@ -47,7 +54,8 @@ void TLoginThrottle::Purge(TTime ANow) {
 std::chrono::milliseconds TLoginThrottle::Delay(const QString& AUser, const QString& AAddress) {
     std::lock_guard lock(fLock);
     const TTime now = Now();
-    const int32_t failures = std::max(Recent(UserKey(AUser), now), Recent(AddressKey(AAddress), now));
+    const int32_t failures =
+        std::max(Recent(UserAtAddressKey(AUser, AAddress), now), Recent(AddressKey(AAddress), now));
     if (failures < FreeFailures) return std::chrono::milliseconds(0);
     const int32_t doublings = std::min(failures - FreeFailures, 16);
     return std::min(FirstDelay * (int64_t(1) << doublings), MaxDelay);
@@ -56,8 +64,8 @@ std::chrono::milliseconds TLoginThrottle::Delay(const QString& AUser, const QStr
 void TLoginThrottle::Wait(const QString& AUser, const QString& AAddress) {
     const std::chrono::milliseconds delay = Delay(AUser, AAddress);
     if (delay.count() == 0) return;
-    Log()->LogError(Format("Warning: repeated failed logins of '%s' or from %s: the next try waits %d ms",
-                           AUser, AAddress, int64_t(delay.count())));
+    Log()->LogError(Format("Warning: repeated failed logins of '%s' from %s: the next try waits %d ms", AUser,
+                           AAddress, int64_t(delay.count())));
     TSleep sleep;
     {
         std::lock_guard lock(fLock);
@@ -70,20 +78,32 @@ void TLoginThrottle::Wait(const QString& AUser, const QString& AAddress) {
 }
 
 void TLoginThrottle::Failed(const QString& AUser, const QString& AAddress) {
-    std::lock_guard lock(fLock);
-    const TTime now = Now();
-    Purge(now);
-    for (const QString& key : {UserKey(AUser), AddressKey(AAddress)}) {
-        TFailures& failures = fFailures[key];
-        failures.push_back(now);
-        while (failures.size() > KeptFailures)
-            failures.pop_front();
+    bool alert = false;
+    {
+        std::lock_guard lock(fLock);
+        const TTime now = Now();
+        Purge(now);
+        // The key's count in the window with this failure.
+        const auto add = [&](const QString& AKey) {
+            Recent(AKey, now);
+            TFailures& failures = fFailures[AKey];
+            failures.push_back(now);
+            while (failures.size() > KeptFailures)
+                failures.pop_front();
+            return failures.size();
+        };
+        add(UserAtAddressKey(AUser, AAddress));
+        add(AddressKey(AAddress));
+        alert = add(UserKey(AUser)) == size_t(FreeFailures);
     }
+    if (alert)
+        Log()->LogError(Format("Warning: %d failed logins of '%s' within %d minutes, the last from %s",
+                               int64_t(FreeFailures), AUser, int64_t(Window.count()), AAddress));
 }
 
 void TLoginThrottle::Succeeded(const QString& AUser, const QString& AAddress) {
     std::lock_guard lock(fLock);
-    fFailures.remove(UserKey(AUser));
+    fFailures.remove(UserAtAddressKey(AUser, AAddress));
     fFailures.remove(AddressKey(AAddress));
 }
 

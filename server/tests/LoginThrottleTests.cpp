@@ -42,10 +42,11 @@ TEST_F(LoginThrottleTest, TheWaitStartsAfterFiveFailuresAndDoublesUpToAMinute) {
         Throttle.Clear();
         Fail("root", "10.0.0.1", row.failures);
         EXPECT_EQ(Delay("root", "10.0.0.1"), row.delay);
-        // The same name from elsewhere waits as long; the address counts on its own.
-        EXPECT_EQ(Delay("Root ", "10.0.0.2"), row.delay);
+        EXPECT_EQ(Delay("Root ", "10.0.0.1"), row.delay);
+        // The address counts on its own.
         EXPECT_EQ(Delay("clerk", "10.0.0.1"), row.delay);
-        // Another user from another address never waits for them.
+        // The same name from another address never waits for them, nor does another name.
+        EXPECT_EQ(Delay("root", "10.0.0.2"), 0);
         EXPECT_EQ(Delay("clerk", "10.0.0.2"), 0);
     }
 }
@@ -66,6 +67,24 @@ TEST_F(LoginThrottleTest, FailuresAgeOutAndASuccessForgivesThem) {
     EXPECT_EQ(Delay("root", "10.0.0.1"), 0);
     Throttle.Wait(QStringLiteral("root"), QStringLiteral("10.0.0.1"));
     EXPECT_EQ(Waits.size(), 1u);
+}
+
+TEST_F(LoginThrottleTest, ANameGuessedFromManyAddressesDelaysNoneOfThemAndTheirGuessesStay) {
+    // Four guesses of root from each of ten addresses: forty for the name, none past the free ones
+    // of an address, and root's right password from yet another address is looked at at once.
+    for (int i = 0; i < 10; ++i)
+        Fail("root", QStringLiteral("10.0.1.%1").arg(i).toLatin1().constData(), 4);
+    EXPECT_EQ(Delay("root", "10.0.1.0"), 0);
+    EXPECT_EQ(Delay("root", "10.0.2.1"), 0);
+    // A guesser that logs in as a user of its own has its address forgiven, not its guesses of root.
+    Fail("root", "10.0.1.0", 2);
+    EXPECT_EQ(Delay("root", "10.0.1.0"), 2000);
+    Throttle.Succeeded(QStringLiteral("clerk"), QStringLiteral("10.0.1.0"));
+    EXPECT_EQ(Delay("clerk", "10.0.1.0"), 0);
+    EXPECT_EQ(Delay("root", "10.0.1.0"), 2000);
+    // Root's own success there forgives them.
+    Throttle.Succeeded(QStringLiteral("root"), QStringLiteral("10.0.1.0"));
+    EXPECT_EQ(Delay("root", "10.0.1.0"), 0);
 }
 
 } // namespace

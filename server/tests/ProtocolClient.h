@@ -24,8 +24,13 @@ public:
     // where a login's password hash alone can take seconds.
     static constexpr int SDefaultTimeoutMs = 60000;
     // With AServerConnectionID, the opening of a reconnect that names that record.
-    TDispatchClient(uint16_t APort, const QString& AComputer, int64_t AServerConnectionID = 0) {
-        Connection = ConnectBlocking(QStringLiteral("127.0.0.1"), APort);
+    TDispatchClient(uint16_t APort, const QString& AComputer, int64_t AServerConnectionID = 0)
+        : TDispatchClient(ConnectBlocking(QStringLiteral("127.0.0.1"), APort), AComputer,
+                          AServerConnectionID) {}
+    // The same on a connection the caller made (from a local address of its choice, say).
+    TDispatchClient(std::unique_ptr<TTCPConnection> AConnection, const QString& AComputer,
+                    int64_t AServerConnectionID = 0)
+        : Connection(std::move(AConnection)) {
         Connection->SetReadTimeout(SDefaultTimeoutMs);
         Info.clientConnectionID = 4711;
         Info.app = QStringLiteral("desktop");

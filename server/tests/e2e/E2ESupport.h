@@ -437,6 +437,9 @@ public:
     // own; the connection stays.
     void SetUserPassword(QByteArray AUserPassword) { fUserPassword = std::move(AUserPassword); }
     void SetHeaders(QByteArrayList AHeaders) { fHeaders = std::move(AHeaders); }
+    // The local address its connections start from (another loopback address, say); the system's
+    // choice when empty.
+    void SetLocalAddress(QByteArray AAddress) { fLocalAddress = std::move(AAddress); }
 
     // A request with a form body (or none); the path carries its query.
     THttpAnswer Send(const char* AMethod, const QByteArray& APath, const QByteArray& ABody = {},
@@ -451,6 +454,8 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYHOST, 0L);
         if (!fCookie.isEmpty()) curl_easy_setopt(fCurl, CURLOPT_COOKIE, fCookie.constData());
+        const QByteArray local = "host!" + fLocalAddress;
+        if (!fLocalAddress.isEmpty()) curl_easy_setopt(fCurl, CURLOPT_INTERFACE, local.constData());
         if (!fUserPassword.isEmpty()) {
             curl_easy_setopt(fCurl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
             curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUserPassword.constData());
@@ -495,6 +500,7 @@ private:
     QByteArray fBase;
     QByteArray fUserPassword;
     QByteArrayList fHeaders;
+    QByteArray fLocalAddress;
     CURL* fCurl;
     bool fCookies = false;
     QByteArray fCookie;

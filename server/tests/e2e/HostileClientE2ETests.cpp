@@ -1,13 +1,16 @@
 // The server program against a client that means harm: downloads broken off, paths that climb out of
 // their folder, a session id used as a credential, queries that read past the rights, bodies and
-// forms too large for a caller nobody knows, guessed passwords and names, setting names with blanks,
-// and passwords that must not reach a log.
+// forms too large for a caller nobody knows, guessed passwords and names, the misses of scanners,
+// setting names with blanks, and passwords that must not reach a log.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.Query.h"
+#include "Communication/Socket.AsioConnection.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <latch>
 
 #include <poll.h>
 
@@ -446,14 +449,18 @@ TEST_F(HostileClientE2ETest, SettingNamesWithBlanksOrControlsAreRefusedAndTheKey
     ExpectServing();
 }
 
-// Five misses of one address, anonymous, on the client's connection: the first four are 404s after
-// half a second or more, the fifth a decoy (a success of random hexadecimal text around an
-// authentication keyword) after a second or more. A path that names no page and "/mcp" without
-// the endpoint's slash miss alike.
-void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
+// The decoy: random hexadecimal text around an authentication keyword.
+bool IsDecoy(const QByteArray& ABody) {
     static const QRegularExpression decoy(QStringLiteral(
         "^(?:[0-9A-F]{32})+(?:auth|Authorization|Authentication|token|Realm |Basic |Bearer |Digest|Negotiate|"
         "Access |Integrity |Privilege|OAuth2)(?:[0-9A-F]{32})+$"));
+    return decoy.match(QString::fromLatin1(ABody)).hasMatch();
+}
+
+// Five misses of one address, anonymous, on the client's connection: the first four are 404s after
+// half a second or more, the fifth a decoy (a success) after a second or more. A path that names
+// no page and "/mcp" without the endpoint's slash miss alike.
+void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
     for (int miss = 1; miss <= 5; ++miss) {
         SCOPED_TRACE(miss);
         QElapsedTimer timer;
@@ -465,8 +472,7 @@ void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
             EXPECT_GE(took, 450);
         } else {
             EXPECT_EQ(answer.Status, 200);
-            EXPECT_TRUE(decoy.match(QString::fromLatin1(answer.Body)).hasMatch())
-                << answer.Body.toStdString();
+            EXPECT_TRUE(IsDecoy(answer.Body)) << answer.Body.toStdString();
             EXPECT_GE(took, 950);
         }
     }
@@ -495,6 +501,156 @@ TEST_F(HostileClientE2ETest, MissesAreSlowedAndDecoyedForTheAddressTheRequestIsA
     EXPECT_NE(stranger.Status, 200);
     EXPECT_FALSE(stranger.Body.contains("sid")) << stranger.Body.toStdString();
     ExpectSlowedMissesThenADecoy(proxy);
+}
+
+// One GET on a connection of its own from the local address, as separate runs of a command-line
+// client send it; the answer and its time in milliseconds.
+std::pair<THttpAnswer, int64_t> TimedGet(uint16_t APort, const QByteArray& AFrom, const QByteArray& APath,
+                                         const QByteArrayList& AHeaders = {}, const QByteArray& AUser = {}) {
+    THttpClient client(APort, AUser);
+    client.SetLocalAddress(AFrom);
+    client.SetHeaders(AHeaders);
+    QElapsedTimer timer;
+    timer.start();
+    THttpAnswer answer = client.Get(APath);
+    return {std::move(answer), timer.elapsed()};
+}
+
+// The misses of a scanner whose every request comes on a new connection count for its address,
+// its own or the one a trusted proxy names for it, and for no other.
+TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddressAndNoOtherIsSlowed) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArrayList headers;
+        const char* path;
+    } scanners[] = {
+        {"direct from 127.0.0.2", "127.0.0.2", {}, "/web/nope%1.html"},
+        {"forwarded by a proxy on loopback", "127.0.0.1", {"X-Forwarded-For: 198.51.100.23"}, "/mcp"},
+    };
+    // Both at once: each waits for its own answers only. Once both have had their four 404s,
+    // other addresses are served while the decoys are waited for.
+    std::latch fourMisses(std::ssize(scanners));
+    std::vector<std::thread> threads;
+    for (const auto& scanner : scanners)
+        threads.emplace_back([&] {
+            SCOPED_TRACE(scanner.name);
+            for (int miss = 1; miss <= 5; ++miss) {
+                SCOPED_TRACE(miss);
+                const QByteArray path = QByteArray(scanner.path).replace("%1", QByteArray::number(miss));
+                const auto [answer, took] = TimedGet(Server->HttpPort, scanner.from, path, scanner.headers);
+                if (miss < 5) {
+                    EXPECT_EQ(answer.Status, 404) << answer.Body.left(200).toStdString();
+                    EXPECT_GE(took, 500);
+                    EXPECT_LT(took, 2000);
+                    if (miss == 4) fourMisses.count_down();
+                } else {
+                    EXPECT_EQ(answer.Status, 200);
+                    EXPECT_TRUE(IsDecoy(answer.Body)) << answer.Body.toStdString();
+                    EXPECT_GE(took, 1000);
+                }
+            }
+        });
+    fourMisses.wait();
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArrayList headers;
+    } others[] = {
+        {"another address", "127.0.0.3", {}},
+        {"another address behind the proxy", "127.0.0.1", {"X-Forwarded-For: 198.51.100.24"}},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        const auto [served, servedIn] = TimedGet(Server->HttpPort, other.from, "/keepalive", other.headers);
+        EXPECT_EQ(served.Status, 200);
+        EXPECT_LT(servedIn, 500);
+        // Its first miss is an ordinary one.
+        const auto [missed, missedIn] =
+            TimedGet(Server->HttpPort, other.from, "/web/nope.html", other.headers);
+        EXPECT_EQ(missed.Status, 404);
+        EXPECT_FALSE(IsDecoy(missed.Body));
+        EXPECT_LT(missedIn, 2000);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const QString output = Server->Output();
+    EXPECT_EQ(output.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR")), 2);
+    for (const char* address : {"127.0.0.2", "198.51.100.23", "127.0.0.3", "198.51.100.24"})
+        EXPECT_TRUE(output.contains(QStringLiteral("RemoteIP: ") + QLatin1String(address))) << address;
+}
+
+// A socket-protocol client whose connection starts from the loopback address given.
+std::unique_ptr<TDispatchClient> SocketClientFrom(const char* AAddress, uint16_t APort,
+                                                  const QString& AComputer) {
+    static boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.open(boost::asio::ip::tcp::v4());
+    socket.bind({boost::asio::ip::make_address(AAddress), 0});
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), APort});
+    auto client =
+        std::make_unique<TDispatchClient>(std::make_unique<TSocketConnection>(std::move(socket)), AComputer);
+    client->ResponseTimeoutMs = 180000;
+    return client;
+}
+
+// Root's password guessed from one address in several streams, over HTTP and the socket protocol:
+// the guesser's next try waits, root's right password from its own address is looked at at once.
+TEST_F(HostileClientE2ETest, GuessesOfRootSlowTheGuessingAddressAndNotRootsLoginFromAnother) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray rootPair = "root:" + Server->RootPassword.toUtf8();
+    const QByteArray guess = "root:Wrong-Pw-1";
+    // Root's logins over both protocols at once (a success forgives, so neither goes first); how
+    // long each took.
+    const auto rootLogins = [&] {
+        int64_t socketIn = 0;
+        std::thread socket([&] {
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(
+                LoginSucceeded(*SocketClientFrom("127.0.0.1", Server->SocketPort, QStringLiteral("e2e-pc"))
+                                    ->Login(QStringLiteral("root"), Server->RootPassword)));
+            socketIn = timer.elapsed();
+        });
+        const auto [http, httpIn] = TimedGet(Server->HttpPort, "127.0.0.1", "/login", {}, rootPair);
+        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        socket.join();
+        return std::pair{httpIn, socketIn};
+    };
+    // The pair is checked once here, so that its later logins cost no password hash.
+    rootLogins();
+    const auto guessed = [&](bool AHttp) {
+        if (AHttp) return TimedGet(Server->HttpPort, "127.0.0.2", "/login", {}, guess).first.Status == 401;
+        return !LoginSucceeded(*SocketClientFrom("127.0.0.2", Server->SocketPort, QStringLiteral("e2e-guess"))
+                                    ->Login(QStringLiteral("root"), QStringLiteral("Wrong-Pw-1")));
+    };
+    // Six streams at once, three of each protocol.
+    std::vector<std::thread> streams;
+    for (int i = 0; i < 6; ++i)
+        streams.emplace_back([&, i] { EXPECT_TRUE(guessed(i % 2 == 0)) << i; });
+    for (std::thread& stream : streams)
+        stream.join();
+    // The seventh guess waits two seconds; root logs in meanwhile, over both protocols.
+    std::thread seventh([&] {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(guessed(true));
+        EXPECT_GE(timer.elapsed(), 2000);
+    });
+    const auto [httpIn, socketIn] = rootLogins();
+    EXPECT_LT(httpIn, 1000);
+    EXPECT_LT(socketIn, 1000);
+    seventh.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const QString output = Server->Output();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("repeated failed logins of 'root' from 127.0.0.2: the next try waits 2000 ms")));
+    EXPECT_FALSE(output.contains(QStringLiteral("from 127.0.0.1: the next try waits")));
+    // The name's failures from anywhere are an alert in the log.
+    EXPECT_EQ(output.count(QStringLiteral("5 failed logins of 'root' within 15 minutes")), 1);
 }
 
 // A body that is no JSON, or JSON nested deeper than any parse goes, gets the endpoint's one answer.

@@ -141,7 +141,8 @@ ARGS=(-host "localhost:$PORT" -user root)
 PASSWORD_FILE="$CONFIG_DIR/server.root-password"
 if [ -r "$PASSWORD_FILE" ]; then
   # The file names this script as the desktop's launcher: the desktop takes the login from it
-  # only while this script runs.
+  # only while this script runs. It holds a login token that the server issues for root, never the
+  # password, and that token ends after 12 hours anyway.
   TOKEN=$(umask 077 && mktemp "${XDG_RUNTIME_DIR:-$CONFIG_DIR}/quorvane-desktop.XXXXXX")
   "$PROGRAM_DIR/quorvane.launchertoken" -host "localhost:$PORT" -user root -launcher $$ "$TOKEN" <"$PASSWORD_FILE"
   ARGS+=(-logintokenfile "$TOKEN")

@@ -527,10 +527,11 @@ void TTransferBase::ReceiveMessage() {
 namespace {
 
 // The values a communication monitor never sees: passwords in every form the requests carry them,
-// and the server information, which holds the system's cipher key.
+// login tokens, and the server information, which holds the system's cipher key.
 const QString SDiagnosticsSecrets[] = {QStringLiteral("password"), QStringLiteral("PWD"),
                                        QStringLiteral("OLD_PWD"),  QStringLiteral("DSPWD"),
-                                       QStringLiteral("FSPWD"),    QStringLiteral("systemInfo")};
+                                       QStringLiteral("FSPWD"),    QStringLiteral("logintoken"),
+                                       QStringLiteral("systemInfo")};
 const QString SMaskedValue = QStringLiteral("****");
 
 } // namespace

@@ -63,6 +63,8 @@ inline constexpr int32_t GranteePasswordReset = 217;
 inline constexpr int32_t SessionsRead = 219;
 inline constexpr int32_t KeepAlive = 220;
 inline constexpr int32_t GranteeLanguageChange = 221;
+inline constexpr int32_t GranteeLoginTokenIssue = 222;
+inline constexpr int32_t GranteeLoginTokenRevoke = 223;
 // Data classes and their schema
 inline constexpr int32_t DataClassAdd = 302;
 inline constexpr int32_t DataClassEdit = 303;
@@ -219,6 +221,8 @@ inline constexpr TRequestPath RequestPaths[] = {
     {RequestID::SessionsRead, "/sessions/read"},
     {RequestID::KeepAlive, "/keepalive"},
     {RequestID::GranteeLanguageChange, "/grantee/language/change"},
+    {RequestID::GranteeLoginTokenIssue, "/grantee/logintoken/issue"},
+    {RequestID::GranteeLoginTokenRevoke, "/grantee/logintoken/revoke"},
     // Data classes and their schema
     {RequestID::DataClassAdd, "/dataclass/add"},
     {RequestID::DataClassEdit, "/dataclass/edit"},

@@ -3,6 +3,7 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.Serialization.h"
 #include "Common/Common.Types.h"
 #include "Common/Common.Utils.h"
@@ -408,7 +409,7 @@ void ParseBasicAuthentication(const QString& credentials, QString& user, QString
 bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password) {
     QString decodedUser;
     QString decodedPassword;
-    if (!DecodeLoginToken(token.trimmed(), decodedUser, decodedPassword, validity)) return false;
+    if (!LoginOfToken(token.trimmed(), decodedUser, decodedPassword, validity)) return false;
     user = decodedUser;
     password = decodedPassword;
     return true;

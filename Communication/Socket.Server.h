@@ -35,7 +35,9 @@ inline constexpr const char* SSessionCookieName = "IDHTTPSESSIONID";
 
 // Basic credentials: Base64 of "user:password" (no ":" gives the whole text as user name).
 void ParseBasicAuthentication(const QString& credentials, QString& user, QString& password);
-// A login token, valid for that many minutes; false when it is invalid or stale.
+// A login token: one the server issued gives its user and itself as the password (the login checks
+// it); an encrypted one of the older form is valid for that many minutes. False when it is neither
+// or stale.
 bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password);
 
 class TServerConnectionContext;

@@ -17,6 +17,7 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.ProcessCommunication.h"
 #include "Common/Common.Security.h"
@@ -257,7 +258,7 @@ bool TCommandRun::Credentials(QString& AUser, QString& APassword) const {
     QString token;
     if (!fSwitches.LoginToken.isEmpty()) token = ReceiveLoginToken(fSwitches.LoginToken);
     else if (!fSwitches.LoginTokenFile.isEmpty()) token = ReadLoginTokenFile(fSwitches.LoginTokenFile);
-    if (!token.isEmpty()) return DecodeLoginToken(token, AUser, APassword, STokenValidity);
+    if (!token.isEmpty()) return LoginOfToken(token, AUser, APassword, STokenValidity);
     if (fSwitches.PasswordFromStdin) {
         QTextStream input(stdin);
         APassword = input.readLine();

@@ -13,6 +13,7 @@
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ int Install(const TInstallSwitches& ASwitches) {
     QString password;
     if (!ASwitches.Login.LoginTokenFile.isEmpty()) {
         const QString token = ReadLoginTokenFile(ASwitches.Login.LoginTokenFile);
-        if (!DecodeLoginToken(token, user, password, STokenValidity)) {
+        if (!LoginOfToken(token, user, password, STokenValidity)) {
             std::cerr << "The login token of " << ASwitches.Login.LoginTokenFile.toStdString()
                       << " is not valid.\n";
             return 1;

@@ -8,11 +8,13 @@
 #include "ui/framework/UI.Resources.h"
 
 #include "Client/script/Client.h"
+#include "Client/session/Session.LoginTokens.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.ProcessCommunication.h"
 #include "Common/Common.Settings.h"
 
@@ -31,7 +33,6 @@ TApplicationUIManager* gApplicationUIManager = nullptr;
 
 namespace {
 
-constexpr int32_t SRememberedTokenValidity = 21600;
 constexpr int SSplashDelay = 500;
 constexpr int SSplashDelayWithoutDownload = 1000;
 
@@ -143,7 +144,7 @@ TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const Q
         const QString token = ReceiveLoginToken(value);
         QString user;
         QString password = _Password;
-        if (DecodeLoginToken(token, user, password, CommandLineTokenValidity)) {
+        if (LoginOfToken(token, user, password, CommandLineTokenValidity)) {
             _User = user;
             _Password = password;
         } else if (!user.isEmpty()) {
@@ -229,8 +230,12 @@ void TApplicationUIManager::CloseSplashLater(int AMilliseconds) {
 
 TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
     TSettings* login = LoginSettings();
+    ForgetOlderRememberedLogin(login);
     const bool rememberMe = V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false);
+    // A token the server issued: its user, and itself in the password's place.
     const QString remembered = V2Str(login->ValueDefault(QStringLiteral("server.logintoken"), QString()));
+    QString rememberedUser;
+    IsIssuedLoginToken(remembered, &rememberedUser);
     const QString rememberedHost =
         V2Str(login->ValueDefault(QStringLiteral("server.host"), QStringLiteral("localhost")));
     const int32_t rememberedPort =
@@ -239,14 +244,10 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
 
     if (rememberMe && !remembered.isEmpty() && _Server.isEmpty() && _User.isEmpty() && _Password.isEmpty() &&
         _LoginTokenFile.isEmpty() && _App.isEmpty() && !rememberedHost.isEmpty()) {
-        QString user;
-        QString password;
-        DecodeLoginToken(remembered, user, password, SRememberedTokenValidity, LoginTokenKey());
-        password.fill(u'\0');
         fSplash = new TSplash(true);
         fSplash->SetServer(rememberedHost);
         fSplash->SetPort(rememberedPort);
-        fSplash->SetUserName(user);
+        fSplash->SetUserName(rememberedUser);
         fSplash->show();
         fSplash->repaint();
     }
@@ -268,7 +269,10 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
             attempted = true;
             server = rememberedHost;
             port = rememberedPort;
-            DecodeLoginToken(remembered, user, password, SRememberedTokenValidity, LoginTokenKey());
+            if (!rememberedUser.isEmpty()) {
+                user = rememberedUser;
+                password = remembered;
+            }
         }
         bool loggedIn = false;
         if (!server.isEmpty() && !user.isEmpty() && !password.isEmpty()) {
@@ -279,9 +283,10 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
             try {
                 loggedIn = window->yrClient()->Login(QStringLiteral("%1:%2").arg(server).arg(port), user,
                                                      password, TLoginDlg::ApplicationType, true);
-                if (loggedIn && rememberMe)
+                // The remembered token stays; any other login is remembered with a token of its own.
+                if (loggedIn && rememberMe && password != remembered)
                     login->SetValue(QStringLiteral("server.logintoken"),
-                                    EncodeLoginToken(user, password, LoginTokenKey()));
+                                    RememberedLoginToken(*window->yrClient(), QString()));
                 if (loggedIn && window->yrClient()->GetIsDeveloperMode() && fSplash)
                     fSplash->DownloadApps(window->yrClient());
                 else
@@ -317,7 +322,8 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
                 WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Host"), _Server);
                 WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Port"), QString::number(_Port));
                 WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("User"), _User);
-                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Password"), _Password);
+                // No password goes into the file: a token the server issues for the launcher's login.
+                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Password"), LauncherToken(*window->yrClient()));
             }
             _Forms.push_back(window);
             window->yrClient()->SetIsIDEMode(_IsIDE);
@@ -387,8 +393,14 @@ void TApplicationUIManager::_OnToastActivated(const QString& AAppUserModelId, co
 
 void TApplicationUIManager::SetPassword(const QString& APassword) {
     _Password = APassword;
-    TSettings* login = LoginSettings();
-    if (V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false))
-        login->SetValue(QStringLiteral("server.logintoken"),
-                        EncodeLoginToken(_User, _Password, LoginTokenKey()));
+}
+
+QString TApplicationUIManager::LauncherToken(TYRClient& AClient) const {
+    if (IsIssuedLoginToken(_Password)) return _Password;
+    try {
+        return IssueLoginToken(AClient.Session()->Server(), LauncherLoginTokenValidity, QStringLiteral("launcher"));
+    } catch (const std::exception& e) {
+        ShowError(e);
+        return {};
+    }
 }

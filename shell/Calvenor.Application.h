@@ -102,6 +102,9 @@ private:
     void ReadHost(const QString& AValue);
     void LaunchWith(const QStringList& AArguments);
     void ReadLauncherTokenFile();
+    // What the launcher token file gets for the current login: a token the server issues to it
+    // (the current credential when it is one already); empty when the server issues none.
+    QString LauncherToken(TYRClient& AClient) const;
     void DiscardSplash();
     void CloseSplashLater(int AMilliseconds);
 

@@ -8,6 +8,7 @@
 #include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.ComunicationMonitorDlg.h"
 #include "ui/framework/UI.Launcher.h"
+#include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
@@ -258,6 +259,10 @@ void TMainWindow::Action_Help_ChangePasswordExecute() {
             user->ChangePassword(changed, old);
             // The lock screen, New Window and Start IDE log in with the new password from now on.
             if (gMainWindowManager) gMainWindowManager->SetPassword(changed);
+            // The change ended the remembered token; a new one stands for the new password.
+            TSettings* login = LoginSettings();
+            if (V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false))
+                login->SetValue(QStringLiteral("server.logintoken"), RememberedLoginToken(*fClient, QString()));
         }
     } catch (const std::exception& e) {
         ShowException(e);

@@ -25,6 +25,7 @@
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Resources.h"
 #include "Common/Common.Security.h"
@@ -819,12 +820,30 @@ void TMainWindow::ShowLockScreen() {
         dialog.SetPassword(QString());
         const bool accepted = dialog.exec() == QDialog::Accepted;
         QString entered = dialog.Password();
-        const bool same = accepted && entered == password;
+        // A login with a token the server issued has no password here to compare: the server
+        // checks the one entered.
+        const bool issued = IsIssuedLoginToken(password);
+        const bool same = accepted && (issued ? PasswordLogsIn(entered) : entered == password);
+        if (same && issued && gMainWindowManager) gMainWindowManager->SetPassword(entered);
         entered.fill(u'\0');
         if (same) break;
     }
     fLastUserActionTime = Now();
     fVerifyingUser = false;
+}
+
+bool TMainWindow::PasswordLogsIn(const QString& APassword) const {
+    if (APassword.isEmpty()) return false;
+    TYRClient probe([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    try {
+        const bool loggedIn = probe.Login(fClient->LoginHost(), fClient->GetLoggedUser()->GetName(), APassword,
+                                          TLoginDlg::ApplicationType, false);
+        if (loggedIn) probe.Logout();
+        return loggedIn;
+    } catch (const std::exception& e) {
+        Log()->LogError(ExceptionText(e));
+        return false;
+    }
 }
 
 void TMainWindow::CheckRootPassword() {

@@ -125,7 +125,7 @@ public:
     // with the manager's "-debug" and "-app", or (IDE) with "-ide" and, when asked, "-startdebugger".
     virtual void LaunchNewInstance(bool ADebug) = 0;
     virtual void LaunchIDE(bool AStartDebugger) = 0;
-    // The current login's new password (with remember-me its remembered token made again).
+    // The current login's new password.
     virtual void SetPassword(const QString& APassword) = 0;
 };
 
@@ -350,6 +350,8 @@ private:
     void JSProcessMessages();
     void Listen();
     void ShowLockScreen();
+    // True when the password logs the current login's user in to its server (a login of its own).
+    bool PasswordLogsIn(const QString& APassword) const;
     // Calls the script method on the start app, then on every other app instance of the client;
     // what a call raises is swallowed.
     void CallAppInstances(const QString& AMethod, const TVariant& AArgument);

@@ -1,10 +1,18 @@
 // Writes the launcher token file that logs a desktop in without a password on its command line:
-// the server, the user and the password (the first line of standard input), and the process that
-// launches the desktop, which must still run when the desktop reads the file. The file is made anew,
-// readable and writable by its owner only. Exit code 0 when written, 1 with the reason otherwise.
+// the server, the user, a login token that the server issues to the user (logged in with the
+// password, the first line of standard input) for LauncherLoginTokenValidity minutes, and the
+// process that launches the desktop, which must still run when the desktop reads the file. The
+// password itself goes nowhere but to the server. The file is made anew, readable and writable by
+// its owner only. Exit code 0 when written, 1 with the reason otherwise.
 //
 //   quorvane.launchertoken -host host[:port] -user name -launcher pid <file>  < password
+#include "Client/session/Session.LoginTokens.h"
+#include "Client/session/Session.Socket.h"
 #include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.LoginTokens.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,6 +61,22 @@ bool ReadSwitches(const QStringList& AArguments, TSwitches& ASwitches) {
            !ASwitches.File.isEmpty();
 }
 
+// A token the server issues to the user for the launcher's login; raises when the login or the
+// issue fails.
+QString IssueToken(const TSwitches& ASwitches, const QString& APassword) {
+    const QString system = ASwitches.Port.isEmpty() ? ASwitches.Host : ASwitches.Host + u':' + ASwitches.Port;
+    const TRef<TClientSession> session = MakeRef<TClientSession>();
+    TYREnvironment& environment = Environment();
+    const TDataArray tables = session->GranteeLogin(system, ASwitches.User, CryptPassword(APassword),
+                                                    environment.fComputer, environment.GetComputerUID(),
+                                                    QStringLiteral("quor.vane.cv"));
+    if (tables.empty() || !tables.front() || tables.front()->GetRecordsCount() == 0)
+        throw Exception(QStringLiteral("The server refused the login of %1.").arg(ASwitches.User));
+    QString token = IssueLoginToken(session.get(), LauncherLoginTokenValidity, QStringLiteral("launcher"));
+    session->GranteeLogOut();
+    return token;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,12 +96,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QTextStream input(stdin);
-    const QString password = input.readLine();
+    QString password = input.readLine();
     if (password.isEmpty()) {
         std::cerr << "No password on standard input.\n";
         return 1;
     }
     try {
+        const QString token = IssueToken(switches, password);
+        password.fill(u'\0');
         if (QFile::exists(switches.File) && !QFile::remove(switches.File)) {
             std::cerr << "Cannot replace " << switches.File.toStdString() << ".\n";
             return 1;
@@ -87,9 +113,10 @@ int main(int argc, char* argv[]) {
         WriteLauncherTokenData(switches.File, QStringLiteral("Host"), switches.Host);
         if (!switches.Port.isEmpty()) WriteLauncherTokenData(switches.File, QStringLiteral("Port"), switches.Port);
         WriteLauncherTokenData(switches.File, QStringLiteral("User"), switches.User);
-        WriteLauncherTokenData(switches.File, QStringLiteral("Password"), password);
+        WriteLauncherTokenData(switches.File, QStringLiteral("Password"), token);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        std::cerr << (own ? own->Message().toStdString() : std::string(e.what())) << '\n';
         return 1;
     }
     return 0;

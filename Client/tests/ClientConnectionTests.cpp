@@ -162,6 +162,8 @@ TEST(ClientRequestTable, EveryRowResolvesToItsPathInTheOneTableOfClientAndServer
         {219, "/sessions/read", true},
         {220, "/keepalive", true},
         {221, "/grantee/language/change", true},
+        {222, "/grantee/logintoken/issue", true},
+        {223, "/grantee/logintoken/revoke", true},
         {302, "/dataclass/add", true},
         {303, "/dataclass/edit", true},
         {304, "/dataclass/delete", true},

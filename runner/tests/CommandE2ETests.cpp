@@ -10,6 +10,7 @@
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Files.h"
 
+#include "Client/session/Session.LoginTokens.h"
 #include "Common/Common.Crypto.h"
 #include "Common/Common.ProcessCommunication.h"
 #include "Common/Common.SharedMemory.h"
@@ -255,6 +256,36 @@ TEST_F(RunnerE2ETest, ARefusedLoginNamesTheUserAndHidesThePassword) {
     EXPECT_EQ(ReadAll(ErrorFile()), SBom + text.toUtf8());
     EXPECT_FALSE(QFile::exists(Out()));
     EXPECT_FALSE(run.Output.contains(QStringLiteral("Wrong-Pw-77")));
+}
+
+// A token the server issued to root, in a token file, logs the runner in in the password's place;
+// once revoked it logs nobody in.
+TEST_F(RunnerE2ETest, AnIssuedLoginTokenLogsTheRunnerInUntilItIsRevoked) {
+    SaveEntry("  run() { return 'by token'; }\n");
+    const QString token = IssueLoginToken(fServer.get(), 5, QStringLiteral("launcher"));
+    const QString file = fHome.path() + QStringLiteral("/login.token");
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(token.toUtf8());
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0600), 0);
+    QDir().mkpath(QFileInfo(Out()).path());
+    const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-logintokenfile"), file,
+                                QStringLiteral("-app"), QStringLiteral("Runner.Entry"), QStringLiteral("-out"), Out()};
+    const TRunnerRun run = RunRunner(fHome.path() + QStringLiteral("/run"), arguments);
+    if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
+    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_EQ(ReadAll(Out()), SBom + QByteArray("by token"));
+
+    EXPECT_TRUE(RevokeLoginToken(fServer.get(), token));
+    QFile::remove(Out());
+    const TRunnerRun refused = RunRunner(fHome.path() + QStringLiteral("/run"), arguments);
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.toStdString();
+    EXPECT_TRUE(ReadAll(ErrorFile()).contains(
+        QStringLiteral("Failed login to 127.0.0.1:%1 with root/****").arg(Server->SocketPort).toUtf8()))
+        << ReadAll(ErrorFile()).toStdString();
+    EXPECT_FALSE(QFile::exists(Out()));
 }
 
 // A front on loopback that offers only TLS 1.1 and passes plain clients on to the server: the

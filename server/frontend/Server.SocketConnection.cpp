@@ -12,6 +12,7 @@
 #include "server/session/Server.Session.h"
 #include "server/frontend/Server.SocketConnection.Requests.h"
 #include "server/frontend/Server.SocketConnection.Support.h"
+#include "server/services/Server.GranteeService.h"
 #include "server/services/Server.VerifiedLogins.h"
 
 #include <QFile>
@@ -372,6 +373,18 @@ void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* ARespons
 // ---------------------------------------------------------------------------------------------
 // Login, logout and the grantee requests
 
+namespace {
+
+// AWork on the session's grantee service, which keeps the login tokens.
+template <class F> auto WithLoginTokens(IServerSession& ASession, F&& AWork) {
+    const TRef<IGranteeService> service = ASession.Service()->New()->GranteeService();
+    auto* tokens = dynamic_cast<TGranteeService*>(service.get());
+    if (!tokens) throw EServerError(QStringLiteral("The session's grantee service keeps no login tokens"));
+    return AWork(*tokens);
+}
+
+} // namespace
+
 void TYRSocketServerConnection::LetGo(const TRef<IServerSession>& ASession) {
     if (!ASession) return;
     ASession->Unsubscribe(static_cast<IOnServerMessage*>(fSink.get()));
@@ -591,6 +604,22 @@ void TYRSocketServerConnection::ProcessGranteeRequests(IRequest* ARequest, IResp
         session->GranteeChangeLanguage(v[0].AsString(), v[1].AsString());
         break;
     }
+    case RequestID::GranteeLoginTokenIssue: {
+        // The token goes to this answer alone; it is no password form and never logged.
+        const QString token = WithLoginTokens(*session, [&](TGranteeService& ATokens) {
+            return ATokens.LoginTokenIssue(Integer(params, QStringLiteral("validity")),
+                                           Plain(params, QStringLiteral("purpose")));
+        });
+        AResponse->GetResults()->Add(QStringLiteral("logintoken"), TVariant(token));
+        break;
+    }
+    case RequestID::GranteeLoginTokenRevoke:
+        AResponse->GetResults()->Add(
+            QStringLiteral("revoked"),
+            TVariant(WithLoginTokens(*session, [&](TGranteeService& ATokens) {
+                return ATokens.LoginTokenRevoke(Plain(params, QStringLiteral("logintoken")));
+            })));
+        break;
     default:
         break;
     }

@@ -3,12 +3,16 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.Exception.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.Parameters.h"
 #include "Common/Common.Query.h"
 #include "Common/Common.Utils.h"
 #include "server/storage/Server.Interfaces.h"
+#include "server/services/Server.LoginTokens.h"
 #include "server/services/Server.RunnerTokens.h"
 #include "server/services/Server.VerifiedLogins.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +20,7 @@ const QString SGranteeServiceClass = QStringLiteral("TGranteeService");
 const QString SGrantee = QStringLiteral("SYS$GRANTEE");
 const QString SRelation = QStringLiteral("SYS$GRANTEE_RELATION");
 const QString SAcl = QStringLiteral("SYS$ACL");
+const QString SMeta = QStringLiteral("SYS$META");
 const QString SMemberOfView = QStringLiteral("V_GRANTEE_MEMBER_OF");
 const QString SAuthenticate = QStringLiteral("AUTHENTICATE_GRANTEE");
 // The scheme mark of the stored hash form: a value that bears it is never compared as it stands.
@@ -362,6 +367,82 @@ void TGranteeService::GranteeChangeLanguage(const QString& AID, const QString& A
 }
 
 // ---------------------------------------------------------------------------------------------
+// Login tokens
+
+QString TGranteeService::PasswordStampOf(const QString& AName) {
+    const TDataArray tables = Session()
+                                  ->AcquireTransaction()
+                                  ->Query(SystemStorage(), SGrantee, QString(), true)
+                                  ->Where(QStringLiteral("NAME"), coEqual, AName, {})
+                                  ->Select({"PWD"});
+    IData* row = tables.empty() ? nullptr : tables.front().get();
+    return HasRow(row) ? LoginTokens::PasswordStamp(TextOf(row, 0, QStringLiteral("PWD"))) : QString();
+}
+
+TRef<IQuery> TGranteeService::TokenRowQuery(ITransaction* ATransaction, const QString& AToken) {
+    TRef<IQuery> query = ATransaction->Query(SystemStorage(), SMeta, QString(), true);
+    query->Where(QStringLiteral("NAME"), coEqual, LoginTokens::RowName(AToken), {});
+    return query;
+}
+
+bool TGranteeService::AcceptsLoginToken(const QString& AName, const QString& AToken) {
+    QString user;
+    if (!IsIssuedLoginToken(AToken, &user) || GranteeNameLower(user) != AName) return false;
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TDataArray tables = TokenRowQuery(transaction.get(), AToken)->Select({"VAL"});
+    IData* row = tables.empty() ? nullptr : tables.front().get();
+    LoginTokens::TKept kept;
+    if (!HasRow(row) || !LoginTokens::ReadRow(TextOf(row, 0, QStringLiteral("VAL")), kept)) return false;
+    if (LoginTokens::Accepts(kept, AName, PasswordStampOf(AName), Session()->ServerTime())) return true;
+    // Ended or outdated by a new password: it will never log in again.
+    TokenRowQuery(transaction.get(), AToken)->Delete();
+    return false;
+}
+
+QString TGranteeService::LoginTokenIssue(int32_t AValidityMinutes, const QString& APurpose) {
+    const TRef<ISessionGrantee> grantee = Session()->Grantee();
+    const QString name = grantee ? GranteeNameLower(grantee->GetName()) : QString();
+    if (name.isEmpty() || name == QLatin1String("anonymous"))
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          QStringLiteral("A login token is issued to a logged-in user only"));
+    if (!grantee->GetDistinguishedName().isEmpty())
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          QStringLiteral("A login token is issued to users of the system storage only"));
+    if (AValidityMinutes < 1 || AValidityMinutes > LoginTokens::MaxValidityMinutes)
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          Format("The validity of a login token is 1 to %d minutes", LoginTokens::MaxValidityMinutes));
+    const bool plainPurpose = std::all_of(APurpose.begin(), APurpose.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+    if (APurpose.isEmpty() || APurpose.size() > LoginTokens::MaxPurposeLength || !plainPurpose)
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          Format("The purpose of a login token is 1 to %d of the characters a-z, 0-9 and -",
+                                 int(LoginTokens::MaxPurposeLength)));
+    const QString stamp = PasswordStampOf(name);
+    if (stamp.isEmpty())
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          Format("User %s has no stored password to bind a login token to", name));
+    QString token = NewIssuedLoginToken(grantee->GetName());
+    const TDateTime validUntil = Session()->ServerTime() + AValidityMinutes / (24.0 * 60);
+    Session()
+        ->AcquireTransaction()
+        ->Query(SystemStorage(), SMeta, QString(), true)
+        ->Insert(std::vector<TParameterRec>{
+            {QStringLiteral("NAME"), LoginTokens::RowName(token)},
+            {QStringLiteral("VAL"), LoginTokens::RowValue({name, APurpose, validUntil, stamp})}});
+    return token;
+}
+
+bool TGranteeService::LoginTokenRevoke(const QString& AToken) {
+    if (!IsIssuedLoginToken(AToken)) return false;
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TDataArray tables = TokenRowQuery(transaction.get(), AToken)->Select({"VAL"});
+    if (tables.empty() || !HasRow(tables.front().get())) return false;
+    TokenRowQuery(transaction.get(), AToken)->Delete();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Login
 
 namespace {
@@ -466,11 +547,13 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
         HasRow(grantee.get()) && TextOf(grantee.get(), 0, QStringLiteral("DSDN")).isEmpty();
     const TRef<IStorage> directory = systemUser ? nullptr : UsableDirectoryStorage();
     IStorage* authenticating = systemUser ? system.front().get() : directory.get();
-    // A console runner that this server started for the user logs in with its token, sent in the
-    // form a client sends every password.
+    // A console runner that this server started for the user, and a client with a login token the
+    // server issued to the user, log in with that token, sent in the form a client sends every
+    // password.
     QString token;
     if (!PlainPassword(APassword, token)) token = APassword;
-    const bool runner = RunnerTokens::Accepts(name, token, Session()->ServerTime());
+    const bool runner = RunnerTokens::Accepts(name, token, Session()->ServerTime()) ||
+                        (systemUser && AcceptsLoginToken(name, token));
     if (systemUser) {
         if (!runner && !AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
     } else if (!directory) {

@@ -44,6 +44,12 @@ public:
                                const QString& AOldPassword) override;
     void GranteeResetPassword(const QString& AID, const QString& APassword) override;
     void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override;
+    // A login token for the session's named user of the system storage, ending after
+    // AValidityMinutes (1 to 15 days), at a change or reset of the user's password, or at its
+    // revocation; APurpose names its use.
+    QString LoginTokenIssue(int32_t AValidityMinutes, const QString& APurpose);
+    // Ends the token; false when it logs nobody in anyway.
+    bool LoginTokenRevoke(const QString& AToken);
 
 private:
     // A directory user's copy grants no rights to the session's user.
@@ -53,6 +59,11 @@ private:
                     const QString& AEMail, int32_t ALockingPeriod, bool AGrantCreator);
     TStorageArray ReplicatingStorages();
     TStorageArray SystemStorage();
+    // The stamp of the stored password form of a system user (its lower-case name).
+    QString PasswordStampOf(const QString& AName);
+    // True when the token is an unrevoked, unended token of that user issued under its password.
+    bool AcceptsLoginToken(const QString& AName, const QString& AToken);
+    TRef<IQuery> TokenRowQuery(ITransaction* ATransaction, const QString& AToken);
     // The directory storage when it can answer: a data storage with a name and a driver.
     TRef<IStorage> UsableDirectoryStorage();
     TRef<IData> GranteesReadWhere(bool AByType, int16_t AType);

@@ -3,6 +3,7 @@
 #include "Common/Common.Data.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
+#include "server/services/Server.LoginTokens.h"
 
 #include <algorithm>
 #include <mutex>
@@ -48,7 +49,8 @@ TRef<IData> TSettingsService::WithoutSettings(IData* ARows, const std::function<
 
 bool TSettingsService::IsReadOnly(const QString& AName) {
     const QString name = AName.trimmed();
-    return name == QLatin1String("id") || name == QLatin1String("version") || name == SKeyName;
+    return name == QLatin1String("id") || name == QLatin1String("version") || name == SKeyName ||
+           LoginTokens::IsRowName(name);
 }
 
 TRef<IQuery> TSettingsService::MetaQuery(ITransaction* ATransaction) {
@@ -68,7 +70,7 @@ TRef<IData> TSettingsService::SettingsRead() {
                                   ->Select(TStringDynArray{QStringLiteral("*")});
     // Whatever the letter case of its name: the client finds a setting ignoring case.
     fSettingsData = WithoutSettings(tables.empty() ? nullptr : tables.front().get(), [](const QString& AName) {
-        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0;
+        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0 || LoginTokens::IsRowName(AName);
     });
     return fSettingsData;
 }

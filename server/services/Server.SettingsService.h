@@ -1,7 +1,7 @@
 // System-wide settings: the name/value rows of SYS$META in the system storage, read by every
 // client through a cache and changed by administrators. The server's own rows (the system id, the
-// database version and the cipher key) cannot be changed through it; the key's row and the AI
-// provider's credential are never read. One instance per server, handed to every session.
+// database version, the cipher key and the login tokens' rows) cannot be changed through it; the
+// key's row, the login tokens' rows and the AI provider's credential are never read. One instance per server, handed to every session.
 #pragma once
 
 #include "server/storage/Server.Service.h"
@@ -21,7 +21,7 @@ public:
     static TRef<IData> WithoutSettings(IData* ARows, const std::function<bool(const QString&)>& ADrop);
 
 private:
-    // "id", "version" and "encryption-key", compared exactly.
+    // "id", "version" and "encryption-key", compared exactly, and the login tokens' rows.
     static bool IsReadOnly(const QString& AName);
     TRef<IQuery> MetaQuery(ITransaction* ATransaction);
 

@@ -68,7 +68,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
             EXPECT_TRUE(row.Name.endsWith(QLatin1String("/*"))) << row.Name.toStdString();
         }
     }
-    EXPECT_EQ(rows.size(), 119u);
+    EXPECT_EQ(rows.size(), 121u);
     EXPECT_EQ(ids.size(), rows.size());
     EXPECT_EQ(paths.size(), rows.size());
     EXPECT_EQ(raw, 6);
@@ -182,6 +182,8 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::GranteePasswordReset,
                                    RequestID::SessionsRead,
                                    RequestID::GranteeLanguageChange,
+                                   RequestID::GranteeLoginTokenIssue,
+                                   RequestID::GranteeLoginTokenRevoke,
                                    RequestID::Message,
                                    RequestID::Restart,
                                    RequestID::App,

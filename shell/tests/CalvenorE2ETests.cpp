@@ -13,6 +13,10 @@
 #include "ui/framework/UI.AppsView.h"
 #include "shell/tests/hostviews/HostViewTest.h"
 
+#include "Client/session/Session.LoginTokens.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/Common.LoginTokens.h"
+
 #include <dlfcn.h>
 
 using namespace CalvenorE2E;
@@ -176,7 +180,7 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
         EXPECT_EQ(DialogOf(manager),
                   QStringList({QStringLiteral("srv"), QStringLiteral("8090"), QStringLiteral("clerk")}));
     }
-    // A remembered token older than 15 days gives no password: the dialog asks.
+    // A remembered token of the older form (the password in it) logs nobody in: the dialog asks.
     Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), true);
     Settings()
         ->GetSettings(QStringLiteral("Login"))
@@ -187,9 +191,7 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
     Settings()
         ->GetSettings(QStringLiteral("Login"))
         ->SetValue(QStringLiteral("server.logintoken"),
-                   CryptPassword(NewGuid() + QStringLiteral("#root#") + Server->RootPassword +
-                                     QStringLiteral("#2020-01-01T00:00:00.000Z"),
-                                 LoginTokenKey()));
+                   EncodeLoginToken(QStringLiteral("root"), Server->RootPassword));
     {
         TApplicationUIManager manager(nullptr, {});
         EXPECT_EQ(DialogOf(manager).size(), 3) << "the dialog asks";
@@ -216,7 +218,14 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
         });
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("User"), QString()), QStringLiteral("root"));
-    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
+    // Not the password: a token the server issued to root, which logs in in its place.
+    const QString token = ReadLauncherTokenData(file, QStringLiteral("Password"), QString());
+    QString tokenUser;
+    EXPECT_TRUE(IsIssuedLoginToken(token, &tokenUser)) << token.toStdString();
+    EXPECT_EQ(tokenUser, QStringLiteral("root"));
+    TYRClient probe([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    EXPECT_TRUE(probe.Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"), token,
+                            QStringLiteral("quor.vane.cv"), false));
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Port"), QString()),
               QString::number(Server->SocketPort));
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Host"), QString()), QStringLiteral("127.0.0.1"));
@@ -333,13 +342,17 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     clerk->Edit();
     clerk->SetLockingPeriod(5);
     clerk->Save();
-    // "-app" with a remembered login logs in without a splash.
+    // "-app" with a remembered login logs in without a splash: a token the server issued to the
+    // clerk, which logs in in the password's place.
+    TYRClient clerkClient([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    ASSERT_TRUE(clerkClient.Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("clerk"),
+                                  QStringLiteral("Clerk-pw-1"), QStringLiteral("quor.vane.cv"), false));
+    const QString remembered = IssueLoginToken(clerkClient.Session()->Server(), 60, QStringLiteral("remember"));
     TSettings* login = TMainWindow::LoginSettings();
     login->SetValue(QStringLiteral("server.rememberme"), true);
     login->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
     login->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
-    login->SetValue(QStringLiteral("server.logintoken"),
-                    EncodeLoginToken(QStringLiteral("clerk"), QStringLiteral("Clerk-pw-1"), LoginTokenKey()));
+    login->SetValue(QStringLiteral("server.logintoken"), remembered);
     ASSERT_NE(Open({QStringLiteral("-app"), QStringLiteral("Desk.Start")}), nullptr);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TSplash*>(widget), nullptr) << "no splash";
@@ -365,7 +378,7 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     QTest::keyClick(fWindow->StatusBarEx(), Qt::Key_Shift);
     fNow += 125 * 60000 - 5 * 60000;
     // The first tick after the period: the cover and the login window, again until the password
-    // is right.
+    // is right (the server checks it: the login had the token, not the password).
     int shown = 0;
     bool covered = false;
     QTimer answer;

@@ -8,10 +8,13 @@
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.Files.h"
 #include "Client/script/Client.h"
+#include "Client/session/Session.LoginTokens.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
@@ -29,21 +32,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QThread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using UIResources::TUIText;
 
 namespace {
 
-constexpr int KeyBytes = 32;
 constexpr int HeaderHeight = 245;
 constexpr int CaptionHeight = 34;
 constexpr int UserDetailsHeight = 140;
@@ -73,11 +71,6 @@ QIcon EyeIcon(bool AOpen) {
     return QIcon(pixmap);
 }
 
-bool ValidKey(const QByteArray& AText) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    return hex.match(QString::fromLatin1(AText)).hasMatch();
-}
-
 // The settings file of the "Login" store is the user's alone.
 void RestrictSettingsFile(TSettings* AStore) {
     QSettings& file = AStore->IniFile();
@@ -87,35 +80,25 @@ void RestrictSettingsFile(TSettings* AStore) {
 
 } // namespace
 
-QString LoginTokenKeyFile() {
-    return Environment().fConfigDir + QStringLiteral("login.key");
+QString RememberedLoginToken(TYRClient& AClient, const QString& ACredential) {
+    if (IsIssuedLoginToken(ACredential)) return ACredential;
+    try {
+        return IssueLoginToken(AClient.Session()->Server(), TLoginDlg::TokenValidity, QStringLiteral("remember"));
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        Log()->LogError(QStringLiteral("The login is not remembered: ") +
+                        (own ? own->Message() : QString::fromUtf8(e.what())));
+        return {};
+    }
 }
 
-QString LoginTokenKey() {
-    const QString path = LoginTokenKeyFile();
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray text = file.readAll().trimmed();
-            if (ValidKey(text)) return QString::fromLatin1(text);
-        }
-    }
-    QByteArray bytes(KeyBytes, '\0');
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    const QByteArray text = bytes.toHex();
-    QDir().mkpath(QFileInfo(path).path());
-    // Written under a new name with the owner's rights only, then put in place.
-    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new"));
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw EInOutError(QStringLiteral("Cannot create the login key file %1").arg(path));
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temporary.constData());
-        throw EInOutError(QStringLiteral("Cannot write the login key file %1").arg(path));
-    }
-    return QString::fromLatin1(text);
+void ForgetOlderRememberedLogin(TSettings* ALogin) {
+    // The key of the older tokens; with one of them it gave back the password.
+    QFile::remove(Environment().fConfigDir + QStringLiteral("login.key"));
+    const QString token = V2Str(ALogin->ValueDefault(QStringLiteral("server.logintoken"), QString()));
+    if (token.isEmpty() || IsIssuedLoginToken(token)) return;
+    ALogin->SetValue(QStringLiteral("server.logintoken"), QString());
+    RestrictSettingsFile(ALogin);
 }
 
 TLoginDlg::TLoginDlg(TYRClient* AClient, bool AAsAppWindow) : TYRForm(nullptr), fClient(AClient), fAsAppWindow(AAsAppWindow) {
@@ -218,13 +201,13 @@ TLoginDlg::TLoginDlg(TYRClient* AClient, bool AAsAppWindow) : TYRForm(nullptr), 
     SetPort(V2Int(store->ValueDefault(QStringLiteral("server.port"), DefaultPort), DefaultPort));
     SetRememberMe(V2Bool(store->ValueDefault(QStringLiteral("server.rememberme"), false), false));
     SetUserName(V2Str(store->ValueDefault(QStringLiteral("server.user"), QString::fromLatin1(RootUserName))));
+    ForgetOlderRememberedLogin(store);
+    // The remembered login's token stands in the password box; it logs in in the password's place.
     const QString token = V2Str(store->GetValue(QStringLiteral("server.logintoken")));
-    if (fRememberMe && !token.isEmpty()) {
-        QString user;
-        QString password;
-        DecodeLoginToken(token, user, password, TokenValidity, LoginTokenKey());
+    QString user;
+    if (fRememberMe && IsIssuedLoginToken(token, &user)) {
         SetUserName(user);
-        SetPassword(password);
+        SetPassword(token);
     }
     UpdateShowPassword();
     if (fServer.isEmpty()) {
@@ -364,7 +347,7 @@ void TLoginDlg::StoreLogin() {
     store->SetValue(QStringLiteral("server.port"), int32_t(fPort));
     store->SetValue(QStringLiteral("server.user"), fUserName);
     store->SetValue(QStringLiteral("server.logintoken"),
-                    fRememberMe ? EncodeLoginToken(fUserName, fPassword, LoginTokenKey()) : QString());
+                    fRememberMe ? RememberedLoginToken(*fClient, fPassword) : QString());
     store->SetValue(QStringLiteral("server.rememberme"), fRememberMe);
     QString hosts;
     for (const QString& host : History())

@@ -27,10 +27,13 @@ class TSettings;
 class TVisualPanel;
 class TYRClient;
 
-// The key of the remembered login's token (hexadecimal), made on first use.
-QString LoginTokenKey();
-// The file that holds it.
-QString LoginTokenKeyFile();
+// The remembered login's token: the credential itself when it is a token the server issued, else
+// a new one that the server issues to the client's login for TLoginDlg::TokenValidity minutes.
+// Empty (and logged) when the server issues none.
+QString RememberedLoginToken(TYRClient& AClient, const QString& ACredential);
+// Empties "server.logintoken" of the login settings when it holds a token of an older form (one
+// that carried the password) and removes the older forms' key file.
+void ForgetOlderRememberedLogin(TSettings* ALogin);
 
 // Fetches every file and folder of every app of the opened set into that app's cache folder; a file
 // (or a folder's listing) that fails is skipped, the others and the next apps still come. AOnApp

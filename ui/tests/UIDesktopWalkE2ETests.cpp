@@ -41,9 +41,12 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Condition.h"
 
+#include "Client/session/Session.LoginTokens.h"
+#include "Client/session/Session.Socket.h"
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Filtering.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.Sorting.h"
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
@@ -71,8 +74,10 @@ using namespace DesktopWalkTests;
 
 using DesktopLauncherE2ETest = CalvenorE2ETest;
 
-// The file ./run.sh desktop writes: its password from standard input, the launching process named
-// in it (here this test), readable by its owner only; the real program logs in with it.
+// The file ./run.sh desktop writes: the password from standard input logs in to have the server
+// issue a token, and only the token goes into it, with the launching process (here this test),
+// readable by its owner only; the real program logs in with it. Another user who decodes a copy
+// with the built-in key finds no password; revoked, the token logs nobody in.
 TEST_F(DesktopLauncherE2ETest, TheLauncherFileLogsTheProgramInWithNoPasswordInSight) {
     const QString file = fDesk + QStringLiteral("/launcher.token");
     TToolOptions options;
@@ -87,7 +92,34 @@ TEST_F(DesktopLauncherE2ETest, TheLauncherFileLogsTheProgramInWithNoPasswordInSi
                                                 QFile::WriteUser),
               QFile::Permissions());
     EXPECT_FALSE(ReadFile(file).contains(Server->RootPassword.toUtf8())) << "the file is scrambled";
-    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
+    const QString token = ReadLauncherTokenData(file, QStringLiteral("Password"), QString());
+    QString tokenUser;
+    EXPECT_TRUE(IsIssuedLoginToken(token, &tokenUser)) << token.toStdString();
+    EXPECT_EQ(tokenUser, QStringLiteral("root"));
+
+    // A copy that another user decodes with the built-in key, as the desktop does: the token, and
+    // no password.
+    // Beside the test's home, which only its owner may enter.
+    QTemporaryDir shared(QStringLiteral("/tmp/quorvane-copy-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QString copy = shared.filePath(QStringLiteral("copy.token"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                             QFile::ExeOther);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadOther);
+    const TInstallationSecrets& secrets = InstallationSecrets();
+    // The Base64 text in lines, joined; then the scrambling undone with the built-in key.
+    const QString decode = QStringLiteral("tr -d '\\r\\n' < '%1' | openssl enc -d -aes-256-cbc -a -A -K %2 -iv %3")
+                               .arg(copy, QString::fromLatin1(secrets.ScramblingKey.left(32).toHex()),
+                                    QString::fromLatin1(secrets.ScramblingIV.left(16).toHex()));
+    const TToolResult decoded = RunTool(QStringLiteral("setpriv"),
+                                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                         QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                         decode},
+                                        TToolOptions());
+    ASSERT_TRUE(decoded.Succeeded()) << decoded.Errors.toStdString();
+    EXPECT_TRUE(decoded.Output.contains("Password=" + token.toUtf8())) << decoded.Output.toStdString();
+    EXPECT_FALSE(decoded.Output.contains(Server->RootPassword.toUtf8()));
 
     // A launcher that does not run, no password or a missing switch write nothing.
     const QString other = fDesk + QStringLiteral("/other.token");
@@ -114,6 +146,13 @@ TEST_F(DesktopLauncherE2ETest, TheLauncherFileLogsTheProgramInWithNoPasswordInSi
     EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
     EXPECT_FALSE(ProcFile(desktop, "cmdline").contains(Server->RootPassword.toUtf8()));
     EXPECT_FALSE(ProcFile(desktop, "environ").contains(Server->RootPassword.toUtf8()));
+
+    // A file left behind is worth nothing once its token is revoked (or has ended).
+    TYRClient probe([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    EXPECT_TRUE(probe.Login(Host(), QStringLiteral("root"), token, QStringLiteral("quor.vane.cv"), false));
+    EXPECT_TRUE(RevokeLoginToken(probe.Session()->Server(), token));
+    TYRClient late([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    EXPECT_FALSE(late.Login(Host(), QStringLiteral("root"), token, QStringLiteral("quor.vane.cv"), false));
 }
 
 // ----- the walk in a main window of this process -----

@@ -1,5 +1,6 @@
 // The login window against the real server program: the boxes from the settings, the server
-// history and ports, the remembered login and its key, the right that allows it, the
+// history and ports, the remembered login (a token the server issued, never the password), the
+// right that allows it, the
 // re-authentication prompt and a developer's apps downloaded into the cache, one file that the
 // server cannot deliver skipped. The monitor watches a real session and is shown no secret.
 #include "ui/tests/UIE2EClient.h"
@@ -18,9 +19,12 @@
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Security.h"
 #include "Client/script/Client.h"
+#include "Client/session/Session.LoginTokens.h"
 #include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.LoginTokens.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
@@ -152,7 +156,7 @@ TEST_F(LoginE2ETest, TheBoxesComeFromTheSettingsAndALoginStoresTheTrimmedServerF
     EXPECT_FALSE(file.readAll().contains(SClerkPassword.toUtf8())) << "no password in the settings";
 }
 
-TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndItsTokenOpensOnlyWithTheUsersKey) {
+TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndKeepsAServerTokenThatGivesNoPasswordBack) {
     AddUser(*LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword),
             QStringLiteral("E2E0000000000000000000000000A0F1"), QStringLiteral("temp"), QStringLiteral("t@e.x"),
             STempPassword);
@@ -161,6 +165,8 @@ TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndItsTokenOpensOnlyWithTheU
     TDataClass* grantees = fRoot->Session()->GetDataClasses()->ClassByName(QStringLiteral("SYS$GRANTEE"));
     ASSERT_NE(grantees, nullptr);
     fRoot->Session()->RightsOnObjectGrant(grantees, SClassObjectID, SClerkID, "clerk:spl");
+    const QString olderKeyFile = ::Environment().fConfigDir + QStringLiteral("login.key");
+    QString token;
     for (const auto& [name, secret] : {std::pair{QStringLiteral("root"), Server->RootPassword},
                                        std::pair{SClerk, SClerkPassword}}) {
         SCOPED_TRACE(name.toStdString());
@@ -172,47 +178,88 @@ TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndItsTokenOpensOnlyWithTheU
             EXPECT_EQ(dialog->result(), QDialog::Accepted);
             EXPECT_TRUE(dialog->cbRememberMe->isChecked());
         }
-        const QString token = V2Str(Login()->GetValue(QStringLiteral("server.logintoken")));
-        QString user, password;
-        EXPECT_TRUE(DecodeLoginToken(token, user, password, TLoginDlg::TokenValidity, LoginTokenKey()));
+        token = V2Str(Login()->GetValue(QStringLiteral("server.logintoken")));
+        QString user;
+        EXPECT_TRUE(IsIssuedLoginToken(token, &user)) << token.toStdString();
         EXPECT_EQ(user, name);
-        EXPECT_EQ(password, secret);
-        QString builtInUser, builtInPassword;
-        EXPECT_FALSE(DecodeLoginToken(token, builtInUser, builtInPassword, TLoginDlg::TokenValidity));
-        EXPECT_TRUE(builtInPassword.isEmpty());
         EXPECT_TRUE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), false));
-        EXPECT_EQ(PermissionsOf(LoginTokenKeyFile()), OwnerOnly());
         EXPECT_EQ(PermissionsOf(Login()->IniFile().fileName()), OwnerOnly());
+        EXPECT_FALSE(QFile::exists(olderKeyFile)) << "no key is written beside the settings";
     }
 
-    // The next start fills the remembered login; the button that reveals it is gone.
+    // Another user reading a copy of the settings finds no password, nor anything that decodes
+    // to one with the built-in key.
+    Login()->IniFile().sync();
+    // Beside the test's home, which only its owner may enter.
+    QTemporaryDir shared(QStringLiteral("/tmp/quorvane-copy-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QString copy = shared.filePath(QStringLiteral("copy.conf"));
+    ASSERT_TRUE(QFile::copy(Login()->IniFile().fileName(), copy));
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                             QFile::ExeOther);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadOther);
+    TToolOptions asNobody;
+    const TToolResult read = RunTool(QStringLiteral("setpriv"),
+                                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                      QStringLiteral("--clear-groups"), QStringLiteral("cat"), copy},
+                                     asNobody);
+    ASSERT_TRUE(read.Succeeded()) << read.Errors.toStdString();
+    const QString text = QString::fromUtf8(read.Output);
+    EXPECT_TRUE(text.contains(token)) << text.toStdString();
+    for (const QString& secret : {Server->RootPassword, SClerkPassword}) {
+        EXPECT_FALSE(text.contains(secret));
+        for (const QString& line : text.split(u'\n')) {
+            QString user;
+            QString password;
+            EXPECT_FALSE(DecodeLoginToken(line.section(u'=', 1), user, password, TLoginDlg::TokenValidity));
+            EXPECT_FALSE(password.contains(secret));
+        }
+    }
+
+    // The next start fills the remembered login, its token in the password's place, and logs in
+    // with it; the button that would reveal it is gone.
     {
         const std::unique_ptr<TYRClient> client = NewClient();
         TLoginDlg next(client.get(), false);
+        next.show();
         EXPECT_EQ(next.edtUserName->text(), SClerk);
-        EXPECT_EQ(next.edtPassword->text(), SClerkPassword);
+        EXPECT_EQ(next.edtPassword->text(), token);
         EXPECT_FALSE(next.actShowPassword->isVisible());
         EXPECT_TRUE(next.cbRememberMe->isChecked());
+        next.edtZevDocServer->setEditText(QStringLiteral("127.0.0.1"));
+        next.edtZevDocServerPort->setText(QString::number(Server->SocketPort));
+        EXPECT_TRUE(PressLogIn(next).empty());
+        EXPECT_EQ(next.result(), QDialog::Accepted);
+        EXPECT_TRUE(client->GetIsLoggedUser());
+        EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.logintoken"))), token) << "the token stays";
     }
-    // A stale token shows so and fills no password; a token of another key fills nothing.
+    // Revoked on the server, it logs nobody in.
+    ASSERT_TRUE(RevokeLoginToken(fRoot->Session()->Server(), token));
+    EXPECT_FALSE(NewClient()->Login(System(), SClerk, token, QStringLiteral("quor.vane.cv"), false));
+
+    // A token of an older form (the password in it) and the older key file are dropped unread.
     struct TRow {
         const char* Case;
         QString Token;
-        QString User;
     };
     const TRow rows[] = {
-        {"stale", CryptPassword(NewGuid() + QStringLiteral("#clerk#") + SClerkPassword + QStringLiteral("#2020-01-01T00:00:00.000Z"),
-                                LoginTokenKey()),
-         QStringLiteral("clerk has a stale token")},
-        {"the built-in key", EncodeLoginToken(SClerk, SClerkPassword), QString()},
+        {"an older key's", CryptPassword(NewGuid() + QStringLiteral("#clerk#") + SClerkPassword +
+                                             QStringLiteral("#2030-01-01T00:00:00.000Z"),
+                                         QStringLiteral("0123456789abcdef0123456789abcdef"))},
+        {"the built-in key's", EncodeLoginToken(SClerk, SClerkPassword)},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Case);
         Login()->SetValue(QStringLiteral("server.logintoken"), row.Token);
+        QFile key(olderKeyFile);
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+        key.close();
         const std::unique_ptr<TYRClient> client = NewClient();
         TLoginDlg next(client.get(), false);
-        EXPECT_EQ(next.edtUserName->text(), row.User);
         EXPECT_EQ(next.edtPassword->text(), QString());
+        EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.logintoken"))), QString());
+        EXPECT_FALSE(QFile::exists(olderKeyFile));
     }
 
     // Without the right nothing is remembered and the user is told why.

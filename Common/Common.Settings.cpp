@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -78,6 +79,16 @@ QString FileNameComponent(const QString& name) {
         i += n - 1;
     }
     return result;
+}
+
+// Qt keeps one parsed copy of each settings file and shares it, and the texts read from it, among
+// every QSettings of the process, whatever its thread; its own locking of that copy is invisible to
+// the thread checker. Nodes in different threads (the cache cleaner and its callers) are apart as
+// objects but meet there, so every node opens, reads, changes and releases its file under this one
+// lock. Recursive: the calls of a node nest (a value's key reads its group, which reads the file).
+std::recursive_mutex& FileSync() {
+    static std::recursive_mutex sync;
+    return sync;
 }
 
 const QString* FindIgnoringCase(const QStringList& names, const QString& name) {
@@ -230,7 +241,10 @@ TSettings* TSettingsList::Get(const QString& AName) {
 
 TSettings::TSettings(const QString& AName, TSettings* AParent) : fParent(AParent), fName(AName) {}
 
-TSettings::~TSettings() = default;
+TSettings::~TSettings() {
+    const std::lock_guard lock(FileSync());
+    fReg.reset();
+}
 
 QString TSettings::SettingsFileName(const QString& rootName) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -238,6 +252,7 @@ QString TSettings::SettingsFileName(const QString& rootName) {
 }
 
 QSettings& TSettings::IniFile() {
+    const std::lock_guard lock(FileSync());
     if (fParent) return fParent->IniFile();
     if (!fReg) fReg = std::make_unique<QSettings>(SettingsFileName(fName), QSettings::IniFormat);
     return *fReg;
@@ -280,6 +295,7 @@ void TSettings::Flush() {
 }
 
 bool TSettings::Exists() {
+    const std::lock_guard lock(FileSync());
     QSettings& reg = IniFile();
     if (!fParent) return !reg.allKeys().isEmpty();
     const QString group = fParent->Group();
@@ -290,10 +306,12 @@ bool TSettings::Exists() {
 }
 
 bool TSettings::ValueExists(const QString& AIdent) {
+    const std::lock_guard lock(FileSync());
     return IniFile().contains(KeyOf(Group(), AIdent));
 }
 
 QStringList TSettings::Identifiers() {
+    const std::lock_guard lock(FileSync());
     QSettings& reg = IniFile();
     reg.beginGroup(Group());
     QStringList keys = reg.childKeys();
@@ -316,6 +334,7 @@ QString TSettings::LongTextFileName(const QString& AIdent) {
 }
 
 TVariant TSettings::ValueDefault(const QString& AIdent, const TVariant& ADefault) {
+    const std::lock_guard lock(FileSync());
     const QString key = KeyOf(Group(), AIdent);
     QSettings& reg = IniFile();
     if (!reg.contains(key)) return ADefault;
@@ -349,6 +368,7 @@ TVariant TSettings::ValueDefault(const QString& AIdent, const TVariant& ADefault
 }
 
 void TSettings::SetValue(const QString& AIdent, const TVariant& Value) {
+    const std::lock_guard lock(FileSync());
     const QString key = KeyOf(Group(), AIdent);
     QSettings& reg = IniFile();
     const TVarType type = Value.VType();
@@ -385,17 +405,20 @@ void TSettings::SetValue(const QString& AIdent, const TVariant& Value) {
 }
 
 void TSettings::DeleteValue(const QString& AIdent) {
+    const std::lock_guard lock(FileSync());
     IniFile().remove(KeyOf(Group(), AIdent));
     Flush();
 }
 
 void TSettings::Delete() {
+    const std::lock_guard lock(FileSync());
     QSettings& reg = IniFile();
     reg.remove(Group());
     Flush();
 }
 
 TMemoryStream& TSettings::GetStreamValue(const QString& AIdent) {
+    const std::lock_guard lock(FileSync());
     if (!fStream) fStream = std::make_unique<TMemoryStream>();
     const QString key = KeyOf(Group(), AIdent);
     QSettings& reg = IniFile();
@@ -409,12 +432,14 @@ TMemoryStream& TSettings::GetStreamValue(const QString& AIdent) {
 }
 
 void TSettings::SetStreamValue(const QString& AIdent, TStream& Value) {
+    const std::lock_guard lock(FileSync());
     Value.SetPosition(0);
     IniFile().setValue(KeyOf(Group(), AIdent), Value.ReadAll());
     Flush();
 }
 
 TDateTime TSettings::GetDateValue(const QString& AIdent, TDateTime ADefault) {
+    const std::lock_guard lock(FileSync());
     const QString key = KeyOf(Group(), AIdent);
     QSettings& reg = IniFile();
     if (!reg.contains(key)) return ADefault;
@@ -426,6 +451,7 @@ TDateTime TSettings::GetDateValue(const QString& AIdent, TDateTime ADefault) {
 }
 
 void TSettings::SetDateValue(const QString& AIdent, TDateTime ADefault, TDateTime Value) {
+    const std::lock_guard lock(FileSync());
     IniFile().setValue(KeyOf(Group(), AIdent),
                        QByteArray(reinterpret_cast<const char*>(&Value), sizeof Value));
     Flush();

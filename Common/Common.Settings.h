@@ -40,7 +40,9 @@ public:
 
 class TSettingsList;
 
-// One node of the tree. Nothing is read or written until a value is asked for or set.
+// One node of the tree. Nothing is read or written until a value is asked for or set. Nodes of one
+// file may live in different threads (each node in one thread at a time): every node reaches its
+// file under one lock of the process, its destructor too.
 //
 // Typed texts: "#B:True"/"#B:False" for Booleans, "#N:" and the decimal text for integers (read
 // back as 32-bit when they fit, else 64-bit), "#F:" and the general float text for other numbers,

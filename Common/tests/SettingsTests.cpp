@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -232,6 +233,35 @@ TEST_F(SettingsTest, StreamAndDateValuesAreBinary) {
     fNode->SetDateValue(QStringLiteral("d"), 0, when);
     EXPECT_EQ(fNode->GetDateValue(QStringLiteral("d"), 1.0), when);
     EXPECT_EQ(fNode->GetDateValue(QStringLiteral("none"), 1.0), 1.0);
+}
+
+// Nodes of one file made, used and released by two threads at once, as the cache cleaner and its
+// callers do: no thread loses a value to the other, and the thread checker finds nothing between
+// them.
+TEST_F(SettingsTest, NodesOfOneFileInTwoThreadsAtOnce) {
+    const QString name = fRoot->Name();
+    const auto work = [&name](const QString& prefix, bool& seen) {
+        for (int32_t i = 0; i < 100; ++i) {
+            const TRef<TSettings> root = MakeRef<TSettings>(name, nullptr);
+            TSettings* node = root->GetSettings(QStringLiteral("Node"));
+            node->SetValue(prefix + QString::number(i), TVariant(i));
+            seen = seen && node->ValueExists(prefix + QString::number(i));
+            // The even values go again, each at the next step.
+            if (i % 2 != 0) node->DeleteValue(prefix + QString::number(i - 1));
+        }
+    };
+    bool firstSeen = true;
+    bool secondSeen = true;
+    std::thread second([&] { work(QStringLiteral("second"), secondSeen); });
+    work(QStringLiteral("first"), firstSeen);
+    second.join();
+    EXPECT_TRUE(firstSeen);
+    EXPECT_TRUE(secondSeen);
+    const QStringList identifiers = fNode->Identifiers();
+    EXPECT_EQ(identifiers.size(), 100);
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("first99")));
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("second1")));
+    EXPECT_FALSE(identifiers.contains(QStringLiteral("second98")));
 }
 
 TEST(SessionSettings, KeepsEverythingInMemoryExactly) {

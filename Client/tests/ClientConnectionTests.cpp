@@ -236,7 +236,7 @@ TEST(ClientRequestTable, EveryRowResolvesToItsPathInTheOneTableOfClientAndServer
         {1303, "/server/info", true},
         {15010, "/ai/mcp", true},
     };
-    EXPECT_EQ(std::size(rows), 118u);
+    EXPECT_EQ(std::size(rows), 120u);
     std::set<int32_t> ids;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

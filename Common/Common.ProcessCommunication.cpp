@@ -62,6 +62,13 @@ TRunsEnd& RunsEnd() {
     return *end;
 }
 
+// The stop's text while the runs are being ended (its time come or not), else empty.
+QString RunsEndingText() {
+    TRunsEnd& end = RunsEnd();
+    const std::lock_guard lock(end.Lock);
+    return end.At != 0 ? end.Text : QString();
+}
+
 // The stop's text once its time has come, else empty.
 QString RunsEndedText() {
     TRunsEnd& end = RunsEnd();
@@ -766,7 +773,22 @@ void TProcessCommunicator::SendCommand(const QString& AProgram, const QStringLis
         untilCheck = fTimeouts.StartWait;
     }
     delivered = true;
-    ReadAnswer(AResult, AMeta, AError);
+    // A run that fails while the runs are being ended lost its server to the stop (its session
+    // let go, its connection closed) before the grace was over: it answers as one the grace ended,
+    // its own error kept in the log.
+    QString failure;
+    try {
+        ReadAnswer(AResult, AMeta, AError);
+        if (AError) failure = *AError;
+    } catch (const EServerError& e) {
+        failure = e.Message();
+        if (RunsEndingText().isEmpty()) throw;
+    }
+    if (failure.isEmpty()) return;
+    if (const QString stopping = RunsEndingText(); !stopping.isEmpty()) {
+        Log()->LogError(QStringLiteral("A run failed while the runs were being ended: ") + failure);
+        throw EServerError(stopping);
+    }
 }
 
 void TProcessCommunicator::RaiseDead() const {

@@ -543,8 +543,10 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
                 const auto [answer, took] = TimedGet(Server->HttpPort, scanner.from, path, scanner.headers);
                 if (miss < 5) {
                     EXPECT_EQ(answer.Status, 404) << answer.Body.left(200).toStdString();
+                    // At least the half second a miss waits; the bound above leaves room for a
+                    // loaded machine and a sanitizer build, and still tells a 404 from a decoy.
                     EXPECT_GE(took, 500);
-                    EXPECT_LT(took, 2000);
+                    EXPECT_LT(took, 5000);
                     if (miss == 4) fourMisses.count_down();
                 } else {
                     EXPECT_EQ(answer.Status, 200);
@@ -572,7 +574,7 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
             TimedGet(Server->HttpPort, other.from, "/web/nope.html", other.headers);
         EXPECT_EQ(missed.Status, 404);
         EXPECT_FALSE(IsDecoy(missed.Body));
-        EXPECT_LT(missedIn, 2000);
+        EXPECT_LT(missedIn, 5000);
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <sys/file.h>
@@ -136,6 +137,40 @@ void InitLog(const QString& configFileName) {
 void InitLog() {
     const TYREnvironment& env = Environment();
     InitLog(env.fLogDir + env.fApplicationName + QStringLiteral(".log.cfg"));
+}
+
+QString ArgumentsWithoutSecrets(const QStringList& arguments) {
+    static const QStringList secrets{QStringLiteral("password"), QStringLiteral("logintoken")};
+    const auto secretName = [](QStringView name) {
+        return std::any_of(secrets.begin(), secrets.end(), [&](const QString& secret) {
+            return name.compare(secret, Qt::CaseInsensitive) == 0;
+        });
+    };
+    QStringList shown;
+    bool valueIsSecret = false;
+    for (const QString& argument : arguments) {
+        if (std::exchange(valueIsSecret, false)) {
+            shown.append(QStringLiteral("****"));
+            continue;
+        }
+        const bool isSwitch = argument.startsWith(u'-') || argument.startsWith(u'/');
+        const QStringView name = QStringView(argument).mid(isSwitch ? 1 : 0);
+        const qsizetype colon = name.indexOf(u':'), equals = name.indexOf(u'=');
+        const qsizetype separator = colon < 0 || (equals >= 0 && equals < colon) ? equals : colon;
+        if (isSwitch && separator > 0 && secretName(name.left(separator))) {
+            shown.append(argument.left(separator + 2) + QStringLiteral("****"));
+            continue;
+        }
+        valueIsSecret = isSwitch && secretName(name);
+        shown.append(argument);
+    }
+    return shown.join(u' ');
+}
+
+void LogStart(const QString& version, const QStringList& arguments) {
+    Log()->Log(QStringLiteral("%1 %2 started: %3")
+                   .arg(Environment().fApplicationName, version, ArgumentsWithoutSecrets(arguments))
+                   .trimmed());
 }
 
 ILog* Log() {

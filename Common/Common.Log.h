@@ -146,6 +146,12 @@ ILog* Log(const QString& name);
 void InitLog();
 // The same with the given configuration file.
 void InitLog(const QString& configFileName);
+// The arguments as a start record shows them: the value of a "-password" or "-logintoken" switch
+// (also in its "-name:value" and "-name=value" forms) as "****".
+QString ArgumentsWithoutSecrets(const QStringList& arguments);
+// The program's start in the default log whatever the levels: its name, the version and the
+// arguments without secrets.
+void LogStart(const QString& version, const QStringList& arguments);
 
 // The named logs of the process, by name; each log takes itself out when it goes.
 struct TLogRegistry {

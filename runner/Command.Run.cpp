@@ -237,6 +237,7 @@ void TCommandRun::WriteError(const QString& AText) {
 
 void TCommandRun::RunFailed(const QString& AText) {
     fFailed = true;
+    DefaultLog()->LogError(AText);
     WriteError(AText);
     if (!fChannel) PrintError(AText);
 }
@@ -462,7 +463,11 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
         const QString text = QString::fromUtf8(e.what());
         DefaultLog()->LogError(text);
         if (AError) *AError = text;
+        Close(instance);
+        return;
     }
+    // The error the server hears of is the run's, kept here as well.
+    if (AError && !AError->isEmpty()) DefaultLog()->LogError(*AError);
     Close(instance);
 }
 
@@ -514,6 +519,7 @@ int TCommandRun::Run() {
                                        .arg(user);
             Fail(reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason);
         } else {
+            DefaultLog()->Log(QStringLiteral("Logged in to %1 as %2.").arg(system, user));
             fClient->SetIsCommandMode(true);
             LogFolders(user);
             gOutOfMemoryRun = this;
@@ -552,6 +558,7 @@ int RunCommand(const QStringList& AArguments) {
     // Node's own warnings ("PromiseRejectionHandledWarning" and the like) are no part of a run's
     // output; a debugging user sees them.
     if (!switches.Debug) qputenv("NODE_NO_WARNINGS", "1");
+    LogStart(QStringLiteral(QUORVANE_VERSION), AArguments);
     TCommandRun run(switches);
     return run.Run();
 }

@@ -84,6 +84,7 @@ void ShowError(const std::exception& AError) {
     const auto* base = dynamic_cast<const EBaseError*>(&AError);
     const auto* own = dynamic_cast<const Exception*>(&AError);
     const QString text = own ? own->Message() : QString::fromUtf8(AError.what());
+    Log()->LogError(text);
     ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, base ? IDI_WARNING : IDI_ERROR, 0,
                 QString());
 }
@@ -297,7 +298,12 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
             }
         }
         password.fill(u'\0');
+        // Before the start apps run, whose errors follow it in the log.
+        const auto logLogin = [this] {
+            Log()->Log(QStringLiteral("Logged in to %1:%2 as %3.").arg(_Server).arg(_Port).arg(_User));
+        };
         if (loggedIn) {
+            logLogin();
             window->yrClient()->SetIsIDEMode(_IsIDE);
             _Forms.push_back(window);
             window->Initialize(ADebug);
@@ -325,6 +331,7 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
                 // No password goes into the file: a token the server issues for the launcher's login.
                 WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Password"), LauncherToken(*window->yrClient()));
             }
+            logLogin();
             _Forms.push_back(window);
             window->yrClient()->SetIsIDEMode(_IsIDE);
             window->Initialize(ADebug);

@@ -36,10 +36,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +54,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -84,6 +86,22 @@ void AppendUtf8(const QString& AFile, const QByteArray& AText, bool AAppend) {
     if (!file.open(AAppend ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(QStringLiteral("Cannot write ") + AFile + QStringLiteral(": ") + file.errorString());
     file.write(AText);
+}
+
+// Where a script error arose, for the log: the app whose cached files hold the module (its name
+// from the module's folder below the apps root), the module and the line.
+QString ScriptErrorPlace(const QString& AModule, int32_t ALine, int32_t AColumn) {
+    if (AModule.isEmpty()) return {};
+    const QString root = Environment().fAppsRootDir;
+    const QUrl url(AModule);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : AModule;
+    QString place;
+    if (path.startsWith(root)) {
+        const QString folder = QFileInfo(path.mid(root.size())).path();
+        if (folder != u".")
+            place = QStringLiteral("App: ") + QString(folder).replace(u'/', u'.') + QStringLiteral(", ");
+    }
+    return place + QStringLiteral("module: %1, line: %2, column: %3").arg(path).arg(ALine).arg(AColumn);
 }
 
 } // namespace
@@ -1093,6 +1111,10 @@ void TMainWindow::NotificationCenter_OnToastActivated(const QString&, const QStr
 void TMainWindow::OnClient_ErrorHandler(TErrorData* AErrorData) {
     if (!AErrorData || AErrorData->_kind < 0 || AErrorData->_kind > 2) return;
     const auto text = [](const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); };
+    // Warnings and errors, not the scripts' plain messages.
+    if (AErrorData->_kind != 0)
+        Log()->LogError(text(AErrorData->_error), ScriptErrorPlace(text(AErrorData->_source_url),
+                                                                   AErrorData->_line, AErrorData->_column));
     fMessagesView->AddMessage(AErrorData->_kind, text(AErrorData->_error), text(AErrorData->_source_url),
                               text(AErrorData->_source_line), AErrorData->_line, AErrorData->_column,
                               VarDataToVariant(AErrorData->_action_handler), AErrorData->_call_stack,

@@ -6,6 +6,7 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/script/Client.h"
 
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
@@ -94,7 +95,9 @@ void TSplash::DownloadApps(TYRClient* AClient) {
                     const QMutexLocker locker(&lock);
                     published = QStringLiteral("Downloading \r\n") + AApp->GetLabel() + QStringLiteral("...");
                 });
-            } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the download ends quietly
+            } catch (const std::exception& e) {
+                // The download ends; the desktop starts with the files it has.
+                Log()->LogError(QString::fromUtf8(e.what()));
             }
             finished = true;
         });
@@ -112,7 +115,8 @@ void TSplash::DownloadApps(TYRClient* AClient) {
             TMainThread::CheckSynchronize(0);
         }
         download.join();
-    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the download ends quietly
+    } catch (const std::exception& e) {
+        Log()->LogError(QString::fromUtf8(e.what()));
     }
     lblStatus->clear();
     QApplication::processEvents();

@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
     InitLog();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    LogStart(QStringLiteral(QUORVANE_VERSION), arguments);
     try {
         if (HasSwitch(arguments, u"ide") && HandOver()) return 0;
     } catch (const std::exception& e) {
@@ -73,8 +74,9 @@ int main(int argc, char* argv[]) {
         if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
-        ShowMessage(own ? own->Message() : QString::fromUtf8(e.what()),
-                    {UIResources::Text(UIResources::TUIText::OK)}, IDI_WARNING, 0, QString());
+        const QString text = own ? own->Message() : QString::fromUtf8(e.what());
+        Log()->LogError(text);
+        ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, IDI_WARNING, 0, QString());
         code = 1;
     }
     gApplicationUIManager = nullptr;

@@ -228,3 +228,24 @@ TEST_F(LogTest, ThreadsLoggingAtOnceLoseNoRecord) {
     log->Save();
     EXPECT_EQ(Lines().size(), Threads * Each);
 }
+
+// A start record shows the arguments but never the value of a password or a login token, in any
+// form a switch takes.
+TEST_F(LogTest, StartArgumentsHideThePasswordAndTheToken) {
+    struct TCase {
+        QStringList Arguments;
+        QString Shown;
+    };
+    const TCase cases[] = {
+        {{u"-host"_s, u"h:1"_s, u"-user"_s, u"root"_s, u"-password"_s, u"Pw-1"_s, u"-debug"_s},
+         u"-host h:1 -user root -password **** -debug"_s},
+        {{u"/PassWord"_s, u"Pw-1"_s, u"-logintoken"_s, u"fd:3"_s}, u"/PassWord **** -logintoken ****"_s},
+        {{u"-password:Pw-1"_s, u"-logintoken=tok"_s, u"-in:/a/b.json"_s},
+         u"-password:**** -logintoken=**** -in:/a/b.json"_s},
+        // A flag that only begins like the switch has no value to hide; a switch at the end hides nothing.
+        {{u"-passwordstdin"_s, u"-app"_s, u"X"_s, u"-password"_s}, u"-passwordstdin -app X -password"_s},
+        {{u"-logintokenfile"_s, u"/run/t"_s}, u"-logintokenfile /run/t"_s},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ArgumentsWithoutSecrets(c.Arguments), c.Shown) << c.Arguments.join(u' ').toStdString();
+}

@@ -402,6 +402,33 @@ TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
     EXPECT_FALSE(QFile::exists(Out()));
 }
 
+// The runner's log beside it holds the run's start (the token hidden), its login and the error it
+// reported, all under the runner's thread.
+TEST_F(RunnerE2ETest, ARunsErrorLandsInTheLogAfterItsStartAndLogin) {
+    const QString mark = QUuid::createUuid().toString(QUuid::Id128);
+    SaveEntry("  run() { throw new Error('" + mark.toUtf8() + "'); }\n");
+    const TRunnerRun run = RunAsRoot();
+    if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
+    EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+    const QString log =
+        QString::fromUtf8(ReadAll(e2e::ProgramFolder() + QStringLiteral("quorvane.command.log")));
+    const QRegularExpressionMatch error =
+        QRegularExpression(QStringLiteral("\\] \\[([0-9]+)\\] ERROR: Uncaught Error: ") + mark).match(log);
+    ASSERT_TRUE(error.hasMatch()) << log.right(4000).toStdString();
+    const QString thread = QStringLiteral("] [") + error.captured(1) + QStringLiteral("] ");
+    const qsizetype start =
+        log.lastIndexOf(thread + QStringLiteral("quorvane.command "), error.capturedStart());
+    ASSERT_GE(start, 0) << log.right(4000).toStdString();
+    const QString started = log.mid(start, log.indexOf(u'\r', start) - start);
+    EXPECT_TRUE(started.contains(
+        QStringLiteral(" started: -host %1 -logintoken **** -app Runner.Entry -out ").arg(Host())))
+        << started.toStdString();
+    const QString login = thread + QStringLiteral("Logged in to %1 as root.").arg(Host());
+    const qsizetype loggedIn = log.indexOf(login, start);
+    EXPECT_TRUE(loggedIn > start && loggedIn < error.capturedStart()) << log.right(4000).toStdString();
+    EXPECT_FALSE(log.contains(Server->RootPassword));
+}
+
 // The channel's server end in the test, the real runner at the other: the one app answers as its
 // arguments' "kind" asks.
 const QString SAnswerID = QStringLiteral("AA0000000000000000000000000000A1");

@@ -15,6 +15,7 @@
 
 #include "Client/session/Session.LoginTokens.h"
 #include "Client/session/Session.Socket.h"
+#include "Common/Common.IniFile.h"
 #include "Common/Common.LoginTokens.h"
 
 #include <dlfcn.h>
@@ -68,6 +69,61 @@ INSTANTIATE_TEST_SUITE_P(Runs, CalvenorStartE2ETest, ::testing::Values(false, tr
                          [](const ::testing::TestParamInfo<bool>& AInfo) {
                              return std::string(AInfo.param ? "Throwing" : "Saving");
                          });
+
+// The records of one process in a log: its thread id after the time, the continuation lines
+// with their record.
+QStringList RecordsOf(const QByteArray& ALog, pid_t APid) {
+    const QString thread = QStringLiteral("] [%1] ").arg(APid);
+    QStringList records;
+    bool own = false;
+    for (const QString& line : QString::fromUtf8(ALog).split(QStringLiteral("\r\n"))) {
+        if (!line.startsWith(u'\t')) own = line.contains(thread);
+        if (!own) continue;
+        if (line.startsWith(u'\t') && !records.isEmpty())
+            records.last() += line;
+        else
+            records << line.mid(line.indexOf(thread) + thread.size());
+    }
+    return records;
+}
+
+// The desktop logs beside its program, where run.sh says, at the default level: its start, its
+// login without the password or the token, and the script error the user saw, with its app, module
+// and line; the records are in the file once the program has ended.
+TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScriptError) {
+    const QString config = Program() + QStringLiteral(".log.cfg");
+    if (QFile::exists(config))
+        ASSERT_EQ(TIniFile(config).ReadString(QStringLiteral("Log"), QStringLiteral("LogLevel"), QString()),
+                  QStringLiteral("[Error]"))
+            << "the desktop runs at the default level";
+    StartDesktop({QStringLiteral("-fail")});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    const QString log = Program() + QStringLiteral(".log");
+    EXPECT_TRUE(WaitFor(
+        [&] { return RecordsOf(ReadFile(log), desktop).join(u'\n').contains(u"start app failed"); }, 30000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString() << Outputs();
+    EndDesktops();
+
+    const QByteArray text = ReadFile(log);
+    const QStringList records = RecordsOf(text, desktop);
+    const QString all = records.join(u'\n');
+    ASSERT_GE(records.size(), 3) << all.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^quorvane\\.calvenor \\d+\\.\\d+\\.\\d+ started: -fail -logintokenfile ") +
+            QRegularExpression::escape(LauncherFile()) + u'$')
+            .match(records[0])
+            .hasMatch())
+        << records[0].toStdString();
+    EXPECT_EQ(records[1], QStringLiteral("Logged in to 127.0.0.1:%1 as root.").arg(Server->SocketPort));
+    const QRegularExpression error(QStringLiteral(
+        "^ERROR: .*the start app failed\t?DESCRIPTION: App: Desk\\.Start, module: /.*/index\\.mjs, line: 5, "
+        "column: \\d+\t?$"));
+    EXPECT_EQ(records.filter(error).size(), 1) << all.toStdString();
+    for (const QByteArray& form : PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(text.contains(form));
+}
 
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     StartDesktop({});

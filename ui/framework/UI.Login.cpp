@@ -425,7 +425,9 @@ void RetrieveTree(TDocumentFiles* AFiles) {
                 RetrieveTree(file->Files());
             else
                 file->Retrieve();
-        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): one file does not stop the download
+        } catch (const std::exception& e) {
+            // One file does not stop the download.
+            Log()->LogError(QString::fromUtf8(e.what()));
         }
     }
 }
@@ -454,7 +456,9 @@ void TLoginDlg::DownloadApps() {
             lblStatus->repaint();
         });
         QApplication::processEvents();
-    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the download ends quietly
+    } catch (const std::exception& e) {
+        // The download ends; the desktop starts with the files it has.
+        Log()->LogError(QString::fromUtf8(e.what()));
     }
     setEnabled(true);
 }

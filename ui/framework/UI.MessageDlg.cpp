@@ -3,6 +3,7 @@
 #include "ui/framework/UI.Resources.h"
 
 #include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
@@ -224,5 +225,6 @@ void ShowException(const std::exception& AError) {
     const QString text = known ? known->Message() : QString::fromUtf8(AError.what());
     const auto* base = dynamic_cast<const EBaseError*>(&AError);
     const bool warning = base && base->Severity() == esWarning;
+    Log()->LogError(text);
     ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, warning ? IDI_WARNING : IDI_ERROR, 0, QString());
 }

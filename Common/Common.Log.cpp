@@ -167,10 +167,18 @@ QString ArgumentsWithoutSecrets(const QStringList& arguments) {
     return shown.join(u' ');
 }
 
+void LogToFile(const QString& message) {
+    ILog* log = Log();
+    if (auto* own = dynamic_cast<TLog*>(log))
+        own->LogToFile(message);
+    else
+        log->Log(message);
+}
+
 void LogStart(const QString& version, const QStringList& arguments) {
-    Log()->Log(QStringLiteral("%1 %2 started: %3")
-                   .arg(Environment().fApplicationName, version, ArgumentsWithoutSecrets(arguments))
-                   .trimmed());
+    LogToFile(QStringLiteral("%1 %2 started: %3")
+                  .arg(Environment().fApplicationName, version, ArgumentsWithoutSecrets(arguments))
+                  .trimmed());
 }
 
 ILog* Log() {
@@ -231,8 +239,8 @@ QString TLog::MovedAsideFileName(const QDateTime& at) const {
     return fFilePrefix + u'(' + at.toString(QStringLiteral("dd.MM.yy-hh.mm")) + QStringLiteral(").old.log");
 }
 
-void TLog::Add(const QString& message, bool counted) {
-    const bool console = LogSettings().fConsole;
+void TLog::Add(const QString& message, bool counted, bool echo) {
+    const bool console = echo && LogSettings().fConsole;
     QString record = RecordText(message);
     if (console) {
         const QByteArray line = record.toUtf8() + '\n';
@@ -263,6 +271,11 @@ void TLog::DoAutoSave() {
 
 void TLog::Log(const QString& Msg) {
     Add(Msg, true);
+    DoAutoSave();
+}
+
+void TLog::LogToFile(const QString& Msg) {
+    Add(Msg, true, false);
     DoAutoSave();
 }
 

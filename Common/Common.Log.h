@@ -98,6 +98,9 @@ public:
     void Save() override;
     using ILog::LogInfo;
     using ILog::LogOperation;
+    // A record for the file alone, never echoed to a console program's standard output (which may
+    // carry the program's result).
+    void LogToFile(const QString& Msg);
 
     const QString& FileName() const { return fFileName; }
     const QString& SessionName() const { return fSessionName; }
@@ -130,7 +133,7 @@ private:
     uint32_t fLastLogAt = 0;
     bool fHasLogged = false;
 
-    void Add(const QString& message, bool counted);
+    void Add(const QString& message, bool counted, bool echo = true);
     void DoAutoSave();
     void DeleteOlderLogs();
 };
@@ -152,6 +155,8 @@ QString ArgumentsWithoutSecrets(const QStringList& arguments);
 // The program's start in the default log whatever the levels: its name, the version and the
 // arguments without secrets.
 void LogStart(const QString& version, const QStringList& arguments);
+// A record of the default log for its file alone (see TLog::LogToFile).
+void LogToFile(const QString& message);
 
 // The named logs of the process, by name; each log takes itself out when it goes.
 struct TLogRegistry {

@@ -519,7 +519,7 @@ int TCommandRun::Run() {
                                        .arg(user);
             Fail(reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason);
         } else {
-            DefaultLog()->Log(QStringLiteral("Logged in to %1 as %2.").arg(system, user));
+            LogToFile(QStringLiteral("Logged in to %1 as %2.").arg(system, user));
             fClient->SetIsCommandMode(true);
             LogFolders(user);
             gOutOfMemoryRun = this;

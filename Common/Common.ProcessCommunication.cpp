@@ -62,19 +62,15 @@ TRunsEnd& RunsEnd() {
     return *end;
 }
 
-// The stop's text while the runs are being ended (its time come or not), else empty.
-QString RunsEndingText() {
+// The stop's text while the runs are being ended (only once its time has come, when ADue), else
+// empty.
+QString RunsEndText(bool ADue) {
     TRunsEnd& end = RunsEnd();
     const std::lock_guard lock(end.Lock);
-    return end.At != 0 ? end.Text : QString();
+    return end.At != 0 && (!ADue || MonotonicMilliseconds() >= end.At) ? end.Text : QString();
 }
-
-// The stop's text once its time has come, else empty.
-QString RunsEndedText() {
-    TRunsEnd& end = RunsEnd();
-    const std::lock_guard lock(end.Lock);
-    return end.At != 0 && MonotonicMilliseconds() >= end.At ? end.Text : QString();
-}
+QString RunsEndingText() { return RunsEndText(false); }
+QString RunsEndedText() { return RunsEndText(true); }
 
 // When one run has to end: its own limit, counted from its start, and the stop of the runs.
 class TRunDeadline {

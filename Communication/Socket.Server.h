@@ -114,7 +114,6 @@ public:
     // Minutes a Bearer login token stays valid; at least 1.
     // Milliseconds a stop waits for the requests in hand to answer before it closes their
     // connections; 0 (none) by default.
-    int32_t StopAnswerWait() const noexcept { return fStopAnswerWait; }
     void SetStopAnswerWait(int32_t milliseconds) noexcept { fStopAnswerWait = std::max(milliseconds, 0); }
     int32_t AuthTokenTimeout() const noexcept { return fAuthTokenTimeout; }
     void SetAuthTokenTimeout(int32_t value) noexcept { fAuthTokenTimeout = std::max(value, 1); }

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <latch>
 
 #include <poll.h>
@@ -395,11 +397,13 @@ TEST_F(HostileClientE2ETest, AWrongPasswordAndAnUnknownNameTakeAlikeAndGuessesAr
     const auto forgive = [&] { LoggedIn(SClerk, SClerkPassword, QStringLiteral("e2e-clerk")); };
     timed(QStringLiteral("nobody"));
     forgive();
-    // Four tries of each, alternating: none reaches the throttle (five failures of one name).
-    int64_t wrong = 0, unknown = 0;
+    // Four tries of each, alternating: none reaches the throttle (five failures of one name). The
+    // quickest of each is compared: a busy machine only ever adds time, while a check that skips
+    // its work for unknown names is quicker every time.
+    qint64 wrong = LLONG_MAX, unknown = LLONG_MAX;
     for (int i = 0; i < 4; ++i) {
-        wrong += timed(QStringLiteral("root"));
-        unknown += timed(QStringLiteral("nobody%1").arg(i));
+        wrong = std::min(wrong, timed(QStringLiteral("root")));
+        unknown = std::min(unknown, timed(QStringLiteral("nobody%1").arg(i)));
         forgive();
     }
     const double ratio = double(wrong) / double(unknown);

@@ -387,6 +387,7 @@ void TReportDesigner::LoadFromJson(const QJsonObject& ARoot, const QString& APat
 
 void TReportDesigner::LoadFromFile(const QString& APath) {
     QJsonObject root;
+    CheckReportFile(APath, QStringLiteral("report template"), SReportTemplateLimit);
     QFile file(APath);
     if (!APath.isEmpty() && file.exists()) {
         if (!file.open(QIODevice::ReadOnly))

@@ -266,6 +266,7 @@ void TPreparedReport::SaveToFile(const QString& APath) const {
 }
 
 TPreparedReport TPreparedReport::LoadFromFile(const QString& APath) {
+    CheckReportFile(APath, QStringLiteral("prepared report"), SPreparedReportLimit);
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the file %1: %2").arg(APath, file.errorString()));

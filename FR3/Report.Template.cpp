@@ -12,6 +12,12 @@ namespace QuorvaneReports {
 
 namespace {
 
+// A value of the template as a fault names it: its start, when it is long.
+QString Quoted(const QString& AValue) {
+    constexpr qsizetype shown = 40;
+    return u'"' + (AValue.size() > shown ? AValue.left(shown) + QStringLiteral("...") : AValue) + u'"';
+}
+
 // What reading one template needs: its name for the messages.
 class TTemplateReader {
 public:
@@ -32,7 +38,7 @@ public:
         const QJsonValue value = AObject.value(QLatin1String(AKey));
         if (value.isUndefined()) return ADefault;
         const QColor color = QColor::fromString(value.toString());
-        if (!color.isValid()) Fail(QStringLiteral("\"%1\" is not a colour").arg(value.toString()));
+        if (!color.isValid()) Fail(Quoted(value.toString()) + QStringLiteral(" is not a colour"));
         return color;
     }
 
@@ -73,7 +79,7 @@ public:
             else if (side == u"bottom")
                 frame.Bottom = true;
             else
-                Fail(QStringLiteral("\"%1\" is not a side of a frame").arg(side));
+                Fail(Quoted(side) + QStringLiteral(" is not a side of a frame"));
         }
         frame.Width = Number(object, "width", frame.Width);
         frame.Color = Color(object, "color", frame.Color);
@@ -92,7 +98,7 @@ public:
         else if (horizontal == u"justify")
             alignment |= Qt::AlignJustify;
         else
-            Fail(QStringLiteral("\"%1\" is not a horizontal alignment").arg(horizontal));
+            Fail(Quoted(horizontal) + QStringLiteral(" is not a horizontal alignment"));
         const QString vertical = AObject.value(u"valign").toString(QStringLiteral("top"));
         if (vertical == u"top")
             alignment |= Qt::AlignTop;
@@ -101,7 +107,7 @@ public:
         else if (vertical == u"bottom")
             alignment |= Qt::AlignBottom;
         else
-            Fail(QStringLiteral("\"%1\" is not a vertical alignment").arg(vertical));
+            Fail(Quoted(vertical) + QStringLiteral(" is not a vertical alignment"));
         return alignment;
     }
 
@@ -121,7 +127,7 @@ public:
         else if (type == u"checkBox")
             result.Kind = TReportObjectKind::CheckBox;
         else
-            Fail(QStringLiteral("\"%1\" is not a type of object").arg(type));
+            Fail(Quoted(type) + QStringLiteral(" is not a type of object"));
         result.Bounds = QRectF(Number(object, "left", 0), Number(object, "top", 0), Number(object, "width", 0),
                                Number(object, "height", 0));
         result.Text = object.value(result.Kind == TReportObjectKind::CheckBox ? u"expression" : u"text").toString();
@@ -168,7 +174,7 @@ public:
             const QJsonObject group = item.toObject();
             TReportGroup result;
             result.Condition = group.value(u"condition").toString();
-            if (result.Condition.isEmpty()) Fail(QStringLiteral("a group of %1 has no condition").arg(data.DataSource));
+            if (result.Condition.isEmpty()) Fail(QStringLiteral("a group of %1 has no condition").arg(Quoted(data.DataSource)));
             result.Outline = group.value(u"outline").toString();
             result.Header = Band(group.value(u"header"), TReportBandKind::GroupHeader, "header");
             result.Footer = OptionalBand(group, "footer", TReportBandKind::GroupFooter);
@@ -187,7 +193,7 @@ public:
         page.Height = Number(object, "height", page.Height);
         const QString orientation = object.value(u"orientation").toString(QStringLiteral("portrait"));
         if (orientation != u"portrait" && orientation != u"landscape")
-            Fail(QStringLiteral("\"%1\" is not an orientation").arg(orientation));
+            Fail(Quoted(orientation) + QStringLiteral(" is not an orientation"));
         if ((orientation == u"landscape") != (page.Width > page.Height)) std::swap(page.Width, page.Height);
         const QJsonObject margins = object.value(u"margins").toObject();
         page.Margins = QMarginsF(Number(margins, "left", 10), Number(margins, "top", 10), Number(margins, "right", 10),
@@ -239,8 +245,23 @@ TReportTemplate TReportTemplate::FromJson(const QByteArray& AText, const QString
     return result;
 }
 
+void CheckReportFile(const QString& APath, const QString& AKind, qint64 ALimit) {
+    if (APath.size() > SReportPathLimit)
+        throw Exception(QStringLiteral("The %1 path is too long: %2 characters, at most %3")
+                            .arg(AKind)
+                            .arg(APath.size())
+                            .arg(SReportPathLimit));
+    const qint64 size = QFileInfo(APath).size();
+    if (size > ALimit)
+        throw Exception(QStringLiteral("The %1 %2 is too large: %3 MB, at most %4 MB")
+                            .arg(AKind, APath)
+                            .arg((size + (1 << 20) - 1) >> 20)
+                            .arg(ALimit >> 20));
+}
+
 bool TReportTemplate::LoadFromFile(const QString& APath) {
     Clear();
+    CheckReportFile(APath, QStringLiteral("report template"), SReportTemplateLimit);
     QFile file(APath);
     if (APath.isEmpty() || !file.exists()) return false;
     if (!file.open(QIODevice::ReadOnly))

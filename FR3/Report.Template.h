@@ -98,6 +98,15 @@ struct TReportPageSetup {
     bool operator==(const TReportPageSetup&) const = default;
 };
 
+// The bounds of a report file the library reads: its path's length and its size (a template's,
+// a prepared report's with its pages). A file past them is refused before it is read.
+inline constexpr qsizetype SReportPathLimit = 4096;
+inline constexpr qint64 SReportTemplateLimit = qint64(16) << 20;
+inline constexpr qint64 SPreparedReportLimit = qint64(64) << 20;
+// Raises with a short text when the path or the file is past the bounds; the kind ("report
+// template") names the file in the text.
+void CheckReportFile(const QString& APath, const QString& AKind, qint64 ALimit);
+
 class TReportTemplate {
 public:
     TReportPageSetup Page;

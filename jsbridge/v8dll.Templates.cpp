@@ -716,7 +716,7 @@ void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePro
         return owner->InstanceTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter,
                                                               setter, Hidden(flags));
     TJsonNames* json = JsonNamesOf(isolate, templ, owner);
-    if (!(flags & V8_PROPERTY_HIDDEN)) json->Add(data->_name);
+    if (!(flags & (V8_PROPERTY_HIDDEN | V8_PROPERTY_NO_JSON))) json->Add(data->_name);
     owner->PrototypeTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter, setter,
                                                     Hidden(flags));
 }

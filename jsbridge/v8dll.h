@@ -292,8 +292,10 @@ V8_BRIDGE_EXPORT void v8_class_template_static_method(V8Isolate isolate, V8Box t
 /* An instance accessor; flags of V8_PROPERTY_*. One on the prototype is made once for the class
  * instead of on every instance; the prototype's toJSON then writes the class's enumerable
  * accessors (its bases' first, in the order they were added) and the object's own enumerable
- * properties, as JSON.stringify wrote them when they were the instance's own. */
-enum { V8_PROPERTY_HIDDEN = 1, V8_PROPERTY_PROTOTYPE = 2 };
+ * properties, as JSON.stringify wrote them when they were the instance's own. A prototype accessor
+ * flagged V8_PROPERTY_NO_JSON stays enumerable and is left out of toJSON (a relation that leads on
+ * to further host objects, made anew at each step). */
+enum { V8_PROPERTY_HIDDEN = 1, V8_PROPERTY_PROTOTYPE = 2, V8_PROPERTY_NO_JSON = 4 };
 V8_BRIDGE_EXPORT void v8_class_template_property(V8Isolate isolate, V8Box templ,
                                                  TClassTemplatePropertyData* data, uint8_t flags);
 V8_BRIDGE_EXPORT void v8_class_template_static_property(V8Isolate isolate, V8Box templ,

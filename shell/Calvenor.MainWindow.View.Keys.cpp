@@ -26,16 +26,26 @@ public:
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        // A new key is on its way: a press of it may come in the very event object the last press
+        // came in, to a parent of the control the last press ended at.
+        if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyRelease) {
+            fEvent = nullptr;
+            fReceiver = nullptr;
+            return false;
+        }
         if (AEvent->type() != QEvent::KeyPress || !AWatched->isWidgetType()) return false;
         auto* receiver = static_cast<QWidget*>(AWatched);
         IMainViewHostOwner* owner = fHost->Owner();
         if (!owner || !owner->StartApplication() || receiver->window() != fHost->window()) return false;
         // A key the receiver ignored goes on to its parents as the same event: previewed once.
-        if (AEvent == fEvent && fReceiver && fReceiver != receiver && receiver->isAncestorOf(fReceiver))
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (AEvent == fEvent && key->key() == fKey && key->modifiers() == fModifiers && fReceiver &&
+            fReceiver != receiver && receiver->isAncestorOf(fReceiver))
             return false;
         fEvent = AEvent;
+        fKey = key->key();
+        fModifiers = key->modifiers();
         fReceiver = receiver;
-        auto* key = static_cast<QKeyEvent*>(AEvent);
         uint16_t code = QtKeyToVirtualKey(key->key(), key->modifiers());
         if (!code) return false;
         fHost->ProccessAppKeyDown(fHost->window(), code, key->modifiers());
@@ -45,6 +55,8 @@ protected:
 private:
     TMainViewHost* fHost;
     const QEvent* fEvent = nullptr;
+    int fKey = 0;
+    Qt::KeyboardModifiers fModifiers;
     QPointer<QWidget> fReceiver;
 };
 

@@ -466,12 +466,36 @@ void TMainViewHost::CloseActive() {
     }
 }
 
+namespace {
+
+bool TakesFocus(const QWidget* AWidget) {
+    return AWidget->isVisible() && AWidget->isEnabled() && AWidget->focusPolicy() != Qt::NoFocus;
+}
+
+// What takes the focus for a visible, enabled control: its focus proxy; the control itself when it
+// takes the focus; for a compound control that takes none itself (a document list, a code editor,
+// a records view) the part that had it last, else its first part in tab order that takes it; the
+// control itself when no part does (a records view with no records yet).
+QWidget* FocusTarget(QWidget* AControl) {
+    QWidget* control = AControl;
+    while (QWidget* proxy = control->focusProxy())
+        control = proxy;
+    if (TakesFocus(control)) return control;
+    if (QWidget* last = control->focusWidget(); last && last != control && control->isAncestorOf(last) && TakesFocus(last))
+        return last;
+    for (QWidget* part = control->nextInFocusChain(); part && part != control; part = part->nextInFocusChain())
+        if (control->isAncestorOf(part) && TakesFocus(part) && (part->focusPolicy() & Qt::TabFocus)) return part;
+    return control;
+}
+
+} // namespace
+
 void TMainViewHost::OnFocus(TUIView* AView) {
     QWidget* control = AView ? WidgetOf(AView->Implementation()) : nullptr;
     if (!control || !IsWindowed(control)) return;
-    if (!control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
+    if (!control->isVisible() || !control->isEnabled())
         throw Exception(QStringLiteral("Cannot focus a disabled or invisible window"));
-    control->setFocus(Qt::OtherFocusReason);
+    FocusTarget(control)->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainViewHost::OnInvalidate(TUIView* AView) {

@@ -268,6 +268,7 @@ void TUIView::DestroyUI() {
         child->DestroyUI();
     }
     LeaveApp();
+    if (std::exchange(_heldWhileShown, false) && !_destructing) ScriptBinding()->MakeWeak(this);
     if (host && _view_implementation) {
         FireDispose();
         TObject* control = std::exchange(_view_implementation, nullptr);
@@ -517,6 +518,7 @@ TVariant TUIView::Show(const QStringList& AButtons, TViewCloseCallback AOnCloseC
     IUIViewEvents* host = Host();
     if (!_parent && host) {
         _visible = true;
+        if (!std::exchange(_heldWhileShown, true)) ScriptBinding()->MakeStrong(this);
         return host->OnShow(this, AButtons, std::move(AOnCloseCallback));
     }
     SetVisible(true);

@@ -328,6 +328,9 @@ private:
     bool _destructing = false;
     // A free or close waits for the last UI reference.
     bool _freePending = false;
+    // A top-level view shown by its host keeps its script twin until its UI goes: a page the
+    // script no longer references stays open.
+    bool _heldWhileShown = false;
     std::atomic<int32_t> _UIRefCount{0};
 
     // ----- events and the app (Client.UIView.Events.cpp) -----

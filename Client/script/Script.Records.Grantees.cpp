@@ -126,6 +126,9 @@ void ExportGrantee(TScriptExport& AExport) {
     flag("isRoot", [](G* A) { return A->IsRoot(); });
     flag("isAdministrator", [](G* A) { return A->IsAdministrator(); });
     flag("isDeveloper", [](G* A) { return A->IsDeveloper(); });
+    // A grantee's JSON holds its own data: its groups and members are other grantees, loaded anew
+    // at each step, whose groups and members lead on without end.
+    cls->OutOfJson({QStringLiteral("members"), QStringLiteral("memberOf")});
     cls->Property<TGrantees*>(
         QStringLiteral("members"), [](Tv8Context*, G* A) -> TGrantees* { return A->GetGranteeMembers(); }, nullptr,
         QStringLiteral("readonly members: Grantees"));

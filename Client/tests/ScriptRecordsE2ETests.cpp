@@ -53,9 +53,11 @@ protected:
                                   .arg(AClasses.join(QStringLiteral("', '"))));
     }
     void TearDown() override {
+        // A logout's release: the session's user and group sets, which scripts hold while logged
+        // in, go with the rest.
         if (model) {
             model->fScopeTransaction = nullptr;
-            model->Clear();
+            model->Logout();
         }
         model.reset();
         TClientE2ETest::TearDown();
@@ -160,6 +162,34 @@ TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {
               QStringLiteral("Exported,42,true"));
     EXPECT_FALSE(Failure(QStringLiteral("new contact().import('%1')").arg(folder.filePath(QStringLiteral("none"))))
                      .startsWith(QStringLiteral("Uncaught")));
+}
+
+// The JSON text of the server's grantees and of a record owned by one is their own data, written
+// at once: a grantee's groups and members (other grantees, loaded anew at each step, whose groups
+// and members lead on without end) are left out; a list of groups writes its groups.
+TEST_F(ScriptRecordsE2E, GranteesOfTheServerAndRecordsOwnedByThemWriteTheirOwnDataAsJSONAtOnce) {
+    Start({QStringLiteral("contact")});
+    const struct {
+        const char* Value;
+        const char* Holds;
+    } rows[] = {
+        {"Environment.user", R"("isRoot":true,"isAdministrator":true,"isDeveloper":true})"},
+        {"{ result: Environment.user }", R"({"result":{"notes")"},
+        {"Environment.user.memberOf", R"({"0":{"notes")"},
+        {"(() => { const r = new contact(); r.owner = Environment.user; return r; })()", R"("owner":{"notes")"},
+    };
+    for (const auto& row : rows) {
+        const QString written = Eval(QStringLiteral("(() => { const t = Date.now(); const s = JSON.stringify(%1);"
+                                                    " return (Date.now() - t < 2000 ? '' : 'slow ') + s; })()")
+                                         .arg(QLatin1String(row.Value)));
+        EXPECT_TRUE(written.contains(QLatin1String(row.Holds))) << row.Value << ": " << written.left(400).toStdString();
+        EXPECT_FALSE(written.startsWith(QStringLiteral("slow"))) << row.Value;
+        EXPECT_FALSE(written.contains(QStringLiteral("\"memberOf\"")) || written.contains(QStringLiteral("\"members\"")))
+            << row.Value;
+    }
+    // The relations stay for the script itself.
+    EXPECT_EQ(Eval(QStringLiteral("String('memberOf' in Environment.user && Environment.user.memberOf[0].members.length > 0)")),
+              QStringLiteral("true"));
 }
 
 } // namespace

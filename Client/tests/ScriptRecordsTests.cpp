@@ -532,9 +532,9 @@ QString RecordMembers(bool ANew, bool AEditing) {
                R"("canCheckIn":false,"versionDate":"1970-01-01T00:00:00.000Z","versionMajor":1,"versionMinor":0,)"
                R"("changes":[])");
 }
-const QString SGranteeMembers = QStringLiteral(
-    R"("isGroup":false,"isRoot":false,"isAdministrator":false,"isDeveloper":false,"members":{"length":0},)"
-    R"("memberOf":{"length":0})");
+// A grantee's groups and members are other grantees and stay out of its JSON.
+const QString SGranteeMembers =
+    QStringLiteral(R"("isGroup":false,"isRoot":false,"isAdministrator":false,"isDeveloper":false)");
 
 // A record's JSON text (a runner's result of "return rec;") names the host class's accessors, its
 // bases' first, then what the script added to the object (integer keys first, as for any object),

@@ -132,6 +132,9 @@ public:
     // new instance (a class whose instances scripts make by the thousand); its subclasses inherit
     // them and this placement.
     bool _prototype_accessors = false;
+    // The prototype accessors an instance's JSON leaves out: relations that lead on to further
+    // host objects, each step made anew (a grantee's groups, their members, their groups ...).
+    QStringList _out_of_json;
 
     // The bridge's flags of an instance accessor of this class.
     uint8_t PropertyFlags(const QString& name) const;
@@ -259,6 +262,11 @@ public:
     // Before the class's first property.
     TClassTemplateT* AccessorsOnPrototype() {
         _prototype_accessors = true;
+        return this;
+    }
+    // Before the properties of these names: their values stay out of an instance's JSON.
+    TClassTemplateT* OutOfJson(const QStringList& names) {
+        _out_of_json += names;
         return this;
     }
     TClassTemplateT* Sealable(bool seal) {

@@ -334,7 +334,8 @@ void CallAsync(Tv8Context* context, V8FunctionCallbackInfo info, TClassTemplateF
 } // namespace v8_members
 
 inline uint8_t TClassTemplate::PropertyFlags(const QString& name) const {
-    return v8_members::Hidden(name) | (_prototype_accessors ? V8_PROPERTY_PROTOTYPE : 0);
+    return v8_members::Hidden(name) | (_prototype_accessors ? V8_PROPERTY_PROTOTYPE : 0) |
+           (_out_of_json.contains(name) ? V8_PROPERTY_NO_JSON : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

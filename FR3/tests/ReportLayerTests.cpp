@@ -2,6 +2,7 @@
 // docs/REPORTS.md laid out into its pages, its outline and its pictures in the preview, the
 // expressions, the templates' faults, the generator's questions to the app and its messages, and
 // the exports read back (pdftotext, libtiff, the OpenDocument archive, the prepared-report file).
+#include "FR3/Report.Designer.h"
 #include "FR3/Report.Engine.h"
 #include "FR3/Report.Export.h"
 #include "FR3/Report.Preview.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -438,6 +440,48 @@ TEST_F(ReportLayerTest, ATemplateThatIsNoTemplateIsRefusedWithItsFault) {
     EXPECT_EQ(report.PreparedPages.Pages.size(), 2u);
     TReportTemplate missing;
     EXPECT_FALSE(missing.LoadFromFile(Out(QStringLiteral("none.json"))));
+}
+
+// A file past the bounds is refused by its size before a byte of it is read, by the engine, the
+// designer and the prepared pages alike; a long path is refused by its length; a fault quotes the
+// start of a long value only.
+TEST_F(ReportLayerTest, AReportFilePastItsBoundsIsRefusedAtOnceWithAShortText) {
+    const auto sized = [&](const QString& AName, qint64 ASize) {
+        QFile file(Out(AName));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(ASize));
+        return file.fileName();
+    };
+    const QString large = sized(QStringLiteral("large.json"), SReportTemplateLimit + 1);
+    const QString pages = sized(QStringLiteral("large.qrp"), SPreparedReportLimit + 1);
+    const QString tooLarge = QStringLiteral("The report template %1 is too large: 17 MB, at most 16 MB").arg(large);
+    QElapsedTimer clock;
+    clock.start();
+    TReportTemplate engine;
+    EXPECT_THROW_MESSAGE(engine.LoadFromFile(large), tooLarge.toStdString());
+    TReportDesigner designer(nullptr);
+    EXPECT_THROW_MESSAGE(designer.LoadFromFile(large), tooLarge.toStdString());
+    EXPECT_THROW_MESSAGE(TPreparedReport::LoadFromFile(pages),
+                         QStringLiteral("The prepared report %1 is too large: 65 MB, at most 64 MB").arg(pages).toStdString());
+    EXPECT_LT(clock.elapsed(), 1000);
+    // At the bound a template is read (and here refused as the text it is).
+    EXPECT_THROW_MESSAGE(engine.LoadFromFile(sized(QStringLiteral("full.json"), SReportTemplateLimit)),
+                         "The report template " + Out(QStringLiteral("full.json")).toStdString() +
+                             " is not valid: illegal value");
+
+    const QString longPath = Out(QString(SReportPathLimit, u'p'));
+    EXPECT_THROW_MESSAGE(engine.LoadFromFile(longPath),
+                         "The report template path is too long: " + std::to_string(longPath.size()) +
+                             " characters, at most 4096");
+
+    const QString colour = QString(100000, u'c');
+    try {
+        TReportTemplate::FromJson(R"({"pageHeader": {"objects": [{"type": "text", "fill": ")" + colour.toUtf8() + R"("}]}})",
+                                  QString(), QStringLiteral("t.json"));
+        ADD_FAILURE() << "a colour of 100000 letters";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The report template t.json is not valid: \"%1...\" is not a colour")
+                                   .arg(colour.left(40)));
+    }
 }
 
 TEST_F(ReportLayerTest, TheGeneratorAsksTheAppForEachDataSourceInOrderWhenItIsMade) {

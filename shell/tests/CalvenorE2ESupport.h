@@ -270,14 +270,30 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return (pid = NewVisibleWindow(AKnown)) != 0; })) << Outputs();
         return pid;
     }
-    // What xwininfo tells of the window "Quorvane" on the desktop's display; empty when it fails.
-    static QByteArray WindowInfo(pid_t ADesktop) {
+    // A tool's options that reach the desktop's display.
+    static TToolOptions OnDisplayOf(pid_t ADesktop) {
         TToolOptions options;
         options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
                                {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        return options;
+    }
+    // What xwininfo tells of the window "Quorvane" on the desktop's display; empty when it fails.
+    static QByteArray WindowInfo(pid_t ADesktop) {
         const TToolResult info = RunTool(QStringLiteral("xwininfo"),
-                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
+                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, OnDisplayOf(ADesktop));
         return info.Succeeded() ? info.Output : QByteArray();
+    }
+    // Keys pressed on the desktop's display as a user presses them (xdotool's names: "Return",
+    // "ctrl+Delete", "F9"), into the visible window of the desktop's name given the input focus first.
+    static bool PressKeys(pid_t ADesktop, const QStringList& AKeys) {
+        const TToolResult result = RunTool(
+            QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("Quorvane"),
+                        QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                        QStringLiteral("--delay"), QStringLiteral("100")} +
+                AKeys,
+            OnDisplayOf(ADesktop));
+        return result.Succeeded();
     }
     // The window "Quorvane" mapped on the desktop's display.
     static bool Mapped(pid_t ADesktop) { return WindowInfo(ADesktop).contains("Map State: IsViewable"); }

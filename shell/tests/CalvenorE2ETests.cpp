@@ -208,6 +208,62 @@ namespace {
 using namespace e2e;
 using namespace CalvenorE2E;
 
+// A start app that shows a page it keeps no reference to, a record form of a new contact on it, and
+// counts the F9 presses its keyDown sees; after two collections it reports whether the page is
+// still there.
+class CalvenorUnkeptPageE2ETest : public CalvenorE2ETest {
+protected:
+    CalvenorUnkeptPageE2ETest() { SetUpKind = TSetUp::Classes; }
+    QByteArray StartAppSource() const override {
+        return "async function showUnkept(app) {\n"
+               "  const { contact } = await import('class:contact');\n"
+               "  let presses = 0;\n"
+               "  app.keyDown(e => {\n"
+               "    if (e.keyCode === 120) serverStorage.setItem('desk.f9', String(++presses));\n"
+               "  });\n"
+               "  const page = new PageView(app);\n"
+               "  page.caption = 'Unkept';\n"
+               "  const form = new AttributesView(page);\n"
+               "  form.align = Align.Client;\n"
+               "  form.source = new contact();\n"
+               "  page.show();\n"
+               "  const kept = new WeakRef(page), focused = new WeakRef(form);\n"
+               "  const report = () => serverStorage.setItem('desk.page', kept.deref() ? 'shown' : 'collected');\n"
+               "  // The window shows once the start app has run: the form takes the focus then.\n"
+               "  const focus = (tries) => {\n"
+               "    gc();\n"
+               "    try { focused.deref().focus(); setTimeout(() => { gc(); setTimeout(report, 200); }, 200); }\n"
+               "    catch (e) { if (tries > 0) setTimeout(() => focus(tries - 1), 200); else report(); }\n"
+               "  };\n"
+               "  setTimeout(() => focus(50), 200);\n"
+               "}\n"
+               "export class Start extends App {\n"
+               "  async run() {\n"
+               "    try { await showUnkept(this); } catch (e) { serverStorage.setItem('desk.page', 'failed: ' + e.message); }\n"
+               "  }\n"
+               "}\n";
+    }
+};
+
+// The page stays shown past the collections and the window with it; F9 pressed in its record form,
+// after a letter and Return and after a letter and Ctrl+Delete, reaches the app's keyDown.
+TEST_F(CalvenorUnkeptPageE2ETest, AnUnkeptPageStaysShownAndF9AfterReturnOrCtrlDeleteReachesTheApp) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Setting("desk.page").isEmpty(); }, 30000))
+        << Outputs() << ReadFile(Program() + QStringLiteral(".log")).right(3000).toStdString();
+    EXPECT_EQ(Setting("desk.page"), QStringLiteral("shown")) << Setting("desk.page").toStdString();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(kill(desktop, 0), 0) << "the desktop still runs";
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("F9")})) << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.f9") == QStringLiteral("1"); }, 10000)) << Setting("desk.f9").toStdString();
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("x"), QStringLiteral("Return"), QStringLiteral("F9")}));
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.f9") == QStringLiteral("2"); }, 10000)) << Setting("desk.f9").toStdString();
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("y"), QStringLiteral("ctrl+Delete"), QStringLiteral("F9")}));
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.f9") == QStringLiteral("3"); }, 10000)) << Setting("desk.f9").toStdString();
+}
+
 // The manager's logins in this process (offscreen) against the real server: the dialog a
 // command line without a password opens, and a launcher token file the manager may not read.
 class CalvenorLoginE2ETest : public CalvenorE2ETest {
@@ -954,6 +1010,28 @@ TEST_F(ViewHostE2ETest, GeometryScalesAlignsAndWarnsAndAppearanceFollowsTheScrip
     const QByteArray shot = TVarUtils::VariantArrayToBytes(Eval(QStringLiteral("a.screenshot()")));
     EXPECT_TRUE(shot.startsWith("BM"));
     EXPECT_EQ(QImage::fromData(shot, "bmp").size(), QSize(300, 200));
+}
+
+// A shown page and a shown dialog the script keeps no reference to stay through collections, held
+// by what shows them; a closed one is collected, and a page never shown is the script's alone.
+TEST_F(ViewHostE2ETest, AShownViewTheScriptDoesNotKeepStaysUntilItClosesThenGoes) {
+    TMainViewHost* host = OpenAs(false);
+    ASSERT_NE(host, nullptr);
+    Eval(QStringLiteral("globalThis.refs = (() => { const shown = new PageView(deskApp); shown.caption = 'Unkept';"
+                        " new TextEditView(shown); shown.show(); const dialog = new DialogView(deskApp); dialog.show();"
+                        " return [new WeakRef(shown), new WeakRef(dialog), new WeakRef(new PageView(deskApp))]; })(); 0"));
+    const auto alive = [&] {
+        return Eval(QStringLiteral("(async () => { for (let i = 0; i < 3; ++i) { gc(); await new Promise(r => setTimeout(r, 20)); }"
+                                   " return refs.map(r => r.deref() ? 1 : 0).join(''); })()"))
+            .AsString();
+    };
+    EXPECT_EQ(alive(), QStringLiteral("110"));
+    ASSERT_GE(host->PageControl()->PageCount(), 1);
+    EXPECT_EQ(Eval(QStringLiteral("refs[0].deref().caption")).AsString(), QStringLiteral("Unkept"));
+    QTest::qWait(2500);
+    EXPECT_EQ(alive(), QStringLiteral("110"));
+    Eval(QStringLiteral("refs[0].deref().close(); refs[1].deref().close(); 0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive() == QStringLiteral("000"); }, 5000)) << alive().toStdString();
 }
 
 TEST_F(ViewHostE2ETest, PagesAndDialogsShowAndCloseModalDialogsEndTheirLoopBehindTheCurrentEvent) {

@@ -371,6 +371,57 @@ TEST_F(ViewRelaysE2ETest, KeysGoToTheAppsFirstAndAHandledKeyNeverReachesTheContr
     EXPECT_EQ(pages->ActivePageIndex(), 2);
 }
 
+// Every press is previewed once: a key the control inside passed on to its parents, and the next
+// key that goes to one of those parents itself (as after an editor of a record form closes on
+// Return and the form takes the focus back), each reach the app.
+TEST_F(ViewRelaysE2ETest, APressAtTheParentOfTheLastPressesControlReachesTheApp) {
+    Eval(QStringLiteral("globalThis.box = new ScrollableView(page); globalThis.inner = new TextEditView(box);"
+                        "deskApp.keyDown(e => { log.push('app ' + e.key); }); 0"));
+    QWidget* box = Widget(QStringLiteral("box"));
+    QWidget* inner = Widget(QStringLiteral("inner"));
+    fWindow->activateWindow();
+    inner->setFocus();
+    ClearLog();
+    QTest::keyClick(inner, Qt::Key_F9);
+    QTest::keyClick(box, Qt::Key_F9);
+    QTest::keyClick(box, Qt::Key_F8);
+    QTest::keyClick(inner, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_F9);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("app F9"), QStringLiteral("app F9"), QStringLiteral("app F8"),
+                                  QStringLiteral("app Enter"), QStringLiteral("app F9")}));
+}
+
+// A compound control takes the focus in its part that takes it; a disabled or hidden one refuses
+// it with the host's text.
+TEST_F(ViewRelaysE2ETest, FocusGoesIntoACompoundControlAndIsRefusedByADisabledOrHiddenOne) {
+    fWindow->activateWindow();
+    const QString refused = QStringLiteral("Cannot focus a disabled or invisible window");
+    const struct {
+        const char* Make;
+        const char* Name;
+        bool Takes;
+    } rows[] = {
+        {"new FilesView(page)", "files", true},
+        {"new CodeView(page)", "code", true},
+        {"new RecordsView(page)", "records", true},
+        {"new TextEditView(page)", "edit", true},
+        {"(() => { const v = new RecordsView(page); v.enabled = false; return v; })()", "disabledRecords", false},
+        {"(() => { const v = new CodeView(page); v.visible = false; return v; })()", "hiddenCode", false},
+    };
+    for (const auto& row : rows) {
+        const QString name = QLatin1String(row.Name);
+        Eval(QStringLiteral("globalThis.%1 = %2; 0").arg(name, QLatin1String(row.Make)));
+        QWidget* control = Widget(name);
+        ASSERT_NE(control, nullptr) << row.Make;
+        const QString answer = Eval(QStringLiteral("try { %1.focus(); 'focused' } catch (e) { e.message }").arg(name)).AsString();
+        EXPECT_EQ(answer, row.Takes ? QStringLiteral("focused") : refused) << row.Make;
+        if (!row.Takes) continue;
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && (focused == control || control->isAncestorOf(focused)))
+            << row.Make << " " << (focused ? focused->metaObject()->className() : "no focus");
+    }
+}
+
 TEST_F(ViewRelaysE2ETest, ControlsGetTheScriptsAnswers) {
     Eval(QStringLiteral("globalThis.box = new ScrollableView(page);"
                         "globalThis.form = new AttributesView(page); 0"));

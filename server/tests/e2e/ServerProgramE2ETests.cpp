@@ -113,3 +113,31 @@ TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSe
         EXPECT_FALSE(logs.contains(secret));
     }
 }
+
+// The moment the ports take connections the logins are answered rightly: the administrator logs in
+// over both protocols at once after each of many starts, the first of them on a home just set up.
+TEST_F(ServerProgramE2ETest, TheFirstLoginsAtOnceAfterEachStartAreAccepted) {
+    EXPECT_EQ(Server->Stop(SIGTERM), 0);
+    Server = std::make_unique<TServerProcess>();
+    for (int start = 1; start <= 20; ++start) {
+        SCOPED_TRACE(start);
+        Server->Start();
+        ASSERT_FALSE(HasFatalFailure());
+        const auto reported = std::chrono::steady_clock::now();
+        const auto client = Server->Client(QStringLiteral("e2e-first"));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        reported)
+                      .count(),
+                  1000);
+        const TRef<TParameters> login = client->Login(QStringLiteral("root"), Server->RootPassword);
+        EXPECT_TRUE(LoginSucceeded(*login)) << Entries(*login).join(u';').toStdString();
+        const THttpAnswer http = Http(RootCredentials())->Post(
+            "/login", Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
+        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        if (HasFailure()) {
+            std::fprintf(stderr, "%s\n", AllLogs(*Server).right(6000).constData());
+            break;
+        }
+        EXPECT_EQ(Server->Stop(SIGTERM), 0);
+    }
+}

@@ -20,6 +20,10 @@ class ISession;
 inline constexpr uint32_t ServerMessageSessionEnded = 100001;
 // A text posted by a user or a script to a session, a user or a computer, forwarded by the server.
 inline constexpr uint32_t ServerMessageText = 100002;
+// The server's own word that an app's record or files changed (a committed save, an installed
+// update): the text is the app's id, empty when any app may have changed. A client loads the new
+// modules of the app at its next start. Only the server's own work and administrators post it.
+inline constexpr uint32_t ServerMessageAppsChanged = 100003;
 
 class IServerMessage : public virtual IUnknown {
 public:

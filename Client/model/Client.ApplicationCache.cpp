@@ -57,6 +57,19 @@ TApplicationCacheEntry* TApplicationCache::Get(const QString& AName) {
     return entry.get();
 }
 
+TApplicationCacheEntry* TApplicationCache::Existing(const QString& AName) const {
+    const auto found = fEntries.find(AName);
+    return found == fEntries.end() ? nullptr : found->second.get();
+}
+
+void TApplicationCache::MarkChanged(const QString& AAppID) {
+    for (const auto& [name, entry] : fEntries) {
+        auto* app = entry->Application ? dynamic_cast<TApplication*>(entry->Application->_obj()) : nullptr;
+        if (app && (AAppID.isEmpty() || app->GetIDText().compare(AAppID, Qt::CaseInsensitive) == 0))
+            entry->Changed = true;
+    }
+}
+
 void TApplicationCache::Clear() {
     for (const auto& [name, entry] : fEntries)
         entry->Instances.Clear();
@@ -115,6 +128,10 @@ TApplicationInstances* TSession::ApplicationInstances(const QString& AName) {
 
 std::vector<TRef<IApplication>> TSession::ApplicationInstances() {
     return GetApplicationCache()->ApplicationInstances();
+}
+
+void TSession::AppsChanged(const QString& AAppID) {
+    if (fApplicationCache) fApplicationCache->MarkChanged(AAppID);
 }
 
 void TSession::ClearApplicationCache() {

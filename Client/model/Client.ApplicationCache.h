@@ -37,6 +37,9 @@ public:
     // The app record that defines the app; none until a launch or a run sets it.
     TRef<IApplication> Application;
     TApplicationInstances Instances;
+    // The server said the app changed since its modules were loaded: its next import reads the
+    // record again and loads the new files.
+    bool Changed = false;
 };
 
 class TApplicationCache {
@@ -44,6 +47,11 @@ public:
     // The entry of the name, added empty when there is none; names differing in case are different
     // entries. An empty name fails an assertion.
     TApplicationCacheEntry* Get(const QString& AName);
+    // The entry of the name; none when there is none (nothing is added).
+    TApplicationCacheEntry* Existing(const QString& AName) const;
+    // Marks the entries whose app has that id (letter case aside; every entry with an app for an
+    // empty id) as changed.
+    void MarkChanged(const QString& AAppID);
     // The entry whose app's cache folder is the longest prefix of the path, ignoring case; entries
     // without an app or folder are skipped, and of two folders of one length the first in name
     // order wins. None when no folder matches.

@@ -272,6 +272,19 @@ TDocumentFiles* TApplication::OpenedFiles() {
     return files;
 }
 
+void TApplication::ReadAgain() {
+    const QString id = GetIDText();
+    if (id.isEmpty() || IsNew()) return;
+    TRef<TApplications> apps(new TApplications(fClientSession, fDataClass));
+    apps->Condition()->Where(Qualified(fClass, "ID"), coEqual, TVariant(id));
+    apps->SetDisableSecurity(true);
+    apps->Open();
+    TApplication* current = apps->First();
+    if (!current) return;
+    Assign(current);
+    if (fFiles) fFiles->Close();
+}
+
 TDocumentFile* TApplication::Main() {
     TDocumentFiles* files = OpenedFiles();
     if (!files) return nullptr;

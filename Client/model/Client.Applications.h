@@ -175,6 +175,9 @@ public:
     // The document files, read when they have not been yet (a listed app's files are read when
     // first needed).
     TDocumentFiles* OpenedFiles();
+    // The record's values as the server holds them now (read without rights checks), its file list
+    // read anew when next needed. An app the server no longer has keeps its values.
+    void ReadAgain();
     // The instance's creation time; 0 for a generic record.
     TDateTime InstanceCreationTime() const { return fCreationTime; }
     // Raises unless NAME is dotted script identifiers.

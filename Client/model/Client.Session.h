@@ -394,6 +394,9 @@ public:
     TApplicationInstances* ApplicationInstances(const QString& AName);
     // Every running instance, each once, earliest created first.
     std::vector<TRef<IApplication>> ApplicationInstances();
+    // The server's word that the app of that id changed (any app for an empty id): the cached
+    // apps it names load their new modules at their next import.
+    void AppsChanged(const QString& AAppID);
     // Empties the cache (when the script context goes).
     void ClearApplicationCache();
 

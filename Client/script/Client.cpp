@@ -296,6 +296,9 @@ void TYRClient::Deliver(IServerMessage* AMsg) {
     case ServerMessageUserNotification:
         GetNotifier()->DoServerMessageNotification(this, AMsg->Message(), AMsg->Params().get());
         break;
+    case ServerMessageAppsChanged:
+        if (_session) _session->AppsChanged(AMsg->Message());
+        break;
     default:
         break;
     }

@@ -77,6 +77,7 @@ void ExportSessionClasses(TScriptExport& AExport) {
         ->StaticFunction<bool, QString, QString, QString, QString, TRef<Tv8JsObject>>(
             QStringLiteral("downloadModule"), &TCls::_download_module)
         ->StaticFunction<bool, QString, TRef<Tv8JsObject>>(QStringLiteral("loadModule"), &TCls::_load_module)
+        ->StaticFunction<bool, QString>(QStringLiteral("appChanged"), &TCls::_app_changed)
         ->StaticFunction<bool, QString, QString, TRef<Tv8JsObject>>(QStringLiteral("downloadDataClass"),
                                                                    &TCls::_download_data_class)
         ->StaticProperty<QString>(QStringLiteral("rootDir"), &TCls::_get_root_dir, nullptr,

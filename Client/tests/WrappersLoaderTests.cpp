@@ -132,6 +132,42 @@ TEST_F(LoaderFixture, AnAppOfTwoFilesImportsThroughTheSchemeAndItsFilesAreDecryp
               QStringLiteral("orders util 1 Orders"));
 }
 
+// The server's word that an app changed reaches its next import, not the imports before it: the
+// record is read again, the new version's files are fetched and its modules run, once, with an
+// information in the messages.
+TEST_F(LoaderFixture, AnAppTheServerChangedIsLoadedAnewAtItsNextImportOnceAndSaysSo) {
+    StoreOrders();
+    const QString import = QStringLiteral("import('quorvane:Sales.Orders').then((m) => m.name)");
+    ASSERT_EQ(Eval(import), QStringLiteral("orders util"));
+    Server->Calls.clear();
+    // Another app's change, and none at all, keep the loaded modules.
+    Session->AppsChanged(QStringLiteral("a0000000000000000000000000000009"));
+    EXPECT_EQ(Eval(import), QStringLiteral("orders util"));
+    EXPECT_TRUE(Server->Calls.isEmpty()) << Server->Calls.join(u'|').toStdString();
+
+    const QString version = QStringLiteral("v2");
+    AnswerApp(SOrdersID, QStringLiteral("Sales.Orders"), QStringLiteral("A"), version);
+    Server->Files[version] = {
+        {QStringLiteral("index.mjs"),
+         QStringLiteral("import { util } from './lib/util.js';\nexport const name = 'orders 2 ' + util;\n"),
+         EncodeDateTime(2026, 2, 2, 3, 4, 5, 0)},
+        {QStringLiteral("lib/util.js"), QStringLiteral("export const util = 'util 2';\n"),
+         EncodeDateTime(2026, 2, 2, 3, 4, 6, 0)}};
+    Session->AppsChanged(SOrdersID.toUpper());
+    ASSERT_TRUE(Reports.empty());
+    EXPECT_EQ(Eval(import), QStringLiteral("orders 2 util 2"));
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Kind, 0);
+    EXPECT_EQ(Reports[0].Text, QStringLiteral("The app Sales.Orders changed on the server: its new version is loaded."));
+    EXPECT_TRUE(Server->Calls.contains(QStringLiteral("FileRetrieve v2/lib/util.js"))) << Server->Calls.join(u'|').toStdString();
+
+    // The next imports take the new modules from the cache.
+    Server->Calls.clear();
+    EXPECT_EQ(Eval(import), QStringLiteral("orders 2 util 2"));
+    EXPECT_TRUE(Server->Calls.isEmpty()) << Server->Calls.join(u'|').toStdString();
+    EXPECT_EQ(Reports.size(), 1u);
+}
+
 TEST_F(LoaderFixture, ASubPathCannotLeaveTheAppsFolderAndNothingIsFetched) {
     StoreOrders();
     for (const char* specifier : {"Sales.Orders/../../x", "Sales.Orders/../Invoices/index", "Sales.Orders//etc/passwd"})

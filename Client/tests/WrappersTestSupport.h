@@ -152,12 +152,14 @@ struct WrappersFixture : ::testing::Test {
         }
         return ADone();
     }
-    // An app record of SYS$APP as the next read answers it.
-    void AnswerApp(const QString& AID, const QString& AName, const QString& AKind = QStringLiteral("A")) {
+    // An app record of SYS$APP as the next read answers it; its version id is its id unless given.
+    void AnswerApp(const QString& AID, const QString& AName, const QString& AKind = QStringLiteral("A"),
+                   const QString& AVersion = QString()) {
         Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
             ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
                                    {TVariantArray{AID, AName, AName + QStringLiteral(" label"),
-                                                  AName + QStringLiteral(" text"), AKind, AID}})
+                                                  AName + QStringLiteral(" text"), AKind,
+                                                  AVersion.isEmpty() ? AID : AVersion}})
                 .get())});
     }
     QString ReadFile(const QString& APath) {

@@ -60,7 +60,8 @@ void InitializeProcess() {
 
 // The module loader of every context: hooks in the process's ESM loader that resolve the
 // system's schemes through the product object, a loader of host-supplied module texts, the
-// listeners that keep uncaught errors from ending the process, and the module cache helpers.
+// listeners that keep uncaught errors from ending the process, and the module cache helpers. An app
+// that the server changed since its import is loaded anew, with its files, at its next import.
 const char kBootstrap[] = R"js((async () => {
   const { createRequire } = await import('node:module');
   const { fileURLToPath, pathToFileURL } = await import('node:url');
@@ -78,7 +79,9 @@ const char kBootstrap[] = R"js((async () => {
   };
   const resolved = (record) => ({ url: pathToFileURL(record.__path).href, format: 'module', shortCircuit: true });
   const download = (key, scheme, request, parent) => {
-    if (records.has(key)) return;
+    const known = records.get(key);
+    if (known && !(scheme === 'quorvane:' && Quorvane.appChanged(known.__name))) return;
+    if (known) unloadApp(known.__name);
     const record = newRecord();
     if (Quorvane.downloadModule('import', scheme, request, parent, record)) {
       __App.__descs.push(record);
@@ -124,14 +127,26 @@ const char kBootstrap[] = R"js((async () => {
   const dropLoaded = (test) => {
     for (const key of [...loader.loadCache.keys()]) if (test(key)) loader.loadCache.delete(key);
   };
+  // The record's modules: every one loaded from its folder, and its own file.
+  const dropRecord = (record) => {
+    const dirURL = record.__dir ? pathToFileURL(record.__dir).href : '';
+    const pathURL = record.__path ? pathToFileURL(record.__path).href : '';
+    dropCommonJS((key) => (record.__dir && key.startsWith(record.__dir)) || key === record.__path);
+    dropLoaded((key) => (dirURL && key.startsWith(dirURL)) || key === pathURL);
+  };
+  // Every record of an app's scheme with the app's name, and their modules.
+  const unloadApp = (name) => {
+    for (const [key, record] of [...records]) {
+      if (record.__name !== name || key.startsWith('class:') || key.startsWith('module:')) continue;
+      records.delete(key);
+      dropRecord(record);
+    }
+  };
   globalThis.unrequire = (m) => {
     const record = records.get(m);
     if (record) {
       records.delete(m);
-      const dirURL = record.__dir ? pathToFileURL(record.__dir).href : '';
-      const pathURL = record.__path ? pathToFileURL(record.__path).href : '';
-      dropCommonJS((key) => (record.__dir && key.startsWith(record.__dir)) || key === record.__path);
-      dropLoaded((key) => (dirURL && key.startsWith(dirURL)) || key === pathURL);
+      dropRecord(record);
       return;
     }
     const file = String(m);

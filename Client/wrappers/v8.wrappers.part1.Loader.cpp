@@ -14,6 +14,7 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.JS.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.NamedProperties.h"
 #include "Common/Common.SharedFolder.h"
@@ -339,6 +340,19 @@ bool TQuorvaneJS::_load_module(Tv8Context* context, const QString& path, const T
         SetText(result, "__source", text);
     }
     return !text.isEmpty();
+}
+
+bool TQuorvaneJS::_app_changed(Tv8Context* context, const QString& name) {
+    TSession& session = Wrappers::ContextSession(context);
+    TApplicationCacheEntry* entry = session.GetApplicationCache()->Existing(name);
+    if (!entry || !entry->Changed) return false;
+    entry->Changed = false;
+    if (auto* app = entry->Application ? dynamic_cast<TApplication*>(entry->Application->_obj()) : nullptr)
+        app->ReadAgain();
+    const QString text = Format(QStringLiteral("The app %s changed on the server: its new version is loaded."), name);
+    Log()->Log(text);
+    Wrappers::Report(context, 0, text, TVariant(), 0);
+    return true;
 }
 
 bool TQuorvaneJS::_download_data_class(Tv8Context* context, const QString& specifier, const QString&,

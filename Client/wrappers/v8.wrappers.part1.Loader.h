@@ -1,7 +1,7 @@
 // The product object of the scripts ("Quorvane"): the hooks through which the module loader of
 // every context resolves "class:", "quorvane:", "app:" and "module:" imports (an app's files
 // fetched into its cache folder, a data-class module generated into the class's cache folder, a
-// cached module's source decrypted), logging into the session's message list, the context's
+// cached module's source decrypted, an app changed on the server loaded anew), logging into the session's message list, the context's
 // high-priority switch, the process-wide safe-mode flag and the AI chat request. Static members
 // only; everything runs on the script thread.
 #pragma once
@@ -23,6 +23,9 @@ public:
     static bool _download_module(Tv8Context* context, const QString& kind, const QString& scheme,
                                  const QString& specifier, const QString& parent, const TRef<Tv8JsObject>& descriptor);
     static bool _load_module(Tv8Context* context, const QString& path, const TRef<Tv8JsObject>& result);
+    // True once for an imported app the server changed since: its record is read again and the
+    // messages (and the log) say that its new version is loaded.
+    static bool _app_changed(Tv8Context* context, const QString& name);
     static bool _download_data_class(Tv8Context* context, const QString& specifier, const QString& parent,
                                      const TRef<Tv8JsObject>& descriptor);
     static QString _get_root_dir(Tv8Context* context);

@@ -136,7 +136,8 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
                                                     bool APropagated) {
     RequireMessage(AMessage, "ProcessServerMessage");
     const bool endsSession = AMessage->Type() == ServerMessageSessionEnded;
-    if ((endsSession || APropagated) && !MayEndSessionsOrForward(AServer, ACaller))
+    const bool serversOwn = endsSession || AMessage->Type() == ServerMessageAppsChanged;
+    if ((serversOwn || APropagated) && !MayEndSessionsOrForward(AServer, ACaller))
         throw EServerError(SPropagatorClass, QStringLiteral("ProcessServerMessage"), 0, esError,
                            QStringLiteral("Only an administrator may end sessions or pass on messages of "
                                           "other servers"));

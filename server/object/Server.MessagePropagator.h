@@ -35,10 +35,10 @@ public:
     // forwards it to the main node (on a worker node), or delivers it to the matching sessions but
     // the caller's, deletes a session that an end-of-session message names, and passes it on to
     // the worker nodes on a pool thread. A session id of -1, an empty grantee name or computer
-    // match any. An end-of-session message or one that claims to come from another node is taken
-    // only from the server's own work (no caller, or the root session), an administrator, or a
-    // session of the account the nodes share; from anyone else it raises EServerError and nothing
-    // is delivered, deleted or forwarded. A missing message raises as well.
+    // match any. An end-of-session message, an apps-changed message or one that claims to come
+    // from another node is taken only from the server's own work (no caller, or the root session),
+    // an administrator, or a session of the account the nodes share; from anyone else it raises
+    // EServerError and nothing is delivered, deleted or forwarded. A missing message raises as well.
     static void ProcessServerMessage(IyrServer* AServer, IServerSession* ACaller, int64_t ASessionID,
                                      const QString& AGranteeName, const QString& AComputer,
                                      IServerMessage* AMessage, bool APropagated);

@@ -6,7 +6,9 @@
 #include "Common/Common.Data.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.ServerMessage.h"
 #include "Common/Common.SystemFolder.h"
 #include "Common/Common.Utils.h"
 #include "server/services/Server.RunnerTokens.h"
@@ -382,6 +384,17 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     }
 }
 
+void TServerSession::TellAppsChanged(IyrServer* AServer, const QString& AAppID) {
+    if (!AServer) return;
+    try {
+        const TRef<TServerMessage> message = MakeRef<TServerMessage>(ServerMessageAppsChanged, AAppID);
+        AServer->ProcessServerMessage(nullptr, -1, QString(), QString(), message.get(), false);
+    } catch (const std::exception& e) {
+        Log()->LogError(RequestErrorText(e), QStringLiteral("Telling the clients of an app's change"));
+    }
+}
+
 void TServerSession::ResetAppRunners() {
     fAppsChangedAt.store(SessionNowUTC());
+    TellAppsChanged(fServer.get(), QString());
 }

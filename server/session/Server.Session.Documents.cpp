@@ -14,10 +14,14 @@ bool HasItems(IFileTransfer* AFileTransfer) {
 }
 
 // A runner keeps the modules it imported: once a change of an app's record or files has committed,
-// every session's runner is started anew at its next run, so that it loads the app's new files.
-void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass) {
+// every session's runner is started anew at its next run, so that it loads the app's new files. The
+// clients hear of it too, with the app's id, and load the app's new modules at its next start.
+void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass, IyrServer* AServer, const QString& AID) {
     if (ADataClass->GetID() != QStringView(SAppClassID)) return;
-    const auto changed = [] { TServerSession::fAppsChangedAt.store(SessionNowUTC()); };
+    const auto changed = [server = TRef<IyrServer>(AServer), AID] {
+        TServerSession::fAppsChangedAt.store(SessionNowUTC());
+        TServerSession::TellAppsChanged(server.get(), AID);
+    };
     if (auto* server = dynamic_cast<TServerTransaction*>(ATransaction))
         server->AfterCommit(changed);
     else
@@ -79,7 +83,7 @@ void TServerSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataC
     CheckLinkedFiles(transaction.get(), AFileTransfer);
     fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID,
                                                      AAttributes, AFileTransfer, ACheckIn);
-    AfterAppChange(transaction.get(), ADataClass);
+    AfterAppChange(transaction.get(), ADataClass, fServer.get(), AID);
     AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
 }
 
@@ -88,7 +92,7 @@ void TServerSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADat
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("d"), true);
     fServiceCreator->DocumentService()->DocumentDelete(transaction.get(), ADataClass, AID);
-    AfterAppChange(transaction.get(), ADataClass);
+    AfterAppChange(transaction.get(), ADataClass, fServer.get(), AID);
     AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("D"));
 }
 
@@ -99,7 +103,7 @@ void TServerSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADa
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
     fServiceCreator->DocumentService()->DocumentCheckIn(transaction.get(), ADataClass, AID, AWorkingVersionID,
                                                         AVersionMajor, AVersionMinor, AVersionComment);
-    AfterAppChange(transaction.get(), ADataClass);
+    AfterAppChange(transaction.get(), ADataClass, fServer.get(), AID);
     if (!ADataClass->IsLoggingChanges()) return;
     const TRef<TLogAttributes> log = MakeRef<TLogAttributes>();
     log->SetLogID(NewGuid().toUpper());

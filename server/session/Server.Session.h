@@ -87,6 +87,9 @@ public:
     static std::atomic<TDateTime> fGranteesChangedAt;
     static std::atomic<TDateTime> fClassesChangedAt;
     static std::atomic<TDateTime> fAppsChangedAt;
+    // Tells every session's client that the app of that id changed (every app for an empty id),
+    // as the server's own message; a delivery that fails is logged.
+    static void TellAppsChanged(IyrServer* AServer, const QString& AAppID);
 
     // The session lock: exclusive while a login fills the grantee fields, shared while a message is
     // delivered. Not re-entrant.

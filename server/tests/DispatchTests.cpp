@@ -440,6 +440,26 @@ TEST_F(DispatchTest, MessagesReachEveryOtherSessionAndEndingOneNeedsAnAdministra
     EXPECT_EQ(Server->GetSessions()->Count(), sessions - 1);
 }
 
+// The server's word that apps changed reaches every session, the one that caused it too; no
+// client but an administrator may say it.
+TEST_F(DispatchTest, AnAppsChangeReachesEverySessionAndAPlainUserCannotPostOne) {
+    const std::unique_ptr<TDispatchClient> bob = Bob();
+    const std::unique_ptr<TDispatchClient> alice = Alice();
+    EXPECT_EQ(Entries(*bob->Call(QStringLiteral("/resetapprunner"))), SSuccessOnly);
+    for (TDispatchClient* client : {bob.get(), alice.get()}) {
+        SCOPED_TRACE(client->Info.computer.toStdString());
+        const TRef<TServerMessage> pushed = MakeRef<TServerMessage>();
+        pushed->FromString(client->ReadPush());
+        EXPECT_EQ(pushed->Type(), ServerMessageAppsChanged);
+        EXPECT_EQ(pushed->Message(), QString());
+    }
+    const TRef<TServerMessage> forged = MakeRef<TServerMessage>(ServerMessageAppsChanged, QString());
+    EXPECT_FALSE(V2Bool(bob->Call(QStringLiteral("/message"), {{"message", forged->ToString()}})
+                            ->Value(QStringLiteral("success")),
+                        true));
+    EXPECT_TRUE(alice->ReadPush(300).isEmpty());
+}
+
 TEST_F(DispatchTest, RestartIsForAdministratorsAndWaitsForRunningRequests) {
     TOperationLog log(Folders.Path(QStringLiteral("logs")));
     const auto stops = [] { return DefaultLogText().count(QStringLiteral("Stopping...")); };

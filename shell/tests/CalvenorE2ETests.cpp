@@ -201,6 +201,77 @@ TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
     kill(launched, SIGKILL);
 }
 
+// A running desktop whose start app, at each server message, imports the app "Desk.Probe" and
+// records the module's version with the message's text.
+class CalvenorReloadE2ETest : public CalvenorE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() { serverStorage.setItem('desk.started', 'yes'); }\n"
+               "  onServerMessage(text) {\n"
+               "    import('quorvane:Desk.Probe').then((m) => serverStorage.setItem('desk.probe', m.version + ':' + text));\n"
+               "  }\n"
+               "}\n";
+    }
+    // The probe's main module giving that version, saved as a new app below the start app or into
+    // the app's file.
+    void SaveProbe(const QString& AVersion) {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        const QString source = fHomes.path() + QStringLiteral("/Desk.Probe/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, "export const version = '" + AVersion.toUtf8() + "';\n");
+        if (TApplication* probe = apps->GetByName(QStringLiteral("Desk.Probe"))) {
+            // As an installed update does it: the files replaced in a new version.
+            probe->CheckOut();
+            probe->OpenedFiles()->GetByName(QStringLiteral("index.mjs"))->ReplaceFile(source);
+            probe->CheckIn(-1, -1, QString());
+            if (probe->IsEditing()) probe->Save();
+            return;
+        }
+        auto* probe = static_cast<TApplication*>(apps->Add());
+        probe->SetName(QStringLiteral("Desk.Probe"));
+        probe->SetKind(QStringLiteral("A"));
+        probe->SetParentApp(apps->GetByName(QStringLiteral("Desk.Start")));
+        probe->Files()->Add(QStringLiteral("index.mjs"), source);
+        probe->Save();
+    }
+    void Post(const QString& AText) {
+        const TRef<TServerMessage> message = MakeRef<TServerMessage>(ServerMessageText, AText);
+        fRoot->Session()->PostServerMessage(-1, QString(), QString(), message.get(), false);
+    }
+};
+
+// An app changed on the server while the desktop runs: its next start runs the new module, and the
+// desktop says so; a start before the change takes the cached one.
+TEST_F(CalvenorReloadE2ETest, ARunningDesktopLoadsAnAppsNewVersionAtItsNextStartAndSaysSo) {
+    SaveProbe(QStringLiteral("v1"));
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("yes"); }, 30000)) << Outputs();
+    const QString text = QStringLiteral("The app Desk.Probe changed on the server: its new version is loaded.");
+    const QString log = Program() + QStringLiteral(".log");
+    const auto said = [&] { return RecordsOf(ReadFile(log), desktop).filter(text).size(); };
+    for (const char* run : {"1", "2"}) {
+        Post(QLatin1String(run));
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.probe") == QStringLiteral("v1:") + QLatin1String(run); }, 30000))
+            << Setting("desk.probe").toStdString() << Outputs();
+    }
+    EXPECT_EQ(said(), 0);
+
+    SaveProbe(QStringLiteral("v2"));
+    Post(QStringLiteral("3"));
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.probe") == QStringLiteral("v2:3"); }, 30000))
+        << Setting("desk.probe").toStdString() << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return said() == 1; }, 30000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+    // Once loaded, the new version stays: the next start says nothing more.
+    Post(QStringLiteral("4"));
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.probe") == QStringLiteral("v2:4"); }, 30000));
+    EXPECT_EQ(said(), 1);
+}
+
 } // namespace
 
 namespace {

@@ -113,3 +113,41 @@ TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSe
         EXPECT_FALSE(logs.contains(secret));
     }
 }
+
+// The moment the ports take connections the logins are answered rightly: the administrator logs in
+// over the socket protocol at the first connection the port takes (tried every millisecond while
+// the program starts) and then over HTTP, after each of many starts, the first on a home just set
+// up.
+TEST_F(ServerProgramE2ETest, TheFirstLoginsAtOnceAfterEachStartAreAccepted) {
+    EXPECT_EQ(Server->Stop(SIGTERM), 0);
+    Server = std::make_unique<TServerProcess>();
+    for (int start = 1; start <= 20; ++start) {
+        SCOPED_TRACE(start);
+        TRef<TParameters> login;
+        std::thread first([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (std::chrono::steady_clock::now() < deadline) {
+                try {
+                    login = Server->Client(QStringLiteral("e2e-first"))->Login(QStringLiteral("root"),
+                                                                              Server->RootPassword);
+                    return;
+                } catch (const std::exception&) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        });
+        Server->Start();
+        first.join();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(LoginSucceeded(*login)) << Entries(*login).join(u';').toStdString();
+        const THttpAnswer http = Http(RootCredentials())->Post(
+            "/login", Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
+        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        if (HasFailure()) {
+            std::fprintf(stderr, "%s\n", AllLogs(*Server).right(6000).constData());
+            break;
+        }
+        EXPECT_EQ(Server->Stop(SIGTERM), 0);
+    }
+}

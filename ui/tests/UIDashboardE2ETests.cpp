@@ -245,7 +245,7 @@ TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
 QImage ScreenOf(const QString& AFolder) {
     const QByteArray file = ReadFile(AFolder + QStringLiteral("/Xvfb_screen0"));
     const auto card = [&](int AIndex) {
-        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + AIndex * 4;
+        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(AIndex) * 4;
         return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
     };
     if (file.size() < 100) return {};

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -200,8 +201,8 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
 }
 
 // The dashboard's package manager reads the folder it is given: a folder that is not there is
-// refused with its name; the example folder lists its classes and apps, and Install puts them on
-// the server.
+// refused with its name; the example folder, chosen in the folder dialog of the Packages tile,
+// lists its classes and apps, and Install puts them on the server.
 TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
     OpenDashboard();
     ASSERT_FALSE(HasFatalFailure());
@@ -211,8 +212,18 @@ TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
     // The page it had opened for that folder goes again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow->findChildren<TPackageManager*>().isEmpty(); }, 5000));
     EXPECT_EQ(PageCaption(), QStringLiteral("Dashboard"));
-    EXPECT_EQ(Script(QStringLiteral("return %1.openPackages('%2').folder").arg(dashboard, SExample)), SExample);
-    ASSERT_TRUE(WaitForPage(QStringLiteral("Package ") + SExample));
+    // The Packages tile asks for the folder.
+    OnModal([](QWidget* AModal) {
+        auto* dialog = qobject_cast<QFileDialog*>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(SExample);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(Button(QStringLiteral("Packages")), Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Package ") + SExample)) << PageCaption().toStdString() << " | "
+                                                                      << Rows().join(u'|').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return %1.packages.folder").arg(dashboard)), SExample);
     const QPointer<TPackageManager> manager = fWindow->findChild<TPackageManager*>();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->Reading() && !manager->Changes().empty(); }, 60000));

@@ -1087,6 +1087,7 @@ declare class UI {
   static alert( txt: string ): void;
   static confirm( question: string ): boolean;
   static prompt( text: string, defaultInput?: string ): any;
+  static execute( command: 'startIDE' | 'serverLogs' ): void;
   static browse( options?: BrowseOptions ): string[] | undefiend;
   static toastNotify( title: string, text: string, launch?: string, image?: string ): any;
 }

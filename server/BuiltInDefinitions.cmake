@@ -11,7 +11,7 @@
 # The built-in apps follow: their records in SYS$DATA and SYS$APP, one version each in SYS$DATA$V,
 # their files in SYS$DATA$F (every file of the app's folder below APPS; SOURCE names the copy in
 # the set-up folder, which the set-up archives), and the access lists that let every user read them
-# and run the entry app. The apps list is the one place that names a built-in app.
+# and run the entry app and the dashboard. The apps list is the one place that names a built-in app.
 #   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DOUT=<dbinit> -P BuiltInDefinitions.cmake
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
@@ -45,9 +45,13 @@ set(systemStorage "00000000000000000000000000000000")
 set(apps
   "00000000000000000000000000100000|System.Internals.EntryApp|Entry app|Runs the app that a console run names, with the run's JSON arguments"
   "00000000000000000000000000100001|System.Internals.Container|Container|The base of the apps that hold other apps' views"
-  "00000000000000000000000000100054|System.Internals.SchedulerApp|Scheduler|Runs the due jobs of the scheduler's table")
+  "00000000000000000000000000100054|System.Internals.SchedulerApp|Scheduler|Runs the due jobs of the scheduler's table"
+  "00000000000000000000000000100010|System.Dashboard|Dashboard|The start page of the desktop: the recent apps and the system's tools"
+  "00000000000000000000000000100011|System.Management.DataClassManager|Data classes|The data classes by category, with the class designer")
 set(appClass "00000000000000000000000000000012")
 set(entryApp "00000000000000000000000000100000")
+# The apps every user may run: the entry app and the desktop's start page.
+set(everyoneRuns "${entryApp}" "00000000000000000000000000100010")
 set(rootUser "00000000000000000000000000000001")
 set(everyone "0000000000000000000000000000000E")
 set(shippedAt "2026-01-01T00:00:00.000Z")
@@ -143,8 +147,9 @@ foreach(entry IN LISTS apps)
                             "      <MAJOR type=\"int\">1</MAJOR>\n      <MINOR type=\"int\">0</MINOR>\n"
                             "      <VERC>${rootUser}</VERC>\n      <VERCD type=\"date\">${shippedAt}</VERCD>\n"
                             "      <VERD type=\"date\">${shippedAt}</VERD>\n    </${row}>\n")
-  if(id STREQUAL entryApp)
-    string(APPEND aclRows "    <r0>\n      <ID>${id}</ID>\n      <ACL>all:x</ACL>\n    </r0>\n")
+  if(id IN_LIST everyoneRuns)
+    list(FIND everyoneRuns "${id}" aclIndex)
+    string(APPEND aclRows "    <r${aclIndex}>\n      <ID>${id}</ID>\n      <ACL>all:x</ACL>\n    </r${aclIndex}>\n")
   endif()
   string(APPEND rightsRows "    <r${index}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n    </r${index}>\n")
   file(GLOB files RELATIVE "${APPS}/${name}" "${APPS}/${name}/*")

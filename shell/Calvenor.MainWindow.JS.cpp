@@ -906,6 +906,8 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
              "scale: number, must: boolean, values: any[], lookup: string, lookupType: string, lookupClass: "
              "__Class): any;",
              true)
+        .Cmd("edit", "", "edit(): void;")
+        .Cmd("attachToStorage", "", "attachToStorage(): void;")
         .Design({Bool("border", true)})
         .Events({});
     w.End();
@@ -913,6 +915,7 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
     w.View("PackageManagerView")
         .Prop("source", "__App")
         .Prop("mode", "PackageMode")
+        .Prop("folder", "string")
         .Prop("modified", "boolean", ReadOnly)
         .Prop("installing", "boolean", ReadOnly)
         .Cmd("save", "", "save(): boolean;", true)

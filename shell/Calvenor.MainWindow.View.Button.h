@@ -55,6 +55,8 @@ public:
     std::function<int32_t(int32_t)> Scale;
     // An error line of the messages panel.
     std::function<void(const QString&)> OnError;
+    // Enter on the focused button: the script's click, as the mouse's.
+    std::function<void()> OnKeyClick;
     // Takes presses and releases in the drop-down part before any other filter of the button sees
     // them: installed after the host's relays.
     void InstallDropDownFilter();

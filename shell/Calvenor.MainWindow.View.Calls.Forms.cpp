@@ -258,6 +258,8 @@ void ClassDesignerCalls(TGroupBuilder<IClassDesignerCalls>& G) {
          [](TCall& ACall, IClassDesignerCalls& ADesigner) { ACall.Result = TVariant(ADesigner.Save()); });
     G.On("addField",
          [](TCall& ACall, IClassDesignerCalls& ADesigner) { ADesigner.AddField(FieldOf(ACall)); });
+    G.On("edit", [](TCall&, IClassDesignerCalls& ADesigner) { ADesigner.Edit(); });
+    G.On("attachToStorage", [](TCall&, IClassDesignerCalls& ADesigner) { ADesigner.AttachToStorage(); });
 }
 
 void PackageManagerCalls(TGroupBuilder<IPackageManagerCalls>& G) {
@@ -271,6 +273,9 @@ void PackageManagerCalls(TGroupBuilder<IPackageManagerCalls>& G) {
     G.On("getModified", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.IsModified()); });
     G.On("getInstalling", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Installing()); });
     G.On("save", [](TCall& ACall, T& AManager) { ACall.Result = TVariant(AManager.Save()); });
+    G.Property(
+        "getFolder", "setFolder", [](T& AManager) { return TVariant(AManager.Folder()); },
+        [](TCall& ACall, T& AManager) { AManager.SetFolder(ACall.Str(0)); });
 }
 
 void IDEWindowCalls(TGroupBuilder<IIDEWindowCalls>& G) {

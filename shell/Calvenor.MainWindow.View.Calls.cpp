@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QAction>
 #include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -766,6 +767,14 @@ void GlobalCall(TMainViewHost& AHost, TCall& ACall, const QString& AMethod) {
         toast->Image = ACall.Str(3);
         toast->FireDate = NowUTC();
         center.PresentNotification(*toast);
+    } else if (AMethod == u"execute") {
+        // The desktop's commands a script may start, by their actions in the main window.
+        static const QHash<QString, QString> actions{{QStringLiteral("startIDE"), QStringLiteral("Action_Dev_StartIDE")},
+                                                     {QStringLiteral("serverLogs"), QStringLiteral("Action_Dev_ServerLogs")}};
+        const QString name = ACall.Str(0);
+        QAction* action = actions.contains(name) ? AHost.window()->findChild<QAction*>(actions.value(name)) : nullptr;
+        if (!action) throw Exception(QStringLiteral("The desktop has no command %1.").arg(name));
+        action->trigger();
     } else if (AMethod == u"browse") {
         ACall.Result = TBrowseDialog::Call(&AHost, dynamic_cast<TBrowseOptions*>(UIScript::ObjectOf(ACall.Arg(0))));
     } else if (AMethod == u"printers") {

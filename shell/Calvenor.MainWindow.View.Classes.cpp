@@ -371,6 +371,8 @@ void RegisterBuiltinNativeClasses() {
     TNativeClass button = Row<TButton>(C | R | M | F, [](TNativeBuild& ABuild, TButton& AButton) {
         AButton.SetImages(IconsSmall(ABuild));
         TMainViewHost* host = &ABuild.Host;
+        TButton* self = &AButton;
+        AButton.OnKeyClick = [host, self] { host->OnView_Click(self); };
         AButton.Scale = [host](int32_t AValue) { return host->ScaleValue(AValue); };
         AButton.OnDropDownMenu = [host](TButton* ASender, const TRef<IAsyncHandler<TCommandArray>>& AHandler) {
             host->OnButtonView_DropDown(ASender, AHandler);

@@ -199,6 +199,8 @@ public:
     void SetSource(const TVariant& AValue) override { ::TClassDesigner::SetSource(AValue); }
     bool Save() override;
     void AddField(const TClassDesignerField& AField) override;
+    void Edit() override { ::TClassDesigner::EditMode(); }
+    void AttachToStorage() override { ::TClassDesigner::AttachToWorkingStorage(); }
 };
 class TFileView : public TNative<::TFileView, false, true>, public IFileViewCalls {
 public:
@@ -252,6 +254,8 @@ public:
     bool IsModified() override { return GetIsModified(); }
     bool Installing() override { return GetIsInstalling(); }
     bool Save() override { return ::TPackageManager::Save(); }
+    QString Folder() override { return ::TPackageManager::Folder(); }
+    void SetFolder(const QString& AFolder) override { ::TPackageManager::LoadFolder(AFolder); }
 };
 // No meta-object of its own: its layout is the rich text editor's, registered under that name.
 class TRichTextEditor : public TNative<::TRichTextEditor, false, true>, public IRichTextCalls {

@@ -197,6 +197,10 @@ public:
     virtual void SetSource(const TVariant& AValue) = 0;
     virtual bool Save() = 0;
     virtual void AddField(const TClassDesignerField& AField) = 0;
+    // The designer's "Edit" on the class it shows.
+    virtual void Edit() = 0;
+    // "Add Working Storage..." on the Storages tab.
+    virtual void AttachToStorage() = 0;
 };
 
 class IPackageManagerCalls {
@@ -210,6 +214,9 @@ public:
     virtual bool IsModified() = 0;
     virtual bool Installing() = 0;
     virtual bool Save() = 0;
+    // The package folder read, and a new one to read (in install mode when no mode is set yet).
+    virtual QString Folder() = 0;
+    virtual void SetFolder(const QString& AFolder) = 0;
 };
 
 enum class TIDECommand {

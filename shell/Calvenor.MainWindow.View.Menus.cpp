@@ -291,6 +291,12 @@ void TButton::ClearPressed() {
 }
 
 void TButton::keyPressEvent(QKeyEvent* AEvent) {
+    if (OnKeyClick && !AEvent->isAutoRepeat() && (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
+        (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        AEvent->accept();
+        OnKeyClick();
+        return;
+    }
     TNative::keyPressEvent(AEvent);
     if (fEnableDropDown && AEvent->key() == Qt::Key_Down && (AEvent->modifiers() & Qt::ControlModifier))
         ShowDropDown();

@@ -22,6 +22,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFontMetrics>
@@ -411,6 +412,8 @@ void TMainViewHost::OnSetCaption(TUIView* AView, const QString& ACaption) {
         scrollable->SetCaption(ACaption);
     } else if (auto* dialog = dynamic_cast<TDialogView*>(control)) {
         dialog->setWindowTitle(ACaption);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(ACaption);
     }
 }
 

@@ -475,6 +475,7 @@ void TMainWindow::BuildMenus() {
     QMenu* devMenu = bar->addMenu(QStringLiteral("&Development"));
     Action_Dev = devMenu->menuAction();
     Action_Dev_StartIDE = item(devMenu, QStringLiteral("&Start IDE"));
+    Action_Dev_StartIDE->setObjectName(QStringLiteral("Action_Dev_StartIDE"));
     Action_Dev_DebugWithIDE = item(devMenu, QStringLiteral("&Debug with IDE..."));
     Action_Dev_StartVSCode = item(devMenu, QStringLiteral("Start VS &Code..."));
     Action_Dev_DebugWithVSCode = item(devMenu, QStringLiteral("D&ebug with VS Code..."));
@@ -482,6 +483,7 @@ void TMainWindow::BuildMenus() {
     devMenu->addSeparator();
     Action_Dev_ComMonitor = item(devMenu, QStringLiteral("C&ommunication Monitor..."));
     Action_Dev_ServerLogs = item(devMenu, QStringLiteral("Se&rver Logs"));
+    Action_Dev_ServerLogs->setObjectName(QStringLiteral("Action_Dev_ServerLogs"));
     devMenu->addSeparator();
     Action_Dev_ObjectCount = item(devMenu, QStringLiteral("C&all Object Counter"));
     Action_Dev_GC = item(devMenu, QStringLiteral("Call &Garbage Collector"));

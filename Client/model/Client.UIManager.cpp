@@ -138,6 +138,10 @@ TVariant TUIManager::Prompt(const QString& AText, const TVariant& ADefault) {
     return HostCall(QStringLiteral("prompt"), {AText, ADefault});
 }
 
+void TUIManager::Execute(const QString& AName) {
+    HostCall(QStringLiteral("execute"), {AName});
+}
+
 TVariant TUIManager::Browse(TBrowseOptions* AOptions) {
     return HostCall(QStringLiteral("browse"), {UIScript::VariantOf(AOptions)});
 }

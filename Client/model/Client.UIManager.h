@@ -196,6 +196,9 @@ public:
     bool Confirm(const QString& AText);
     TVariant Prompt(const QString& AText, const TVariant& ADefault);
     TVariant Browse(TBrowseOptions* AOptions);
+    // One of the desktop's own commands by name ("startIDE", "serverLogs"); the host raises for
+    // a name it does not know.
+    void Execute(const QString& AName);
     TVariant ToastNotify(const TVariant& ACaption, const TVariant& AText, const TVariant& ALaunch,
                          const TVariant& AImage);
     TVariant Printers();

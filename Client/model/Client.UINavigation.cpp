@@ -21,6 +21,7 @@
 
 const QString TUINavigation::SNoRootApp =
     QStringLiteral("The init (root) application is missing. Client cannot be initializaed!");
+const QString TUINavigation::SDashboardApp = QStringLiteral("System.Dashboard");
 const QString TUINavigation::SRootAppChange = QStringLiteral("Cannot change the Root Application!");
 const QString TUINavigation::SMainFileDelete = QStringLiteral("Cannot delete app's index.(m)js file!");
 const QString TUINavigation::SContextMenuPromise = QStringLiteral("Context menu handler cannot return a promise.");
@@ -478,14 +479,14 @@ TUINavigationNode* TUINavigation::Root() {
     apps->Open();
     if (!apps->First()) throw Exception(SNoRootApp);
     // The system's own apps (the entry app, the container, the scheduler's) have no parent either
-    // and come first on a fresh server: the first installed app is the root, the system's first
-    // only when nothing is installed.
-    TApplication* rootApp = apps->First();
-    for (int32_t i = 0; i < apps->Count(); ++i)
-        if (!apps->Get(i)->IsSystem()) {
-            rootApp = apps->Get(i);
-            break;
-        }
+    // and come first on a fresh server. The dashboard is the root wherever it has no parent;
+    // without it the first installed app, and the system's first only when nothing is installed.
+    TApplication* rootApp = nullptr;
+    for (int32_t i = 0; i < apps->Count() && !rootApp; ++i)
+        if (apps->Get(i)->IsSystem() && apps->Get(i)->GetName() == SDashboardApp) rootApp = apps->Get(i);
+    for (int32_t i = 0; i < apps->Count() && !rootApp; ++i)
+        if (!apps->Get(i)->IsSystem()) rootApp = apps->Get(i);
+    if (!rootApp) rootApp = apps->First();
     fRoot = root;
     fRoot->MakeStrong();
     fRootApps = apps;

@@ -259,6 +259,8 @@ public:
     TDocumentFile* DummyFile();
 
     static const QString SNoRootApp;
+    // The root app of a system that has it without a parent.
+    static const QString SDashboardApp;
     static const QString SRootAppChange;
     static const QString SMainFileDelete;
     static const QString SContextMenuPromise;

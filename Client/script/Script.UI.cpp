@@ -150,6 +150,13 @@ void ExportUI(TScriptExport& AExport) {
                 return UIOf(AContext)->Prompt(AText, ADefault);
             },
             QStringLiteral("static prompt( text: string, defaultInput?: string ): any"))
+        ->StaticFunction<TVoid, QString>(
+            QStringLiteral("execute"),
+            [](Tv8Context* AContext, const QString& AName) {
+                UIOf(AContext)->Execute(AName);
+                return TVoid{};
+            },
+            QStringLiteral("static execute( command: 'startIDE' | 'serverLogs' ): void"))
         ->StaticFunction<TVariant, TVariant>(QStringLiteral("browse"), &TUIJS::_browse,
                                              QStringLiteral("static browse( options?: BrowseOptions ): string[] | undefiend"))
         ->StaticFunction<TVariant, TVariant, TVariant, TVariant, TVariant>(

@@ -137,8 +137,9 @@ TEST_F(NavigationFixture, WithoutARootAppTheClientCannotStart) {
 
 
 // A fresh server lists its own internal apps without a parent, and they come before what was
-// installed: the root is the first app without a parent that is not one of the system's own (told
-// by its ID), and a server with nothing installed still starts its first one.
+// installed: the root is the system's dashboard when it has no parent, else the first app without a
+// parent that is not one of the system's own (told by its ID), and a server with nothing installed
+// still starts its first one.
 TEST_F(NavigationFixture, TheRootIsTheFirstInstalledAppWithoutAParentBeforeTheSystemsOwn) {
     const auto system = [](const char* ATail) { return QString(26, u'0') + QLatin1String(ATail); };
     const QList<TVariantArray> internals{App(system("100000"), QStringLiteral("System.Internals.EntryApp")),
@@ -166,6 +167,17 @@ TEST_F(NavigationFixture, TheRootIsTheFirstInstalledAppWithoutAParentBeforeTheSy
          internals + QList<TVariantArray>{App(QStringLiteral("r1"), QStringLiteral("System.Mine"))},
          QStringLiteral("System.Mine")},
         {"nothing installed", internals, QStringLiteral("System.Internals.EntryApp")},
+        {"the dashboard before what was installed",
+         internals + QList<TVariantArray>{App(QStringLiteral("r1"), QStringLiteral("FirstApp")),
+                                          App(system("100010"), QStringLiteral("System.Dashboard"))},
+         QStringLiteral("System.Dashboard")},
+        {"the dashboard on a system with nothing installed",
+         internals + QList<TVariantArray>{App(system("100010"), QStringLiteral("System.Dashboard"))},
+         QStringLiteral("System.Dashboard")},
+        {"an installed app of that name is no dashboard",
+         internals + QList<TVariantArray>{App(QStringLiteral("r1"), QStringLiteral("Desk")),
+                                          App(QStringLiteral("r2"), QStringLiteral("System.Dashboard"))},
+         QStringLiteral("Desk")},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Case);

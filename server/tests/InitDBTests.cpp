@@ -361,11 +361,16 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                "00000000000000000000000000000012|00000000000000000000000000100000",
                                "00000000000000000000000000100001|System.Internals.Container|"
                                "00000000000000000000000000000012|00000000000000000000000000100001",
+                               "00000000000000000000000000100010|System.Dashboard|"
+                               "00000000000000000000000000000012|00000000000000000000000000100010",
+                               "00000000000000000000000000100011|System.Management.DataClassManager|"
+                               "00000000000000000000000000000012|00000000000000000000000000100011",
                                "00000000000000000000000000100054|System.Internals.SchedulerApp|"
                                "00000000000000000000000000000012|00000000000000000000000000100054"}));
         EXPECT_EQ(Rows(QStringLiteral(
                       "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
                   (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",
+                               "00000000000000000000000000100010|1|0", "00000000000000000000000000100011|1|0",
                                "00000000000000000000000000100054|1|0"}));
         const TRef<IData> files =
             Sql(QStringLiteral("select A.NAME, F.NAME, F.ARCHID, F.FSIZE from SYS$DATA$F F join SYS$APP A on "
@@ -383,10 +388,12 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                                                        archived);
             EXPECT_EQ(ReadFile(archived), shipped) << named.last().toStdString();
         }
-        QStringList expected{QStringLiteral("System.Internals.EntryApp/index.mjs"),
+        QStringList expected{QStringLiteral("System.Dashboard/index.mjs"),
+                             QStringLiteral("System.Internals.EntryApp/index.mjs"),
                              QStringLiteral("System.Internals.SchedulerApp/index.mjs"),
-                             QStringLiteral("System.Internals.SchedulerApp/schedule.mjs")};
-        if (complete) expected.insert(0, QStringLiteral("System.Internals.Container/index.mjs"));
+                             QStringLiteral("System.Internals.SchedulerApp/schedule.mjs"),
+                             QStringLiteral("System.Management.DataClassManager/index.mjs")};
+        if (complete) expected.insert(1, QStringLiteral("System.Internals.Container/index.mjs"));
         EXPECT_EQ(named, expected);
         const QString missingLine = QStringLiteral("The set-up file ") + Folders.AppDir +
                                     QStringLiteral("dbinit/") + container +
@@ -397,12 +404,13 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                       QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
 
         EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
-                  QStringList{"00000000000000000000000000100000|all:x"});
+                  (QStringList{"00000000000000000000000000100000|all:x", "00000000000000000000000000100010|all:x"}));
         EXPECT_EQ(
             Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
                                 "'0000000000000000000000000000000E' and ID not in (select ID from SYS$CLASS) "
                                 "order by ID")),
             (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
+                         "00000000000000000000000000100010", "00000000000000000000000000100011",
                          "00000000000000000000000000100054"}));
         // Every user reads the records of the built-in classes a session starts on; those that hold
         // other users' records (the data root, notifications, remarks, versions, searches,

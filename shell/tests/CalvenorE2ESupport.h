@@ -225,8 +225,7 @@ protected:
     // A desktop under xvfb-run with the desktop home, in a process group of its own led by
     // xvfb-run; its output in a file. The pid of xvfb-run.
     pid_t StartDesktop(const QStringList& AArguments) {
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 1280x1024x24"), Program()};
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), fXvfbServer, Program()};
         arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : HomeEnvironment(fDesk))
@@ -324,6 +323,8 @@ protected:
     QString fDesk;
     std::unique_ptr<TYRClient> fRoot;
     QList<pid_t> fXvfbRuns;
+    // The X server's switches of the next desktop.
+    QString fXvfbServer = QStringLiteral("-screen 0 1280x1024x24");
 };
 
 // A main window of this process (offscreen) logged in to the real server, with the real engine and
@@ -391,6 +392,20 @@ protected:
         return QTest::qWaitFor([&] { return view->Implementation() == nullptr; }, 5000);
     }
     bool HasRow(const QString& AText) const { return !Rows().filter(AText).isEmpty(); }
+    // The script's answer as text; a failure's message.
+    QString Script(const QString& ACode) {
+        return Eval(QStringLiteral("(() => { try { return String((() => { %1 })()); } catch (e) { return 'failed: ' + "
+                                   "e.message; } })()")
+                        .arg(ACode))
+            .AsString();
+    }
+    // The gallery's picture "desktop-<name>" of the widget.
+    void SaveShot(const QString& AName, bool ADark, QWidget* AWidget) {
+        ASSERT_NE(AWidget, nullptr);
+        QApplication::processEvents();
+        UITests::SaveGallery(QStringLiteral("desktop-") + AName, ADark, *AWidget);
+    }
+
     // Hands the next modal window to the action once, from the loop that shows it.
     void OnModal(const std::function<void(QWidget*)>& AAction) {
         auto* timer = new QTimer(fWindow);

@@ -102,6 +102,12 @@ void TClassDesigner::AddStoragePopupMenu_AddWorking_OnClick() {
     if (chosen) DataClass_AttachStorage(chosen.get());
 }
 
+void TClassDesigner::AttachToWorkingStorage() {
+    if (!fDataClass) return;
+    MainPageControl->SetActivePage(tsStorages);
+    AddStoragePopupMenu_AddWorking_OnClick();
+}
+
 void TClassDesigner::CollectClassesIDependOn(TClassSort& ASorter, TDataClass* AClass) {
     if (!AClass || !ASorter.AddNode(AClass->GetName(), AClass)) return;
     if (const TRef<IDataClassDependencies> dependencies = AClass->GetIDependOnClasses())

@@ -21,6 +21,7 @@
 #include "Common/Common.Query.Schema.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Types.h"
+#include "Common/Common.Utils.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -620,9 +621,25 @@ void TClassDesigner::SetRecord(const TVariant& AValue) {
         return;
     }
     TDataClass* cls = nullptr;
-    if (!TDataClass::IsDataClassObject(AValue, cls) || !cls)
-        throw Exception(QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
+    TRef<TDataClass> made;
+    if (!TDataClass::IsDataClassObject(AValue, cls) || !cls) {
+        made = NewClassOf(dynamic_cast<TDataRecord*>(TRecord::FromVariant(AValue)));
+        if (!made) throw Exception(QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
+        cls = made.get();
+    }
     SetDataClass(cls, true);
+}
+
+TRef<TDataClass> TClassDesigner::NewClassOf(TDataRecord* ARecord) {
+    auto* classes = ARecord ? dynamic_cast<TDataClass*>(ARecord->GetDataClass()) : nullptr;
+    if (!classes || !ARecord->IsNew() || classes->GetName() != QLatin1String("SYS$CLASS")) return {};
+    // A new record of the class of classes (a script's "new sysClass()") becomes a new class with
+    // the values the record was given.
+    TRef<TDataClass> made(new TDataClass(ARecord->ClientSession(), classes, nullptr));
+    made->InitDefaultValues();
+    for (int32_t i = 0; i < ARecord->FieldCount() && i < made->FieldCount(); ++i)
+        if (const TVariant value = ARecord->GetValueByIndex(i); !VarIsNullOrEmpty(value)) made->SetValueByIndex(i, value);
+    return made;
 }
 
 void TClassDesigner::Disconnect() {

@@ -624,6 +624,10 @@ public:
     QVector<TRef<IStorage>> OfferedStorages() const;
     // Picks a working storage (the only one offered, when the class has none, without asking).
     void AddStoragePopupMenu_AddWorking_OnClick();
+    // The Storages tab with the working storage the user chooses added.
+    void AttachToWorkingStorage();
+    // A new class made from a new record of the class of classes; none for any other value.
+    static TRef<TDataClass> NewClassOf(TDataRecord* ARecord);
     void AddStoragePopupMenu_AddArchive_OnClick();
     // Attaches the saved class and the classes it depends on that are not on the storage yet
     // (asking when there are others), then offers the structure update; the attached names come

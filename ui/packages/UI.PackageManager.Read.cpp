@@ -25,6 +25,7 @@
 #include <map>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTreeView>
@@ -32,6 +33,7 @@
 namespace {
 
 const QString SLoadBeforeMode = QStringLiteral("Cannot load package before setting the mode to Install or Create.");
+const QString SNoPackageFolder = QStringLiteral("The package folder %s does not exist.");
 
 // Stops the read quietly when a newer load has overtaken it.
 struct TStaleRead {};
@@ -381,8 +383,30 @@ void TPackageManager::SetPackage(IPackage* APackage) {
     fIsModified = false;
 }
 
+void TPackageManager::LoadFolder(const QString& AFolder) {
+    const QString folder = AFolder.isEmpty() ? QString() : QDir::cleanPath(QDir(AFolder).absolutePath());
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) throw Exception(Format(SNoPackageFolder, AFolder));
+    if (fMode == PackageModes::Unset) fMode = PackageModes::Install;
+    fSource = TVariant();
+    fFolder = folder;
+    if (folder.isEmpty()) {
+        SetPackage(nullptr);
+        return;
+    }
+    TRef<IPackage> package = fClient->NewPackage();
+    package->Load(folder, fMode);
+    SetPackage(package.get());
+}
+
+void TPackageManager::OpenFolder() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Package Folder"),
+                                                             fFolder.isEmpty() ? QDir::homePath() : fFolder);
+    if (!chosen.isEmpty()) LoadFolder(chosen);
+}
+
 void TPackageManager::SetRecord(const TVariant& AValue) {
     fSource = AValue;
+    fFolder.clear();
     SetPackage(nullptr);
     auto* app = dynamic_cast<TApplication*>(TRecord::FromVariant(AValue));
     if (!app) {

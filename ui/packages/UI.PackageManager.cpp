@@ -309,6 +309,10 @@ void TPackageManager::BuildPanes() {
         return item;
     };
     const auto separator = [this](const char* AName) { fToolBar->addSeparator()->setObjectName(QString::fromLatin1(AName)); };
+    QAction* open = action("ToolButton_OpenFolder", QStringLiteral("&Open Folder..."),
+                           QStringLiteral("Open a package folder (Ctrl+O)"));
+    open->setShortcut(QKeySequence::Open);
+    open->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action("ToolButton_Save", QStringLiteral("Save"), QStringLiteral("Save"));
     action("ToolButton_Install", QStringLiteral("Install"), QStringLiteral("Install package"));
     separator("ToolButton_Sep1");
@@ -421,6 +425,13 @@ void TPackageManager::BuildPanes() {
     layout->addWidget(fProgressBar);
 
     BuildEditors();
+    connect(Action(QStringLiteral("ToolButton_OpenFolder")), &QAction::triggered, this, [this] {
+        try {
+            OpenFolder();
+        } catch (const std::exception& e) {
+            ShowMessage(QString::fromUtf8(e.what()), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+        }
+    });
     connect(Action(QStringLiteral("ToolButton_Install")), &QAction::triggered, this, [this] { Install(); });
     connect(Action(QStringLiteral("ToolButton_Save")), &QAction::triggered, this, [this] { Save(); });
     connect(Action(QStringLiteral("ToolButton_AddClass")), &QAction::triggered, this, [this] { AddClassClick(); });

@@ -305,6 +305,12 @@ public:
     // Binds the package app record: its files brought up to date, its package folder opened.
     void SetRecord(const TVariant& AValue);
     const TVariant& Source() const { return fSource; }
+    // Reads the package of a folder (in install mode when no mode is set yet); raises when the
+    // folder does not exist. The folder read last, empty for a package app record.
+    void LoadFolder(const QString& AFolder);
+    const QString& Folder() const { return fFolder; }
+    // "Open Folder...": the folder the user chooses read.
+    void OpenFolder();
     void Disconnect() {}
     void Clear();
     // Changed since loaded or saved, in create mode only.
@@ -506,6 +512,7 @@ private:
     TRef<IPackage> fPackage;
     int32_t fMode = PackageModes::Unset;
     TVariant fSource;
+    QString fFolder;
     TPackageChanges fChanges;
     bool fIsModified = false;
     bool fIsInstalled = false;

@@ -356,6 +356,27 @@ TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
     designer->SetSource(TVariant());
     EXPECT_EQ(designer->DataClass(), nullptr);
     EXPECT_EQ(designer->FieldsModel->rowCount(), 0);
+    // A new record of the class of classes (a script's "new sysClass()") is a new class with the
+    // record's values and open boxes; the same record once stored, or another class's, is refused.
+    TRef<TDataRecord> fresh(new TDataRecord(session.get(), session->GetChickenEggDataClass(), nullptr));
+    fresh->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("FRESHNEW")));
+    designer->SetSource(UIScript::VariantOf(fresh.get()));
+    ASSERT_NE(designer->DataClass(), nullptr);
+    EXPECT_NE(designer->DataClass(), fresh.get());
+    EXPECT_TRUE(designer->DataClass()->IsNew());
+    EXPECT_EQ(designer->edClassName->text(), QStringLiteral("FRESHNEW"));
+    EXPECT_FALSE(designer->edClassName->isReadOnly());
+    fresh->SetStatus(usUnmodified);
+    TRef<TDataRecord> other(new TDataRecord(session.get(), shop, nullptr));
+    for (TDataRecord* refused : {fresh.get(), other.get()}) {
+        QString message;
+        try {
+            designer->SetSource(UIScript::VariantOf(refused));
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
+    }
 }
 
 TEST_F(ClassDesignerTest, ARecordsViewFeedsTheDesignerUntilAnotherSourceIsSet) {

@@ -147,13 +147,6 @@ protected:
             << "the form follows the contact the board focused";
         QApplication::processEvents();
     }
-    // The script's answer as text; a failure's message.
-    QString Script(const QString& ACode) {
-        return Eval(QStringLiteral("(() => { try { return String((() => { %1 })()); } catch (e) { return 'failed: ' + "
-                                   "e.message; } })()")
-                        .arg(ACode))
-            .AsString();
-    }
     TRecordsViewModel* Model() const { return fRecords->RootLevel()->SubLevels().Get(0)->DataView()->Model(); }
     // The column of the records view's field.
     int Column(const QString& AName) const {
@@ -175,11 +168,6 @@ protected:
         for (const int32_t record : Model()->VisibleRecords())
             texts << Model()->IndexOfRecord(record, Column(AName)).data().toString();
         return texts;
-    }
-    void SaveShot(const QString& AName, bool ADark, QWidget* AWidget) {
-        ASSERT_NE(AWidget, nullptr);
-        QApplication::processEvents();
-        UITests::SaveGallery(QStringLiteral("desktop-") + AName, ADark, *AWidget);
     }
     // The walk's pictures of the window, the records view with the form, the chart and the report.
     void SaveShots(bool ADark) {

@@ -850,8 +850,8 @@ TEST_F(DesktopWalkE2ETest, TenThousandContactsOpenInARecordsViewAndPaint) {
 }
 
 // The server as the README leaves a newcomer's: the system's internal apps are apps without a
-// parent too (the other desktop cases hide them below the test's start app), and the desktop's
-// navigation must still start the example's root app and list its board, not the first of the
+// parent too (the other desktop cases hide them below the test's start app), and the desktop
+// starts the dashboard, whose navigation lists the example's board below it, not the first of the
 // system's own (System.Internals.EntryApp).
 class DesktopNewcomerE2ETest : public DesktopWalkE2ETest {
 protected:
@@ -903,15 +903,20 @@ protected:
         apps->Open();
         TApplication* start = nullptr;
         TApplication* first = nullptr;
+        TApplication* dashboard = nullptr;
         for (int32_t i = 0; i < apps->Count(); ++i) {
             if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
             if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"System.Dashboard") dashboard = apps->Get(i);
         }
-        ASSERT_TRUE(start && first);
+        ASSERT_TRUE(start && first && dashboard);
         start->SetParentApp(nullptr);
         start->Save();
-        first->SetParentApp(start);
-        first->Save();
+        // The example and the dashboard, the root of a system that has it without a parent, below it.
+        for (TApplication* below : {first, dashboard}) {
+            below->SetParentApp(start);
+            below->Save();
+        }
     }
     void TearDown() override {
         // xvfb-run leaves its X server running when it is ended: the servers go after it.

@@ -530,6 +530,8 @@ declare class DataClassView extends View {
   source: __Class | __record;
   save(): any;
   addField(name: string, jsName: string, label: string, desc: string, type: AttributeValueType, size: number, scale: number, must: boolean, values: any[], lookup: string, lookupType: string, lookupClass: __Class): any;
+  edit(): void;
+  attachToStorage(): void;
 }
 declare class PackageMode extends Number {
   static readonly Install: number;
@@ -539,6 +541,7 @@ declare class PackageManagerView extends View {
   constructor(parent: View);
   source: __App;
   mode: PackageMode;
+  folder: string;
   readonly modified: boolean;
   readonly installing: boolean;
   save(): boolean;

@@ -1663,6 +1663,8 @@ class DataClassView extends View {
   }
   save() { return this.call("save"); }
   addField(name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass) { return this.call("addField", name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass); }
+  edit() { this.call("edit"); }
+  attachToStorage() { this.call("attachToStorage"); }
   __designProperties() {
     return [
       ...super.__designProperties(),
@@ -1686,6 +1688,8 @@ class PackageManagerView extends View {
   set source(value) { this.call("setSource", value); }
   get mode() { return this.call("getMode"); }
   set mode(value) { this.call("setMode", value); }
+  get folder() { return this.call("getFolder"); }
+  set folder(value) { this.call("setFolder", value); }
   get modified() { return this.call("getModified"); }
   get installing() { return this.call("getInstalling"); }
   save() { return this.call("save"); }

@@ -1,0 +1,188 @@
+// The root app of a system: the start page of the desktop. It lists the apps the user ran last and
+// the system's tools as tiles, each opened with a click or Enter; the tools a user may not use are
+// left out, and a tool whose app this system lacks says so on its tile. The navigation lists the
+// apps that packages bring below this one.
+
+// The local setting the navigation writes on every run of an app: names joined by "#_#", the most
+// recent first.
+export const SRecentApps = 'System.Dashboard.recentApps';
+export const SNotInstalled = 'This tool is not installed on this system.';
+
+
+export function recentAppNames() {
+  const text = String(UI.localStorage.getItem(SRecentApps, '') ?? '');
+  return text === '' ? [] : text.split('#_#').filter((name) => name !== '');
+}
+
+function appNamed(name) {
+  const found = App.where('NAME', WhereOperator.Equal, name).select();
+  return found && found.length > 0 ? found[0] : null;
+}
+
+// The app started as the navigation starts it (so that it counts as recently run), else as a new
+// instance of its own.
+async function startApp(name) {
+  const node = UI.navigation.find((n) => n.app && n.app.name === name);
+  if (node) {
+    node.dblClick();
+    return;
+  }
+  const app = appNamed(name);
+  if (!app) throw new Error(`The app ${name} is not installed.`);
+  const instance = await app.newInstanceAsync(new AppArguments());
+  if (typeof instance?.run === 'function') await instance.run();
+}
+
+// The tiles by what the user may do. "app" names the app a tile opens; "open" opens it otherwise.
+function tiles(dashboard) {
+  const user = env.user;
+  const developer = !!(user && (user.isDeveloper || user.isAdministrator));
+  const administrator = !!(user && user.isAdministrator);
+  const list = [
+    { name: 'dataclasses', label: 'Data classes', icon: 'dataclasses', app: 'System.Management.DataClassManager',
+      text: 'Design the record and document classes and their storages.', show: developer },
+    { name: 'users', label: 'Users and groups', icon: 'users', app: 'System.Internals.GranteeSearchApp',
+      text: 'Find users and groups and their rights.', show: administrator },
+    { name: 'packages', label: 'Packages', icon: 'packages', open: () => dashboard.openPackages(),
+      text: 'Compare a package folder with this system and install it.', show: developer },
+    { name: 'locks', label: 'Locked records', icon: 'locks', app: 'System.Management.LockedRecords',
+      text: 'See and release the records other users hold.', show: administrator },
+    { name: 'signers', label: 'Signers', icon: 'signers', app: 'System.Management.Signers',
+      text: 'The signers of document files.', show: administrator },
+    { name: 'converters', label: 'Converters', icon: 'converters', app: 'System.Management.Converters',
+      text: 'The file converters of this system.', show: administrator },
+    { name: 'ide', label: 'IDE', icon: 'ide', open: () => UI.execute('startIDE'),
+      text: 'Write and debug apps in the development environment.', show: developer },
+    { name: 'logs', label: 'Server logs', icon: 'logs', open: () => UI.execute('serverLogs'),
+      text: "Read the server's log in the browser.", show: developer },
+  ];
+  return list.filter((tile) => tile.show);
+}
+
+// An icon by name, or none when this system lacks it.
+function iconNamed(name) {
+  for (const icon of UI.icons) if (icon.name === name) return name;
+  return '';
+}
+
+export class Dashboard extends App {
+  run() {
+    // Every app without a parent stands for the root, this one: what packages bring lists below it.
+    UI.navigation.source = App.select();
+    const page = new PageView(this);
+    page.caption = 'Dashboard';
+    page.name = 'dashboard';
+    this.page = page;
+    this.tiles = {};
+    const dashboard = this;
+
+    const heading = (text, name) => {
+      const view = new TextView(page);
+      view.name = name;
+      view.align = Align.Top;
+      view.text = text;
+      view.margins = 8;
+      return view;
+    };
+
+    heading('Recent apps', 'recentHeading');
+    const recent = new PanelView(page);
+    recent.name = 'recent';
+    recent.align = Align.Top;
+    recent.height = 40;
+    recent.border = false;
+    const names = recentAppNames();
+    if (names.length === 0) {
+      const none = new TextView(recent);
+      none.name = 'noRecent';
+      none.align = Align.Client;
+      none.text = 'The apps you start from the navigation appear here.';
+      none.margins = 8;
+    }
+    for (const [index, name] of names.entries()) {
+      const app = appNamed(name);
+      if (!app) continue;
+      const button = new Button(recent);
+      button.name = 'recent' + index;
+      button.align = Align.Left;
+      button.width = 180;
+      button.caption = app.label || name;
+      button.icon = app.icon || '';
+      button.margins = 4;
+      button.click(() => this.open(() => startApp(name)));
+    }
+
+    heading('Tools', 'toolsHeading');
+    const grid = new ScrollableView(page);
+    grid.name = 'tools';
+    grid.align = Align.Client;
+    grid.border = false;
+    const installed = new Set(App.select().map((app) => app.name));
+    let at = 0;
+    for (const tile of tiles(dashboard)) {
+      const missing = tile.app !== undefined && !installed.has(tile.app);
+      const panel = new PanelView(grid);
+      panel.name = 'tile_' + tile.name;
+      panel.left = 12 + (at % 3) * 300;
+      panel.top = 8 + Math.floor(at / 3) * 96;
+      panel.width = 288;
+      panel.height = 86;
+      const button = new Button(panel);
+      button.name = 'open_' + tile.name;
+      button.align = Align.Top;
+      button.height = 40;
+      button.caption = tile.label;
+      button.icon = iconNamed(tile.icon);
+      button.tabOrder = at;
+      const line = new TextView(panel);
+      line.name = 'text_' + tile.name;
+      line.align = Align.Client;
+      line.wordWrap = true;
+      line.text = missing ? SNotInstalled : tile.text;
+      line.margins = 4;
+      const open = missing ? () => UI.messages.addInfo(`${tile.label}: ${SNotInstalled}`)
+                           : tile.app !== undefined ? () => startApp(tile.app) : tile.open;
+      button.click(() => this.open(open));
+      this.tiles[tile.name] = { button, line, missing };
+      at++;
+    }
+    page.show();
+    // The first tile takes the keys once the page shows.
+    const first = Object.values(this.tiles)[0]?.button;
+    if (first) setTimeout(() => {
+      if (!first.disposed && first.visible) first.focus();
+    }, 0);
+  }
+
+  // A tile's action; what fails is told in the messages panel.
+  open(action) {
+    Promise.resolve()
+      .then(action)
+      .catch((e) => UI.messages.addError(e?.message ?? String(e)));
+  }
+
+  // The package manager on the folder the user chooses, in a page of its own.
+  openPackages(folder) {
+    if (folder === undefined) {
+      const chosen = UI.browse({ title: 'Package folder', pickFolders: true, multiSelect: false, pathMustExist: true });
+      if (!chosen || chosen.length === 0) return null;
+      folder = chosen[0];
+    }
+    const page = new PageView(this);
+    page.caption = 'Package ' + folder;
+    page.name = 'packages';
+    const manager = new PackageManagerView(page);
+    manager.name = 'packageManager';
+    manager.align = Align.Client;
+    manager.mode = PackageMode.Install;
+    try {
+      manager.folder = folder;
+    } catch (e) {
+      page.close();
+      throw e;
+    }
+    page.show();
+    this.packages = manager;
+    return manager;
+  }
+}

@@ -1,0 +1,157 @@
+// The data classes the user may see, grouped by category, with a filter by name or label, and the
+// class designer beside the list on the focused class. The commands (tool bar, menu, context menu
+// and their keys) make a new class, edit, open the records of, delete or attach to a storage the
+// focused one.
+import { sysClass } from 'class:sysClass';
+
+export const SNoSearchApp = 'The records of a class open in its search app, which is not installed on this system.';
+export const SDefaultSearchApp = 'System.Internals.DataSearchApp';
+
+// A value of a class record by its field name ("" for none).
+export function valueOf(cls, name) {
+  return String(cls.getField(name).value ?? '');
+}
+
+// The classes whose name or label holds the text (any letter case), by category and then label.
+export function matchingClasses(text) {
+  const wanted = String(text ?? '').trim();
+  let query = sysClass;
+  if (wanted !== '')
+    query = query.where('NAME', WhereOperator.Like, `%${wanted}%`, true).or.where('LABEL', WhereOperator.Like,
+                                                                                  `%${wanted}%`, true);
+  return query.orderBy('CAT').orderBy('LABEL').select();
+}
+
+// Focus once the view shows: a view made or shown in this step is not shown yet.
+export function focusLater(view) {
+  setTimeout(() => {
+    if (!view.disposed && view.visible) view.focus();
+  }, 0);
+}
+
+export class DataClassManager extends App {
+  run() {
+    const page = new PageView(this);
+    page.caption = 'Data classes';
+    page.name = 'dataClasses';
+    this.page = page;
+
+    const top = new PanelView(page);
+    top.align = Align.Top;
+    top.height = 32;
+    top.border = false;
+    const filter = new TextEditView(top);
+    filter.name = 'filter';
+    filter.align = Align.Left;
+    filter.width = 320;
+    filter.textHint = 'Filter by name or label';
+    filter.margins = 4;
+    filter.change(() => this.refresh());
+    this.filter = filter;
+
+    const list = new RecordsView(page);
+    list.name = 'classes';
+    list.align = Align.Left;
+    list.width = 460;
+    list.options.readOnly = true;
+    list.contextMenu(() => this.commands);
+    // The class of classes shows no columns of its own: the list names them.
+    list.fields = [
+      new Attribute({ name: 'ICON', label: 'Icon' }),
+      new Attribute({ name: 'LABEL', label: 'Label' }),
+      new Attribute({ name: 'NAME', label: 'Name' }),
+      new Attribute({ name: 'BASE', label: 'Base class' }),
+      new Attribute({ name: 'CAT', label: 'Category' }),
+    ];
+    list.grouping = ['CAT'];
+    this.list = list;
+
+    new Splitter(page).align = Align.Left;
+
+    const designer = new DataClassView(page);
+    designer.name = 'designer';
+    designer.align = Align.Client;
+    this.designer = designer;
+    list.focusRecord((e) => {
+      if (!this.creating && e.record) designer.source = e.record;
+    });
+
+    this.refresh();
+    page.show();
+  }
+
+  get commands() {
+    const focused = () => !!this.list?.focused;
+    return [
+      { group: 'Data classes', label: 'New Class', shortcut: 'Ctrl+N', icon: 'add', command: () => this.newClass() },
+      { group: 'Data classes', label: 'Edit', shortcut: 'F2', icon: 'edit', enabled: focused,
+        command: () => this.edit() },
+      { group: 'Data classes', label: 'Records', shortcut: 'Ctrl+R', enabled: focused,
+        command: () => this.records() },
+      { group: 'Data classes', label: 'Delete', shortcut: 'Ctrl+Del', icon: 'delete', enabled: focused,
+        command: () => this.remove() },
+      { group: 'Data classes', label: 'Attach to Storage', enabled: focused, command: () => this.attach() },
+      { group: 'Data classes', label: 'Refresh', shortcut: 'F5', command: () => this.refresh() },
+    ];
+  }
+
+  // The list again from the server, filtered, with the class the designer shows focused.
+  refresh() {
+    const classes = matchingClasses(this.filter.text);
+    this.creating = false;
+    this.list.source = classes;
+    this.list.expand();
+    return classes;
+  }
+
+  // The designer on a new class, its boxes open for typing.
+  newClass() {
+    this.creating = true;
+    const cls = new sysClass();
+    this.designer.source = cls;
+    focusLater(this.designer);
+    return cls;
+  }
+
+  edit() {
+    const cls = this.list.focused;
+    if (!cls) return;
+    this.creating = false;
+    this.designer.source = cls;
+    this.designer.edit();
+    focusLater(this.designer);
+  }
+
+  // The focused class's search app, when this system has it.
+  async records() {
+    const cls = this.list.focused;
+    if (!cls) return;
+    const name = SDefaultSearchApp;
+    const found = App.where('NAME', WhereOperator.Equal, name).select();
+    if (!found || found.length === 0) {
+      UI.messages.addInfo(SNoSearchApp);
+      return;
+    }
+    const args = new AppArguments();
+    args.dataClass = valueOf(cls, 'NAME');
+    const instance = await found[0].newInstanceAsync(args);
+    if (typeof instance?.run === 'function') await instance.run();
+  }
+
+  // The server deletes the class once the user said yes; the list follows.
+  remove() {
+    const cls = this.list.focused;
+    if (!cls) return;
+    if (!UI.confirm(`Delete the data class ${valueOf(cls, 'NAME')}?`)) return;
+    cls.delete();
+    this.designer.source = undefined;
+    this.refresh();
+  }
+
+  attach() {
+    const cls = this.list.focused;
+    if (!cls) return;
+    this.designer.source = cls;
+    this.designer.attachToStorage();
+  }
+}

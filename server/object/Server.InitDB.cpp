@@ -887,14 +887,15 @@ void TSystemDatabaseSetup::_AddBuiltInRows() {
              }},
         });
     });
-    // The rows that the set-up folder ships for its data classes, when it has any.
+    // The rows that the set-up folder ships for its data classes, when it has any; a user's own
+    // class of a built-in class's name gets none of them.
     const QString classFile = fDir + QStringLiteral("SYS$CLASS.xml");
     if (!QFileInfo::exists(classFile)) return;
     const TRef<IData> shipped = LoadDataFile(classFile);
     for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
         const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
         const QString file = fDir + name + QStringLiteral(".xml");
-        if (!name.startsWith(QLatin1String("SYS$")) && QFileInfo::exists(file))
+        if (!name.startsWith(QLatin1String("SYS$")) && QFileInfo::exists(file) && BuiltInClassExists(name))
             _LoadDataClassData(file, name, {QStringLiteral("ID")}, false);
     }
     _LoadCodeLists();
@@ -954,7 +955,7 @@ void TSystemDatabaseSetup::_LoadCodeLists(const QString& ACodesDir) {
         rows->Fields() << QStringLiteral("ID");
         for (const auto& [name, members] : list.columns)
             rows->Fields() << QLatin1String(name);
-        for (const QJsonValue& value : entries) {
+        for (const auto& value : entries) {
             const QJsonObject entry = value.toObject();
             const QString numeric = entry.value(QLatin1String("numeric")).toString();
             // Without a numeric code an entry has no built-in ID.

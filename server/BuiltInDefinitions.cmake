@@ -12,7 +12,13 @@
 # their files in SYS$DATA$F (every file of the app's folder below APPS; SOURCE names the copy in
 # the set-up folder, which the set-up archives), and the access lists that let every user read them
 # and run the entry app and the dashboard. The apps list is the one place that names a built-in app.
-#   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DOUT=<dbinit> -P BuiltInDefinitions.cmake
+# Last come the shipped rows of two system tables: SYS$ICON, the icons that the desktop and the
+# system apps name, their pictures taken from the icon theme folder ICONS; and SYS$VIEWER, which
+# viewer library of the program's "viewers/" shows which file type. The countries and currencies
+# of COUNTRY and CURRENCY are no rows of this folder: the set-up reads them from the system's ISO
+# code lists.
+#   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DICONS=<theme folder> -DOUT=<dbinit>
+#         -P BuiltInDefinitions.cmake
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
 get_filename_component(APPS "${APPS}" ABSOLUTE)
@@ -36,8 +42,16 @@ set(classes
   "0000000000000000000000000000001A|SYS$NEWFILE|SYS$DATA|512|sysNewFile|New file templates|The templates of new document files|$newfile.def"
   "0000000000000000000000000000001B|SYS$LINKDEST||0|sysLinkDestination|Link destinations|Where links from records of a class lead|$linkdest.def"
   "0000000000000000000000000000001C|SYS$VERSION||0|sysVersion|Versions|The versions of documents|$version.def"
-  "0000000000000000000000000000001D|SYS$NOTE||0|sysNote|Remarks|The remarks on records|$note.def")
-set(everyoneReads SYS$CLASS SYS$GRANTEE SYS$APP SYS$ICON SYS$VIEWER SYS$LOCAL SYS$LINKDEST)
+  "0000000000000000000000000000001D|SYS$NOTE||0|sysNote|Remarks|The remarks on records|$note.def"
+  "00000000000000000000000000000020|COUNTRY||0|Country|Countries|The countries with their ISO 3166 codes|country.def"
+  "00000000000000000000000000000021|CURRENCY||0|Currency|Currencies|The currencies with their ISO 4217 codes|currency.def"
+  "00000000000000000000000000000022|HOLIDAY||0|Holiday|Holidays|Public holidays and company days off|holiday.def"
+  "00000000000000000000000000000023|DEPART||0|Department|Departments|The departments of the organisation|depart.def"
+  "00000000000000000000000000000024|PARTNR||0|Partner|Partners|Customers, suppliers and other business partners|partnr.def")
+# The reference classes (countries to partners) are read by every user too: records of any class
+# may name them.
+set(everyoneReads SYS$CLASS SYS$GRANTEE SYS$APP SYS$ICON SYS$VIEWER SYS$LOCAL SYS$LINKDEST
+    COUNTRY CURRENCY HOLIDAY DEPART PARTNR)
 set(classList "00000000000000000000000000000000")
 set(systemStorage "00000000000000000000000000000000")
 #
@@ -55,12 +69,101 @@ set(everyoneRuns "${entryApp}" "00000000000000000000000000100010")
 set(rootUser "00000000000000000000000000000001")
 set(everyone "0000000000000000000000000000000E")
 set(shippedAt "2026-01-01T00:00:00.000Z")
+#
+# One entry per icon: name|picture below ICONS. The names are those that the desktop asks for (app
+# kinds, classes, files, messages, searches, links, remarks) and those of the dashboard's tiles.
+set(icons
+  "application|mimetypes/application-x-executable.png"
+  "folder|places/folder.png"
+  "web|mimetypes/text-html.png"
+  "module|mimetypes/text-x-script.png"
+  "control|mimetypes/application-x-addon.png"
+  "control-template|mimetypes/x-office-document-template.png"
+  "dialog|legacy/document-properties.png"
+  "application-template|legacy/applications-system.png"
+  "template|mimetypes/text-x-generic-template.png"
+  "class|mimetypes/x-office-spreadsheet.png"
+  "file|mimetypes/text-x-generic.png"
+  "note|legacy/accessories-text-editor.png"
+  "warning|legacy/dialog-warning.png"
+  "error|legacy/dialog-error.png"
+  "Search|legacy/system-search.png"
+  "lookup-search|legacy/edit-find.png"
+  "link-overlay|emblems/emblem-symbolic-link.png"
+  "isModified|legacy/emblem-important.png"
+  "dataclasses|mimetypes/x-office-spreadsheet.png"
+  "users|legacy/system-users.png"
+  "packages|mimetypes/package-x-generic.png"
+  "locks|legacy/system-lock-screen.png"
+  "signers|mimetypes/application-certificate.png"
+  "converters|legacy/view-refresh.png"
+  "ide|legacy/utilities-terminal.png"
+  "logs|mimetypes/text-x-preview.png")
+#
+# One entry per file type: type|viewer library|size limit in KiB for showing a file without asking.
+set(viewers
+  "bmp|quorvane.viewer.image|20480" "ico|quorvane.viewer.image|1024" "gif|quorvane.viewer.image|10240"
+  "jpg|quorvane.viewer.image|20480" "jpeg|quorvane.viewer.image|20480" "png|quorvane.viewer.image|20480"
+  "tif|quorvane.viewer.image|51200" "tiff|quorvane.viewer.image|51200"
+  "pdf|quorvane.viewer.pdf|51200"
+  "htm|quorvane.viewer.ie|5120" "html|quorvane.viewer.ie|5120"
+  "doc|quorvane.viewer.oo|20480" "docx|quorvane.viewer.oo|20480" "odt|quorvane.viewer.oo|20480"
+  "rtf|quorvane.viewer.oo|20480" "xls|quorvane.viewer.oo|20480" "xlsx|quorvane.viewer.oo|20480"
+  "ods|quorvane.viewer.oo|20480" "ppt|quorvane.viewer.oo|51200" "pptx|quorvane.viewer.oo|51200"
+  "odp|quorvane.viewer.oo|51200"
+  "qrp|quorvane.viewer.fr|20480"
+  "dxf|quorvane.viewer.cad|51200" "dwg|quorvane.viewer.cad|51200"
+  "txt|quorvane.viewer.doc|2048" "xml|quorvane.viewer.doc|5120" "json|quorvane.viewer.doc|5120"
+  "svg|quorvane.viewer.doc|5120")
+set(iconIDs "000000000000000000000000003")
+set(viewerIDs "000000000000000000000000004")
 
 function(escape var text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
   string(REPLACE ">" "&gt;" text "${text}")
   set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The file's bytes as Base64 text, the form of a byte-array value in a data file.
+function(base64 var path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" length)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(text "")
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 6 chunk)
+    string(LENGTH "${chunk}" digits)
+    # A last group of one or two bytes is padded with zero bits and ends in "=" signs.
+    math(EXPR chars "${digits} / 2 + 1")
+    if(digits EQUAL 2)
+      string(APPEND chunk "0000")
+    elseif(digits EQUAL 4)
+      string(APPEND chunk "00")
+    endif()
+    math(EXPR value "0x${chunk}")
+    foreach(shift 18 12 6 0)
+      if(chars GREATER 0)
+        math(EXPR index "(${value} >> ${shift}) & 63")
+        string(SUBSTRING "${alphabet}" ${index} 1 char)
+        string(APPEND text "${char}")
+      else()
+        string(APPEND text "=")
+      endif()
+      math(EXPR chars "${chars} - 1")
+    endforeach()
+    math(EXPR at "${at} + 6")
+  endwhile()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The id of the built-in row AINDEX (from 1) of a table: APREFIX, then the index in five digits.
+function(row_id var prefix index)
+  string(LENGTH "${index}" digits)
+  math(EXPR zeros "5 - ${digits}")
+  string(REPEAT "0" ${zeros} padding)
+  set(${var} "${prefix}${padding}${index}" PARENT_SCOPE)
 endfunction()
 
 function(write_table table fields records)
@@ -181,3 +284,37 @@ write_table("SYS$DATA$V" "ID;VER;MAJOR;MINOR;VERC;VERCD;VERD" "${versionRows}")
 write_table("SYS$DATA$F" "ID;VER;NAME;BUILD;FSIZE;FLAG;SOURCE" "${fileRows}")
 write_table("SYS$ACL" "ID;ACL" "${aclRows}")
 write_table("SYS$GRANTEE_RIGHTS" "GRANTEE;ID" "${rightsRows}")
+
+set(iconRows "")
+set(iconIndex 0)
+foreach(entry IN LISTS icons)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 picture)
+  if(NOT EXISTS "${ICONS}/${picture}")
+    message(FATAL_ERROR "The picture ${ICONS}/${picture} of the icon ${name} is missing: "
+                        "scripts/install-deps installs the icon theme")
+  endif()
+  base64(data "${ICONS}/${picture}")
+  math(EXPR iconIndex "${iconIndex} + 1")
+  row_id(id "${iconIDs}" ${iconIndex})
+  string(APPEND iconRows "    <r${iconIndex}>\n      <ID>${id}</ID>\n      <NAME>${name}</NAME>\n"
+                         "      <EXT>png</EXT>\n      <DATA kind=\"array\" type=\"byte\">${data}</DATA>\n"
+                         "    </r${iconIndex}>\n")
+endforeach()
+write_table("SYS$ICON" "ID;NAME;EXT;DATA" "${iconRows}")
+
+set(viewerRows "")
+set(viewerIndex 0)
+foreach(entry IN LISTS viewers)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 type)
+  list(GET parts 1 library)
+  list(GET parts 2 limit)
+  math(EXPR viewerIndex "${viewerIndex} + 1")
+  row_id(id "${viewerIDs}" ${viewerIndex})
+  string(APPEND viewerRows "    <r${viewerIndex}>\n      <ID>${id}</ID>\n      <TYP>${type}</TYP>\n"
+                           "      <LIB>${library}</LIB>\n      <FILELIMIT type=\"int64\">${limit}</FILELIMIT>\n"
+                           "    </r${viewerIndex}>\n")
+endforeach()
+write_table("SYS$VIEWER" "ID;TYP;LIB;FILELIMIT" "${viewerRows}")

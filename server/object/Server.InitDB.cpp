@@ -7,21 +7,25 @@
 #include "Common/Common.Query.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
-#include "server/storage/Server.DataClass.h"
+#include "server/object/Server.h"
+#include "server/services/Server.StorageService.Schema.h"
 #include "server/session/Server.Session.h"
+#include "server/storage/Server.DataClass.h"
 #include "server/storage/Server.Storage.DataDriver.h"
 #include "server/storage/Server.Storage.h"
-#include "server/services/Server.StorageService.Schema.h"
 #include "server/storage/Server.Transaction.h"
-#include "server/object/Server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -125,11 +129,19 @@ TSystemDatabaseSetup::TSystemDatabaseSetup(TYRServer& AServer, const QString& AD
 }
 
 void TSystemDatabaseSetup::Write(const QString& ALine) const {
-    fServer.WriteConsole(ALine);
+    if (!fQuiet) fServer.WriteConsole(ALine);
 }
 
 void TSystemDatabaseSetup::LogFailure(const QString& AText, const QString& ADescription) const {
     Log()->LogError(AText, ADescription);
+}
+
+void TSystemDatabaseSetup::LogKept(const QString& AText, const QString& ADescription) const {
+    // A start meets the user's own row at every run: that is no failure of the start.
+    if (fQuiet)
+        Log()->LogOperation(AText + QStringLiteral(": ") + ADescription);
+    else
+        LogFailure(AText, ADescription);
 }
 
 void TSystemDatabaseSetup::Failed(const QString& AText, const QString& ADescription) {
@@ -177,9 +189,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
                 _LoadDataClassesData(folder, AOverwrite);
             }
             InitSession(fServer);
-            _AddLaterSysTables();
-            _AddBuiltInClasses();
-            _AddBuiltInApps();
+            AddMissingBuiltIns();
         } else {
             _InitSysTables();
             _RunDDLs(fDir);
@@ -189,6 +199,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
             _InitSysTableConstraints();
             _InitDataClassesTables();
             _LoadDataClassesData(fDir, true);
+            _LoadCodeLists();
             _InitDataClassesTableKeys();
             _InitDataClassesTableConstraints();
         }
@@ -446,25 +457,57 @@ QStringList TSystemDatabaseSetup::SysTableKeys(const QString& ATable) {
 void TSystemDatabaseSetup::LoadRows(const QString& AFile, const QString& ATable, const QStringList& AKeys,
                                     bool AOverwrite, const std::function<bool(IData*, int32_t)>& ASkip) {
     const TRef<IData> data = LoadDataFile(AFile);
-    for (int32_t r = 0; r < data->GetRecordsCount(); ++r) {
-        const TRef<IParameters> values = RowValues(data.get(), r);
+    WriteRows(data.get(), AFile, QFileInfo(AFile).path(), ATable, AKeys, AOverwrite, ASkip);
+}
+
+void TSystemDatabaseSetup::WriteRows(IData* AData, const QString& ASource, const QString& AFolder,
+                                     const QString& ATable, const QStringList& AKeys, bool AOverwrite,
+                                     const std::function<bool(IData*, int32_t)>& ASkip) {
+    // A row's key as one text; the database pads fixed-length texts, so values are trimmed.
+    const auto keyText = [&](const std::function<TVariant(const QString&)>& AValue) {
+        QStringList parts;
+        for (const QString& key : AKeys)
+            parts << V2Str(AValue(key)).trimmed();
+        return parts.join(QChar(0x1F));
+    };
+    // Without overwriting only absent keys matter: one read of the table's keys instead of one
+    // lookup per row.
+    std::optional<QSet<QString>> present;
+    if (!AOverwrite && !AKeys.isEmpty()) {
+        present.emplace();
+        const TDataArray found = TableQuery(ATable)->Select(TStringDynArray(AKeys.begin(), AKeys.end()));
+        const TRef<IData> rows = found.empty() ? nullptr : found.front();
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+            present->insert(keyText([&](const QString& AKey) { return rows->GetValueByName(r, AKey); }));
+    }
+    for (int32_t r = 0; r < AData->GetRecordsCount(); ++r) {
+        const TRef<IParameters> values = RowValues(AData, r);
         // A lookup by part of the key could match, and overwrite, rows that are not this one.
         const auto missing = std::find_if(AKeys.begin(), AKeys.end(), [&](const QString& key) {
             return !values->Exists(key) || values->Value(key).IsNull();
         });
         if (missing != AKeys.end()) {
-            LogFailure(Format(QStringLiteral("Row %d of %s skipped"), r + 1, AFile),
+            LogFailure(Format(QStringLiteral("Row %d of %s skipped"), r + 1, ASource),
                        Format(QStringLiteral("The row has no value for the key column %s of %s."), *missing,
                               ATable));
             continue;
         }
-        if (ASkip && ASkip(data.get(), r)) continue;
-        if (values->Exists(SShippedFileColumn)) {
-            // A row that is there already keeps the file it names: nothing is archived twice.
-            if (!AOverwrite && _Exists(ATable, AKeys, values.get())) continue;
-            if (!ArchiveShippedFile(QFileInfo(AFile).path(), ATable, values.get())) continue;
+        if (ASkip && ASkip(AData, r)) continue;
+        const QString key = keyText([&](const QString& AKey) { return values->Value(AKey); });
+        // A row that is there already stays as it is, and keeps the file it names: nothing is
+        // archived twice.
+        if (present && present->contains(key)) continue;
+        if (values->Exists(SShippedFileColumn) && !ArchiveShippedFile(AFolder, ATable, values.get()))
+            continue;
+        if (present) {
+            TableQuery(ATable)->Insert(values.get());
+            present->insert(key);
+            if (fQuiet)
+                Log()->LogOperation(Format(QStringLiteral("Built-in row added to %s: %s"), ATable,
+                                           QString(key).replace(QChar(0x1F), u',')));
+        } else {
+            _UpdateOrInsert(ATable, AKeys, values.get(), AOverwrite);
         }
-        _UpdateOrInsert(ATable, AKeys, values.get(), AOverwrite);
     }
 }
 
@@ -657,9 +700,9 @@ void TSystemDatabaseSetup::_AddBuiltInClasses() {
                             ParametersFromArray({{QStringLiteral("FLAGS"), installedFlags | flags}}).get());
                     }
                 } else if (installedName.compare(name, Qt::CaseInsensitive) == 0) {
-                    LogFailure(Format(QStringLiteral("The built-in class %s is not added"), name),
-                               Format(QStringLiteral("The database has a class of that name with the ID %s."),
-                                      installedID));
+                    LogKept(Format(QStringLiteral("The built-in class %s is not added"), name),
+                            Format(QStringLiteral("The database has a class of that name with the ID %s."),
+                                   installedID));
                     kept.insert(id);
                 }
             }
@@ -688,12 +731,30 @@ void TSystemDatabaseSetup::_AddBuiltInClasses() {
     }
 }
 
+void TSystemDatabaseSetup::InTransaction(const std::function<void()>& AStep) {
+    BeginTransaction();
+    try {
+        AStep();
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::LoadShippedTables(const std::vector<TShippedTable>& ATables) {
+    for (const TShippedTable& t : ATables) {
+        const QString table = QLatin1String(t.Table);
+        const QString file = fDir + table + QStringLiteral(".xml");
+        if (QFileInfo::exists(file)) LoadRows(file, table, SysTableKeys(table), false, t.Skip);
+    }
+}
+
 void TSystemDatabaseSetup::_AddBuiltInApps() {
     const QString appFile = fDir + QStringLiteral("SYS$APP.xml");
     if (!QFileInfo::exists(appFile)) return;
     Write(fOperation + QStringLiteral(" Built-in Apps..."));
-    BeginTransaction();
-    try {
+    InTransaction([&] {
         // What the database has under another ID keeps its own rows: the shipped ones would
         // collide with its name. The same holds for the user "server".
         const auto collisions = [&](const QString& ATable, const QString& AFile, const char* AWhat,
@@ -713,7 +774,7 @@ void TSystemDatabaseSetup::_AddBuiltInApps() {
                     if (installedID == id || V2Str(installed->GetValueByName(i, QStringLiteral("NAME")))
                                                      .compare(name, Qt::CaseInsensitive) != 0)
                         continue;
-                    LogFailure(
+                    LogKept(
                         Format(QStringLiteral("The built-in %s %s is not added"), QLatin1String(AWhat), name),
                         Format(QStringLiteral("The database has one of that name with the ID %s."),
                                installedID));
@@ -742,10 +803,7 @@ void TSystemDatabaseSetup::_AddBuiltInApps() {
         const auto column = [](IData* AData, int32_t ARow, const char* AName) {
             return V2Str(AData->GetValueByName(ARow, QLatin1String(AName))).trimmed();
         };
-        const struct {
-            const char* table;
-            std::function<bool(IData*, int32_t)> skip;
-        } tables[] = {
+        LoadShippedTables({
             // Only the user "server" of the built-in grantees: the others were there before.
             {"SYS$GRANTEE",
              [&](IData* d, int32_t r) { return column(d, r, "ID") != server || keptUsers.contains(server); }},
@@ -766,17 +824,167 @@ void TSystemDatabaseSetup::_AddBuiltInApps() {
              [&](IData* d, int32_t r) {
                  return keptApps.contains(column(d, r, "ID")) || !groups.contains(column(d, r, "GRANTEE"));
              }},
-        };
-        for (const auto& t : tables) {
-            const QString table = QLatin1String(t.table);
-            const QString file = fDir + table + QStringLiteral(".xml");
-            if (QFileInfo::exists(file)) LoadRows(file, table, SysTableKeys(table), false, t.skip);
-        }
-        fTransaction->Commit();
-    } catch (const Exception& e) {
-        fTransaction->Rollback();
-        Failed(e.Message());
+        });
+    });
+}
+
+void TSystemDatabaseSetup::_AddBuiltInClassTables() {
+    const QString classFile = fDir + QStringLiteral("SYS$CLASS.xml");
+    if (!QFileInfo::exists(classFile)) return;
+    QStringList missing;
+    const TRef<IData> shipped = LoadDataFile(classFile);
+    for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
+        const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
+        // The system classes' tables are the system schema's.
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("SYS$")) && !SystemTableExists(name))
+            missing << name;
     }
+    if (missing.isEmpty()) return;
+    Write(fOperation + QStringLiteral(" Data Class Tables ") + missing.join(QStringLiteral(", ")) +
+          QStringLiteral("..."));
+    // The classes added just before must be in the cache that their tables are made from.
+    fServer.fDataClasses = new TDataClasses(&fServer);
+    fServer.fDataClasses->Init();
+    const TSchemaKinds steps[] = {SetOf<TSchemaKinds>({sdkTable}),
+                                  SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
+                                  SetOf<TSchemaKinds>({sdkForeignKeys})};
+    for (const QString& name : missing) {
+        const TRef<IDataClass> dataClass = fServer.fDataClasses->GetByName(name);
+        if (!dataClass) continue;
+        try {
+            for (const TSchemaKinds kinds : steps) {
+                const TRef<ITransaction> transaction = fServer.GetSession()->AcquireTransaction();
+                const TRef<ISchema> schema =
+                    transaction->Schema(fServer.GetSystemStorage().get(), dataClass.get());
+                schema->Difference(schema->Verify().get(), kinds, false)->Write();
+            }
+            if (fQuiet)
+                Log()->LogOperation(Format(QStringLiteral("Built-in data class table added: %s"), name));
+        } catch (const Exception& e) {
+            Failed(e.Message(), Format(QStringLiteral("The table of the built-in class %s"), name));
+        }
+    }
+}
+
+void TSystemDatabaseSetup::_AddBuiltInRows() {
+    Write(fOperation + QStringLiteral(" Built-in Rows..."));
+    InTransaction([&] {
+        // A membership joins two grantees that the database has: an early set-up may lack one.
+        QSet<QString> grantees;
+        const TDataArray found = TableQuery(QStringLiteral("SYS$GRANTEE"))->Select({QStringLiteral("ID")});
+        for (int32_t r = 0; !found.empty() && found.front() && r < found.front()->GetRecordsCount(); ++r)
+            grantees.insert(V2Str(found.front()->GetValue(r, 0)).trimmed());
+        const auto column = [](IData* AData, int32_t ARow, const char* AName) {
+            return V2Str(AData->GetValueByName(ARow, QLatin1String(AName))).trimmed();
+        };
+        LoadShippedTables({
+            {"SYS$ICON", nullptr},
+            {"SYS$VIEWER", nullptr},
+            {"SYS$GRANTEE_RELATION",
+             [&](IData* d, int32_t r) {
+                 return !grantees.contains(column(d, r, "GRANTEE")) ||
+                        !grantees.contains(column(d, r, "GRANTEE_PARENT"));
+             }},
+        });
+    });
+    // The rows that the set-up folder ships for its data classes, when it has any; a user's own
+    // class of a built-in class's name gets none of them.
+    const QString classFile = fDir + QStringLiteral("SYS$CLASS.xml");
+    if (!QFileInfo::exists(classFile)) return;
+    const TRef<IData> shipped = LoadDataFile(classFile);
+    for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
+        const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
+        const QString file = fDir + name + QStringLiteral(".xml");
+        if (!name.startsWith(QLatin1String("SYS$")) && QFileInfo::exists(file) && BuiltInClassExists(name))
+            _LoadDataClassData(file, name, {QStringLiteral("ID")}, false);
+    }
+    _LoadCodeLists();
+}
+
+void TSystemDatabaseSetup::_LoadCodeLists(const QString& ACodesDir) {
+    const struct {
+        const char* table;
+        const char* file;
+        const char* list;
+        // The built-in IDs of a table: nineteen zeros, this digit, the numeric code in twelve digits.
+        char idDigit;
+        // Column, then the list's member that fills it (several: the first one present).
+        std::vector<std::pair<const char*, QStringList>> columns;
+    } lists[] = {
+        {"COUNTRY",
+         "iso_3166-1.json",
+         "3166-1",
+         '1',
+         {{"CODE", {QStringLiteral("alpha_2")}},
+          {"CODE3", {QStringLiteral("alpha_3")}},
+          {"NUMCODE", {QStringLiteral("numeric")}},
+          {"NAME", {QStringLiteral("common_name"), QStringLiteral("name")}},
+          {"OFFICIAL", {QStringLiteral("official_name")}}}},
+        {"CURRENCY",
+         "iso_4217.json",
+         "4217",
+         '2',
+         {{"CODE", {QStringLiteral("alpha_3")}},
+          {"NUMCODE", {QStringLiteral("numeric")}},
+          {"NAME", {QStringLiteral("name")}}}},
+    };
+    for (const auto& list : lists) {
+        const QString table = QLatin1String(list.table);
+        // Only the built-in class is filled: a database without it, or with a user's own class of
+        // that name, gets no codes.
+        if (!BuiltInClassExists(table)) continue;
+        Write(fOperation + u' ' + table + QStringLiteral(" Codes..."));
+        const QString path = ACodesDir + QLatin1String(list.file);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Failed(Format(QStringLiteral("The built-in rows of %s are not added"), table),
+                   Format(QStringLiteral("The code list %s cannot be read: %s (the package iso-codes)"), path,
+                          file.errorString()));
+            continue;
+        }
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonArray entries = document.object().value(QLatin1String(list.list)).toArray();
+        if (error.error != QJsonParseError::NoError || entries.isEmpty()) {
+            Failed(Format(QStringLiteral("The built-in rows of %s are not added"), table),
+                   Format(QStringLiteral("The code list %s holds no list \"%s\"."), path,
+                          QLatin1String(list.list)));
+            continue;
+        }
+        const TRef<TData> rows(new TData());
+        rows->Fields() << QStringLiteral("ID");
+        for (const auto& [name, members] : list.columns)
+            rows->Fields() << QLatin1String(name);
+        for (const auto& value : entries) {
+            const QJsonObject entry = value.toObject();
+            const QString numeric = entry.value(QLatin1String("numeric")).toString();
+            // Without a numeric code an entry has no built-in ID.
+            if (numeric.isEmpty() || numeric.size() > 12) continue;
+            const int32_t r = rows->RecordsCount();
+            rows->SetValue(r, 0,
+                           QString(19, u'0') + QLatin1Char(list.idDigit) + numeric.rightJustified(12, u'0'));
+            for (int32_t c = 0; c < int32_t(list.columns.size()); ++c) {
+                for (const QString& member : list.columns[size_t(c)].second) {
+                    const QString text = entry.value(member).toString();
+                    if (text.isEmpty()) continue;
+                    rows->SetValue(r, c + 1, text);
+                    break;
+                }
+            }
+        }
+        InTransaction(
+            [&] { WriteRows(rows.get(), path, ACodesDir, table, {QStringLiteral("ID")}, false, nullptr); });
+    }
+}
+
+void TSystemDatabaseSetup::AddMissingBuiltIns() {
+    // A program folder without a set-up folder has nothing to add.
+    if (!QFileInfo::exists(fDir + QStringLiteral("table.list"))) return;
+    _AddLaterSysTables();
+    _AddBuiltInClasses();
+    _AddBuiltInClassTables();
+    _AddBuiltInApps();
+    _AddBuiltInRows();
 }
 
 void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QString& ATable,
@@ -797,6 +1005,16 @@ void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QStrin
 TRef<ISchema> TSystemDatabaseSetup::SystemSchema(TSchemaKinds AKinds) const {
     return fServer.GetSession()->Service()->New()->StorageService()->SystemSchema(
         fServer.GetSystemStorage().get(), AKinds);
+}
+
+bool TSystemDatabaseSetup::BuiltInClassExists(const QString& AName) const {
+    const TRef<IQuery> query = fServer.GetSession()->AcquireTransaction()->Query(
+        {fServer.GetSystemStorage()}, QStringLiteral("SYS$CLASS"), QString(), true);
+    query->And()->Where(QStringLiteral("NAME"), coEqual, AName, {});
+    query->And()->Where(QStringLiteral("ID"), coLike, QString(19, u'0') + u'%', {});
+    const TDataArray found = query->Select({QStringLiteral("ID")});
+    return !found.empty() && found.front() && found.front()->GetRecordsCount() > 0 &&
+           SystemTableExists(AName);
 }
 
 bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {

@@ -64,6 +64,19 @@ public:
     void _AddLaterSysTables();
     void _AddBuiltInClasses();
     void _AddBuiltInApps();
+    // The tables of the set-up folder's data classes that the database lacks, with their keys.
+    void _AddBuiltInClassTables();
+    // The rows of the set-up folder's icons, viewers, memberships and data classes that the
+    // database lacks, and the countries and currencies of the code lists.
+    void _AddBuiltInRows();
+    // COUNTRY and CURRENCY from the ISO 3166-1 and ISO 4217 lists of ACodesDir (with "/"): one row
+    // per code that the table lacks, under a built-in ID made from its numeric code.
+    void _LoadCodeLists(const QString& ACodesDir = SystemCodeListsDir());
+    // Everything built in that the database lacks, each row added logged: the upgrade's last steps,
+    // and what a start runs on a database set up before (nothing on the console then; a database
+    // that was never set up is left alone).
+    void AddMissingBuiltIns();
+    void SetQuiet(bool AQuiet) { fQuiet = AQuiet; }
     void _LoadDataClassData(const QString& AFile, const QString& ATable, const QStringList& AKeys,
                             bool AOverwrite);
     bool _Exists(const QString& ATable, const QStringList& AKeys, IParameters* AValues);
@@ -74,6 +87,8 @@ public:
 
     // The key columns by which the system-table loader finds an existing row.
     static QStringList SysTableKeys(const QString& ATable);
+    // Where Debian's iso-codes keeps its JSON lists.
+    static QString SystemCodeListsDir() { return QStringLiteral("/usr/share/iso-codes/json/"); }
 
     // The server object's lists released and made anew, the configuration read and the system
     // storage added: what the maintenance runs work on instead of a started server. Only the
@@ -89,6 +104,8 @@ private:
     bool fWithErrors = false;
     bool fVersionExists = false;
     bool fVersionWritten = false;
+    // A start's run: no console lines, and every row that is added is logged.
+    bool fQuiet = false;
     int32_t fInstalledVersion = 0;
     TRef<ITransaction> fTransaction;
     TRef<IData> fDependencies;
@@ -96,6 +113,8 @@ private:
 
     void Write(const QString& ALine) const;
     void LogFailure(const QString& AText, const QString& ADescription = QString()) const;
+    // A built-in row left out because the database has its own of that name.
+    void LogKept(const QString& AText, const QString& ADescription) const;
     // Logs and sets the with-errors flag.
     void Failed(const QString& AText, const QString& ADescription = QString());
     // A driver transaction of the system storage's data storage; logged to the default log or not
@@ -110,10 +129,25 @@ private:
     // passes over rows the caller keeps out.
     void LoadRows(const QString& AFile, const QString& ATable, const QStringList& AKeys, bool AOverwrite,
                   const std::function<bool(IData*, int32_t)>& ASkip);
+    // The same for rows at hand; AFolder is where the files that rows name lie. Without
+    // overwriting, the keys in the table are read once and only the rows they lack are inserted.
+    void WriteRows(IData* AData, const QString& ASource, const QString& AFolder, const QString& ATable,
+                   const QStringList& AKeys, bool AOverwrite,
+                   const std::function<bool(IData*, int32_t)>& ASkip);
     // A shipped file's row names the file below the set-up folder in SOURCE: a copy of it goes
     // into the system storage's archive and the row takes the archive id in place of SOURCE.
     // False, with the with-errors flag set and a log line naming the file, when it is missing.
     bool ArchiveShippedFile(const QString& AFolder, const QString& ATable, IParameters* AValues);
+    // AStep on a new transaction of the run, committed after it; a failure rolls it back and is
+    // logged with the with-errors flag set.
+    void InTransaction(const std::function<void()>& AStep);
+    // A table of the set-up folder, and the rows of its file that the caller passes over.
+    struct TShippedTable {
+        const char* Table;
+        std::function<bool(IData*, int32_t)> Skip;
+    };
+    // The rows of those tables' files that the database lacks, on the current transaction.
+    void LoadShippedTables(const std::vector<TShippedTable>& ATables);
     // The storage list and the cache read, the dependencies and the class order.
     void PrepareDataClasses();
     // One schema pass over the sorted classes that are no system classes.
@@ -124,4 +158,6 @@ private:
     // Read from the database's own description, so that a failing read of the table's rows
     // cannot pass for a missing table.
     bool SystemTableExists(const QString& ATable) const;
+    // A class of that name with a built-in ID and its table.
+    bool BuiltInClassExists(const QString& AName) const;
 };

@@ -9,16 +9,17 @@
 #include "Common/Common.ProcessFence.h"
 #include "Common/Common.TopologicalSort.h"
 #include "Common/Common.Utils.h"
-#include "server/storage/Server.DataClass.h"
-#include "server/services/Server.LockService.h"
-#include "server/services/Server.LogService.h"
 #include "server/object/Server.ConfigPassword.h"
+#include "server/object/Server.InitDB.h"
 #include "server/object/Server.Leftovers.h"
 #include "server/object/Server.MessagePropagator.h"
 #include "server/object/Server.Node.h"
+#include "server/services/Server.LockService.h"
+#include "server/services/Server.LogService.h"
 #include "server/services/Server.Scheduler.h"
-#include "server/session/Server.Session.h"
 #include "server/services/Server.SettingsService.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.DataClass.h"
 #include "server/storage/Server.Storage.DataDriver.h"
 #include "server/storage/Server.Storage.h"
 #include "server/storage/Server.Transaction.h"
@@ -175,6 +176,7 @@ void TYRServer::Init() {
     fSettingsService = new TSettingsService(this, fSession.get());
     InitSystemIdentity();
     fDataClasses->Init();
+    AddMissingBuiltIns();
     {
         TRef<ILockService> locks(new TLockService(this, fSession.get()));
         const std::lock_guard guard(fServicesLock);
@@ -187,6 +189,18 @@ void TYRServer::Init() {
         SetThreadName(QStringLiteral("Scheduler"));
         Scheduler::Check(this);
     });
+}
+
+void TYRServer::AddMissingBuiltIns() {
+    // A database that the set-up never wrote has no version; a start does not set it up.
+    if (fSystemVersion.isEmpty()) return;
+    try {
+        TSystemDatabaseSetup builtIns(*this, QStringLiteral("dbinit"));
+        builtIns.SetQuiet(true);
+        builtIns.AddMissingBuiltIns();
+    } catch (const Exception& e) {
+        fLog->LogError(QStringLiteral("Adding the missing built-in rows failed"), e.Message());
+    }
 }
 
 void TYRServer::InitSystemIdentity() {

@@ -241,6 +241,9 @@ private:
     void Init();
     // The id and the key of SYS$META, written there when missing.
     void InitSystemIdentity();
+    // What the program's set-up folder has built in and a database set up before lacks: classes,
+    // their tables, apps, icons, viewers, memberships, countries and currencies, each row logged.
+    void AddMissingBuiltIns();
 };
 // clang-format on
 

@@ -1,10 +1,16 @@
 // The built-in data classes as the set-up makes them: each with its ID, base, flags, table and
-// definition, loaded by the class cache without an error; and the upgrade of a system database of an
-// earlier set-up, which lacks some of them, adding them and keeping what users made.
+// definition, loaded by the class cache without an error; the set-up's icons, viewers, countries
+// and currencies; and a system database of an earlier set-up, which lacks some of them, gaining
+// them at an upgrade or at its next start and keeping what users made.
 #include "server/tests/GranteeTestSupport.h"
 #include "server/tests/SetUpFolderSupport.h"
 
+#include "server/object/Server.InitDB.h"
 #include "server/storage/Server.DataClass.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,11 @@ const TBuiltInClass SBuiltInClasses[] = {
     {"SYS$LINKDEST", "0000000000000000000000000000001B", "", 0},
     {"SYS$VERSION", "0000000000000000000000000000001C", "", 0},
     {"SYS$NOTE", "0000000000000000000000000000001D", "", 0},
+    {"COUNTRY", "00000000000000000000000000000020", "", 0},
+    {"CURRENCY", "00000000000000000000000000000021", "", 0},
+    {"HOLIDAY", "00000000000000000000000000000022", "", 0},
+    {"DEPART", "00000000000000000000000000000023", "", 0},
+    {"PARTNR", "00000000000000000000000000000024", "", 0},
 };
 
 class BuiltInClassesTest : public TGranteeServerTest {
@@ -151,7 +162,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
         EXPECT_EQ(ticket->GetID(), userClass);
     }
     EXPECT_EQ(Rows(QStringLiteral("select TITLE from TICKET")), QStringList{"kept"});
-    EXPECT_EQ(Rows(QStringLiteral("select NAME from SYS$ICON")), QStringList{"mine"});
+    EXPECT_EQ(Rows(QStringLiteral("select NAME from SYS$ICON where ID = 'I1'")), QStringList{"mine"});
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$DATA where ID = 'T1'")), QStringList{"1"});
     // The apps it lacked came with their files; the user's app of the container's name stays.
     EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from SYS$APP order by ID")),
@@ -187,4 +198,203 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     EXPECT_EQ(Rows(QStringLiteral("select ID, FLAGS from SYS$CLASS order by ID")) +
                   Rows(QStringLiteral("select ID, VER, ARCHID from SYS$DATA$F order by ID")),
               before);
+}
+
+namespace {
+
+// The entries of one list of Debian's ISO code files.
+int CodeListSize(const char* AFile, const char* AList) {
+    QFile file(TSystemDatabaseSetup::SystemCodeListsDir() + QLatin1String(AFile));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return int(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(AList)).toArray().size());
+}
+
+// A blob's bytes, as the driver hands them.
+QByteArray BytesOf(const TVariant& AValue) {
+    return AValue.IsArray() ? QByteArray(static_cast<const char*>(AValue.ArrayData()), AValue.ArrayCount())
+                            : AValue.AsAnsiString();
+}
+
+const QString SRootID = QStringLiteral("00000000000000000000000000000001");
+const QString SDevelopersID = QStringLiteral("0000000000000000000000000000000D");
+
+} // namespace
+
+TEST_F(BuiltInClassesTest, TheSetUpShipsIconsViewersCodeListsAndARootWhoIsADeveloper) {
+    // Every country and currency of the code lists, under an ID of its numeric code.
+    EXPECT_EQ(Rows(QStringLiteral("select ID, CODE, CODE3, NUMCODE, NAME from COUNTRY where CODE = 'DE'")),
+              QStringList{QStringLiteral("00000000000000000001000000000276|DE|DEU|276|Germany")});
+    EXPECT_EQ(Rows(QStringLiteral("select ID, CODE, NUMCODE, NAME from CURRENCY where CODE = 'EUR'")),
+              QStringList{QStringLiteral("00000000000000000002000000000978|EUR|978|Euro")});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from COUNTRY")),
+              QStringList{QString::number(CodeListSize("iso_3166-1.json", "3166-1"))});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from CURRENCY")),
+              QStringList{QString::number(CodeListSize("iso_4217.json", "4217"))});
+    // The other reference classes come with their fields and no rows.
+    for (const char* select :
+         {"select ID, DAT, NAME, COUNTRY, YEARLY from HOLIDAY",
+          "select ID, CODE, NAME, PARENT, MANAGER, EMAIL from DEPART",
+          "select ID, CODE, NAME, STREET, ZIP, CITY, COUNTRY, VATID, EMAIL, PHONE from PARTNR"})
+        EXPECT_EQ(Rows(QLatin1String(select)), QStringList{}) << select;
+
+    // A viewer of the program's seven for each file type, with a limit for showing it unasked.
+    const struct {
+        const char* type;
+        const char* library;
+    } viewers[] = {
+        {"png", "quorvane.viewer.image"}, {"jpeg", "quorvane.viewer.image"}, {"pdf", "quorvane.viewer.pdf"},
+        {"html", "quorvane.viewer.ie"},   {"htm", "quorvane.viewer.ie"},     {"docx", "quorvane.viewer.oo"},
+        {"ods", "quorvane.viewer.oo"},    {"qrp", "quorvane.viewer.fr"},     {"dxf", "quorvane.viewer.cad"},
+        {"dwg", "quorvane.viewer.cad"},   {"txt", "quorvane.viewer.doc"}};
+    for (const auto& viewer : viewers) {
+        SCOPED_TRACE(viewer.type);
+        const QStringList rows = Rows(QStringLiteral("select LIB, FILELIMIT from SYS$VIEWER where TYP = '%1'")
+                                          .arg(QLatin1String(viewer.type)));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].section(u'|', 0, 0), QLatin1String(viewer.library));
+        EXPECT_GT(rows[0].section(u'|', 1).toLongLong(), 0);
+    }
+    EXPECT_EQ(
+        Rows(QStringLiteral("select distinct LIB from SYS$VIEWER order by LIB")),
+        (QStringList{"quorvane.viewer.cad", "quorvane.viewer.doc", "quorvane.viewer.fr", "quorvane.viewer.ie",
+                     "quorvane.viewer.image", "quorvane.viewer.oo", "quorvane.viewer.pdf"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select count(*) from SYS$VIEWER where ID not like '0000000000000000000%'")),
+        QStringList{"0"});
+
+    // The icons the desktop and the dashboard ask for, each a PNG picture.
+    const TRef<IData> icons = Sql(QStringLiteral("select NAME, EXT, DATA from SYS$ICON"));
+    QStringList names;
+    for (int32_t r = 0; r < icons->GetRecordsCount(); ++r) {
+        names << V2Str(icons->GetValue(r, 0)).trimmed();
+        EXPECT_EQ(V2Str(icons->GetValue(r, 1)).trimmed(), QStringLiteral("png"))
+            << names.last().toStdString();
+        EXPECT_TRUE(BytesOf(icons->GetValue(r, 2)).startsWith("\x89PNG\r\n")) << names.last().toStdString();
+    }
+    for (const char* name :
+         {"application", "folder", "web", "module", "class", "file", "warning", "error", "Search",
+          "dataclasses", "users", "packages", "locks", "signers", "converters", "ide", "logs"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+
+    // Root's login names the developers among its groups: its desktop runs in developer mode.
+    const TDataArray login = Login(NewSession(7), QStringLiteral("root"), SRootPassword);
+    ASSERT_GE(login.size(), size_t(2));
+    QStringList groups;
+    for (int32_t r = 0; login[1] && r < login[1]->GetRecordsCount(); ++r)
+        groups << V2Str(login[1]->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+    EXPECT_TRUE(groups.contains(SDevelopersID)) << groups.join(u',').toStdString();
+}
+
+TEST_F(BuiltInClassesTest, ADatabaseSetUpBeforeGainsWhatItLacksAtItsNextStartAndKeepsWhatUsersChanged) {
+    // What an earlier set-up left: no Germany, no icons "users" and "class", no viewer for "png",
+    // no class PARTNR, root no developer; and what users changed since.
+    const QString partner = QStringLiteral("00000000000000000000000000000024");
+    for (const QString& sql :
+         {QStringLiteral("delete from COUNTRY where CODE = 'DE'"),
+          QStringLiteral("delete from SYS$ICON where NAME in ('users', 'class')"),
+          QStringLiteral("delete from SYS$VIEWER where TYP = 'png'"),
+          QStringLiteral("delete from SYS$GRANTEE_RELATION where GRANTEE = '%1' and GRANTEE_PARENT = '%2'")
+              .arg(SRootID, SDevelopersID),
+          QStringLiteral("drop table PARTNR"),
+          QStringLiteral("delete from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(partner),
+          QStringLiteral("delete from SYS$CLASS_STORAGE where CLS = '%1'").arg(partner),
+          QStringLiteral("delete from SYS$BINARIES where ID = '%1'").arg(partner),
+          QStringLiteral("delete from SYS$CLASS where ID = '%1'").arg(partner),
+          QStringLiteral("delete from SYS$DATA where ID = '%1'").arg(partner),
+          QStringLiteral("update COUNTRY set NAME = 'Republic of Austria' where CODE = 'AT'"),
+          QStringLiteral("update SYS$VIEWER set FILELIMIT = 7 where TYP = 'pdf'"),
+          QStringLiteral("update SYS$ICON set EXT = 'bmp' where NAME = 'folder'")})
+        Sql(sql);
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit"));
+    // What the default log gains from here on.
+    const qsizetype from = DefaultLogText().size();
+    const auto logged = [&] { return DefaultLogText().mid(from); };
+    Restart();
+
+    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from COUNTRY where CODE = 'DE'")),
+              QStringList{QStringLiteral("00000000000000000001000000000276|Germany")});
+    EXPECT_EQ(
+        Rows(QStringLiteral("select NAME from SYS$ICON where NAME in ('users', 'class') order by NAME")),
+        (QStringList{"class", "users"}));
+    EXPECT_EQ(Rows(QStringLiteral("select LIB from SYS$VIEWER where TYP = 'png'")),
+              QStringList{"quorvane.viewer.image"});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$GRANTEE_RELATION where GRANTEE = '%1' and "
+                                  "GRANTEE_PARENT = '%2'")
+                       .arg(SRootID, SDevelopersID)),
+              QStringList{"1"});
+    {
+        // Classes hold their server: none may outlive it.
+        const TRef<IDataClass> partners = Server->GetDataClasses()->GetByName(QStringLiteral("PARTNR"));
+        ASSERT_TRUE(partners);
+        EXPECT_EQ(partners->GetID(), partner);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from PARTNR")), QStringList{"0"});
+    // A row a user changed stays changed.
+    EXPECT_EQ(Rows(QStringLiteral("select NAME from COUNTRY where CODE = 'AT'")),
+              QStringList{"Republic of Austria"});
+    EXPECT_EQ(Rows(QStringLiteral("select FILELIMIT from SYS$VIEWER where TYP = 'pdf'")), QStringList{"7"});
+    EXPECT_EQ(Rows(QStringLiteral("select EXT from SYS$ICON where NAME = 'folder'")), QStringList{"bmp"});
+
+    // Each addition is logged, and only the additions.
+    const QString text = logged();
+    const QString usersIcon = Rows(QStringLiteral("select ID from SYS$ICON where NAME = 'users'")).join(u',');
+    for (const QString& line :
+         {QStringLiteral("Built-in row added to COUNTRY: 00000000000000000001000000000276"),
+          QStringLiteral("Built-in row added to SYS$ICON: ") + usersIcon,
+          QStringLiteral("Built-in row added to SYS$GRANTEE_RELATION: %1,%2").arg(SRootID, SDevelopersID),
+          QStringLiteral("Built-in row added to SYS$CLASS: ") + partner,
+          QStringLiteral("Built-in data class table added: PARTNR")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Built-in row added to COUNTRY")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("Built-in row added to SYS$ICON")), 2);
+
+    // The next start finds nothing to add.
+    const qsizetype added = text.count(QStringLiteral("Built-in row added"));
+    Restart();
+    EXPECT_EQ(logged().count(QStringLiteral("Built-in row added")), added);
+}
+
+TEST_F(BuiltInClassesTest, TheCodeListsAddOnlyTheCodesATableLacksAndSayWhatTheyCannotRead) {
+    const QString lists = Folders.Path(QStringLiteral("codes")) + u'/';
+    QDir().mkpath(lists);
+    const auto load = [&] {
+        TSystemDatabaseSetup setup(*Server, QStringLiteral("dbinit"));
+        setup.SetQuiet(true);
+        setup._LoadCodeLists(lists);
+        return !setup.WithErrors();
+    };
+    const struct {
+        const char* name;
+        QByteArray countries;
+        bool loads;
+        const char* logged;
+    } cases[] = {
+        {"no list file", {}, false, "The code list %1iso_3166-1.json cannot be read"},
+        {"no list in the file", R"({"3166-2": []})", false, "The code list %1iso_3166-1.json holds no list"},
+        {"not JSON", "<xml/>", false, "The code list %1iso_3166-1.json holds no list"},
+        // A code without a number has no built-in ID; one the table has keeps the table's row.
+        {"a new code, one without a number, one the table has",
+         R"({"3166-1": [{"alpha_2": "QQ", "alpha_3": "QQQ", "numeric": "999", "name": "Testland"},
+                        {"alpha_2": "QZ", "name": "Numberless"},
+                        {"alpha_2": "DE", "alpha_3": "DEU", "numeric": "276", "name": "Changed"}]})",
+         true, nullptr},
+    };
+    // The currencies' list stays as the system has it.
+    QFile::copy(TSystemDatabaseSetup::SystemCodeListsDir() + QStringLiteral("iso_4217.json"),
+                lists + QStringLiteral("iso_4217.json"));
+    const int before = Rows(QStringLiteral("select count(*) from COUNTRY")).join(QString()).toInt();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lists + QStringLiteral("iso_3166-1.json"));
+        if (!c.countries.isEmpty()) WriteFile(lists + QStringLiteral("iso_3166-1.json"), c.countries);
+        EXPECT_EQ(load(), c.loads);
+        if (c.logged)
+            EXPECT_TRUE(DefaultLogText().contains(QString::fromLatin1(c.logged).arg(lists))) << c.logged;
+    }
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "select ID, CODE, CODE3, NAME from COUNTRY where CODE in ('QQ', 'QZ', 'DE') order by CODE")),
+        (QStringList{"00000000000000000001000000000276|DE|DEU|Germany",
+                     "00000000000000000001000000000999|QQ|QQQ|Testland"}));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from COUNTRY")), QStringList{QString::number(before + 1)});
 }

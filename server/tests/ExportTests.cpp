@@ -3,20 +3,20 @@
 // plain class ITEM, a class line DOCUMENT with INVOICE and ORDERS, and a change-log class, made once
 // per test program from a set-up folder; each test works on a copy, with archive and export folders
 // of its own.
+#include "Common/tests/TestProcess.h"
 #include "server/tests/DriverTestSupport.h"
 #include "server/tests/FirebirdStorageSupport.h"
 #include "server/tests/ServerTestSupport.h"
 #include "server/tests/SetUpFolderSupport.h"
-#include "Common/tests/TestProcess.h"
 
 #include "Common/Common.IniFile.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 #include "server/object/Server.Export.h"
 #include "server/object/Server.InitDB.h"
+#include "server/object/Server.h"
 #include "server/session/Server.Session.h"
 #include "server/storage/Server.Storage.FileDriver.h"
-#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -372,12 +372,10 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     Sql(QStringLiteral(
         "insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('00000000000000000000000000000004', "
         "'00000000000000000000000000000777', 'T')"));
-    for (const char* table : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
-        Sql(QStringLiteral("create table %1 (ID char(32) not null, NAME varchar(40))")
-                .arg(QLatin1String(table)));
-    Sql(QStringLiteral("insert into COUNTRY (ID, NAME) values (:ID, 'Austria')"),
+    // The set-up's countries are built in; a user's own country is not.
+    Sql(QStringLiteral("insert into COUNTRY (ID, CODE, NAME) values (:ID, 'XA', 'Shipped land')"),
         {{QStringLiteral("ID"), builtIn}});
-    Sql(QStringLiteral("insert into COUNTRY (ID, NAME) values ('C2', 'not shipped')"));
+    Sql(QStringLiteral("insert into COUNTRY (ID, CODE, NAME) values ('C2', 'XB', 'not shipped')"));
     // The system archive: files of type 0000 in folder 0000.
     const QString system = Archive + QStringLiteral("/SYSTEM/0000/");
     WriteFile(system + QStringLiteral("0000000000000001"), "icon");
@@ -441,14 +439,19 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     EXPECT_EQ(column("SYS$DEPENDENCY", "REF_CLASS_NAME"), QStringList{"SYS$CLASS"});
     EXPECT_FALSE(
         column("SYS$CLASS_STORAGE", "STORAGE").contains(QStringLiteral("00000000000000000000000000000777")));
-    EXPECT_EQ(column("COUNTRY", "NAME"), QStringList{"Austria"});
+    const QStringList countries = column("COUNTRY", "NAME");
+    EXPECT_TRUE(countries.contains(QStringLiteral("Shipped land")));
+    EXPECT_TRUE(countries.contains(QStringLiteral("Germany")));
+    EXPECT_FALSE(countries.contains(QStringLiteral("not shipped")));
     const QString shipped = dbinit + QStringLiteral("archive/SYSTEM/0000/");
     EXPECT_EQ(ReadFile(shipped + QStringLiteral("0000000000000001")), "icon");
     EXPECT_EQ(QDir(shipped).entryList(QDir::Files), QStringList{"0000000000000001"});
 }
 
 TEST_F(ExportTest, TheSystemExportLeavesOutTheListedTablesThatTheSystemLacks) {
-    // The template has none of the five data classes that ship built-in rows.
+    // A system made before the five data classes that ship built-in rows came.
+    for (const char* table : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
+        Sql(QStringLiteral("drop table %1").arg(QLatin1String(table)));
     QDir().mkpath(Archive + QStringLiteral("/SYSTEM/0000"));
     Server->ExportSystemDBAndArchive();
     const QString dbinit = Folders.AppDir + QStringLiteral("dbinit/");

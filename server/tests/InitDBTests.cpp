@@ -1,18 +1,18 @@
 // The set-up and upgrade of the system database on a real embedded Firebird database (a fresh file
 // per test), from small set-up folders written by the tests and from the program's own "dbinit";
 // the password change; and the server program run as a child process for its console lines.
+#include "Common/tests/TestProcess.h"
 #include "server/tests/DriverTestSupport.h"
 #include "server/tests/FirebirdStorageSupport.h"
 #include "server/tests/ServerTestSupport.h"
 #include "server/tests/SetUpFolderSupport.h"
-#include "Common/tests/TestProcess.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 #include "server/object/Server.InitDB.h"
-#include "server/session/Server.Session.h"
 #include "server/object/Server.h"
+#include "server/session/Server.Session.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -79,9 +79,9 @@ protected:
             Put(ATo + QFileInfo(file).fileName(), ReadFile(file));
         }
     }
-    // The program's set-up folder as "setup", with one data class more: COUNTRY, attached to the
+    // The program's set-up folder as "setup", with one data class more: PROVINCE, attached to the
     // system storage, and its rows.
-    void WriteCountrySetUp();
+    void WriteProvinceSetUp();
     // A data class with an ID and a NAME column in the "setup" folder.
     void AddClass(const QString& AID, const QString& AName);
     // The program's own set-up folder.
@@ -250,16 +250,18 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
     EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA where ID = 'D1'")),
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
-    // Root and "server" are administrators and, as every user, members of "all".
+    // Root and "server" are administrators and, as every user, members of "all"; root is a
+    // developer too.
     EXPECT_EQ(
         Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME, MEMBER_OF")),
         (QStringList{"00000000000000000000000000000001|admin", "0000000000000000000000000000000F|admin",
-                     "00000000000000000000000000000001|all", "0000000000000000000000000000000F|all"}));
-    EXPECT_EQ(
-        Rows(QStringLiteral(
-            "select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT, NAME")),
-        (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000A|server",
-                     "0000000000000000000000000000000E|root", "0000000000000000000000000000000E|server"}));
+                     "00000000000000000000000000000001|all", "0000000000000000000000000000000F|all",
+                     "00000000000000000000000000000001|dev"}));
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT, NAME")),
+              (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000A|server",
+                           "0000000000000000000000000000000D|root", "0000000000000000000000000000000E|root",
+                           "0000000000000000000000000000000E|server"}));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('0000000000000000000000000000000A', 'O1')"));
     Sql(QStringLiteral(
@@ -412,14 +414,15 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
             (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
                          "00000000000000000000000000100010", "00000000000000000000000000100011",
                          "00000000000000000000000000100054"}));
-        // Every user reads the records of the built-in classes a session starts on; those that hold
-        // other users' records (the data root, notifications, remarks, versions, searches,
-        // certificates, jobs, text-recognition templates, file templates) stay the administrator's.
+        // Every user reads the records of the built-in classes a session starts on, and the
+        // reference classes that records name; those that hold other users' records (the data
+        // root, notifications, remarks, versions, searches, certificates, jobs, text-recognition
+        // templates, file templates) stay the administrator's.
         EXPECT_EQ(
             Rows(QStringLiteral("select NAME from SYS$CLASS where ID in (select ID from SYS$GRANTEE_RIGHTS "
                                 "where GRANTEE = '0000000000000000000000000000000E') order by NAME")),
-            (QStringList{"SYS$APP", "SYS$CLASS", "SYS$GRANTEE", "SYS$ICON", "SYS$LINKDEST", "SYS$LOCAL",
-                         "SYS$VIEWER"}));
+            (QStringList{"COUNTRY", "CURRENCY", "DEPART", "HOLIDAY", "PARTNR", "SYS$APP", "SYS$CLASS",
+                         "SYS$GRANTEE", "SYS$ICON", "SYS$LINKDEST", "SYS$LOCAL", "SYS$VIEWER"}));
     }
 }
 
@@ -647,7 +650,7 @@ TEST_F(ProgramTest, APlainStartServesUntilSigint) {
 
 namespace {
 
-const QString SCountryID = QStringLiteral("C0UNTRY0000000000000000000000001");
+const QString SProvinceID = QStringLiteral("PR0V1NCE000000000000000000000001");
 
 } // namespace
 
@@ -655,25 +658,25 @@ void InitDBTest::AddClass(const QString& AID, const QString& AName) {
     AddSetUpClass(Folders.AppDir + QStringLiteral("setup/"), AID, AName);
 }
 
-void InitDBTest::WriteCountrySetUp() {
+void InitDBTest::WriteProvinceSetUp() {
     CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("setup/"));
-    AddClass(SCountryID, QStringLiteral("COUNTRY"));
-    AppendRows(Folders.AppDir + QStringLiteral("setup/COUNTRY.xml"),
+    AddClass(SProvinceID, QStringLiteral("PROVINCE"));
+    AppendRows(Folders.AppDir + QStringLiteral("setup/PROVINCE.xml"),
                {QStringLiteral("ID"), QStringLiteral("NAME")},
                {{QStringLiteral("AT"), QStringLiteral("Austria")},
                 {QStringLiteral("SI"), QStringLiteral("Slovenia")}});
     Put(QStringLiteral("setup/table.list"),
-        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "COUNTRY\nSYS$ACL\n");
+        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "PROVINCE\nSYS$ACL\n");
 }
 
 TEST_F(InitDBTest, DataClassesGetTheirTablesKeysAndRowsAfterTheSystemTables) {
-    WriteCountrySetUp();
+    WriteProvinceSetUp();
     EXPECT_TRUE(Server->InitDB(QStringLiteral("setup"), true)) << Lines.join(u'\n').toStdString();
     const QStringList expected{QStringLiteral("Initializing SYS$CLASS_STORAGE..."),
-                               QStringLiteral("Initializing COUNTRY(with no constraints)..."),
-                               QStringLiteral("Initializing COUNTRY Data..."),
-                               QStringLiteral("Initializing COUNTRY Keys/Indices..."),
-                               QStringLiteral("Initializing COUNTRY Constraints...")};
+                               QStringLiteral("Initializing PROVINCE(with no constraints)..."),
+                               QStringLiteral("Initializing PROVINCE Data..."),
+                               QStringLiteral("Initializing PROVINCE Keys/Indices..."),
+                               QStringLiteral("Initializing PROVINCE Constraints...")};
     qsizetype at = 0;
     for (const QString& line : expected) {
         SCOPED_TRACE(line.toStdString());
@@ -681,28 +684,28 @@ TEST_F(InitDBTest, DataClassesGetTheirTablesKeysAndRowsAfterTheSystemTables) {
         EXPECT_GE(found, at) << Lines.join(u'\n').toStdString();
         at = std::max(found, at);
     }
-    // COUNTRY is a data class: its rows come through the class, not as a system table.
-    EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing COUNTRY...")));
-    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from COUNTRY order by ID")),
+    // PROVINCE is a data class: its rows come through the class, not as a system table.
+    EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing PROVINCE...")));
+    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from PROVINCE order by ID")),
               (QStringList{QStringLiteral("AT|Austria"), QStringLiteral("SI|Slovenia")}));
 }
 
 TEST_F(InitDBTest, ClassesThatDependOnEachOtherEndTheRunBeforeAnyClassTable) {
-    WriteCountrySetUp();
+    WriteProvinceSetUp();
     AddClass(QStringLiteral("REGI0N00000000000000000000000001"), QStringLiteral("REGION"));
     const QStringList fields{QStringLiteral("CLASS_NAME"),     QStringLiteral("FIELD_NAME"),
                              QStringLiteral("REF_CLASS_NAME"), QStringLiteral("REF_FIELD_NAME"),
                              QStringLiteral("REF_TYPE"),       QStringLiteral("POS")};
     WriteDataFile(Folders.AppDir + QStringLiteral("setup/SYS$DEPENDENCY.xml"), fields,
-                  {{QStringLiteral("COUNTRY"), QStringLiteral("NAME"), QStringLiteral("REGION"),
+                  {{QStringLiteral("PROVINCE"), QStringLiteral("NAME"), QStringLiteral("REGION"),
                     QStringLiteral("ID"), 0, 1},
-                   {QStringLiteral("REGION"), QStringLiteral("NAME"), QStringLiteral("COUNTRY"),
+                   {QStringLiteral("REGION"), QStringLiteral("NAME"), QStringLiteral("PROVINCE"),
                     QStringLiteral("ID"), 0, 1}});
     Put(QStringLiteral("setup/table.list"),
         ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "SYS$DEPENDENCY\n");
     EXPECT_FALSE(Server->InitDB(QStringLiteral("setup"), true));
     EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
-    EXPECT_FALSE(TableExists(QStringLiteral("COUNTRY")));
+    EXPECT_FALSE(TableExists(QStringLiteral("PROVINCE")));
     EXPECT_TRUE(DefaultLogText().contains(
         QLatin1String("Cycle (circular dependency) detected, cannot sort further!")));
 }

@@ -311,7 +311,7 @@ TEST_F(SystemSchemaTest, EveryDefinitionFileOfTheTreeReadsAndVerifies) {
     const QDir dir(QStringLiteral(QUORVANE_SERVER_DATA_DIR));
     const QStringList files =
         dir.entryList({QStringLiteral("*.def"), QStringLiteral("*.fields")}, QDir::Files);
-    EXPECT_EQ(files.size(), 21);
+    EXPECT_EQ(files.size(), 26);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const TRef<TSchema> schema(new TSchema(nullptr));

@@ -362,13 +362,14 @@ protected:
 };
 
 // Views made by the start app's scripts in the host of a main window logged in as root, with or
-// without developer mode.
+// without developer mode: root is a developer from the set-up on, and no more once taken out of the
+// developers.
 class ViewHostE2ETest : public CalvenorWindowE2ETest {
 protected:
     TMainViewHost* OpenAs(bool ADeveloper, const QStringList& AExtra = {}) {
-        if (ADeveloper)
-            fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
-                                                 QString::fromLatin1(DevelopersGroupID));
+        if (!ADeveloper)
+            fRoot->Session()->GranteeRelationDelete(fRoot->GetLoggedUser()->GetID(),
+                                                    QString::fromLatin1(DevelopersGroupID));
         if (!Open(QStringList{QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
                               QStringLiteral("-password"), Server->RootPassword} +
                   AExtra))

@@ -429,8 +429,7 @@ using namespace CalvenorE2E;
 TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesTheSessionsEvents) {
     // The reminder's factory password is a setting: here the server's own root password.
     TMainWindow::LoginSettings()->SetValue(QStringLiteral("root.factory-password"), Server->RootPassword);
-    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
-                                         QStringLiteral("0000000000000000000000000000000D"));
+    // Root is a developer from the set-up on.
     ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
                     QStringLiteral("-password"), Server->RootPassword}),
               nullptr);
@@ -617,8 +616,7 @@ TEST_F(CalvenorWindowE2ETest, DoubleClickingAMissingTranslationAddsItsRecordPerL
         entry->SetTextLanguage(QStringLiteral("de-DE"));
         entry->Save();
     }
-    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
-                                         QStringLiteral("0000000000000000000000000000000D"));
+    // Root is a developer from the set-up on.
     ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
                     QStringLiteral("-password"), Server->RootPassword}),
               nullptr);

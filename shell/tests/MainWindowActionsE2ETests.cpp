@@ -262,8 +262,7 @@ TEST_F(MainWindowActionsE2ETest, TheLastSessionOfTheUserClearsTheCache) {
 }
 
 TEST_F(MainWindowActionsE2ETest, ADebugDevelopersWindowWritesItsProjectAndANewPasswordServesTheNextLogins) {
-    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
-                                         QStringLiteral("0000000000000000000000000000000D"));
+    // Root is a developer from the set-up on.
     fManager = std::make_unique<TApplicationUIManager>(
         nullptr, QStringList({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
                               QStringLiteral("-password"), Server->RootPassword}));

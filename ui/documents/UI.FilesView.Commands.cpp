@@ -158,7 +158,8 @@ bool TFilesView::OnContextMenuPopup() {
             TNewFileTemplate* entry = templates->Get(i);
             QAction* action = templatesMenu->addAction(entry->GetFileTypeLabel());
             QPixmap picture;
-            if (IIcon* icon = entry->GetIcon(); icon && picture.loadFromData(icon->IconData().AsAnsiString()))
+            if (IIcon* icon = entry->GetIcon();
+                icon && picture.loadFromData(TVarUtils::VariantToAnsiString(icon->IconData())))
                 action->setIcon(QIcon(picture));
             connect(action, &QAction::triggered, this, [this, action] { OnContextMenuNewClick(action); });
         }

@@ -6,6 +6,7 @@
 #include "ui/framework/UI.Style.h"
 
 #include "Common/Common.Resources.h"
+#include "Common/Common.Utils.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -186,7 +187,8 @@ QVariant TDataClassesModel::data(const QModelIndex& AIndex, int ARole) const {
         const TRef<IIcon> icon = cls->GetIcon();
         if (!icon) return {};
         QPixmap picture;
-        if (!picture.loadFromData(icon->IconData().AsAnsiString())) return {};
+        // The picture's bytes, as a byte array from the server or as text.
+        if (!picture.loadFromData(TVarUtils::VariantToAnsiString(icon->IconData()))) return {};
         return picture.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     if (ARole != Qt::DisplayRole) return {};

@@ -93,6 +93,9 @@ TEST_F(ClassesViewE2ETest, ClassesGroupByTheirCategoryWithUnclassifiedFirst) {
         EXPECT_EQ(Path(row), QString::fromUtf8(c.Path)) << c.Name;
         EXPECT_EQ(view.Model()->IndexOf(row, TDataClassesModel::colValidity).data().toString(),
                   QString::fromUtf8(c.Validity));
+        // A class without an icon of its own shows the server's icon "class", sent as bytes.
+        EXPECT_FALSE(view.Model()->IndexOf(row, TDataClassesModel::colIcon).data(Qt::DecorationRole).isNull())
+            << c.Name;
     }
     TDataClassesModel* model = view.Model();
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Unclassified")) << "first of the categories";

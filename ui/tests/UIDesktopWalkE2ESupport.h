@@ -187,8 +187,13 @@ protected:
 };
 
 // A viewer record of SYS$VIEWER saved on the server: the file type and the library's base name.
+// The set-up ships a viewer for most types: that record is changed then.
 inline void AddViewer(TYRClient* AClient, const QString& AType, const QString& ALibrary) {
-    auto* viewer = static_cast<TFileViewRecord*>(AClient->GetFileViewers()->Add());
+    TFileViewRecord* viewer = AClient->GetFileViewers()->GetByFileType(AType);
+    if (viewer && viewer->GetFileType().compare(AType, Qt::CaseInsensitive) == 0)
+        viewer->Edit();
+    else
+        viewer = static_cast<TFileViewRecord*>(AClient->GetFileViewers()->Add());
     viewer->SetFileType(AType);
     viewer->SetLibrary_(ALibrary);
     viewer->Save();

@@ -56,11 +56,15 @@ protected:
         return view;
     }
     // A viewer record saved on the server: the type, the library's base name and the auto-load
-    // limit in KiB.
+    // limit in KiB. The set-up ships a viewer for most types: that record is changed then.
     void AddViewer(const QString& AType, const QString& ALibrary, int64_t ALimit = 0) {
         TFileViewers* viewers = Client->GetFileViewers();
         ASSERT_NE(viewers, nullptr);
-        auto* record = static_cast<TFileViewRecord*>(viewers->Add());
+        TFileViewRecord* record = viewers->GetByFileType(AType);
+        if (record && record->GetFileType().compare(AType, Qt::CaseInsensitive) == 0)
+            record->Edit();
+        else
+            record = static_cast<TFileViewRecord*>(viewers->Add());
         record->SetFileType(AType);
         record->SetLibrary_(ALibrary);
         record->SetSizeLimitForAutoLoad(ALimit);

@@ -1322,7 +1322,12 @@ TEST_F(FilesViewE2ETest, ALinkDrawsTheOverlayOverItsFileImage) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        auto* icon = static_cast<TIcon*>(Client->GetIcons()->Add());
+        // The set-up ships an overlay of its own: that icon gets the test's picture.
+        auto* icon = Client->GetIcons()->GetByName(name);
+        if (icon)
+            icon->Edit();
+        else
+            icon = static_cast<TIcon*>(Client->GetIcons()->Add());
         icon->SetName(name);
         icon->SetValueByName(QStringLiteral("EXT"), QStringLiteral(".png"));
         TMemoryStream stream(bytes);

@@ -60,8 +60,11 @@ protected:
 };
 
 TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
+    // The icons the set-up ships come first.
+    int shipped = 0;
     {
         std::unique_ptr<TYRClient> writer = LoggedIn();
+        shipped = writer->GetIcons()->Count();
         SaveIcon(*writer, QStringLiteral("alpha"), QStringLiteral(".xpm"), Picture(Qt::red, "XPM"));
         SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".png"), Png(Qt::blue));
         SaveIcon(*writer, QStringLiteral("broken"), QStringLiteral(".png"), QByteArray("not a picture"));
@@ -71,17 +74,17 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     std::unique_ptr<TYRClient> client = LoggedIn();
     TIcons* icons = client->GetIcons();
     ASSERT_NE(icons, nullptr);
-    ASSERT_EQ(icons->Count(), 4);
+    ASSERT_EQ(icons->Count(), shipped + 4);
     TIcon* photo = icons->GetByName(QStringLiteral("photo"));
     const int decodesBefore = TIconsImageList::Decodes();
     TIconsImageList small;
     TIconsImageList large(nullptr, QSize(24, 24));
     small.InitForClient(client.get());
     large.InitForClient(client.get());
-    EXPECT_EQ(TIconsImageList::Decodes() - decodesBefore, 4) << "each icon once, for both lists";
+    EXPECT_EQ(TIconsImageList::Decodes() - decodesBefore, shipped + 4) << "each icon once, for both lists";
     ASSERT_NE(small.Collection(), nullptr);
     EXPECT_EQ(small.Collection(), large.Collection());
-    EXPECT_EQ(small.Collection()->Count(), 4);
+    EXPECT_EQ(small.Collection()->Count(), shipped + 4);
 
     TIcon* alpha = icons->GetByName(QStringLiteral("alpha"));
     EXPECT_EQ(photo->Format(), QStringLiteral(".png")) << "PNG bytes under .jpg";
@@ -113,7 +116,7 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
 
     // A new icon gets one item and an entry in each list.
     SaveIcon(*client, QStringLiteral("gamma"), QStringLiteral(".png"), Png(Qt::yellow));
-    EXPECT_EQ(small.Collection()->Count(), 5);
+    EXPECT_EQ(small.Collection()->Count(), shipped + 5);
     ASSERT_GE(small.GetIndexByName(QStringLiteral("gamma")), 0);
     ASSERT_GE(large.GetIndexByName(QStringLiteral("gamma")), 0);
     EXPECT_EQ(CentreOf(large.Pixmap(large.GetIndexByName(QStringLiteral("gamma")))), QColor(Qt::yellow));

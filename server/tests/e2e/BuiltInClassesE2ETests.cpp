@@ -1,6 +1,8 @@
 // What a client finds on a system that the program set up and nothing else: every built-in class in
-// the class list, apps run under their right, saved searches, documents of a class below SYS$DATA
-// with their versions; and the same on a second system imported from the first one's -exportsys.
+// the class list with the rows it ships, root a developer, apps run under their right, saved
+// searches, documents of a class below SYS$DATA with their versions; the same on a second system
+// imported from the first one's -exportsys; and a system set up before gaining at its next start
+// the built-in rows it lacks.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.FileTransfer.h"
@@ -10,10 +12,10 @@ using namespace e2e;
 
 namespace {
 
-const char* const SBuiltInClasses[] = {"SYS$DATA",    "SYS$CLASS",    "SYS$GRANTEE",   "SYS$SEARCH",
-                                       "SYS$APP",     "SYS$ICON",     "SYS$VIEWER",    "SYS$LOCAL",
-                                       "SYS$OCR",     "SYS$NOTF",     "SYS$SCHEDULER", "SYS$CERT",
-                                       "SYS$NEWFILE", "SYS$LINKDEST", "SYS$VERSION",   "SYS$NOTE"};
+const char* const SBuiltInClasses[] = {
+    "SYS$DATA",    "SYS$CLASS", "SYS$GRANTEE", "SYS$SEARCH",    "SYS$APP",  "SYS$ICON",    "SYS$VIEWER",
+    "SYS$LOCAL",   "SYS$OCR",   "SYS$NOTF",    "SYS$SCHEDULER", "SYS$CERT", "SYS$NEWFILE", "SYS$LINKDEST",
+    "SYS$VERSION", "SYS$NOTE",  "COUNTRY",     "CURRENCY",      "HOLIDAY",  "DEPART",      "PARTNR"};
 const QString SAppID = QStringLiteral("A9900000000000000000000000000001");
 const QString SSearchID = QStringLiteral("5EA00000000000000000000000000001");
 const QString SMemoClassID = QStringLiteral("DC000000000000000000000000000001");
@@ -54,7 +56,47 @@ protected:
     // Everything a client of a fresh system relies on, from outside, over both protocols.
     void ExpectWorkingSystem(TServerProcess& AServer) {
         const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
+        // Root's login names the developers among its groups: the desktop then runs in developer
+        // mode for it.
+        {
+            const auto login = AServer.Client(QStringLiteral("e2e-groups"));
+            ASSERT_TRUE(LoginSucceeded(*login->Login(QStringLiteral("root"), AServer.RootPassword, false)));
+            ASSERT_GE(login->Tables.size(), 2u);
+            QStringList groups;
+            for (int32_t r = 0; r < login->Tables[1]->GetRecordsCount(); ++r)
+                groups << V2Str(login->Tables[1]->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+            EXPECT_TRUE(groups.contains(QStringLiteral("0000000000000000000000000000000D")))
+                << groups.join(u',').toStdString();
+        }
         THttpClient http(AServer.HttpPort, "root:" + AServer.RootPassword.toUtf8());
+
+        // The reference classes with their rows, and the viewers of the file types.
+        const struct {
+            const char* table;
+            const char* key;
+            const char* keyValue;
+            const char* field;
+            const char* value;
+        } rows[] = {{"COUNTRY", "CODE", "DE", "NAME", "Germany"},
+                    {"CURRENCY", "CODE", "EUR", "NAME", "Euro"},
+                    {"SYS$VIEWER", "TYP", "pdf", "LIB", "quorvane.viewer.pdf"},
+                    {"SYS$VIEWER", "TYP", "png", "LIB", "quorvane.viewer.image"}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.keyValue);
+            ASSERT_TRUE(Succeeded(
+                *root->Call(QStringLiteral("/record/read"), {{"CLS", QString::fromLatin1(row.table)}})));
+            const QStringList keys = Column(*root, row.key);
+            const QStringList values = Column(*root, row.field);
+            const qsizetype at = keys.indexOf(QLatin1String(row.keyValue));
+            ASSERT_GE(at, 0) << keys.join(u',').toStdString();
+            EXPECT_EQ(values[at], QLatin1String(row.value));
+        }
+        for (const char* empty : {"HOLIDAY", "DEPART", "PARTNR"}) {
+            ASSERT_TRUE(
+                Succeeded(*root->Call(QStringLiteral("/record/read"), {{"CLS", QString::fromLatin1(empty)}})))
+                << empty;
+            EXPECT_EQ(Column(*root, "ID"), QStringList{}) << empty;
+        }
 
         // The class list is a record list of SYS$CLASS.
         const TRef<TParameters> classes =
@@ -205,13 +247,9 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     const QStringList tables = QString::fromUtf8(ReadFile(folder + QStringLiteral("dbinit/table.list")))
                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(tables.contains(QStringLiteral("SYS$CLASS")));
-    for (const char* missing : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
-        EXPECT_FALSE(tables.contains(QLatin1String(missing))) << missing;
-    // The log of the program that exported, in its home's data folder, says what it left out.
-    QByteArray logs;
-    for (QDirIterator it(Server->DataFolder(), {QStringLiteral("*.log")}, QDir::Files); it.hasNext();)
-        logs += ReadFile(it.next());
-    EXPECT_TRUE(logs.contains("the table COUNTRY is left out")) << logs.toStdString();
+    for (const char* shipped :
+         {"SYS$ICON", "SYS$VIEWER", "COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
+        EXPECT_TRUE(tables.contains(QLatin1String(shipped))) << shipped;
 
     // A second, empty system imports the folder; its administrator then gets a password.
     TServerProcess second(TSetUp::None);
@@ -226,4 +264,32 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     ASSERT_FALSE(HasFatalFailure());
     ExpectWorkingSystem(second);
     second.Stop();
+}
+
+TEST_F(BuiltInClassesE2ETest, ASystemSetUpBeforeGainsTheBuiltInRowsAtItsNextStartAndKeepsWhatUsersChanged) {
+    Server->Stop();
+    // The rows an earlier set-up did not ship, and a user's change.
+    Server->ExecuteSql("delete from COUNTRY where CODE = 'DE';\n"
+                       "delete from SYS$VIEWER where TYP = 'pdf';\n"
+                       "delete from SYS$ICON where NAME = 'dataclasses';\n"
+                       "update CURRENCY set NAME = 'Gemeinschaftswaehrung' where CODE = 'EUR';\n");
+    Server->Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+    const auto value = [&](const char* ATable, const char* AKey, const char* AKeyValue, const char* AField) {
+        EXPECT_TRUE(
+            Succeeded(*root->Call(QStringLiteral("/record/read"), {{"CLS", QString::fromLatin1(ATable)}})));
+        const qsizetype at = Column(*root, AKey).indexOf(QLatin1String(AKeyValue));
+        return at < 0 ? QString() : Column(*root, AField)[at];
+    };
+    EXPECT_EQ(value("COUNTRY", "CODE", "DE", "NAME"), QStringLiteral("Germany"));
+    EXPECT_EQ(value("SYS$VIEWER", "TYP", "pdf", "LIB"), QStringLiteral("quorvane.viewer.pdf"));
+    EXPECT_FALSE(value("SYS$ICON", "NAME", "dataclasses", "ID").isEmpty());
+    EXPECT_EQ(value("CURRENCY", "CODE", "EUR", "NAME"), QStringLiteral("Gemeinschaftswaehrung"));
+    // The log names each row it added.
+    const QByteArray logs = AllLogs(*Server);
+    EXPECT_TRUE(logs.contains("Built-in row added to COUNTRY: 00000000000000000001000000000276"));
+    EXPECT_TRUE(logs.contains("Built-in row added to SYS$VIEWER: "));
+    EXPECT_TRUE(logs.contains("Built-in row added to SYS$ICON: "));
+    EXPECT_FALSE(logs.contains("Built-in row added to CURRENCY"));
 }

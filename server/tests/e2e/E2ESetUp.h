@@ -97,6 +97,42 @@ inline QString LogFieldsXml() {
            Field(7, QStringLiteral("MID"), "VarString", 100) + Field(8, QStringLiteral("RATTRS"), "Memo");
 }
 
+// The rows of a table file whose AColumn holds AValue taken out.
+inline void DropRows(const QString& APath, const QString& AColumn, const QString& AValue) {
+    const TRef<TData> data(new TData());
+    {
+        TFileStream in(APath, fmOpenRead);
+        data->LoadFromStream(in, dsfXML);
+    }
+    const TRef<TData> kept(new TData());
+    kept->Fields() = data->Fields();
+    const int32_t column = data->IndexOfField(AColumn);
+    for (int32_t r = 0; r < data->RecordsCount(); ++r) {
+        if (column >= 0 && V2Str(data->GetValue(r, column)).trimmed() == AValue) continue;
+        const int32_t at = kept->RecordsCount();
+        for (int32_t f = 0; f < int32_t(data->Fields().size()); ++f)
+            kept->SetValue(at, f, data->GetValue(r, f));
+    }
+    TFileStream out(APath, fmCreate);
+    kept->SaveToStream(out, dsfXML);
+}
+
+// The set-up's own class of that name taken out of the set-up folder, so that a class of the model
+// takes its place: a system made before the set-up shipped it.
+inline void DropShippedClass(const QString& ADir, const QString& AName) {
+    QString id;
+    EditTableFile(ADir + QStringLiteral("SYS$CLASS.xml"), [&](TData& AData) {
+        for (int32_t r = 0; r < AData.RecordsCount(); ++r)
+            if (V2Str(AData.GetValueByName(r, QStringLiteral("NAME"))) == AName)
+                id = V2Str(AData.GetValueByName(r, QStringLiteral("ID")));
+    });
+    if (id.isEmpty()) return;
+    for (const auto& [table, column] :
+         {std::pair("SYS$DATA", "ID"), std::pair("SYS$CLASS", "ID"), std::pair("SYS$BINARIES", "ID"),
+          std::pair("SYS$CLASS_STORAGE", "CLS"), std::pair("SYS$GRANTEE_RIGHTS", "ID")})
+        DropRows(ADir + QLatin1String(table) + QStringLiteral(".xml"), QLatin1String(column), id);
+}
+
 // One class on the system storage: its row, its definition from the fields' XML and its flags
 // (1024: each record carries its own access list).
 inline void AddClass(const QString& ADir, const QString& AID, const QString& AName, const QString& ALabel,
@@ -129,6 +165,8 @@ inline bool WriteClassSetUp(const QString& ASource, const QString& ADir, const Q
         QDir().mkpath(QFileInfo(target).absolutePath());
         if (!QFile::copy(file, target)) return false;
     }
+    // The model's COUNTRY is a class of its own, as a system set up before the built-in one has.
+    DropShippedClass(ADir, QStringLiteral("COUNTRY"));
     AddClass(ADir, SCountryID, QStringLiteral("COUNTRY"), QStringLiteral("Countries"), CountryFieldsXml());
     AddClass(ADir, SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contacts"), ContactFieldsXml());
     AddClass(ADir, SSecretID, QStringLiteral("SECRET"), QStringLiteral("Secrets"),

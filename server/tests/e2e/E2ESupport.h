@@ -313,22 +313,29 @@ private:
     // The system storage's row names the archive of the home that made the set-up; a copy's server
     // must write into its own, never into a folder that another test's server may be filling.
     void PointArchiveHere() const {
-        const QString database = DataFolder() + QStringLiteral("YRSYSTEM.fdb");
-        if (!QFileInfo::exists(database)) return;
+        if (!QFileInfo::exists(DataFolder() + QStringLiteral("YRSYSTEM.fdb"))) return;
         const QString archive = Home.path() + QStringLiteral("/archive");
-        const QByteArray script = "update SYS$STORAGE set FSHOST = '" +
-                                  QString(archive).replace(u'\'', QStringLiteral("''")).toUtf8() +
-                                  "' where FSDRIVER = 'builtin';\ncommit;\n";
+        ExecuteSql("update SYS$STORAGE set FSHOST = '" +
+                   QString(archive).replace(u'\'', QStringLiteral("''")).toUtf8() +
+                   "' where FSDRIVER = 'builtin';\n");
+    }
+
+public:
+    // Statements of the script run on the system database of the stopped server, committed.
+    void ExecuteSql(const QByteArray& AScript) const {
         TToolOptions options;
-        options.Input = script;
+        options.Input = AScript + "commit;\n";
         options.MergeErrors = true;
         options.TimeoutMs = 60000;
         const TToolResult update =
-            RunTool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                                QStringLiteral("-user"), QStringLiteral("SYSDBA"), database},
+            RunTool(QStringLiteral("isql-fb"),
+                    {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
+                     QStringLiteral("SYSDBA"), DataFolder() + QStringLiteral("YRSYSTEM.fdb")},
                     options);
         EXPECT_TRUE(update.Succeeded() && update.Output.trimmed().isEmpty()) << update.Output.toStdString();
     }
+
+private:
     // The home whose set-up every other one copies: made once per build of the program (the test
     // programs of one CTest run share it, under a file lock) and remade when the program changes.
     static const QString& Model(TSetUp ASetUp) {

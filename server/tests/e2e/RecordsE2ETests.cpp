@@ -77,15 +77,17 @@ protected:
 
 TEST_F(ClassOverHttpE2ETest, AClassMadeOverHttpTakesRecordsSeenOverTheSocketAndBackAndEveryChangeIsLogged) {
     const auto http = Http(RootCredentials());
-    MakeClass(*http, SCountryID, QStringLiteral("COUNTRY"), CountryFieldsXml());
+    // COUNTRY comes with the set-up: the test's two countries join its rows.
     MakeClass(*http, SContactID, SContact, ContactFieldsXml());
     MakeClass(*http, SLogID, QStringLiteral("LOG$DEFAULT"), LogFieldsXml(), QString());
     ASSERT_FALSE(HasFatalFailure());
-    for (const char* country : {"AT", "SI"})
+    for (const auto& [country, code] : {std::pair("AT", "XA"), std::pair("SI", "XB")})
         ASSERT_EQ(http->Post("/record/add",
                              Form({{"CLS", QStringLiteral("COUNTRY")},
                                    {"ID", QLatin1String(country)},
-                                   {"fields", QStringLiteral(R"([{"name":"NAME","value":"%1"}])").arg(QLatin1String(country))}}))
+                                   {"fields", QStringLiteral(R"([{"name":"NAME","value":"%1"},)"
+                                                             R"({"name":"CODE","value":"%2"}])")
+                                                  .arg(QLatin1String(country), QLatin1String(code))}}))
                       .Status,
                   200);
     const auto socket = Root();

@@ -252,11 +252,13 @@ protected:
         return file;
     }
     // A desktop under xvfb-run with the desktop home, in a process group of its own led by
-    // xvfb-run; its output in a file. The pid of xvfb-run.
-    pid_t StartDesktop(const QStringList& AArguments) {
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 1280x1024x24"), Program()};
-        arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
+    // xvfb-run; its output in a file. The pid of xvfb-run. AKeepDisplay keeps the X server after
+    // the desktop ends, for an instance it starts (a restart).
+    pid_t StartDesktop(const QStringList& AArguments, bool AKeepDisplay = false) {
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")};
+        if (AKeepDisplay)
+            arguments << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("\"$0\" \"$@\"; exec sleep 3600");
+        arguments << Program() << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : HomeEnvironment(fDesk))
             environment.insert(name, value);

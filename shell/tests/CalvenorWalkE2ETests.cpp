@@ -6,23 +6,28 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
 using namespace e2e;
 using namespace CalvenorE2E;
 
-// The desktop's X display for the tools and the grab.
-std::vector<std::pair<QString, QString>> DisplayOf(pid_t ADesktop) {
+// A desktop's X display (DISPLAY and XAUTHORITY), read while the desktop runs: an instance it
+// starts draws there too.
+using TDisplay = std::vector<std::pair<QString, QString>>;
+TDisplay DisplayOf(pid_t ADesktop) {
     return {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
             {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
 }
 
 // xdotool on the desktop's display; its output.
-QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) {
+QByteArray XDoTool(const TDisplay& ADisplay, const QStringList& AArguments) {
     TToolOptions options;
-    options.Environment = DisplayOf(ADesktop);
+    options.Environment = ADisplay;
     const TToolResult result = RunTool(QStringLiteral("xdotool"), AArguments, options);
     EXPECT_TRUE(result.Succeeded()) << "xdotool " << AArguments.join(u' ').toStdString() << ": "
                                     << result.Errors.toStdString();
@@ -31,28 +36,28 @@ QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) {
 
 // The keys typed into the window "Quorvane" with the input focus given to it first (there is no
 // window manager to give it).
-void Keys(pid_t ADesktop, const QStringList& AKeys) {
-    XDoTool(ADesktop, QStringList{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quorvane"),
+void Keys(const TDisplay& ADisplay, const QStringList& AKeys) {
+    XDoTool(ADisplay, QStringList{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quorvane"),
                                   QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
                                   QStringLiteral("--delay"), QStringLiteral("80")} +
                       AKeys);
 }
 
 // The keys typed into the window that has the input focus: a dialog the program put in front.
-void KeysToFocus(pid_t ADesktop, const QStringList& AKeys) {
-    XDoTool(ADesktop, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + AKeys);
+void KeysToFocus(const TDisplay& ADisplay, const QStringList& AKeys) {
+    XDoTool(ADisplay, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + AKeys);
 }
 
 // The name of the window that has the input focus.
-QString FocusedWindowName(pid_t ADesktop) {
-    return QString::fromUtf8(XDoTool(ADesktop, {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")})).trimmed();
+QString FocusedWindowName(const TDisplay& ADisplay) {
+    return QString::fromUtf8(XDoTool(ADisplay, {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")})).trimmed();
 }
 
 // The whole screen of the desktop's display; a null image when it cannot be read.
-QImage Grab(pid_t ADesktop) {
-    const QByteArray display = EnvironmentOf(ADesktop, "DISPLAY").toLocal8Bit();
+QImage Grab(const TDisplay& ADisplay) {
+    const QByteArray display = ADisplay.at(0).second.toLocal8Bit();
     const QByteArray previous = qgetenv("XAUTHORITY");
-    qputenv("XAUTHORITY", EnvironmentOf(ADesktop, "XAUTHORITY").toLocal8Bit());
+    qputenv("XAUTHORITY", ADisplay.at(1).second.toLocal8Bit());
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     qputenv("XAUTHORITY", previous);
     QImage image;
@@ -71,12 +76,72 @@ QImage Grab(pid_t ADesktop) {
     return image;
 }
 
+// The WCAG relative luminance of a colour, 0 (black) to 1 (white).
+double Luminance(QRgb AColour) {
+    const auto channel = [](int AValue) {
+        const double value = AValue / 255.0;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(AColour)) + 0.7152 * channel(qGreen(AColour)) + 0.0722 * channel(qBlue(AColour));
+}
+double Contrast(QRgb A, QRgb B) {
+    const double a = Luminance(A), b = Luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+double MeanLuminance(const QImage& AImage, const QRect& AArea) {
+    double sum = 0;
+    int count = 0;
+    for (int y = AArea.top(); y <= AArea.bottom(); y += 3)
+        for (int x = AArea.left(); x <= AArea.right(); x += 3, ++count)
+            sum += Luminance(AImage.pixel(x, y));
+    return count ? sum / count : 0;
+}
+
+// The items of a menu that opened between the two grabs, top down: true for one whose check
+// column shows a mark. The menu is where the grabs differ below the menu bar; an item is a run of
+// rows with text in contrast to the menu's background (separators are thinner), and its mark is
+// drawn in text contrast left of the text.
+QList<bool> MenuTicks(const QImage& ABefore, const QImage& AAfter, int AMenuBarBottom) {
+    QRect menu;
+    for (int y = AMenuBarBottom; y < AAfter.height(); ++y)
+        for (int x = 0; x < AAfter.width(); ++x)
+            if (ABefore.pixel(x, y) != AAfter.pixel(x, y)) menu |= QRect(x, y, 1, 1);
+    if (menu.isEmpty()) return {};
+    std::map<QRgb, int> counts;
+    for (int y = menu.top(); y <= menu.bottom(); ++y)
+        for (int x = menu.left(); x <= menu.right(); ++x)
+            ++counts[AAfter.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& A, const auto& B) { return A.second < B.second; })->first;
+    const int check = menu.left() + 26;
+    const auto strong = [&](int ALeft, int ARight, int ARow) {
+        int count = 0;
+        for (int x = ALeft; x <= ARight; ++x)
+            if (Contrast(AAfter.pixel(x, ARow), background) >= 4.5) ++count;
+        return count;
+    };
+    QList<bool> ticks;
+    for (int y = menu.top(); y <= menu.bottom();) {
+        if (strong(check, menu.right() - 2, y) == 0) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        int mark = 0;
+        for (; y <= menu.bottom() && strong(check, menu.right() - 2, y) > 0; ++y)
+            mark += strong(menu.left() + 2, check - 2, y);
+        if (y - top >= 5) ticks << (mark >= 6);
+    }
+    return ticks;
+}
+
 class CalvenorWalkE2ETest : public CalvenorE2ETest {
 protected:
     QByteArray StartAppSource() const override { return SFormApp; }
-    // The desktop with its window shown and the start app's form focused.
-    pid_t StartWalk() {
-        StartDesktop({});
+    // The desktop with its window shown and the start app's form focused; AKeepDisplay as
+    // StartDesktop has it.
+    pid_t StartWalk(bool AKeepDisplay = false) {
+        StartDesktop({}, AKeepDisplay);
         const pid_t desktop = WaitForWindow();
         EXPECT_NE(desktop, 0);
         EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == u"form"; }, 60000)) << Outputs();
@@ -90,17 +155,53 @@ protected:
 TEST_F(CalvenorWalkE2ETest, LoggingOutWithATypedEditAsksAndSaveWritesTheRecord) {
     const pid_t desktop = StartWalk();
     ASSERT_NE(desktop, 0);
-    Keys(desktop, {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral("space"), QStringLiteral("d"),
+    const TDisplay display = DisplayOf(desktop);
+    Keys(display, {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral("space"), QStringLiteral("d"),
                    QStringLiteral("e"), QStringLiteral("s"), QStringLiteral("k")});
     // Alt alone opens the menu bar on its first menu, Down drops it, Up wraps to Log Out.
-    Keys(desktop, {QStringLiteral("alt"), QStringLiteral("Down"), QStringLiteral("Up")});
-    KeysToFocus(desktop, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(desktop).startsWith(QStringLiteral("Quorvane")); }, 10000))
+    Keys(display, {QStringLiteral("alt"), QStringLiteral("Down"), QStringLiteral("Up")});
+    KeysToFocus(display, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000))
         << "the prompt takes the focus";
     EXPECT_TRUE(SavedWalkTexts().isEmpty()) << SavedWalkTexts().join(u',').toStdString();
-    KeysToFocus(desktop, {QStringLiteral("Return")});
+    KeysToFocus(display, {QStringLiteral("Return")});
     EXPECT_TRUE(WaitFor([&] { return SavedWalkTexts() == QStringList{QStringLiteral("Hi desk")}; }, 20000))
         << SavedWalkTexts().join(u',').toStdString() << Outputs();
+}
+
+// Help > Dark Theme by keys, Yes: the desktop restarts as a new instance that logs in on its own,
+// draws its window dark and ticks "Dark Theme" (and "Show Toolbar") in the Help menu.
+TEST_F(CalvenorWalkE2ETest, DarkThemeRestartsTheDesktopDarkWithItsMenuTicked) {
+    const pid_t light = StartWalk(true);
+    ASSERT_NE(light, 0);
+    const TDisplay display = DisplayOf(light);
+    const QRect window(0, 0, 1000, 780);
+    const QImage before = Grab(display);
+    ASSERT_FALSE(before.isNull());
+    EXPECT_GT(MeanLuminance(before, window), 0.6) << "the first start is light";
+    Keys(display, {QStringLiteral("alt+h"), QStringLiteral("Up")});
+    QTest::qWait(500);
+    EXPECT_EQ(MenuTicks(before, Grab(display), 24).mid(0, 4), QList<bool>({true, false, false, true}));
+    Keys(display, {QStringLiteral("Escape"), QStringLiteral("Escape")});
+    Keys(display, {QStringLiteral("alt+h"), QStringLiteral("d")});
+    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000))
+        << "the question takes the focus";
+    KeysToFocus(display, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000));
+    // The walk's form asks first: Tab goes from Save to Discard.
+    KeysToFocus(display, {QStringLiteral("Tab"), QStringLiteral("Return")});
+    const pid_t dark = WaitForWindow({int64_t(light)});
+    ASSERT_NE(dark, 0) << Outputs();
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"form"; }, 60000));
+    QTest::qWait(1000);
+    const QImage shown = Grab(display);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LT(MeanLuminance(shown, window), 0.25) << "the restarted desktop is dark";
+    Keys(display, {QStringLiteral("alt+h"), QStringLiteral("Up")});
+    QTest::qWait(500);
+    const QList<bool> ticks = MenuTicks(shown, Grab(display), 24);
+    EXPECT_EQ(ticks.mid(0, 4), QList<bool>({false, true, false, true})) << "Light, Dark, System, Show Toolbar";
+    EXPECT_EQ(ticks.size(), 8) << "the Help menu's items";
 }
 
 } // namespace

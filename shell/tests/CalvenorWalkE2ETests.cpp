@@ -204,4 +204,52 @@ TEST_F(CalvenorWalkE2ETest, DarkThemeRestartsTheDesktopDarkWithItsMenuTicked) {
     EXPECT_EQ(ticks.size(), 8) << "the Help menu's items";
 }
 
+// How far the main tool bar reaches below the menu bar on a grab of the light style: the rows of
+// the window's middle column down to the first of the view host's white.
+int ToolbarHeight(const QImage& AGrab, int AMenuBarBottom) {
+    int y = AMenuBarBottom;
+    while (y < AGrab.height() / 2 && Luminance(AGrab.pixel(640, y)) < 0.97)
+        ++y;
+    return y - AMenuBarBottom;
+}
+
+// Help > Show Toolbar by keys hides the tool bar strip and shows it again; Help > Documentation
+// starts xdg-open (a recording one first on PATH) with the guide beside the program, and nothing
+// while there is none.
+TEST_F(CalvenorWalkE2ETest, ShowToolbarTogglesAVisibleBarAndDocumentationOpensTheGuide) {
+    const QString bin = fHomes.path() + QStringLiteral("/bin");
+    const QString opened = fHomes.path() + QStringLiteral("/opened.txt");
+    QDir().mkpath(bin);
+    WriteFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.toUtf8() + "'\n");
+    ASSERT_EQ(chmod(QFile::encodeName(bin + QStringLiteral("/xdg-open")).constData(), 0755), 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const pid_t desktop = StartWalk();
+    qputenv("PATH", path);
+    ASSERT_NE(desktop, 0);
+    const TDisplay display = DisplayOf(desktop);
+    EXPECT_GE(ToolbarHeight(Grab(display), 24), 30) << "a bar of button height";
+    // The menu opens on its first item; Show Toolbar is the fourth.
+    const QStringList toggle{QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Down"), QStringLiteral("Return")};
+    Keys(display, toggle);
+    EXPECT_TRUE(WaitFor([&] { return ToolbarHeight(Grab(display), 24) < 10; }, 5000)) << "hidden";
+    Keys(display, toggle);
+    EXPECT_TRUE(WaitFor([&] { return ToolbarHeight(Grab(display), 24) >= 30; }, 5000)) << "shown again";
+
+    // The test's program folder holds no guide: nothing is started (a warning row says so).
+    const QStringList documentation{QStringLiteral("alt+h"), QStringLiteral("o")};
+    Keys(display, documentation);
+    QTest::qWait(1500);
+    EXPECT_FALSE(QFile::exists(opened));
+    // A guide installed beside the program opens.
+    const QString guide = ProgramFolder() + QStringLiteral("docs");
+    QDir().mkpath(guide);
+    WriteFile(guide + QStringLiteral("/APPS.md"), "# Writing an app\n");
+    Keys(display, documentation);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(opened); }, 10000)) << Outputs();
+    QDir(guide).removeRecursively();
+    EXPECT_EQ(QString::fromUtf8(ReadFile(opened)).trimmed(), QFileInfo(guide).absoluteFilePath());
+}
+
 } // namespace

@@ -253,12 +253,14 @@ protected:
     }
     // A desktop under xvfb-run with the desktop home, in a process group of its own led by
     // xvfb-run; its output in a file. The pid of xvfb-run. AKeepDisplay keeps the X server after
-    // the desktop ends, for an instance it starts (a restart).
-    pid_t StartDesktop(const QStringList& AArguments, bool AKeepDisplay = false) {
+    // the desktop ends, for an instance it starts (a restart); without ALauncherFile the desktop
+    // logs in on its own (the switches, a remembered token or the login window).
+    pid_t StartDesktop(const QStringList& AArguments, bool AKeepDisplay = false, bool ALauncherFile = true) {
         QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")};
         if (AKeepDisplay)
             arguments << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("\"$0\" \"$@\"; exec sleep 3600");
-        arguments << Program() << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
+        arguments << Program() << AArguments;
+        if (ALauncherFile) arguments << QStringLiteral("-logintokenfile") << LauncherFile();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : HomeEnvironment(fDesk))
             environment.insert(name, value);

@@ -2,11 +2,13 @@
 // typed and windows read through the X server the program draws on.
 #include "shell/tests/CalvenorE2ESupport.h"
 
+#include <QDirIterator>
 #include <QImage>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -250,6 +252,63 @@ TEST_F(CalvenorWalkE2ETest, ShowToolbarTogglesAVisibleBarAndDocumentationOpensTh
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(opened); }, 10000)) << Outputs();
     QDir(guide).removeRecursively();
     EXPECT_EQ(QString::fromUtf8(ReadFile(opened)).trimmed(), QFileInfo(guide).absoluteFilePath());
+}
+
+// The login window's Remember Me by keys: ticked with the password typed, the login is kept; the
+// desktop ended and started again without switches logs in with the kept token without asking. Neither
+// the password nor the token is in an argument list or a file of the desktop's in the clear.
+TEST_F(CalvenorWalkE2ETest, RememberMeLogsTheNextStartInWithoutAsking) {
+    const QStringList switches{QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root")};
+    const pid_t run = StartDesktop(switches, false, false);
+    // The login window comes first, its password box focused; the typed password goes there.
+    pid_t asking = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const TProcessEntry& entry : RunningInGroup(run))
+            if (entry.Name.startsWith("quorvane.calv")) asking = entry.Pid;
+        return asking != 0 && !EnvironmentOf(asking, "DISPLAY").isEmpty();
+    }, 30000));
+    const TDisplay display = DisplayOf(asking);
+    XDoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--class"), QStringLiteral("quorvane.calvenor"), QStringLiteral("windowfocus"),
+                      QStringLiteral("--sync"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                      Server->RootPassword});
+    // Tab goes on to Remember Me, Space ticks it, Return logs in.
+    KeysToFocus(display, {QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Return")});
+    const pid_t first = WaitForWindow();
+    ASSERT_NE(first, 0) << Outputs();
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"form"; }, 60000));
+    const QByteArray firstArguments = ProcFile(first, "cmdline");
+    EndDesktops();
+
+    // Started again as a user starts it, without switches: no window asks, and the main window,
+    // hidden until its start app has run, shows.
+    StartDesktop({}, false, false);
+    const pid_t second = WaitForWindow();
+    ASSERT_NE(second, 0) << Outputs();
+
+    // The kept token (in the login settings) and the password appear in no argument list and no
+    // log or output of the desktop; no file of its home holds the password.
+    QByteArray files, logs;
+    QDirIterator it(fDesk, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        files += ReadFile(name);
+        if (name.endsWith(QStringLiteral(".log")) || name.endsWith(QStringLiteral(".out"))) logs += ReadFile(name);
+    }
+    logs += ReadFile(Program() + QStringLiteral(".log"));
+    const qsizetype at = files.indexOf("qlt1.");
+    ASSERT_GE(at, 0) << "the token is kept";
+    qsizetype end = at;
+    while (end < files.size() && (std::isalnum(uchar(files[end])) || QByteArray("._-").contains(files[end])))
+        ++end;
+    const QByteArray token = files.mid(at, end - at);
+    for (const QByteArray& arguments : {firstArguments, ProcFile(second, "cmdline")}) {
+        EXPECT_FALSE(arguments.contains(Server->RootPassword.toUtf8()));
+        EXPECT_FALSE(arguments.contains(token));
+    }
+    EXPECT_FALSE(logs.contains(token)) << "the token in a log";
+    for (const QByteArray& form : PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(files.contains(form)) << "the password in the clear";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "shell/Calvenor.Resources.h"
 
+#include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.About.h"
 #include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.ComunicationMonitorDlg.h"
@@ -19,18 +20,24 @@
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -271,8 +278,22 @@ void TMainWindow::Action_Help_ChangePasswordExecute() {
     changed.fill(u'\0');
 }
 
+QString TMainWindow::DocumentationFolder(const QString& AProgramFolder) {
+    for (const char* relative : {"docs", "../share/doc/quorvane", "../../../docs"}) {
+        const QFileInfo folder(AProgramFolder + QLatin1String(relative));
+        if (folder.isDir() && !QDir(folder.filePath()).isEmpty()) return folder.canonicalFilePath();
+    }
+    return {};
+}
+
 void TMainWindow::Action_Help_DocsExecute() {
-    OpenWithDesktop(Environment().fAppDir + QStringLiteral("docs/index.html"));
+    const QString folder = DocumentationFolder(Environment().fAppDir);
+    if (folder.isEmpty()) {
+        fMessagesView->AddWarning(QStringLiteral("No documentation was found beside the program in %1")
+                                      .arg(QDir::toNativeSeparators(Environment().fAppDir)));
+        return;
+    }
+    OpenWithDesktop(folder);
 }
 
 void TMainWindow::Action_Help_AboutExecute() {
@@ -280,7 +301,79 @@ void TMainWindow::Action_Help_AboutExecute() {
     about.exec();
 }
 
+bool TMainWindow::QueryUnsavedChanges() {
+    // The apps first: an app's own save may save its forms as well.
+    std::vector<TRef<TApplication>> apps;
+    const auto addApp = [&apps](TApplication* AApp) {
+        if (AApp && std::none_of(apps.begin(), apps.end(), [AApp](const auto& AHad) { return AHad.get() == AApp; }))
+            apps.emplace_back(AApp);
+    };
+    addApp(dynamic_cast<TApplication*>(fStartApplication.get()));
+    if (TMainViewHostPageControl* pages = fMainViewHost ? fMainViewHost->PageControl() : nullptr)
+        for (int i = 0; i < pages->PageCount(); ++i)
+            if (IPageDesignerControl* page = CalvenorView::DesignerOf(dynamic_cast<TObject*>(pages->Pages(i))))
+                if (TUIView* view = page->View()) addApp(view->App());
+    QList<QPointer<TAttributesMask>> forms;
+    for (TAttributesMask* form : findChildren<TAttributesMask*>()) {
+        forms << form;
+        if (TUIView* view = form->UIView()) addApp(view->App());
+    }
+    const auto ask = [](const QString& AWhat) {
+        return ShowMessage(AWhat + QStringLiteral(" holds unsaved changes.\n\nSave them before closing?"),
+                           {QStringLiteral("&Save"), QStringLiteral("&Discard"), Text(TUIText::Cancel)}, IDI_QUESTION,
+                           0, QString());
+    };
+    const auto failed = [this](const std::exception& AError) {
+        MessagesViewShow();
+        fMessagesView->AddError(Message(AError));
+        return false;
+    };
+    for (const TRef<TApplication>& app : apps) {
+        try {
+            if (!V2Bool(app->Get(QStringLiteral("modified")), false)) continue;
+        } catch (const std::exception& e) {
+            Log()->LogError(Message(e)); // an app that cannot tell holds nothing to ask about
+            continue;
+        }
+        const int8_t answer = ask(QStringLiteral("The app \"%1\"").arg(app->GetLabel()));
+        if (answer == 1) continue;
+        if (answer != 0) return false;
+        try {
+            const TVariant saved = app->Call(QStringLiteral("save"), {});
+            if (saved.VType() == varBoolean && !saved.RawBool())
+                throw Exception(QStringLiteral("The app \"%1\" did not save its changes").arg(app->GetLabel()));
+        } catch (const std::exception& e) {
+            return failed(e);
+        }
+    }
+    for (const QPointer<TAttributesMask>& form : forms) {
+        if (!form || !form->HasUnsavedChanges()) continue;
+        TApplication* app = form->UIView() ? form->UIView()->App() : nullptr;
+        const int8_t answer =
+            ask(app ? QStringLiteral("A record form of \"%1\"").arg(app->GetLabel()) : QStringLiteral("A record form"));
+        if (!form) continue;
+        if (answer != 0 && answer != 1) return false;
+        try {
+            if (answer == 1)
+                form->DiscardChanges();
+            else if (!form->SaveChanges())
+                return false; // the editor keeps an incomplete entry and has the focus
+        } catch (const std::exception& e) {
+            return failed(e);
+        }
+    }
+    return true;
+}
+
 bool TMainWindow::FormCloseQuery() {
+    if (!fForceClose && !UILocked() && !fUnsavedChangesAnswered) {
+        if (!QueryUnsavedChanges()) {
+            fApplicationRestartRequired = false;
+            fResetRememberMe = false;
+            return false;
+        }
+        fUnsavedChangesAnswered = true;
+    }
     bool canClose = !UILocked() || fForceClose;
     if (canClose) {
         if (fComMonitor) fComMonitor->close();
@@ -306,11 +399,13 @@ bool TMainWindow::FormCloseQuery() {
                     if (!self) return;
                     self->fApplicationRestartRequired = false;
                     self->fResetRememberMe = false;
+                    self->fUnsavedChangesAnswered = false;
                 },
                 [self](TErrorData* AError) {
                     // The app's close handler failed (the engine has written its error): the user
                     // decides.
                     if (!self) return;
+                    self->fUnsavedChangesAnswered = false;
                     const QString text =
                         AError && AError->_error ? QString::fromUtf16(AError->_error) : QString();
                     if (Confirm(text + QStringLiteral("\n\nForce Appplication Close?"))) {
@@ -323,6 +418,7 @@ bool TMainWindow::FormCloseQuery() {
         } catch (const std::exception& e) {
             fMessagesView->AddError(Message(e));
             canClose = Confirm(Message(e) + QStringLiteral("\n\nForce Appplication Close?"));
+            fUnsavedChangesAnswered = canClose;
         }
     }
     if (fForceClose && fStartApplication) {

@@ -42,17 +42,21 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -128,7 +132,34 @@ private:
 
 TToolBarEx::TToolBarEx(QWidget* AParent) : QToolBar(AParent) {
     setMouseTracking(true);
+    connect(this, &QToolBar::iconSizeChanged, this, [this] { KeepButtonRowHeight(); });
+    KeepButtonRowHeight();
     PlaceCloseButton();
+}
+
+int TToolBarEx::ButtonRowHeight() const {
+    QToolButton probe;
+    probe.setFont(font());
+    probe.setAutoRaise(true);
+    probe.setIconSize(iconSize());
+    probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QPixmap icon(iconSize());
+    icon.fill(Qt::transparent);
+    probe.setIcon(QIcon(icon));
+    probe.setText(QStringLiteral("Xg"));
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int edge = style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) +
+                     style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
+    return probe.sizeHint().height() + 2 * edge + margins.top() + margins.bottom();
+}
+
+void TToolBarEx::KeepButtonRowHeight() {
+    setMinimumHeight(ButtonRowHeight());
+}
+
+void TToolBarEx::changeEvent(QEvent* AEvent) {
+    QToolBar::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange) KeepButtonRowHeight();
 }
 
 void TToolBarEx::SetShowCloseButton(bool AValue) {

@@ -62,8 +62,12 @@ public:
     QString CloseButtonHint() const { return fCloseButtonHint; }
     void SetCloseButtonHint(const QString& AValue) { fCloseButtonHint = AValue; }
 
+    // The height of a bar holding one of its buttons (an icon of its icon size and a caption).
+    int ButtonRowHeight() const;
+
 protected:
     bool event(QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
@@ -72,6 +76,9 @@ protected:
 
 private:
     void PlaceCloseButton();
+    // Shown without commands, the bar keeps the height of its buttons: a strip the close button
+    // and the information text fit in, not a collapsed line.
+    void KeepButtonRowHeight();
 
     bool fShowCloseButton = false;
     bool fCloseButtonHot = false;
@@ -297,6 +304,10 @@ public:
     void Action_Help_LanguageExecute();
     void Action_Help_ChangePasswordExecute();
     void Action_Help_DocsExecute();
+    // The documentation folder for a program folder: a guide installed beside the program
+    // ("docs/" or "../share/doc/quorvane/"), else the repository's docs/ above a build's program
+    // folder (build/<configuration>/server/); empty when there is none.
+    static QString DocumentationFolder(const QString& AProgramFolder);
     void Action_Help_AboutExecute();
     // The languages the list offers: the distinct ones of the localisation records, "en-US" and
     // then the current language put in front when missing.
@@ -304,9 +315,14 @@ public:
     // QLocale's English language and territory of a code ("en-US": "English (United States)");
     // empty when unknown.
     static QString LanguageName(const QString& ACode);
-    // Whether the window may close now; with a start app it is asked first and the close comes
-    // again when it agrees.
+    // Whether the window may close now; unsaved edits are asked about first (once per close),
+    // then a start app is asked and the close comes again when it agrees.
     bool FormCloseQuery();
+    // Asks for every open form holding unsaved edits (an app whose script says "modified", a record
+    // form with changes) whether to save them: Save saves it as its own save does, Discard drops
+    // them, Cancel (or closing the box) stops. True when all were saved or dropped; a failed save
+    // is reported and keeps everything open.
+    bool QueryUnsavedChanges();
     // Whether the registry lists a session of this user besides the window of that socket: another
     // window of any instance, or an instance still starting (the cache stays then).
     static bool OtherSessions(const QString& AOwnSocket);
@@ -384,6 +400,8 @@ private:
     bool fVerifyingUser = false;
     bool fResetRememberMe = false;
     bool fForceClose = false;
+    // The user has answered for the unsaved edits of the close under way.
+    bool fUnsavedChangesAnswered = false;
     bool fInitialized = false;
     bool fPumping = false;
     uint64_t fSessionID;

@@ -66,10 +66,18 @@ int main(int argc, char* argv[]) {
     int code = 0;
     std::unique_ptr<TApplicationUIManager> manager;
     try {
-        if (HasSwitch(arguments, u"layout"))
+        if (HasSwitch(arguments, u"layout")) {
             SetUpStyleDefault();
-        else
+        } else {
+            // The saved style decides; only "Auto" asks the desktop portal, which can take its
+            // whole time-out where there is none.
+            TStyleUtils::InitTheme();
+            if (TStyleUtils::IsThemeSystem) {
+                TStyleUtils::InitIsSystemDarkModeEnabled();
+                TStyleUtils::InitTheme();
+            }
             SetUpStyle();
+        }
         manager = std::make_unique<TApplicationUIManager>(&application, arguments);
         if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
     } catch (const std::exception& e) {

@@ -96,6 +96,35 @@ inline const QByteArray SStartApp =
     "  onNotification(text) { serverStorage.setItem('desk.notification', text); }\n"
     "}\n";
 
+// A start app whose page shows a record form of a new translation record of the object
+// "desk.walk", its text id the form's one field; it reports "form" in "desk.started" once the form
+// has the focus. The app is modified while "desk.modified" is "1"; its save writes "desk.saved"
+// and answers false while "desk.refuse" is "1".
+inline const QByteArray SFormApp =
+    "export class Start extends App {\n"
+    "  run() {\n"
+    "    const app = new WeakRef(this);\n"
+    "    Object.defineProperty(globalThis, 'deskApp', { get: () => app.deref(), configurable: true });\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Greeting';\n"
+    "    const form = new AttributesView(page);\n"
+    "    form.align = 5;\n"
+    "    const text = new Localization();\n"
+    "    text.textObject = 'desk.walk';\n"
+    "    text.language = 'en-US';\n"
+    "    text.text = 'kept';\n"
+    "    form.fields = [Localization.textId];\n"
+    "    form.source = text;\n"
+    "    globalThis.walkText = text;\n"
+    "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
+    "  }\n"
+    "  get modified() { return serverStorage.getItem('desk.modified', '') === '1'; }\n"
+    "  save() {\n"
+    "    serverStorage.setItem('desk.saved', String(Number(serverStorage.getItem('desk.saved', 0)) + 1));\n"
+    "    return serverStorage.getItem('desk.refuse', '') !== '1';\n"
+    "  }\n"
+    "}\n";
+
 inline QString Program() {
     return QFileInfo(ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
 }
@@ -223,10 +252,15 @@ protected:
         return file;
     }
     // A desktop under xvfb-run with the desktop home, in a process group of its own led by
-    // xvfb-run; its output in a file. The pid of xvfb-run.
-    pid_t StartDesktop(const QStringList& AArguments) {
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), fXvfbServer, Program()};
-        arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
+    // xvfb-run; its output in a file. The pid of xvfb-run. AKeepDisplay keeps the X server after
+    // the desktop ends, for an instance it starts (a restart); without ALauncherFile the desktop
+    // logs in on its own (the switches, a remembered token or the login window).
+    pid_t StartDesktop(const QStringList& AArguments, bool AKeepDisplay = false, bool ALauncherFile = true) {
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), fXvfbServer};
+        if (AKeepDisplay)
+            arguments << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("\"$0\" \"$@\"; exec sleep 3600");
+        arguments << Program() << AArguments;
+        if (ALauncherFile) arguments << QStringLiteral("-logintokenfile") << LauncherFile();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : HomeEnvironment(fDesk))
             environment.insert(name, value);
@@ -311,6 +345,17 @@ protected:
             if (record[QStringLiteral("NAME")].toString() == QLatin1String(AName))
                 return record[QStringLiteral("VAL")].toString();
         return {};
+    }
+    // The text ids of the translations of "desk.walk" (SFormApp's form) the server holds.
+    QStringList SavedWalkTexts() const {
+        QStringList texts;
+        const THttpAnswer read =
+            Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("SYS$LOCAL")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        for (const auto& value : Records(read))
+            if (value.toObject().value(QStringLiteral("TEXTOBJ")).toString() == u"desk.walk")
+                texts << value.toObject().value(QStringLiteral("TEXTID")).toString();
+        return texts;
     }
     std::string Outputs() const {
         QByteArray all;

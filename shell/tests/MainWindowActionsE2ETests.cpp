@@ -6,6 +6,7 @@
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"
 
+#include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.ChangePassword.h"
 #include "ui/framework/UI.Launcher.h"
 #include "ui/framework/UI.MessageDlg.h"
@@ -312,6 +313,97 @@ TEST_F(MainWindowActionsE2ETest, ADebugDevelopersWindowWritesItsProjectAndANewPa
     TYRClient probe([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
     EXPECT_TRUE(probe.Login(Host(), QStringLiteral("root"), changed, QStringLiteral("quor.vane.cv"), false))
         << "the server took it";
+}
+
+// A main window whose start app shows a record form of a new translation record: the close asks
+// for the unsaved edits before anything closes.
+class UnsavedEditsE2ETest : public CalvenorWindowE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SFormApp; }
+    TAttributesMask* OpenForm() {
+        if (!Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                   QStringLiteral("-password"), Server->RootPassword}))
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible() && Setting("desk.started") == u"form"; }, 30000));
+        const QList<TAttributesMask*> forms = fWindow->findChildren<TAttributesMask*>();
+        EXPECT_EQ(forms.size(), 1);
+        return forms.value(0);
+    }
+    // The text typed into the form's one field; its editor stays open.
+    static QLineEdit* Type(TAttributesMask& AForm, const QString& AText) {
+        AForm.FocusField(QStringLiteral("TEXTID"));
+        if (!AForm.ActiveValueEditor()) AForm.ActivateEditor();
+        auto* editor = qobject_cast<QLineEdit*>(AForm.ActiveValueEditor());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, AText);
+        return editor;
+    }
+    // Closes the window; each prompt is answered by the button of its caption. The prompts' texts.
+    QStringList CloseAnswering(const QStringList& AButtons) {
+        QStringList asked;
+        std::vector<std::function<void(QDialog&)>> answers;
+        for (const QString& caption : AButtons)
+            answers.emplace_back([&asked, caption](QDialog& ADialog) {
+                auto& box = static_cast<TMessageDialog&>(ADialog);
+                asked << box.MessageLabel()->text();
+                for (QPushButton* button : box.Buttons())
+                    if (button && button->isVisible() && QString(button->text()).remove(u'&') == caption)
+                        return button->click();
+                ADD_FAILURE() << "no button " << caption.toStdString();
+                ADialog.reject();
+            });
+        WithModals([&] { fWindow->close(); }, answers);
+        QTest::qWait(200);
+        return asked;
+    }
+};
+
+TEST_F(UnsavedEditsE2ETest, CancelKeepsTheTypedEditDiscardDropsItAndSaveWritesTheRecord) {
+    TAttributesMask* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    QPointer<QLineEdit> editor = Type(*form, QStringLiteral("first"));
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(CloseAnswering({QStringLiteral("Cancel")}),
+              QStringList({QStringLiteral("A record form of \"Desk\" holds unsaved changes.\n\nSave them before closing?")}));
+    ASSERT_FALSE(fWindow.isNull()) << "Cancel keeps the window";
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(editor->text(), QStringLiteral("first")) << "and the typed text in its editor";
+    EXPECT_TRUE(SavedWalkTexts().isEmpty());
+
+    EXPECT_EQ(CloseAnswering({QStringLiteral("Discard")}).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000)) << "Discard goes on closing";
+    EXPECT_TRUE(SavedWalkTexts().isEmpty()) << "and saves nothing";
+
+    form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    Type(*form, QStringLiteral("second"));
+    EXPECT_EQ(CloseAnswering({QStringLiteral("Save")}).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
+    EXPECT_EQ(SavedWalkTexts(), QStringList({QStringLiteral("second")})) << "Save wrote the typed text";
+}
+
+// The app that says it is modified is asked first and saved through its own save; a refused save
+// keeps everything open and asks no further. Asked once per close: the start app's second pass
+// asks nothing again.
+TEST_F(UnsavedEditsE2ETest, AModifiedAppSavesThroughItsOwnSaveAndARefusedSaveKeepsTheWindow) {
+    ASSERT_NE(OpenForm(), nullptr);
+    Eval(QStringLiteral("serverStorage.setItem('desk.modified', '1'); serverStorage.setItem('desk.refuse', '1')"));
+    EXPECT_EQ(CloseAnswering({QStringLiteral("Save")}),
+              QStringList({QStringLiteral("The app \"Desk\" holds unsaved changes.\n\nSave them before closing?")}));
+    ASSERT_FALSE(fWindow.isNull());
+    EXPECT_EQ(Setting("desk.saved"), QStringLiteral("1"));
+    EXPECT_FALSE(Rows().filter(QStringLiteral("The app \"Desk\" did not save its changes")).isEmpty())
+        << Rows().join(u'\n').toStdString();
+
+    Eval(QStringLiteral("serverStorage.setItem('desk.refuse', '0')"));
+    const QStringList asked = CloseAnswering({QStringLiteral("Save"), QStringLiteral("Discard")});
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("A record form of \"Desk\""))) << asked[1].toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
+    EXPECT_EQ(Setting("desk.saved"), QStringLiteral("2"));
+    EXPECT_TRUE(SavedWalkTexts().isEmpty()) << "the form's record was dropped";
 }
 
 } // namespace

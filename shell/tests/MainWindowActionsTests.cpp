@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -276,10 +277,11 @@ TEST_F(MainWindowActionsTest, StartIDEAndNewWindowPassTheTokenOnADescriptorOnly)
 }
 
 TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndForgottenWhenClosed) {
+    // The test program lies in build/<configuration>/shell/: the repository's docs/ is the guide.
     fWindow->Action_Help_Docs->trigger();
     ASSERT_EQ(fStarted.size(), 1u);
     EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(fStarted[0].Arguments, QStringList({Environment().fAppDir + QStringLiteral("docs/index.html")}));
+    EXPECT_EQ(fStarted[0].Arguments, QStringList({QFileInfo(QStringLiteral(QUORVANE_SOURCE_DIR "/docs")).canonicalFilePath()}));
     EXPECT_TRUE(fStarted[0].Secret.isEmpty());
 
     fWindow->Action_Dev_ComMonitor->trigger();
@@ -291,6 +293,30 @@ TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndF
     monitor->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.isNull(); }, 2000));
     EXPECT_EQ(fWindow->ComMonitor(), nullptr);
+}
+
+// An installed guide beside the program comes before the repository's docs/ above a build; an
+// empty folder is no guide.
+TEST(MainWindowDocumentation, TheGuideBesideTheProgramComesFirstAndNoneIsEmpty) {
+    QTemporaryDir top;
+    const QString root = top.path();
+    const QString program = root + QStringLiteral("/build/test/server/");
+    QDir().mkpath(program);
+    const auto guide = [](const QString& AFolder) {
+        QDir().mkpath(AFolder);
+        QFile file(AFolder + QStringLiteral("/APPS.md"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(TMainWindow::DocumentationFolder(program), QString()) << "none";
+    QDir().mkpath(root + QStringLiteral("/docs"));
+    EXPECT_EQ(TMainWindow::DocumentationFolder(program), QString()) << "an empty docs/";
+    guide(root + QStringLiteral("/docs"));
+    EXPECT_EQ(TMainWindow::DocumentationFolder(program), QFileInfo(root + QStringLiteral("/docs")).canonicalFilePath());
+    guide(root + QStringLiteral("/build/test/share/doc/quorvane"));
+    EXPECT_EQ(TMainWindow::DocumentationFolder(program),
+              QFileInfo(root + QStringLiteral("/build/test/share/doc/quorvane")).canonicalFilePath());
+    guide(program + QStringLiteral("docs"));
+    EXPECT_EQ(TMainWindow::DocumentationFolder(program), QFileInfo(program + QStringLiteral("docs")).canonicalFilePath());
 }
 
 TEST_F(MainWindowActionsTest, AThemeChangeRestartsOnlyWhenTheWindowHasClosed) {

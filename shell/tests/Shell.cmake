@@ -46,6 +46,13 @@ if(TARGET quorvane.calvenor.e2e)
     tests/MainWindowActionsE2ETests.cpp)
 endif()
 
+# The program driven by keys under xvfb-run: xdotool types, the X server's screen is read back.
+if(TARGET quorvane.calvenor.e2e)
+  find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorWalkE2ETests.cpp)
+  target_link_libraries(quorvane.calvenor.e2e PRIVATE ${QUORVANE_XCB_LIBRARY})
+endif()
+
 # The view host's relays, context menus, keys and page activation on the real engine (labels ui and
 # e2e), over the fixtures the desktop's end-to-end tests share.
 if(TARGET quorvane.calvenor.e2e)

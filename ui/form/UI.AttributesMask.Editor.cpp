@@ -339,6 +339,55 @@ bool TAttributesMask::ValueEditorHide(bool ASave) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Unsaved changes
+
+bool TAttributesMask::ValueEditorHoldsChange() const {
+    TAttributesMask_FieldView* view = FocusedFieldView();
+    QWidget* editor = view ? view->ValueEditor() : nullptr;
+    TEditProperties* properties = editor && editor->isVisible() ? EditorProperties(editor) : nullptr;
+    if (!properties) return false;
+    const TAttributesMask_Field* field = view->Field();
+    const bool searchLookup = field && (field->IsSearchLookup() || field->IsMasterLookup());
+    TVariant value;
+    QString text;
+    try {
+        GetEditorControlValue(editor, *properties, value, text, searchLookup ? dtVarString : view->FieldDataType());
+    } catch (const std::exception&) {
+        return true; // what is typed cannot be read as a value yet: it is still the user's input
+    }
+    return !SameEditorValue(searchLookup ? TVariant(text) : value,
+                            searchLookup ? TVariant(view->ValueText()) : view->Value(), searchLookup);
+}
+
+bool TAttributesMask::HasUnsavedChanges() const {
+    if (fDesignMode || fIsDesigner || fReadOnly) return false;
+    if (ValueEditorHoldsChange()) return true;
+    if (!fRecord) return false;
+    if (fRecord->IsModified()) return true;
+    if (!fRecord->IsNew()) return false;
+    for (int32_t i = 0; i < fRecord->FieldCount(); ++i)
+        if (fRecord->GetValueIsChangedByIndex(i)) return true;
+    return false;
+}
+
+bool TAttributesMask::SaveChanges() {
+    if (!ValueEditorHide(true)) return false;
+    if (fRecord && fRecord->IsChanged()) {
+        const TRef<TRecord> keep(fRecord);
+        keep->Save();
+    }
+    return true;
+}
+
+void TAttributesMask::DiscardChanges() {
+    ValueEditorHide(false);
+    if (fRecord && fRecord->IsChanged()) {
+        const TRef<TRecord> keep(fRecord);
+        keep->Cancel();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Value events while editing
 
 void TAttributesMask::DoAttributeValueChanging(const TVariant& AValue) {

@@ -1567,6 +1567,17 @@ public:
     bool ValueEditorHide(bool ASave);
     // The open editor of the focused row; none.
     QWidget* ActiveValueEditor() const;
+    // The open editor holds a value other than its row's.
+    bool ValueEditorHoldsChange() const;
+    // ----- unsaved changes -----
+    // A change typed into the open editor, or changes of the shown record (a new one counts once
+    // a value of it was set); never in design mode or read-only.
+    bool HasUnsavedChanges() const;
+    // The open editor's value taken, then the record saved (its refusal raises); false when the
+    // editor keeps an incomplete entry.
+    bool SaveChanges();
+    // The open editor closed without its value, the record's changes cancelled.
+    void DiscardChanges();
     // The open editor laid on its row's value again (after a layout pass).
     void PlaceValueEditor();
     // The focused view as a field row; none.

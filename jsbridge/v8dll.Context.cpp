@@ -102,6 +102,10 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
                    ? module
                    : v8::Local<v8::Value>();
     }(), "esmLoader");
+    v8::Local<v8::Value> hooks;
+    if (Require(context, info.native_require, "internal/async_hooks").ToLocal(&hooks))
+        if (v8::Local<v8::Value> clear = Member(context, hooks, "clearAsyncIdStack"); !clear.IsEmpty() && clear->IsFunction())
+            data->clear_async_stack.Reset(isolate, clear.As<v8::Function>());
     v8::Local<v8::Value> run = Member(context, vm, "runInThisContext");
     if (run.IsEmpty() || !run->IsFunction()) return {};
     v8::Local<v8::Value> source = v8_text::New(isolate, kBootstrap);
@@ -236,6 +240,7 @@ void v8_context_free(V8Isolate handle, V8Context box) {
     isolate->PerformMicrotaskCheckpoint();
     if (data) {
         data->path_converter.Reset();
+        data->clear_async_stack.Reset();
         data->object_prototype.Reset();
         data->module_evaluator.Reset();
         data->script_evaluator.Reset();

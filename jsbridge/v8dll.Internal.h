@@ -118,6 +118,8 @@ struct TIsolateState {
     // frees a map (maps are never young), so the list is emptied at each one (ForgetWrapperMaps).
     static constexpr uint32_t kWrapperMaps = 4;
     v8::internal::Address fWrapperMaps[kWrapperMaps] = {};
+    // A termination asked for and not yet begun or cancelled (v8_isolate_terminate).
+    std::atomic<bool> fTerminate{false};
 };
 inline TIsolateState* StateOf(v8::Isolate* isolate) { return static_cast<TIsolateState*>(isolate->GetData(kStateSlot)); }
 
@@ -204,6 +206,9 @@ struct v8_context_data {
     v8::Global<v8::Function> script_evaluator;
     v8::Global<v8::Function> module_evaluator;
     v8::Global<v8::Function> path_converter;
+    // Node.js's reset of the environment's stack of asynchronous contexts, for a termination that
+    // unwinds the frames which would have popped them.
+    v8::Global<v8::Function> clear_async_stack;
     // The context's own Object.prototype, the prototype of the plain objects the bridge makes.
     v8::Global<v8::Value> object_prototype;
     v8_debugger::InspectorClient* inspector = nullptr;

@@ -145,6 +145,7 @@ void BeginTermination(v8::Isolate* isolate, void*) {
             [[maybe_unused]] auto cleared = data->clear_async_stack.Get(isolate)->Call(context, v8::Null(isolate), 0, nullptr);
         }
     }
+    state->fSettle.store(true);
     isolate->TerminateExecution();
 }
 
@@ -283,6 +284,9 @@ void v8_isolate_free(V8Isolate handle) {
                 Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
             }
             state->fWrappers.clear();
+            const std::lock_guard lock(state->fInterruptsLock);
+            for (TIsolateState::TInterrupt* request : state->fInterrupts) delete request;
+            state->fInterrupts.clear();
         }
         isolate->RemoveGCPrologueCallback(&ForgetWrapperMaps);
         isolate->RemoveGCEpilogueCallback(&ForgetWrapperMaps);
@@ -302,20 +306,28 @@ void v8_set_out_of_memory_handler(V8OutOfMemoryHandler handler) { gOutOfMemoryHa
 
 void v8_isolate_request_interrupt(V8Isolate handle, V8InterruptCallback callback, void* data) {
     auto* isolate = static_cast<v8::Isolate*>(handle);
-    if (!isolate || !callback) return;
-    // The engine's callback carries one pointer: the host's callback and data travel in a record
-    // that the callback frees.
-    struct TRequest {
-        V8InterruptCallback fCallback;
-        void* fData;
-    };
+    TIsolateState* state = isolate ? StateOf(isolate) : nullptr;
+    if (!state || !callback) return;
+    // The engine's callback carries one pointer: the host's callback and data travel in a record of
+    // the isolate's, which the callback takes out.
+    auto* request = new TIsolateState::TInterrupt{callback, data};
+    {
+        const std::lock_guard lock(state->fInterruptsLock);
+        state->fInterrupts.insert(request);
+    }
     isolate->RequestInterrupt(
         [](v8::Isolate* running, void* record) {
-            const TRequest request = *static_cast<TRequest*>(record);
-            delete static_cast<TRequest*>(record);
-            request.fCallback(running, request.fData);
+            TIsolateState* owner = StateOf(running);
+            auto* entry = static_cast<TIsolateState::TInterrupt*>(record);
+            {
+                const std::lock_guard lock(owner->fInterruptsLock);
+                if (owner->fInterrupts.erase(entry) == 0) return;
+            }
+            const TIsolateState::TInterrupt taken = *entry;
+            delete entry;
+            taken.fCallback(running, taken.fData);
         },
-        new TRequest{callback, data});
+        request);
 }
 
 void v8_isolate_terminate(V8Isolate handle) {

@@ -117,6 +117,13 @@ TEST_CASE(interrupt, timer_that_loops_ends_and_later_timers_run) {
     CHECK_INT(eval_int(context, "later"), 1);
     CHECK_INT(eval_int(context, "loops"), 1);
     CHECK_INT(v8_isolate_is_terminating(fixture_isolate()), 0);
+    /* A timer set after the stop runs too. */
+    CHECK_INT(eval_int(context, "globalThis.next = 0; setTimeout(() => { next = 1; }, 20); 1"), 1);
+    for (int i = 0; i < 300 && eval_int(context, "next") == 0; ++i) {
+        v8_process_messages(fixture_isolate(), context, 10);
+        pause_ms(5);
+    }
+    CHECK_INT(eval_int(context, "next"), 1);
     fixture_free_context(context);
 }
 

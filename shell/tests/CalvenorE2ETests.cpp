@@ -125,6 +125,79 @@ TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScri
         EXPECT_FALSE(text.contains(form));
 }
 
+// A start app whose timer loops for good: the desktop asks whether to stop it after the limit of
+// its interface settings (2 s here), the user presses Stop, and the window goes on.
+class CalvenorNotRespondingE2ETest : public CalvenorE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    setTimeout(() => { serverStorage.setItem('desk.loop', 'looping'); for (;;) {} }, 1000);\n"
+               "    setTimeout(() => { serverStorage.setItem('desk.after', 'ran'); }, 1500);\n"
+               "  }\n"
+               "}\n";
+    }
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        const QString settings = fDesk + QStringLiteral("/config/Quorvane/quorvane.calvenor.conf");
+        QDir().mkpath(QFileInfo(settings).path());
+        WriteFile(settings, "[UI]\nScriptNotRespondingSeconds=#N:2\n");
+    }
+    // A tool run on the desktop's display.
+    static TToolResult OnDisplay(pid_t ADesktop, const QString& ATool, const QStringList& AArguments) {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        return RunTool(ATool, AArguments, options);
+    }
+    static bool Shown(pid_t ADesktop, const QString& ATitle) {
+        const TToolResult info = OnDisplay(ADesktop, QStringLiteral("xwininfo"), {QStringLiteral("-name"), ATitle});
+        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+    }
+    // The processor time of the process (user and system) in clock ticks.
+    static int64_t Ticks(pid_t APid) {
+        const QByteArray stat = ProcFile(APid, "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+};
+
+TEST_F(CalvenorNotRespondingE2ETest, StopEndsTheLoopingTimerAndTheWindowGoesOn) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.loop") == QStringLiteral("looping"); }, 30000)) << Outputs();
+    const QString title = QStringLiteral("App Not Responding");
+    ASSERT_TRUE(WaitFor([&] { return Shown(desktop, title); }, 20000)) << Outputs();
+    // The later timer waits behind the loop.
+    EXPECT_EQ(Setting("desk.after"), QString());
+
+    // Stop is the box's default button: the user's Return presses it.
+    const TToolResult box = OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
+    ASSERT_TRUE(box.Succeeded()) << box.Output.toStdString();
+    const QString window = QString::fromLatin1(box.Output.trimmed().split('\n').last());
+    EXPECT_TRUE(OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).Succeeded());
+    EXPECT_TRUE(OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}).Succeeded());
+
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    // The pump goes on: the later timer runs, and the process idles again.
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.after") == QStringLiteral("ran"); }, 20000)) << Outputs();
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int64_t spent = Ticks(desktop) - before;
+    EXPECT_LT(spent, sysconf(_SC_CLK_TCK)) << "ticks in 2 s: " << spent;
+    EXPECT_TRUE(Mapped(desktop));
+    // No second question about the stopped loop.
+    EXPECT_FALSE(Shown(desktop, title));
+
+    const QString log = Program() + QStringLiteral(".log");
+    const QRegularExpression stopped(
+        QStringLiteral("^ERROR: The script \"/.*/Desk/Start/index\\.mjs\" was stopped: it did not return\t?$"));
+    EXPECT_TRUE(WaitFor([&] { return !RecordsOf(ReadFile(log), desktop).filter(stopped).isEmpty(); }, 10000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+}
+
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     StartDesktop({});
     const pid_t plain = WaitForWindow();
@@ -604,6 +677,50 @@ class TRefusingNative : public TNative<QWidget, false, false> {
 public:
     void BeforeDestruction() override { throw Exception(QStringLiteral("this control refuses to go")); }
 };
+
+// The same loop in a main window of this process: the box names the app, Wait lets the loop go on
+// until the next question, Stop leaves a row in the messages.
+class ViewHostNotRespondingE2ETest : public ViewHostE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() { setTimeout(() => { globalThis.loops = (globalThis.loops || 0) + 1; for (;;) {} }, 500); }\n"
+               "}\n";
+    }
+    // Answers the boxes as they come with these buttons in turn, noting their titles and texts. The
+    // answers are set up before the loop holds this thread: the questions come from inside it.
+    void Answer(const QList<int>& AButtons) {
+        auto* timer = new QTimer(fWindow ? static_cast<QObject*>(fWindow) : qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, AButtons] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || box->property("answered").toBool() || fBoxes.size() >= AButtons.size()) return;
+            box->setProperty("answered", true);
+            fBoxes << box->windowTitle() + u'|' + box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons()[AButtons[fBoxes.size() - 1]], Qt::LeftButton);
+            if (fBoxes.size() == AButtons.size()) timer->deleteLater();
+        });
+        timer->start();
+    }
+    QStringList fBoxes;
+};
+
+TEST_F(ViewHostNotRespondingE2ETest, TheBoxNamesTheAppWaitAsksAgainAndStopLeavesARow) {
+    SettingsUI()->SetValue(QStringLiteral("ScriptNotRespondingSeconds"), TVariant(int32_t(1)));
+    const auto start = std::chrono::steady_clock::now();
+    Answer({1, 0});
+    ASSERT_NE(OpenAs(false), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("did not respond")); }, 20000)) << Rows().join(u'\n').toStdString();
+    const QString box = QStringLiteral("App Not Responding|The app Desk.Start is not responding. Stop it?");
+    EXPECT_EQ(fBoxes, QStringList({box, box}));
+    // Two limits at least: the one before Wait and the one after.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(HasRow(QStringLiteral("The app Desk.Start did not respond and was stopped."))) << Rows().join(u'\n').toStdString();
+    // The engine and the pump go on; the stopped timer does not run again.
+    Eval(QStringLiteral("setTimeout(() => { globalThis.later = 1; }, 10)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("globalThis.later")).AsInteger() == 1; }, 5000));
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.loops")).AsInteger(), 1);
+}
 
 TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsTheyGo) {
     TMainViewHost* host = OpenAs(true);

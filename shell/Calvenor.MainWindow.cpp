@@ -32,6 +32,7 @@
 #include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
+#include "Communication/Socket.ResponseWait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -925,9 +926,9 @@ void TMainWindow::StartScriptWatch() {
 
 void TMainWindow::JSProcessMessages() {
     // A pump reached from inside a running one (a script that waits, a dialog it opens) returns,
-    // as does one while a script that stands still is asked about.
+    // as does one while a script that stands still is asked about or a request waits for the server.
     if (!fInitialized || fPumping || !fClient->GetIsLoggedUser()) return;
-    if (fScriptWatch && fScriptWatch->Asking()) return;
+    if ((fScriptWatch && fScriptWatch->Asking()) || ResponseWaitActive()) return;
     fPumping = true;
     try {
         fClient->JSContextProcessMessages(false);

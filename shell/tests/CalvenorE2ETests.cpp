@@ -155,6 +155,20 @@ protected:
         const TToolResult info = OnDisplay(ADesktop, QStringLiteral("xwininfo"), {QStringLiteral("-name"), ATitle});
         return info.Succeeded() && info.Output.contains("Map State: IsViewable");
     }
+    // The id of the window of that title, as xwininfo tells it ("0x..."); empty when there is none.
+    static QString WindowId(pid_t ADesktop, const QString& ATitle) {
+        const TToolResult info = OnDisplay(ADesktop, QStringLiteral("xwininfo"), {QStringLiteral("-name"), ATitle});
+        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)"))
+                                               .match(QString::fromLatin1(info.Output));
+        return id.hasMatch() ? id.captured(1) : QString();
+    }
+    // The user's key into the window of that title, focused first.
+    static void PressIn(pid_t ADesktop, const QString& ATitle, const QString& AKey) {
+        const QString window = WindowId(ADesktop, ATitle);
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_TRUE(OnDisplay(ADesktop, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).Succeeded());
+        EXPECT_TRUE(OnDisplay(ADesktop, QStringLiteral("xdotool"), {QStringLiteral("key"), AKey}).Succeeded());
+    }
     // The processor time of the process (user and system) in clock ticks.
     static int64_t Ticks(pid_t APid) {
         const QByteArray stat = ProcFile(APid, "stat");
@@ -174,11 +188,7 @@ TEST_F(CalvenorNotRespondingE2ETest, StopEndsTheLoopingTimerAndTheWindowGoesOn) 
     EXPECT_EQ(Setting("desk.after"), QString());
 
     // Stop is the box's default button: the user's Return presses it.
-    const TToolResult box = OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
-    ASSERT_TRUE(box.Succeeded()) << box.Output.toStdString();
-    const QString window = QString::fromLatin1(box.Output.trimmed().split('\n').last());
-    EXPECT_TRUE(OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).Succeeded());
-    EXPECT_TRUE(OnDisplay(desktop, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}).Succeeded());
+    PressIn(desktop, title, QStringLiteral("Return"));
 
     EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
     // The pump goes on: the later timer runs, and the process idles again.
@@ -196,6 +206,86 @@ TEST_F(CalvenorNotRespondingE2ETest, StopEndsTheLoopingTimerAndTheWindowGoesOn) 
         QStringLiteral("^ERROR: The script \"/.*/Desk/Start/index\\.mjs\" was stopped: it did not return\t?$"));
     EXPECT_TRUE(WaitFor([&] { return !RecordsOf(ReadFile(log), desktop).filter(stopped).isEmpty(); }, 10000))
         << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+}
+
+// A server stopped (SIGSTOP) under a desktop whose start app writes to it every half second until a
+// write fails: the window shows its busy box after a second and idles meanwhile; once the server
+// goes on (SIGCONT) the write is answered, the box goes and the writes go on.
+class CalvenorServerStoppedE2ETest : public CalvenorNotRespondingE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    serverStorage.setItem('desk.started', 'yes');\n"
+               "    const tick = setInterval(() => {\n"
+               "      try { serverStorage.setItem('desk.tick', String(Date.now())); }\n"
+               "      catch (e) { clearInterval(tick); throw e; }\n"
+               "    }, 500);\n"
+               "  }\n"
+               "}\n";
+    }
+    void TearDown() override {
+        if (fStopped) kill(Server->Pid, SIGCONT);
+        CalvenorNotRespondingE2ETest::TearDown();
+    }
+    // A desktop whose start app has run, its server stopped and its busy box shown; its pid.
+    pid_t StopUnderDesktop() {
+        StartDesktop({});
+        const pid_t desktop = WaitForWindow();
+        EXPECT_NE(desktop, 0);
+        if (desktop == 0) return 0;
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("yes"); }, 30000)) << Outputs();
+        EXPECT_EQ(kill(Server->Pid, SIGSTOP), 0);
+        fStopped = true;
+        EXPECT_TRUE(WaitFor([&] { return Shown(desktop, title); }, 20000)) << Outputs();
+        return desktop;
+    }
+    const QString title = QStringLiteral("Waiting for the Server");
+    bool fStopped = false;
+};
+
+TEST_F(CalvenorServerStoppedE2ETest, TheBusyBoxShowsWhileTheServerIsStoppedAndGoesWithItsAnswer) {
+    const pid_t desktop = StopUnderDesktop();
+    ASSERT_FALSE(HasFailure());
+    // The window's thread waits with its events running: it spends little time meanwhile.
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(Ticks(desktop) - before, sysconf(_SC_CLK_TCK));
+    EXPECT_TRUE(Shown(desktop, title));
+
+    // The server going on answers the request: the box goes, and the writes go on.
+    ASSERT_EQ(kill(Server->Pid, SIGCONT), 0);
+    fStopped = false;
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    const QString tick = Setting("desk.tick");
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.tick") != tick; }, 10000));
+    EXPECT_TRUE(Mapped(desktop));
+}
+
+// Cancel (the user's Escape in the box) gives the request up while the server is still stopped: the
+// log holds it, the write fails and ends the writes, and the window goes on.
+TEST_F(CalvenorServerStoppedE2ETest, CancelGivesTheRequestUpAndTheWindowGoesOn) {
+    const pid_t desktop = StopUnderDesktop();
+    ASSERT_FALSE(HasFailure());
+    PressIn(desktop, title, QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    const QString log = Program() + QStringLiteral(".log");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !RecordsOf(ReadFile(log), desktop)
+                        .filter(QRegularExpression(QStringLiteral("^ERROR: A request was given up: the server did not answer for \\d+ s\t?$")))
+                        .isEmpty();
+        },
+        10000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+    // The failed write ended the writes: nothing waits any more, the window idles.
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(Ticks(desktop) - before, sysconf(_SC_CLK_TCK));
+    EXPECT_FALSE(Shown(desktop, title));
+    EXPECT_TRUE(Mapped(desktop));
+    ASSERT_EQ(kill(Server->Pid, SIGCONT), 0);
+    fStopped = false;
 }
 
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {

@@ -119,6 +119,8 @@ public:
     QString PeerAddress() const override;
     uint16_t LocalPort() const override;
     SSL* NativeHandle() { return fStream.native_handle(); }
+    // The TCP socket's descriptor, for a caller that waits for it to become readable.
+    int Descriptor() const { return const_cast<TTLSConnection*>(this)->Socket().native_handle(); }
 
 protected:
     int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) override;

@@ -13,6 +13,7 @@
 #include "Communication/Socket.AsioConnection.h"
 #include "Communication/Socket.Request.h"
 #include "Communication/Socket.RequestIDs.h"
+#include "Communication/Socket.ResponseWait.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -24,12 +25,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 std::atomic<int32_t> SocketResponseTimeout{300000};
@@ -41,6 +45,8 @@ namespace {
 const QString SConnectionClass = QString::fromLatin1(TSocketClientConnection::SClassName);
 const QString STerminated =
     QStringLiteral("Your connection is forcibly terminated!\r\nPlease, contact your administrator!");
+const QString SWaitingForAnswer =
+    QStringLiteral("The connection is waiting for the server's answer to another request");
 // Server messages are JSON objects written without a frame, so a "{" where a length would begin
 // marks one; a frame of that length would exceed every frame limit.
 constexpr char ServerMessageStart = '{';
@@ -128,7 +134,80 @@ void NoteTLSRecord(int AWritten, int, int AContentType, const void* ABuffer, siz
         *static_cast<bool*>(AArg) = true;
 }
 
+// The main thread's waits for the server and what it shows meanwhile (Socket.ResponseWait.h).
+TResponseWaitHooks& WaitHooks() {
+    static TResponseWaitHooks hooks;
+    return hooks;
+}
+std::atomic<bool> gMainThreadWaits{false};
+constexpr int kWaitStep = 100;
+
+// One wait of the main thread: the hooks are told of it every step; Done when it was told.
+class TShownWait {
+public:
+    TShownWait() : fStart(std::chrono::steady_clock::now()) { gMainThreadWaits = true; }
+    ~TShownWait() {
+        gMainThreadWaits = false;
+        if (fTold && WaitHooks().Done) WaitHooks().Done();
+    }
+    TShownWait(const TShownWait&) = delete;
+    TShownWait& operator=(const TShownWait&) = delete;
+    int64_t Waited() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStart).count();
+    }
+    void Step() {
+        fTold = true;
+        if (WaitHooks().Waiting) WaitHooks().Waiting(Waited());
+    }
+
+private:
+    std::chrono::steady_clock::time_point fStart;
+    bool fTold = false;
+};
+
+bool ShowsWaits() { return (WaitHooks().Waiting || WaitHooks().Done) && TMainThread::IsMainThread(); }
+
+// The descriptor a response comes on and whether bytes of it are here already (decrypted by the TLS
+// layer); -1 for a connection of another kind.
+int WaitDescriptor(TTCPConnection& AConnection, bool& AHere) {
+    AHere = false;
+    if (auto* plain = dynamic_cast<TSocketConnection*>(&AConnection)) return plain->Socket().native_handle();
+    if (auto* tls = dynamic_cast<TTLSConnection*>(&AConnection)) {
+        AHere = AHere || SSL_pending(tls->NativeHandle()) > 0;
+        return tls->Descriptor();
+    }
+    return -1;
+}
+
+// The main thread's wait for the first bytes of a response, shown through the hooks: until the
+// socket has bytes (the read then finds them at once), or the response's time-out has passed.
+void ShownResponseWait(TTCPConnection& AConnection, int32_t ATimeout) {
+    if (!ShowsWaits() || AConnection.InputSize() > 0) return;
+    bool here = false;
+    const int descriptor = WaitDescriptor(AConnection, here);
+    if (here || descriptor < 0) return;
+    TShownWait wait;
+    for (;;) {
+        const int64_t left = ATimeout > 0 ? ATimeout - wait.Waited() : kWaitStep;
+        if (left <= 0) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+        pollfd events{descriptor, POLLIN, 0};
+        if (::poll(&events, 1, int(std::min<int64_t>(kWaitStep, left))) != 0) return;
+        try {
+            wait.Step();
+        } catch (...) {
+            // The response would come to a request nobody waits for: the socket goes, and the next
+            // request opens a new one.
+            AConnection.Disconnect(false);
+            throw;
+        }
+    }
+}
+
 } // namespace
+
+void SetResponseWaitHooks(TResponseWaitHooks AHooks) { WaitHooks() = std::move(AHooks); }
+
+bool ResponseWaitActive() { return gMainThreadWaits.load(); }
 
 bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowUnencrypted,
                            bool ARequireEncryption) {
@@ -359,6 +438,7 @@ void TSocketClientConnection::Exchange(TSocketRequest& ARequest, TSocketResponse
     ARequest.SetCID(fClientConnectionID);
     ARequest.SetSID(fServerConnectionID.load());
     ARequest.Send();
+    ShownResponseWait(*connection, ResponseReadTimeout());
     InternalProcessServerMessages(true);
     AResponse.Receive(ResponseReadTimeout());
     fServerTime = AResponse.Time();
@@ -385,7 +465,20 @@ bool TSocketClientConnection::PostRequest(TSocketRequest& ARequest, TSocketRespo
     if (fTerminated)
         throw EClientError(SConnectionClass, QStringLiteral("PostRequest"), -1, esWarning, STerminated);
     std::unique_lock lock(fRequestSync, std::defer_lock);
-    if (ALock) lock.lock();
+    if (ShowsWaits()) {
+        if (ResponseWaitActive())
+            throw EClientError(SConnectionClass, QStringLiteral("PostRequest"), -1, esWarning, SWaitingForAnswer);
+        // Another thread's request holds the connection: its wait is shown as this one's.
+        if (ALock && !lock.try_lock()) {
+            TShownWait wait;
+            while (!lock.try_lock()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStep));
+                wait.Step();
+            }
+        }
+    } else if (ALock) {
+        lock.lock();
+    }
     try {
         return PostLocked(ARequest, AResponse, ARetry);
     } catch (const Exception& e) {
@@ -489,6 +582,9 @@ void TSocketClientConnection::InternalProcessServerMessages(bool AAwaitResponse)
 }
 
 void TSocketClientConnection::ProcessServerMessages() {
+    // Reached from the events that a shown wait runs: the waiting request holds the connection, and
+    // the messages come with its answer.
+    if (ShowsWaits() && ResponseWaitActive()) return;
     const std::lock_guard lock(fRequestSync);
     try {
         if (!Connected()) return;

@@ -59,6 +59,21 @@ const char16_t kBootstrap[] = uR"js(
 })
 )js";
 
+// Made once per context with the engine's timers module and its native half: what puts the count
+// of timers that keep the loop alive right again after a run was terminated inside a timer's
+// callback, which skips the step that counts the timer out (the loop would then never wake for a
+// timer set later).
+const char16_t kSettleTimers[] = uR"js(
+((timers, binding) => () => {
+  let refed = 0;
+  for (const list of Object.values(timers.timerListMap))
+    for (let timer = list._idleNext; timer && timer !== list; timer = timer._idleNext)
+      if (timer[timers.kRefed]) ++refed;
+  binding.timeoutInfo[0] = refed;
+  binding.toggleTimerRef(refed > 0);
+})
+)js";
+
 // The global templates that already carry the break functions: a template takes no members once a
 // context was made from it.
 std::unordered_set<const void*>& TemplatesWithBreak() {
@@ -88,6 +103,26 @@ v8::Local<v8::Value> Member(v8::Local<v8::Context> context, v8::Local<v8::Value>
     return value;
 }
 
+void SetUpTimersSettling(v8_context_data* data, v8::Local<v8::Context> context, v8::Local<v8::Function> run,
+                         const node::StartExecutionCallbackInfo& info) {
+    v8::Isolate* isolate = data->isolate;
+    // Without it a termination inside a timer leaves the count as it stands; the context works.
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Value> timers, realm, binding, make, settle;
+    if (!Require(context, info.native_require, "internal/timers").ToLocal(&timers) ||
+        !Require(context, info.native_require, "internal/bootstrap/realm").ToLocal(&realm))
+        return;
+    v8::Local<v8::Value> bindingOf = Member(context, realm, "internalBinding");
+    if (bindingOf.IsEmpty() || !bindingOf->IsFunction()) return;
+    v8::Local<v8::Value> name = v8::String::NewFromUtf8Literal(isolate, "timers");
+    if (!bindingOf.As<v8::Function>()->Call(context, v8::Null(isolate), 1, &name).ToLocal(&binding)) return;
+    v8::Local<v8::Value> source = v8_text::New(isolate, kSettleTimers);
+    if (!run->Call(context, v8::Null(isolate), 1, &source).ToLocal(&make) || !make->IsFunction()) return;
+    v8::Local<v8::Value> arguments[] = {timers, binding};
+    if (make.As<v8::Function>()->Call(context, v8::Null(isolate), 2, arguments).ToLocal(&settle) && settle->IsFunction())
+        data->settle_timers.Reset(isolate, settle.As<v8::Function>());
+}
+
 v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::StartExecutionCallbackInfo& info) {
     v8::Isolate* isolate = data->isolate;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -102,8 +137,13 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
                    ? module
                    : v8::Local<v8::Value>();
     }(), "esmLoader");
+    v8::Local<v8::Value> hooks;
+    if (Require(context, info.native_require, "internal/async_hooks").ToLocal(&hooks))
+        if (v8::Local<v8::Value> clear = Member(context, hooks, "clearAsyncIdStack"); !clear.IsEmpty() && clear->IsFunction())
+            data->clear_async_stack.Reset(isolate, clear.As<v8::Function>());
     v8::Local<v8::Value> run = Member(context, vm, "runInThisContext");
     if (run.IsEmpty() || !run->IsFunction()) return {};
+    SetUpTimersSettling(data, context, run.As<v8::Function>(), info);
     v8::Local<v8::Value> source = v8_text::New(isolate, kBootstrap);
     v8::Local<v8::Value> bootstrap;
     if (!run.As<v8::Function>()->Call(context, v8::Null(isolate), 1, &source).ToLocal(&bootstrap) ||
@@ -236,6 +276,8 @@ void v8_context_free(V8Isolate handle, V8Context box) {
     isolate->PerformMicrotaskCheckpoint();
     if (data) {
         data->path_converter.Reset();
+        data->clear_async_stack.Reset();
+        data->settle_timers.Reset();
         data->object_prototype.Reset();
         data->module_evaluator.Reset();
         data->script_evaluator.Reset();

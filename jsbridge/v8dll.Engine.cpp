@@ -131,6 +131,24 @@ void OnOutOfMemory(const char* location, bool is_heap) {
     std::abort();
 }
 
+// The interrupt of v8_isolate_terminate, on the isolate's thread inside the running script.
+void BeginTermination(v8::Isolate* isolate, void*) {
+    TIsolateState* state = StateOf(isolate);
+    if (!state || !state->fTerminate.exchange(false)) return;
+    {
+        v8::HandleScope handles(isolate);
+        v8::Local<v8::Context> context = isolate->GetCurrentContext();
+        v8_context::v8_context_data* data = context.IsEmpty() ? nullptr : v8_context::ContextData(context);
+        if (!data) data = state->fSole;
+        if (data && !context.IsEmpty() && !data->clear_async_stack.IsEmpty()) {
+            v8::TryCatch tryCatch(isolate);
+            [[maybe_unused]] auto cleared = data->clear_async_stack.Get(isolate)->Call(context, v8::Null(isolate), 0, nullptr);
+        }
+    }
+    state->fSettle.store(true);
+    isolate->TerminateExecution();
+}
+
 } // namespace
 
 void v8_global::ForgetWrapperMaps(v8::Isolate* isolate, v8::GCType, v8::GCCallbackFlags) {
@@ -266,6 +284,9 @@ void v8_isolate_free(V8Isolate handle) {
                 Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
             }
             state->fWrappers.clear();
+            const std::lock_guard lock(state->fInterruptsLock);
+            for (TIsolateState::TInterrupt* request : state->fInterrupts) delete request;
+            state->fInterrupts.clear();
         }
         isolate->RemoveGCPrologueCallback(&ForgetWrapperMaps);
         isolate->RemoveGCEpilogueCallback(&ForgetWrapperMaps);
@@ -282,6 +303,58 @@ void v8_isolate_free(V8Isolate handle) {
 }
 
 void v8_set_out_of_memory_handler(V8OutOfMemoryHandler handler) { gOutOfMemoryHandler.store(handler); }
+
+void v8_isolate_request_interrupt(V8Isolate handle, V8InterruptCallback callback, void* data) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TIsolateState* state = isolate ? StateOf(isolate) : nullptr;
+    if (!state || !callback) return;
+    // The engine's callback carries one pointer: the host's callback and data travel in a record of
+    // the isolate's, which the callback takes out.
+    auto* request = new TIsolateState::TInterrupt{callback, data};
+    {
+        const std::lock_guard lock(state->fInterruptsLock);
+        state->fInterrupts.insert(request);
+    }
+    isolate->RequestInterrupt(
+        [](v8::Isolate* running, void* record) {
+            TIsolateState* owner = StateOf(running);
+            auto* entry = static_cast<TIsolateState::TInterrupt*>(record);
+            {
+                const std::lock_guard lock(owner->fInterruptsLock);
+                if (owner->fInterrupts.erase(entry) == 0) return;
+            }
+            const TIsolateState::TInterrupt taken = *entry;
+            delete entry;
+            taken.fCallback(running, taken.fData);
+        },
+        request);
+}
+
+void v8_isolate_terminate(V8Isolate handle) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TIsolateState* state = isolate ? StateOf(isolate) : nullptr;
+    if (!state) return;
+    // The termination begins on the isolate's own thread, inside the running script: there the
+    // environment's asynchronous contexts are reset first, since the unwinding skips the frames
+    // that would pop them and Node.js ends the process on a stack it finds out of order.
+    state->fTerminate.store(true);
+    isolate->RequestInterrupt(&BeginTermination, nullptr);
+}
+
+void v8_isolate_cancel_terminate(V8Isolate handle) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TIsolateState* state = isolate ? StateOf(isolate) : nullptr;
+    if (!state) return;
+    state->fTerminate.store(false);
+    isolate->CancelTerminateExecution();
+}
+
+uint8_t v8_isolate_is_terminating(V8Isolate handle) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TIsolateState* state = isolate ? StateOf(isolate) : nullptr;
+    if (!state) return 0;
+    return state->fTerminate.load() || isolate->IsExecutionTerminating() ? 1 : 0;
+}
 
 void v8_isolate_enter(V8Isolate isolate) {
     if (isolate) static_cast<v8::Isolate*>(isolate)->Enter();

@@ -139,6 +139,7 @@ void FromMessage(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local
     AddFrames(isolate, record, trace.IsEmpty() ? CurrentTrace(isolate) : trace);
 }
 
+const char16_t kTerminated[] = u"Script execution was terminated";
 const char16_t kNoWaitInLoopCallback[] = u"Cannot wait for a promise inside an event-loop callback";
 
 void Ignore(const v8::FunctionCallbackInfo<v8::Value>&) {}
@@ -227,7 +228,14 @@ void ReportCaught(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Contex
     if (!message.IsEmpty() && tryCatch.Exception()->IsNativeError() &&
         Text(isolate, message->GetScriptResourceName()).rfind(u"node:", 0) == 0)
         message = v8::Exception::CreateMessage(isolate, tryCatch.Exception());
-    if (!message.IsEmpty()) {
+    if (tryCatch.HasTerminated()) {
+        // A termination carries neither a message nor an error object.
+        record.fData._error = record.Keep(kTerminated);
+        record.fData._source_url = record.Keep(u"");
+        record.fData._source_line = record.Keep(u"");
+        record.fData._line = -1;
+        record.fData._column = -1;
+    } else if (!message.IsEmpty()) {
         FromMessage(isolate, context, message, record, false);
     } else {
         record.fData._error = record.Keep(u"");

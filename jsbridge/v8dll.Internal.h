@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -118,6 +119,17 @@ struct TIsolateState {
     // frees a map (maps are never young), so the list is emptied at each one (ForgetWrapperMaps).
     static constexpr uint32_t kWrapperMaps = 4;
     v8::internal::Address fWrapperMaps[kWrapperMaps] = {};
+    // A termination asked for and not yet begun or cancelled (v8_isolate_terminate).
+    std::atomic<bool> fTerminate{false};
+    // A termination has begun: the next pump settles the timers of the context it runs for.
+    std::atomic<bool> fSettle{false};
+    // The host's interrupts asked for that have not run yet, freed with the isolate.
+    struct TInterrupt {
+        V8InterruptCallback fCallback;
+        void* fData;
+    };
+    std::mutex fInterruptsLock;
+    std::unordered_set<TInterrupt*> fInterrupts;
 };
 inline TIsolateState* StateOf(v8::Isolate* isolate) { return static_cast<TIsolateState*>(isolate->GetData(kStateSlot)); }
 
@@ -204,6 +216,11 @@ struct v8_context_data {
     v8::Global<v8::Function> script_evaluator;
     v8::Global<v8::Function> module_evaluator;
     v8::Global<v8::Function> path_converter;
+    // Node.js's reset of the environment's stack of asynchronous contexts, for a termination that
+    // unwinds the frames which would have popped them.
+    v8::Global<v8::Function> clear_async_stack;
+    // Recounts the timers that keep the loop alive, after such a termination (v8dll.Context.cpp).
+    v8::Global<v8::Function> settle_timers;
     // The context's own Object.prototype, the prototype of the plain objects the bridge makes.
     v8::Global<v8::Value> object_prototype;
     v8_debugger::InspectorClient* inspector = nullptr;
@@ -231,6 +248,9 @@ namespace v8_pump {
 void Pump(v8::Isolate* isolate, int32_t cycles);
 // True while a pass of the isolate's loop runs on this thread: a callback of the loop itself.
 bool InsideLoopCallback();
+// After a termination: the context's count of timers that keep the loop alive made right again
+// (once, at the pump's next run outside the loop's callbacks).
+void SettleAfterTermination(v8::Isolate* isolate, v8::Local<v8::Context> context);
 
 // Waits for a promise to settle, pumping 10 cycles a turn; idle turns wait for the loop (at most
 // 10 ms, never past its next timer) and run the main-thread queue on the main thread. Stops early

@@ -90,6 +90,16 @@ void Pump(v8::Isolate* isolate, int32_t cycles) {
     Checkpoint(isolate);
 }
 
+void SettleAfterTermination(v8::Isolate* isolate, v8::Local<v8::Context> context) {
+    v8_global::TIsolateState* state = v8_global::StateOf(isolate);
+    if (!state || !state->fSettle.load() || InsideLoopCallback() || isolate->IsExecutionTerminating()) return;
+    state->fSettle.store(false);
+    v8_context::v8_context_data* data = v8_context::ContextData(context);
+    if (!data || data->settle_timers.IsEmpty()) return;
+    v8::TryCatch tryCatch(isolate);
+    [[maybe_unused]] auto settled = data->settle_timers.Get(isolate)->Call(context, v8::Null(isolate), 0, nullptr);
+}
+
 bool WaitForPromise(v8::Isolate* isolate, v8::Local<v8::Promise> promise, const v8::TryCatch& tryCatch) {
     uv_loop_t* loop = v8_global::LoopOf(isolate);
     const auto pending = [&] { return promise->State() == v8::Promise::kPending && !tryCatch.HasCaught(); };
@@ -121,6 +131,7 @@ void v8_process_messages(V8Isolate handle, V8Context context, int32_t cycles) {
         return;
     }
     v8::Context::Scope contextScope(local);
+    v8_pump::SettleAfterTermination(isolate, local);
     v8_pump::Pump(isolate, cycles);
 }
 

@@ -241,6 +241,21 @@ V8_BRIDGE_EXPORT int32_t v8_object_count(V8Isolate isolate, V8Context context);
 typedef void (*V8OutOfMemoryHandler)(int32_t is_heap);
 V8_BRIDGE_EXPORT void v8_set_out_of_memory_handler(V8OutOfMemoryHandler handler);
 
+/* Stopping a script that does not return. v8_isolate_request_interrupt may be called from any
+ * thread without the isolate's lock: the callback then runs once on the isolate's thread while a
+ * script runs there (at its next check, inside the running code), with the isolate and data; it
+ * must not run scripts of the isolate itself. v8_isolate_terminate, from any thread as well, ends
+ * the script running on the isolate's thread with an uncatchable termination that unwinds every
+ * script frame (finally blocks too); an export that ran the script reports "Script execution was
+ * terminated" to the call and the context. The termination ends by itself once no script frame is
+ * left; v8_isolate_cancel_terminate (on the isolate's thread) drops one asked for while no script
+ * ran, and v8_isolate_is_terminating says whether one is asked for or under way. */
+typedef void (*V8InterruptCallback)(V8Isolate isolate, void* data);
+V8_BRIDGE_EXPORT void v8_isolate_request_interrupt(V8Isolate isolate, V8InterruptCallback callback, void* data);
+V8_BRIDGE_EXPORT void v8_isolate_terminate(V8Isolate isolate);
+V8_BRIDGE_EXPORT void v8_isolate_cancel_terminate(V8Isolate isolate);
+V8_BRIDGE_EXPORT uint8_t v8_isolate_is_terminating(V8Isolate isolate);
+
 /* Contexts. */
 V8_BRIDGE_EXPORT V8Context v8_context_new(V8Isolate isolate, int32_t number, V8Box global_template,
                                           ContextErrorCallback on_error, void* user_data);

@@ -22,6 +22,7 @@
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"
+#include "Client/v8/v8.Watchdog.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
@@ -31,6 +32,7 @@
 #include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
+#include "Communication/Socket.ResponseWait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -60,6 +62,9 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
 
 #include <unistd.h>
 
@@ -391,6 +396,7 @@ TMainWindow::TMainWindow(QWidget* AParent)
 TMainWindow::~TMainWindow() {
     SessionTimer->stop();
     JSProcessMessagesTimer->stop();
+    fScriptWatch.reset();
     fInitialized = false;
     // Log Out: the next start asks for the login again.
     if (fResetRememberMe) {
@@ -787,6 +793,7 @@ void TMainWindow::Initialize(bool ADebug) {
         if (developer) InitVSCodeProject();
 
         JSProcessMessagesTimer->start();
+        StartScriptWatch();
         if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
             // Idle restarts the stopped refresh of the commands.
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -910,9 +917,51 @@ void TMainWindow::CheckRootPassword() {
         Action_Help_ChangePassword->trigger();
 }
 
+namespace {
+
+// The app a running script belongs to: the folder of the script below the apps' root, dotted as app
+// names are; else the script's own name.
+QString AppOfScript(const QString& AScript, const QString& AAppsRoot) {
+    const QString path = SmartUrlToFilePath(AScript);
+    if (!AAppsRoot.isEmpty() && path.startsWith(AAppsRoot)) {
+        const QString folder = QFileInfo(path.mid(AAppsRoot.size())).path();
+        if (!folder.isEmpty() && folder != u".") return QString(folder).replace(u'/', u'.');
+    }
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void TMainWindow::StartScriptWatch() {
+    Tv8Context* context = fClient->JSContext();
+    if (!context) return;
+    // Whole seconds; 0 leaves the scripts unwatched.
+    const int32_t seconds = V2Int(SettingsUI()->ValueDefault(QStringLiteral("ScriptNotRespondingSeconds"), 10), 10);
+    const QString appsRoot = fClient->Session()->fAppsRootDir;
+    fScriptWatch = std::make_unique<Tv8Watchdog>(
+        context, std::chrono::seconds(std::max(seconds, 0)),
+        [appsRoot](const QString& AScript) {
+            // The window itself stands still in the script: the box is the one thing that answers.
+            TMessageDialog box(QApplication::activeWindow());
+            box.Prepare(QStringLiteral("The app %1 is not responding. Stop it?").arg(AppOfScript(AScript, appsRoot)),
+                        {QStringLiteral("Stop"), QStringLiteral("Wait")}, IDI_WARNING, 0, QString());
+            box.setWindowTitle(QStringLiteral("App Not Responding"));
+            box.raise();
+            const bool stop = box.exec() == QDialog::Accepted && box.Result() == 0;
+            return stop ? Tv8Watchdog::TAnswer::Stop : Tv8Watchdog::TAnswer::Wait;
+        },
+        [this, appsRoot](const QString& AScript) {
+            fMessagesView->AddError(
+                QStringLiteral("The app %1 did not respond and was stopped.").arg(AppOfScript(AScript, appsRoot)),
+                AScript);
+        });
+}
+
 void TMainWindow::JSProcessMessages() {
-    // A pump reached from inside a running one (a script that waits, a dialog it opens) returns.
+    // A pump reached from inside a running one (a script that waits, a dialog it opens) returns,
+    // as does one while a script that stands still is asked about or a request waits for the server.
     if (!fInitialized || fPumping || !fClient->GetIsLoggedUser()) return;
+    if ((fScriptWatch && fScriptWatch->Asking()) || ResponseWaitActive()) return;
     fPumping = true;
     try {
         fClient->JSContextProcessMessages(false);

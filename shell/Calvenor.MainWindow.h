@@ -43,6 +43,7 @@ class TIconsImageList;
 class TMainWindowNotifications;
 class TSettings;
 class TYRClient;
+class Tv8Watchdog;
 struct TErrorData;
 
 // The main tool bar: an optional close button at its right end, an optional information text
@@ -364,6 +365,8 @@ private:
     void StartApplicationRun();
     void StartApplicationCaptions();
     void JSProcessMessages();
+    // The watch over the scripts of the window's engine, with the limit of the interface settings.
+    void StartScriptWatch();
     void Listen();
     void ShowLockScreen();
     // True when the password logs the current login's user in to its server (a login of its own).
@@ -383,6 +386,8 @@ private:
     QSplitter* fMessagesViewSplitter;
     TStatusBarEx* fStatusBar;
     std::unique_ptr<TYRClient> fClient;
+    // Goes before the engine of the client.
+    std::unique_ptr<Tv8Watchdog> fScriptWatch;
     int64_t fSessionTime = 0;
     int32_t fUILockCounter = 0;
     bool fApplicationRestartRequired = false;

@@ -15,8 +15,11 @@
 #include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.SysUtils.h"
+#include "Communication/Socket.ResponseWait.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
 
 #include <cfenv>
 #include <memory>
@@ -45,6 +48,33 @@ bool HandOver() {
     return true;
 }
 
+// A request of the window's thread that has not been answered after a second shows a busy box with
+// Cancel, which gives the request up; the window keeps answering meanwhile, also while a login
+// without a time-out waits as long as the server takes.
+void ShowServerWaits() {
+    static QPointer<QProgressDialog> box;
+    SetResponseWaitHooks(
+        {[](int64_t AWaited) {
+             if (AWaited < 1000) return;
+             if (!box) {
+                 box = new QProgressDialog(QStringLiteral("Waiting for the server to answer..."),
+                                           QStringLiteral("Cancel"), 0, 0);
+                 box->setWindowTitle(QStringLiteral("Waiting for the Server"));
+                 box->setWindowModality(Qt::ApplicationModal);
+                 box->setMinimumDuration(0);
+                 box->show();
+                 box->raise();
+                 box->activateWindow();
+             }
+             QApplication::processEvents(QEventLoop::AllEvents, 50);
+             if (!box->wasCanceled()) return;
+             delete box;
+             Log()->LogError(QStringLiteral("A request was given up: the server did not answer for %1 s").arg(AWaited / 1000));
+             throw Exception(QStringLiteral("The server did not answer."));
+         },
+         [] { delete box; }});
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -63,6 +93,7 @@ int main(int argc, char* argv[]) {
     }
 
     SetApplicationDefaults();
+    ShowServerWaits();
     int code = 0;
     std::unique_ptr<TApplicationUIManager> manager;
     try {

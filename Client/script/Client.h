@@ -223,6 +223,8 @@ public:
     void JSContextCreate(bool debug);
     void JSContextDestroy();
     void JSContextProcessMessages(bool high_priority);
+    // The session's script context; none before JSContextCreate.
+    Tv8Context* JSContext() { return Scripts().Context(); }
     void JSDebuggerStart(int32_t wait_timeout);
     void JSDebuggerStop();
     bool JSDebuggerWaitForDebuggerClient();

@@ -3,6 +3,7 @@
 // script API: its module downloads write ".mjs" files into a temporary root.
 #include "Client/v8/v8.h"
 #include "Client/v8/v8.Objects.h"
+#include "Client/v8/v8.Watchdog.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.MainThread.h"
@@ -452,6 +453,122 @@ TEST_F(V8Test, ThreadSafeEvalFromAWorkerRunsOnTheMainThread) {
     }
     worker.join();
     EXPECT_EQ(fromWorker, direct);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The watch over scripts that do not return
+
+// A watch of 300 ms over the fixture's context whose questions are answered from a list (Stop when
+// it runs out) and recorded with the time they came.
+class V8WatchdogTest : public V8Test {
+protected:
+    static constexpr std::chrono::milliseconds kLimit{300};
+    void Watch(QList<Tv8Watchdog::TAnswer> AAnswers = {}) {
+        fAnswers = std::move(AAnswers);
+        fWatch = std::make_unique<Tv8Watchdog>(
+            fContext, kLimit,
+            [this](const QString& AScript) {
+                fAsked << AScript;
+                fAskedAt.push_back(std::chrono::steady_clock::now());
+                return fAnswers.isEmpty() ? Tv8Watchdog::TAnswer::Stop : fAnswers.takeFirst();
+            },
+            [this](const QString& AScript) { fStoppedScripts << AScript; });
+    }
+    void TearDown() override {
+        fWatch.reset();
+        V8Test::TearDown();
+    }
+    // A script busy for the time that then answers "done".
+    static QString Busy(int64_t AMilliseconds) {
+        return QStringLiteral("(() => { const end = Date.now() + %1; while (Date.now() < end); return 'done'; })()")
+            .arg(AMilliseconds);
+    }
+    // Runs the loop and the pump until the condition holds (at most 10 s).
+    template <class F> bool PumpUntil(F ACondition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ACondition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents();
+            fContext->ProcessMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    std::unique_ptr<Tv8Watchdog> fWatch;
+    QList<Tv8Watchdog::TAnswer> fAnswers;
+    QStringList fAsked, fStoppedScripts;
+    std::vector<std::chrono::steady_clock::time_point> fAskedAt;
+};
+
+TEST_F(V8WatchdogTest, StopEndsTheRunThatDoesNotReturnAndTheContextGoesOn) {
+    // Called by the host, and from a timer of the pump; a catch or a finally block holds neither up.
+    struct TCase {
+        const char* Name;
+        const char* Code;
+        bool Timer;
+    } cases[] = {
+        {"host call", "globalThis.after = 0; try { for (;;) {} } finally { after = 1; }", false},
+        {"timer", "globalThis.after = 0; setTimeout(() => { try { for (;;) {} } catch (e) { after = 1; } }, 10);", true},
+    };
+    Watch();
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Name);
+        fAsked.clear();
+        fStoppedScripts.clear();
+        fContextErrors.clear();
+        // The host's run raises the termination; the timer's ends without a word of the engine.
+        EXPECT_EQ(Message([&] { Eval<TVoid>(QString::fromUtf8(entry.Code)); }),
+                  entry.Timer ? QStringLiteral("<nothing raised>") : QStringLiteral("Script execution was terminated"));
+        if (entry.Timer) {
+            ASSERT_TRUE(PumpUntil([&] { return !fAsked.isEmpty(); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !fStoppedScripts.isEmpty(); }));
+        EXPECT_EQ(fAsked, QStringList{QStringLiteral("test.js")});
+        EXPECT_EQ(fStoppedScripts, fAsked);
+        EXPECT_EQ(Eval("String(after)"), QStringLiteral("0"));
+        EXPECT_FALSE(v8_isolate_is_terminating(fEngine->Isolate()));
+        EXPECT_EQ(Eval("String(6 * 7)"), QStringLiteral("42"));
+        // The pump runs later timers as before.
+        Eval<TVoid>("globalThis.later = 0; setTimeout(() => { later = 1; }, 20);");
+        EXPECT_TRUE(PumpUntil([&] { return Eval("String(later)") == u"1"; }));
+    }
+}
+
+TEST_F(V8WatchdogTest, WaitLetsTheScriptGoOnAndAsksAgainAfterAnotherLimit) {
+    Watch({Tv8Watchdog::TAnswer::Wait, Tv8Watchdog::TAnswer::Wait});
+    EXPECT_EQ(Message([&] { Eval<TVoid>("for (;;) {}"); }), QStringLiteral("Script execution was terminated"));
+    ASSERT_EQ(fAsked.size(), 3);
+    for (size_t i = 1; i < fAskedAt.size(); ++i) EXPECT_GE(fAskedAt[i] - fAskedAt[i - 1], kLimit);
+    ASSERT_TRUE(PumpUntil([&] { return fStoppedScripts.size() == 1; }));
+    // A script that ends in time after a Wait is not asked about again.
+    fAsked.clear();
+    fStoppedScripts.clear();
+    Watch({Tv8Watchdog::TAnswer::Wait});
+    EXPECT_EQ(Eval(Busy(kLimit.count() * 3 / 2)), QStringLiteral("done"));
+    EXPECT_EQ(fAsked.size(), 1);
+    EXPECT_TRUE(fStoppedScripts.isEmpty());
+}
+
+TEST_F(V8WatchdogTest, ScriptsInTimeAndAThreadHeldOutsideScriptsAreNotAskedAbout) {
+    Watch();
+    const QString busy = Busy(kLimit.count() / 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Eval(busy), QStringLiteral("done"));
+        QCoreApplication::processEvents();
+    }
+    // The thread held past the limit outside any script (as by a blocking wait): the interrupt
+    // asked for then finds the loop beaten again when the next script runs, and asks nothing.
+    std::this_thread::sleep_for(kLimit * 2);
+    PumpUntil([&, until = std::chrono::steady_clock::now() + kLimit / 2] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(Eval(busy), QStringLiteral("done"));
+    EXPECT_TRUE(fAsked.isEmpty());
+    // A watch of no limit watches nothing.
+    fWatch = std::make_unique<Tv8Watchdog>(fContext, std::chrono::milliseconds(0), [](const QString&) {
+        ADD_FAILURE() << "asked";
+        return Tv8Watchdog::TAnswer::Stop;
+    });
+    EXPECT_EQ(Eval(Busy(700)), QStringLiteral("done"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -125,6 +125,169 @@ TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScri
         EXPECT_FALSE(text.contains(form));
 }
 
+// A start app whose timer loops for good: the desktop asks whether to stop it after the limit of
+// its interface settings (2 s here), the user presses Stop, and the window goes on.
+class CalvenorNotRespondingE2ETest : public CalvenorE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    setTimeout(() => { serverStorage.setItem('desk.loop', 'looping'); for (;;) {} }, 1000);\n"
+               "    setTimeout(() => { serverStorage.setItem('desk.after', 'ran'); }, 1500);\n"
+               "  }\n"
+               "}\n";
+    }
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        const QString settings = fDesk + QStringLiteral("/config/Quorvane/quorvane.calvenor.conf");
+        QDir().mkpath(QFileInfo(settings).path());
+        WriteFile(settings, "[UI]\nScriptNotRespondingSeconds=#N:2\n");
+    }
+    // A tool run on the desktop's display.
+    static TToolResult OnDisplay(pid_t ADesktop, const QString& ATool, const QStringList& AArguments) {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        return RunTool(ATool, AArguments, options);
+    }
+    static bool Shown(pid_t ADesktop, const QString& ATitle) {
+        const TToolResult info = OnDisplay(ADesktop, QStringLiteral("xwininfo"), {QStringLiteral("-name"), ATitle});
+        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+    }
+    // The id of the window of that title, as xwininfo tells it ("0x..."); empty when there is none.
+    static QString WindowId(pid_t ADesktop, const QString& ATitle) {
+        const TToolResult info = OnDisplay(ADesktop, QStringLiteral("xwininfo"), {QStringLiteral("-name"), ATitle});
+        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)"))
+                                               .match(QString::fromLatin1(info.Output));
+        return id.hasMatch() ? id.captured(1) : QString();
+    }
+    // The user's key into the window of that title, focused first.
+    static void PressIn(pid_t ADesktop, const QString& ATitle, const QString& AKey) {
+        const QString window = WindowId(ADesktop, ATitle);
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_TRUE(OnDisplay(ADesktop, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).Succeeded());
+        EXPECT_TRUE(OnDisplay(ADesktop, QStringLiteral("xdotool"), {QStringLiteral("key"), AKey}).Succeeded());
+    }
+    // The processor time of the process (user and system) in clock ticks.
+    static int64_t Ticks(pid_t APid) {
+        const QByteArray stat = ProcFile(APid, "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+};
+
+TEST_F(CalvenorNotRespondingE2ETest, StopEndsTheLoopingTimerAndTheWindowGoesOn) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.loop") == QStringLiteral("looping"); }, 30000)) << Outputs();
+    const QString title = QStringLiteral("App Not Responding");
+    ASSERT_TRUE(WaitFor([&] { return Shown(desktop, title); }, 20000)) << Outputs();
+    // The later timer waits behind the loop.
+    EXPECT_EQ(Setting("desk.after"), QString());
+
+    // Stop is the box's default button: the user's Return presses it.
+    PressIn(desktop, title, QStringLiteral("Return"));
+
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    // The pump goes on: the later timer runs, and the process idles again.
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.after") == QStringLiteral("ran"); }, 20000)) << Outputs();
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int64_t spent = Ticks(desktop) - before;
+    EXPECT_LT(spent, sysconf(_SC_CLK_TCK)) << "ticks in 2 s: " << spent;
+    EXPECT_TRUE(Mapped(desktop));
+    // No second question about the stopped loop.
+    EXPECT_FALSE(Shown(desktop, title));
+
+    const QString log = Program() + QStringLiteral(".log");
+    const QRegularExpression stopped(
+        QStringLiteral("^ERROR: The script \"/.*/Desk/Start/index\\.mjs\" was stopped: it did not return\t?$"));
+    EXPECT_TRUE(WaitFor([&] { return !RecordsOf(ReadFile(log), desktop).filter(stopped).isEmpty(); }, 10000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+}
+
+// A server stopped (SIGSTOP) under a desktop whose start app writes to it every half second until a
+// write fails: the window shows its busy box after a second and idles meanwhile; once the server
+// goes on (SIGCONT) the write is answered, the box goes and the writes go on.
+class CalvenorServerStoppedE2ETest : public CalvenorNotRespondingE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    serverStorage.setItem('desk.started', 'yes');\n"
+               "    const tick = setInterval(() => {\n"
+               "      try { serverStorage.setItem('desk.tick', String(Date.now())); }\n"
+               "      catch (e) { clearInterval(tick); throw e; }\n"
+               "    }, 500);\n"
+               "  }\n"
+               "}\n";
+    }
+    void TearDown() override {
+        if (fStopped) kill(Server->Pid, SIGCONT);
+        CalvenorNotRespondingE2ETest::TearDown();
+    }
+    // A desktop whose start app has run, its server stopped and its busy box shown; its pid.
+    pid_t StopUnderDesktop() {
+        StartDesktop({});
+        const pid_t desktop = WaitForWindow();
+        EXPECT_NE(desktop, 0);
+        if (desktop == 0) return 0;
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("yes"); }, 30000)) << Outputs();
+        EXPECT_EQ(kill(Server->Pid, SIGSTOP), 0);
+        fStopped = true;
+        EXPECT_TRUE(WaitFor([&] { return Shown(desktop, title); }, 20000)) << Outputs();
+        return desktop;
+    }
+    const QString title = QStringLiteral("Waiting for the Server");
+    bool fStopped = false;
+};
+
+TEST_F(CalvenorServerStoppedE2ETest, TheBusyBoxShowsWhileTheServerIsStoppedAndGoesWithItsAnswer) {
+    const pid_t desktop = StopUnderDesktop();
+    ASSERT_FALSE(HasFailure());
+    // The window's thread waits with its events running: it spends little time meanwhile.
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(Ticks(desktop) - before, sysconf(_SC_CLK_TCK));
+    EXPECT_TRUE(Shown(desktop, title));
+
+    // The server going on answers the request: the box goes, and the writes go on.
+    ASSERT_EQ(kill(Server->Pid, SIGCONT), 0);
+    fStopped = false;
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    const QString tick = Setting("desk.tick");
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.tick") != tick; }, 10000));
+    EXPECT_TRUE(Mapped(desktop));
+}
+
+// Cancel (the user's Escape in the box) gives the request up while the server is still stopped: the
+// log holds it, the write fails and ends the writes, and the window goes on.
+TEST_F(CalvenorServerStoppedE2ETest, CancelGivesTheRequestUpAndTheWindowGoesOn) {
+    const pid_t desktop = StopUnderDesktop();
+    ASSERT_FALSE(HasFailure());
+    PressIn(desktop, title, QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
+    const QString log = Program() + QStringLiteral(".log");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !RecordsOf(ReadFile(log), desktop)
+                        .filter(QRegularExpression(QStringLiteral("^ERROR: A request was given up: the server did not answer for \\d+ s\t?$")))
+                        .isEmpty();
+        },
+        10000))
+        << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString();
+    // The failed write ended the writes: nothing waits any more, the window idles.
+    const int64_t before = Ticks(desktop);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(Ticks(desktop) - before, sysconf(_SC_CLK_TCK));
+    EXPECT_FALSE(Shown(desktop, title));
+    EXPECT_TRUE(Mapped(desktop));
+    ASSERT_EQ(kill(Server->Pid, SIGCONT), 0);
+    fStopped = false;
+}
+
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     StartDesktop({});
     const pid_t plain = WaitForWindow();
@@ -729,6 +892,50 @@ class TRefusingNative : public TNative<QWidget, false, false> {
 public:
     void BeforeDestruction() override { throw Exception(QStringLiteral("this control refuses to go")); }
 };
+
+// The same loop in a main window of this process: the box names the app, Wait lets the loop go on
+// until the next question, Stop leaves a row in the messages.
+class ViewHostNotRespondingE2ETest : public ViewHostE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() { setTimeout(() => { globalThis.loops = (globalThis.loops || 0) + 1; for (;;) {} }, 500); }\n"
+               "}\n";
+    }
+    // Answers the boxes as they come with these buttons in turn, noting their titles and texts. The
+    // answers are set up before the loop holds this thread: the questions come from inside it.
+    void Answer(const QList<int>& AButtons) {
+        auto* timer = new QTimer(fWindow ? static_cast<QObject*>(fWindow) : qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, AButtons] {
+            auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!box || box->property("answered").toBool() || fBoxes.size() >= AButtons.size()) return;
+            box->setProperty("answered", true);
+            fBoxes << box->windowTitle() + u'|' + box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons()[AButtons[fBoxes.size() - 1]], Qt::LeftButton);
+            if (fBoxes.size() == AButtons.size()) timer->deleteLater();
+        });
+        timer->start();
+    }
+    QStringList fBoxes;
+};
+
+TEST_F(ViewHostNotRespondingE2ETest, TheBoxNamesTheAppWaitAsksAgainAndStopLeavesARow) {
+    SettingsUI()->SetValue(QStringLiteral("ScriptNotRespondingSeconds"), TVariant(int32_t(1)));
+    const auto start = std::chrono::steady_clock::now();
+    Answer({1, 0});
+    ASSERT_NE(OpenAs(false), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("did not respond")); }, 20000)) << Rows().join(u'\n').toStdString();
+    const QString box = QStringLiteral("App Not Responding|The app Desk.Start is not responding. Stop it?");
+    EXPECT_EQ(fBoxes, QStringList({box, box}));
+    // Two limits at least: the one before Wait and the one after.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(HasRow(QStringLiteral("The app Desk.Start did not respond and was stopped."))) << Rows().join(u'\n').toStdString();
+    // The engine and the pump go on; the stopped timer does not run again.
+    Eval(QStringLiteral("setTimeout(() => { globalThis.later = 1; }, 10)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("globalThis.later")).AsInteger() == 1; }, 5000));
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.loops")).AsInteger(), 1);
+}
 
 TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsTheyGo) {
     TMainViewHost* host = OpenAs(true);

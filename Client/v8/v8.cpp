@@ -4,6 +4,7 @@
 #include "Client/v8/v8.Debugger.h"
 
 #include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,13 @@ const char kBootstrap[] = R"js((async () => {
       return resolved(record);
     }
     if (text.startsWith('quorvane:') || text.startsWith('app:')) {
-      download(text, 'quorvane:', text.replace(/^quorvane:/, '').replace(/^app:/, ''), parent);
-      return resolved(records.get(text) ?? newRecord());
+      const request = text.replace(/^quorvane:/, '').replace(/^app:/, '');
+      download(text, 'quorvane:', request, parent);
+      const record = records.get(text);
+      // Without a script of its own the import would read the apps folder itself.
+      if (!record || !record.__path)
+        throw new Error(`Cannot import ${request}. App ${request} does not exist in the system.`);
+      return resolved(record);
     }
     if (text.startsWith('module:')) {
       const request = text.slice(7);
@@ -475,8 +481,35 @@ bool Tv8Context::Compile(const QString& name, const QString& code) {
     return eval->Compile(name, code);
 }
 
+namespace {
+
+// Logs the exception being handled: a host callback raised it where the engine called in, and it
+// may go no further (the engine's frames cannot pass it).
+void LogCallbackException(const char* APlace) noexcept {
+    try {
+        QString text;
+        try {
+            throw;
+        } catch (const Exception& e) {
+            text = e.Message();
+        } catch (const std::exception& e) {
+            text = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            text = QStringLiteral("an exception of unknown type");
+        }
+        Log()->LogError(QStringLiteral("Caught an exception in %1: %2").arg(QLatin1String(APlace), text));
+    } catch (...) { // NOLINT(bugprone-empty-catch): a failing log must not end the program
+    }
+}
+
+} // namespace
+
 void Tv8Context::ErrorCallback(ErrorData* error, void* user_data) {
-    static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
+    try {
+        static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
+    } catch (...) {
+        LogCallbackException("the error callback of a context");
+    }
 }
 
 void Tv8Context::Error(TErrorData* error) {

@@ -179,7 +179,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/) {
             WriteText(fd, " (");
             WriteText(fd, sigdescr_np(signal) ? sigdescr_np(signal) : "unknown");
             WriteText(fd, ")");
-            if (info && signal != SIGABRT) {
+            // Only a fault the kernel raised has an address; a sent signal carries its sender there.
+            if (info && info->si_code > 0 && signal != SIGABRT) {
                 WriteText(fd, " at address 0x");
                 WriteNumber(fd, reinterpret_cast<uintptr_t>(info->si_addr), 16);
             }
@@ -214,7 +215,14 @@ void LogFatalSignals() {
     action.sa_sigaction = &OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(SFatalSignals); ++i) sigaction(SFatalSignals[i], &action, &SFatalPrevious[i]);
+    // Once more after the script engine's start, which sets every signal's action back to the
+    // default: the action handed on stays the one found the first time it was not ours.
+    for (size_t i = 0; i < std::size(SFatalSignals); ++i) {
+        struct sigaction current {};
+        sigaction(SFatalSignals[i], nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &OnFatalSignal) continue;
+        sigaction(SFatalSignals[i], &action, &SFatalPrevious[i]);
+    }
 }
 
 TCalvenorApplication::TCalvenorApplication(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}

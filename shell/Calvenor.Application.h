@@ -56,7 +56,8 @@ QString CaughtExceptionText(const std::exception_ptr& AError);
 
 // From now on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) appends its cause to the
 // default log's file before the action that was there runs: the signal, the faulting address and
-// a backtrace, written async-signal safe. The file's name is taken now.
+// a backtrace, written async-signal safe. The file's name is taken now. Called again, it puts
+// back the handlers an action set since replaced.
 void LogFatalSignals();
 
 // The main window a message about the object belongs to: its own window's, the active window's,

@@ -74,7 +74,11 @@ int main(int argc, char* argv[]) {
         else
             SetUpStyle();
         manager = std::make_unique<TApplicationUIManager>(&application, arguments);
-        if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
+        if (manager->NewMainWindow(manager->_Debug)) {
+            // The script engine's start reset the signals' actions.
+            LogFatalSignals();
+            QApplication::exec();
+        }
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString text = own ? own->Message() : QString::fromUtf8(e.what());

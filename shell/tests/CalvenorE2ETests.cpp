@@ -177,7 +177,7 @@ protected:
 
 // Errors of a view's handler, of its returned promise and of a timer's callback are rows and log
 // records, and the program answers the next click; the alert box is titled with the app's label.
-TEST_F(CalvenorScriptErrorsE2ETest, DISABLED_ScriptErrorsFromHandlersTimersAndCallbacksLeaveTheProgramRunning) {
+TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLeaveTheProgramRunning) {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool";
     StartDesktop({});
     const pid_t desktop = WaitForWindow();
@@ -217,7 +217,7 @@ TEST_F(CalvenorScriptErrorsE2ETest, DISABLED_ScriptErrorsFromHandlersTimersAndCa
         30000))
         << Outputs();
     XDoTool(desktop, {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Desk$"),
-                      QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"),
+                      QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
                       QStringLiteral("Return")});
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -232,8 +232,8 @@ TEST_F(CalvenorScriptErrorsE2ETest, DISABLED_ScriptErrorsFromHandlersTimersAndCa
 
     // A crash that still comes leaves its cause and a backtrace in the log.
     kill(desktop, SIGSEGV);
-    const QByteArray fatal = QStringLiteral("FATAL: the program ended on signal %1 (Segmentation fault) at address "
-                                            "0x0, pid %2; backtrace:\n")
+    const QByteArray fatal = QStringLiteral("FATAL: the program ended on signal %1 (Segmentation fault), pid %2; "
+                                            "backtrace:\n")
                                  .arg(SIGSEGV)
                                  .arg(desktop)
                                  .toUtf8();

@@ -481,34 +481,30 @@ bool Tv8Context::Compile(const QString& name, const QString& code) {
     return eval->Compile(name, code);
 }
 
-namespace {
-
-// Logs the exception being handled: a host callback raised it where the engine called in, and it
-// may go no further (the engine's frames cannot pass it).
-void LogCallbackException(const char* APlace) noexcept {
+QString v8CaughtText() noexcept {
     try {
-        QString text;
-        try {
-            throw;
-        } catch (const Exception& e) {
-            text = e.Message();
-        } catch (const std::exception& e) {
-            text = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            text = QStringLiteral("an exception of unknown type");
-        }
-        Log()->LogError(QStringLiteral("Caught an exception in %1: %2").arg(QLatin1String(APlace), text));
-    } catch (...) { // NOLINT(bugprone-empty-catch): a failing log must not end the program
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown host error");
     }
 }
 
-} // namespace
+void v8LogCaught(const char* place) noexcept {
+    try {
+        Log()->LogError(QStringLiteral("Caught an exception in %1: %2").arg(QLatin1String(place), v8CaughtText()));
+    } catch (...) { // NOLINT(bugprone-empty-catch): a failing log must not end the program
+    }
+}
 
 void Tv8Context::ErrorCallback(ErrorData* error, void* user_data) {
     try {
         static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
     } catch (...) {
-        LogCallbackException("the error callback of a context");
+        v8LogCaught("the error callback of a context");
     }
 }
 

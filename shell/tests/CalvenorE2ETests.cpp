@@ -127,7 +127,7 @@ TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScri
 
 // A start app whose page fills the window with a box: its click handler throws on the first click,
 // answers the second with a rejected promise, shows an alert on the third and counts every click;
-// its timer's callback throws once.
+// its timer's callback and a Node.js timer's callback throw once.
 class CalvenorScriptErrorsE2ETest : public CalvenorE2ETest {
 protected:
     QByteArray StartAppSource() const override {
@@ -145,6 +145,7 @@ protected:
                "    });\n"
                "    const timer = new Timer(100, () => { timer.clear(); throw new Error('the timer failed'); });\n"
                "    timer.start();\n"
+               "    setTimeout(() => { throw new Error('the node timer failed'); }, 100);\n"
                "  }\n"
                "}\n";
     }
@@ -189,6 +190,7 @@ TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLe
                        30000);
     };
     EXPECT_TRUE(logged("the timer failed")) << Outputs();
+    EXPECT_TRUE(logged("Uncaught Error: the node timer failed")) << Outputs();
 
     const auto clicks = [&](const char* ACount) {
         return WaitFor(

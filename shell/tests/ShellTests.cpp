@@ -324,6 +324,31 @@ QByteArray LogText() {
 // No exception leaves an event's delivery: each kind is an error row of the receiver's main window
 // and a record of the log naming the event and the receiver, and the event counts as unhandled;
 // a silent abort leaves neither. The control answers the next event.
+// An error box leads with the message and names the place of the script error below it, only for the
+// text of the last script error reported with a place.
+TEST(ScriptErrorBox, TheMessageLeadsAndThePlaceOfTheLastScriptErrorFollows) {
+    const QString place = QStringLiteral("App: Desk.Start, module: /apps/Desk/Start/index.mjs, line: 5, column: 11");
+    struct TCase {
+        const char* Case;
+        QString Remembered;
+        QString Place;
+        QString Message;
+        QString Box;
+    } const cases[] = {
+        {"the last script error", QStringLiteral("Uncaught Error: failed"), place, QStringLiteral("Uncaught Error: failed"),
+         QStringLiteral("Uncaught Error: failed\n\n") + place},
+        {"another error", QStringLiteral("Uncaught Error: failed"), place, QStringLiteral("Access denied"),
+         QStringLiteral("Access denied")},
+        {"a script error without a place", QStringLiteral("Uncaught Error: failed"), QString(),
+         QStringLiteral("Uncaught Error: failed"), QStringLiteral("Uncaught Error: failed")},
+    };
+    for (const TCase& c : cases) {
+        RememberScriptError(c.Remembered, c.Place);
+        EXPECT_EQ(ScriptErrorBoxText(c.Message), c.Box) << c.Case;
+    }
+    RememberScriptError({}, {});
+}
+
 TEST_F(MainWindowTest, AnExceptionFromAHandlerOrATimersSlotIsReportedAndTheEventLoopGoesOn) {
     Manager();
     TMainWindow* window = Window();

@@ -435,5 +435,8 @@ QString ScriptErrorBoxText(const QString& AMessage) {
 }
 
 void RememberScriptError(const QString& AText, const QString& APlace) {
-    LastScriptError() = {AText, APlace};
+    TScriptErrorPlace& last = LastScriptError();
+    // The caller's report of the same error, after the engine's, knows no place.
+    if (APlace.isEmpty() && AText == last.Text) return;
+    last = {AText, APlace};
 }

@@ -343,9 +343,17 @@ TEST(ScriptErrorBox, TheMessageLeadsAndThePlaceOfTheLastScriptErrorFollows) {
          QStringLiteral("Uncaught Error: failed"), QStringLiteral("Uncaught Error: failed")},
     };
     for (const TCase& c : cases) {
+        RememberScriptError({}, {});
         RememberScriptError(c.Remembered, c.Place);
         EXPECT_EQ(ScriptErrorBoxText(c.Message), c.Box) << c.Case;
     }
+    // The same error reported again without a place keeps its place; another text takes it away.
+    RememberScriptError(QStringLiteral("Uncaught Error: failed"), place);
+    RememberScriptError(QStringLiteral("Uncaught Error: failed"), QString());
+    EXPECT_EQ(ScriptErrorBoxText(QStringLiteral("Uncaught Error: failed")),
+              QStringLiteral("Uncaught Error: failed\n\n") + place);
+    RememberScriptError(QStringLiteral("Uncaught Error: other"), QString());
+    EXPECT_EQ(ScriptErrorBoxText(QStringLiteral("Uncaught Error: failed")), QStringLiteral("Uncaught Error: failed"));
     RememberScriptError({}, {});
 }
 

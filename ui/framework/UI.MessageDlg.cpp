@@ -171,11 +171,19 @@ void TMessageDialog::FormShow() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect screenRect = screen->geometry();
     const QString shown = ShortenedMessage(Msg);
-    const bool shortened = shown != Msg;
-    if (shortened) Log()->Log(QStringLiteral("The whole text of a shortened message box: ") + Msg);
     QRect textRect = metrics.boundingRect(QRect(0, 0, screenRect.width() / 2, 0),
                                           Qt::TextWordWrap | Qt::TextExpandTabs, shown);
     textRect.setWidth(int(std::trunc(textRect.width() * 1.1)));
+    // The text keeps to the room a box of half the screen's height leaves it (a line with no place
+    // to wrap, many lines in a large font); what it cuts off is under "Details".
+    const int roomWidth = screenRect.width() - 2 * horzMargin - (IconID != 0 ? 32 + horzSpacing : 0);
+    const int roomHeight = screenRect.height() / 2 - buttonHeight - vertSpacing - 2 * vertMargin -
+                           (ID.isEmpty() ? 0 : metrics.height() + vertSpacing);
+    const bool cut = textRect.width() > roomWidth || textRect.height() > roomHeight;
+    textRect.setWidth(std::max(std::min(textRect.width(), roomWidth), 1));
+    textRect.setHeight(std::max(std::min(textRect.height(), roomHeight), metrics.height()));
+    const bool shortened = shown != Msg || cut;
+    if (shortened) Log()->Log(QStringLiteral("The whole text of a shortened message box: ") + Msg);
     int textIconWidth = textRect.width();
     int textIconHeight = textRect.height();
 

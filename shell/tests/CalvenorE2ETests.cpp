@@ -240,8 +240,14 @@ TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLe
                                  .arg(desktop)
                                  .toUtf8();
     EXPECT_TRUE(WaitFor([&] { return ReadFile(log).contains(fatal); }, 30000)) << ReadFile(log).right(2000).toStdString();
-    const QByteArray text = ReadFile(log);
-    EXPECT_TRUE(text.mid(text.indexOf(fatal) + fatal.size()).contains("quorvane.calvenor(")) << "a frame of the program";
+    // The frames follow the line while the handler writes them.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QByteArray text = ReadFile(log);
+            return text.mid(text.indexOf(fatal) + fatal.size()).contains("quorvane.calvenor(");
+        },
+        30000))
+        << "a frame of the program: " << ReadFile(log).right(2000).toStdString();
 }
 
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {

@@ -1,5 +1,6 @@
 #include "shell/Calvenor.Application.h"
 
+#include "shell/Calvenor.MainWindow.Messages.h"
 #include "shell/UI.Splash.h"
 
 #include "ui/framework/UI.Launcher.h"
@@ -7,6 +8,9 @@
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
 #include "Client/session/Session.LoginTokens.h"
 
@@ -15,6 +19,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.LoginTokens.h"
+#include "Common/Common.MainThread.h"
 #include "Common/Common.ProcessCommunication.h"
 #include "Common/Common.Settings.h"
 
@@ -22,9 +27,15 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QMetaEnum>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
+#include <csignal>
+#include <cstring>
+
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +116,179 @@ protected:
     }
 };
 
+// The place of an event's delivery: "the event " its type " to " the receiver's class and name.
+QString EventPlace(QObject* AReceiver, QEvent* AEvent) {
+    const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(AEvent ? AEvent->type() : QEvent::None);
+    QString place = QStringLiteral("the event %1 to %2")
+                        .arg(type ? QString::fromLatin1(type) : QString::number(AEvent ? int(AEvent->type()) : 0),
+                             AReceiver ? QString::fromLatin1(AReceiver->metaObject()->className())
+                                       : QStringLiteral("nothing"));
+    if (AReceiver && !AReceiver->objectName().isEmpty()) place += QStringLiteral(" \"%1\"").arg(AReceiver->objectName());
+    return place;
+}
+
+// The label of the app a message box of the main window speaks for: the active page's app, else
+// the start app; empty without either.
+QString AppLabelOf(const TMainWindow* AWindow) {
+    if (!AWindow) return {};
+    TApplication* app = AWindow->MainViewHost() ? AWindow->MainViewHost()->ActiveApplication() : nullptr;
+    TUIManager* manager = !app && AWindow->yrClient() ? AWindow->yrClient()->GetUIManager() : nullptr;
+    if (TUINavigationNode* root = manager ? manager->Navigation()->RootIfCreated() : nullptr) app = root->App();
+    return app ? app->GetLabel() : QString();
+}
+
+// What the fatal-signal handler needs, set before it is installed: the log file's name and the
+// actions it hands on to.
+constexpr int SFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+char SFatalLogFile[4096];
+struct sigaction SFatalPrevious[std::size(SFatalSignals)];
+volatile sig_atomic_t SFatalRunning = 0;
+
+void WriteText(int fd, const char* text) {
+    size_t left = strlen(text);
+    while (left > 0) {
+        const ssize_t written = ::write(fd, text, left);
+        if (written <= 0) return;
+        text += written;
+        left -= size_t(written);
+    }
+}
+
+// The digits of the value in the base, without allocating.
+void WriteNumber(int fd, uintptr_t value, unsigned base) {
+    char digits[24];
+    size_t at = sizeof digits;
+    digits[--at] = '\0';
+    do {
+        digits[--at] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0 && at > 0);
+    WriteText(fd, digits + at);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/) {
+    size_t index = 0;
+    while (index < std::size(SFatalSignals) && SFatalSignals[index] != signal) ++index;
+    // A second fault while writing goes straight to the previous action.
+    if (!SFatalRunning) {
+        SFatalRunning = 1;
+        const int fd = ::open(SFatalLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            WriteText(fd, "FATAL: the program ended on signal ");
+            WriteNumber(fd, uintptr_t(signal), 10);
+            WriteText(fd, " (");
+            WriteText(fd, sigdescr_np(signal) ? sigdescr_np(signal) : "unknown");
+            WriteText(fd, ")");
+            // Only a fault the kernel raised has an address; a sent signal carries its sender there.
+            if (info && info->si_code > 0 && signal != SIGABRT) {
+                WriteText(fd, " at address 0x");
+                WriteNumber(fd, reinterpret_cast<uintptr_t>(info->si_addr), 16);
+            }
+            WriteText(fd, ", pid ");
+            WriteNumber(fd, uintptr_t(getpid()), 10);
+            WriteText(fd, "; backtrace:\n");
+            void* frames[64];
+            const int count = backtrace(frames, int(std::size(frames)));
+            backtrace_symbols_fd(frames, count, fd);
+            ::close(fd);
+        }
+    }
+    // The previous action (the default one, or a sanitizer's report) runs when the signal comes
+    // again on return; a signal raised by the program itself is raised anew.
+    if (index < std::size(SFatalSignals)) sigaction(signal, &SFatalPrevious[index], nullptr);
+    if (!info || info->si_code <= 0) raise(signal);
+}
+
 } // namespace
+
+void LogFatalSignals() {
+    auto* log = dynamic_cast<TLog*>(Log());
+    if (!log) return;
+    const QByteArray file = QFile::encodeName(log->FileName());
+    if (size_t(file.size()) >= sizeof SFatalLogFile) return;
+    std::memcpy(SFatalLogFile, file.constData(), size_t(file.size()) + 1);
+    QDir().mkpath(QFileInfo(log->FileName()).path());
+    // The first backtrace loads the unwinder, which the handler must not do.
+    void* warm[4];
+    backtrace(warm, 4);
+    struct sigaction action {};
+    action.sa_sigaction = &OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    // Once more after the script engine's start, which sets every signal's action back to the
+    // default: the action handed on stays the one found the first time it was not ours.
+    for (size_t i = 0; i < std::size(SFatalSignals); ++i) {
+        struct sigaction current {};
+        sigaction(SFatalSignals[i], nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &OnFatalSignal) continue;
+        sigaction(SFatalSignals[i], &action, &SFatalPrevious[i]);
+    }
+}
+
+TCalvenorApplication::TCalvenorApplication(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}
+
+bool TCalvenorApplication::notify(QObject* AReceiver, QEvent* AEvent) {
+    return NotifyCaught(*this, AReceiver, AEvent);
+}
+
+bool NotifyCaught(QApplication& AApplication, QObject* AReceiver, QEvent* AEvent) noexcept {
+    try {
+        return AApplication.QApplication::notify(AReceiver, AEvent);
+    } catch (...) {
+        ReportCaughtException(EventPlace(AReceiver, AEvent), AReceiver, std::current_exception());
+        return false;
+    }
+}
+
+QString CaughtExceptionText(const std::exception_ptr& AError) {
+    try {
+        std::rethrow_exception(AError);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an exception of unknown type");
+    }
+}
+
+TMainWindow* MainWindowOf(QObject* AObject) {
+    for (QObject* object = AObject; object; object = object->parent())
+        if (auto* window = qobject_cast<TMainWindow*>(object)) return window;
+    for (QWidget* widget = QApplication::activeWindow(); widget; widget = widget->parentWidget())
+        if (auto* window = qobject_cast<TMainWindow*>(widget)) return window;
+    if (gApplicationUIManager && !gApplicationUIManager->Forms().empty())
+        return gApplicationUIManager->Forms().front();
+    return nullptr;
+}
+
+void ReportCaughtException(const QString& APlace, QObject* AReceiver, const std::exception_ptr& AError) noexcept {
+    try {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const EAbort&) {
+            return;
+        } catch (...) { // NOLINT(bugprone-empty-catch): every other kind is reported below
+        }
+        const QString text = CaughtExceptionText(AError);
+        Log()->LogError(QStringLiteral("Caught an exception in %1: %2").arg(APlace, text));
+        const auto addRow = [text, receiver = QPointer<QObject>(AReceiver), had = AReceiver != nullptr] {
+            if (had && !receiver) return;
+            if (TMainWindow* window = MainWindowOf(receiver.data()); window && window->Messages())
+                window->Messages()->AddError(text);
+        };
+        if (QThread::currentThread() == qApp->thread())
+            addRow();
+        else
+            TMainThread::Queue([addRow] {
+                try {
+                    addRow();
+                } catch (...) { // NOLINT(bugprone-empty-catch): the log holds the error already
+                }
+            });
+    } catch (...) { // NOLINT(bugprone-empty-catch): a report that fails itself must not end the program
+    }
+}
 
 bool HasSwitch(const QStringList& AArguments, QStringView AName) {
     return FindSwitch(AArguments, AName);
@@ -131,6 +314,11 @@ TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const Q
         // The last main window ends the program, not the last window (a splash or a dialog).
         _Application->setQuitOnLastWindowClosed(false);
     }
+    // A message box speaks for the app its main window shows.
+    SetMessageTitleSource([] {
+        const QString label = AppLabelOf(MainWindowOf(nullptr));
+        return label.isEmpty() ? QApplication::applicationDisplayName() : label;
+    });
     _NotificationCenter = std::make_unique<TNotificationCenter>();
     _NotificationCenter->OnToastActivated(
         [this](const QString& AId, const QString& AArgs) { _OnToastActivated(AId, AArgs); });
@@ -164,6 +352,7 @@ TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const Q
 
 TApplicationUIManager::~TApplicationUIManager() {
     DiscardSplash();
+    SetMessageTitleSource({});
     if (gApplicationUIManager == this) gApplicationUIManager = nullptr;
     if (gMainWindowManager == this) gMainWindowManager = nullptr;
 }

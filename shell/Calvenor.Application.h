@@ -18,16 +18,51 @@
 
 #include "Common/Common.Utils.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
-class QApplication;
 class TSplash;
+
+// The desktop program's application object: no exception leaves the delivery of an event (an event
+// handler, a slot, a timer, a queued call, in a nested loop too); one that arrives is reported
+// (ReportCaughtException) and the loop goes on.
+class TCalvenorApplication : public QApplication {
+    Q_OBJECT
+public:
+    TCalvenorApplication(int& AArgc, char** AArgv);
+    bool notify(QObject* AReceiver, QEvent* AEvent) override;
+};
+
+// Delivers the event as QApplication does; an exception on the way is reported and the event
+// counts as not handled.
+bool NotifyCaught(QApplication& AApplication, QObject* AReceiver, QEvent* AEvent) noexcept;
+
+// Reports an exception that reached a place where Qt or the script engine called into the program:
+// "Caught an exception in " the place, ": " and its text to the log as an error, and its text as an
+// error row of the messages panel of the receiver's main window (else the active one, else the
+// first). A silent abort is not reported. Never throws; from another thread the row is queued.
+void ReportCaughtException(const QString& APlace, QObject* AReceiver, const std::exception_ptr& AError) noexcept;
+
+// The text of a caught exception: the message of the system's own, what() of another standard
+// one, "an exception of unknown type" for anything else.
+QString CaughtExceptionText(const std::exception_ptr& AError);
+
+// From now on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) appends its cause to the
+// default log's file before the action that was there runs: the signal, the faulting address and
+// a backtrace, written async-signal safe. The file's name is taken now. Called again, it puts
+// back the handlers an action set since replaced.
+void LogFatalSignals();
+
+// The main window a message about the object belongs to: its own window's, the active window's,
+// else the first main window; none when there is none.
+TMainWindow* MainWindowOf(QObject* AObject);
 
 struct ToastNotification {
     QString appUserModelId;

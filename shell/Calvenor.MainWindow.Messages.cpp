@@ -413,3 +413,30 @@ void TMessagesView::Tree_DoubleClick() {
                                       // itself
     }
 }
+
+namespace {
+
+struct TScriptErrorPlace {
+    QString Text;
+    QString Place;
+};
+
+TScriptErrorPlace& LastScriptError() {
+    static TScriptErrorPlace last;
+    return last;
+}
+
+} // namespace
+
+QString ScriptErrorBoxText(const QString& AMessage) {
+    const TScriptErrorPlace& last = LastScriptError();
+    if (last.Place.isEmpty() || last.Text != AMessage) return AMessage;
+    return AMessage + QStringLiteral("\n\n") + last.Place;
+}
+
+void RememberScriptError(const QString& AText, const QString& APlace) {
+    TScriptErrorPlace& last = LastScriptError();
+    // The caller's report of the same error, after the engine's, knows no place.
+    if (APlace.isEmpty() && AText == last.Text) return;
+    last = {AText, APlace};
+}

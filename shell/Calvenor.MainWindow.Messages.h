@@ -151,3 +151,10 @@ private:
     int32_t fUILockCounter = 0;
     QTimer* fSelectionDelayTimer;
 };
+
+// The text of an error box: the message first and, when it is the text of the last script error the
+// desktop reported with a place, that place below it; else the message alone.
+QString ScriptErrorBoxText(const QString& AMessage);
+// Remembers the last script error's text and its place ("App: " ..., "module: " ..., "line: " ...);
+// the same text again without a place keeps the place it had.
+void RememberScriptError(const QString& AText, const QString& APlace);

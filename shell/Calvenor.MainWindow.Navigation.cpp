@@ -42,6 +42,7 @@ void TNavigationView::ActivateNode(TUINavigationNode* ANode) {
         ANode->DblClick();
     } catch (const Exception& e) {
         if (UILockCount() > locks && fOwner && fOwner->UILocked()) fOwner->UIUnlock();
-        ShowMessage(e.Message(), {UIResources::Text(UIResources::TUIText::OK)}, IDI_ERROR, 0, QString());
+        ShowMessage(ScriptErrorBoxText(e.Message()), {UIResources::Text(UIResources::TUIText::OK)}, IDI_ERROR, 0,
+                    QString());
     }
 }

@@ -157,7 +157,7 @@ void TMainViewHost::OnView_ContextMenuClick(QAction* ASender) {
     try {
         command->Execute(done, [done](TErrorData*) { done(); });
     } catch (const Exception& e) {
-        ShowMessage(e.Message(), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+        ShowMessage(ScriptErrorBoxText(e.Message()), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
     }
 }
 

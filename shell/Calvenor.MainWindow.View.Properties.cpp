@@ -17,6 +17,7 @@
 #include "Client/model/Client.UIFont.h"
 #include "Client/script/Client.h"
 
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Utils.h"
 
@@ -170,6 +171,7 @@ int32_t TMainViewHost::ScaleValue(int32_t AValue) const {
 }
 
 void TMainViewHost::AddErrorLine(const QString& AText) {
+    Log()->LogError(AText);
     if (fOwner && fOwner->Messages()) fOwner->Messages()->AddError(AText);
 }
 

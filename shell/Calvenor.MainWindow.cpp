@@ -736,6 +736,11 @@ void TMainWindow::Initialize(bool ADebug) {
 
         fClient->JSEngineCreate();
         fClient->JSContextCreate(ADebug);
+        // An error no script frame catches (a Node.js timer's callback) is a row of the messages
+        // panel and a record of the log, as the engine's own reports are.
+        fClient->JSEval<TVariant>(
+            QStringLiteral("process.on('uncaughtException', (error) => ui.messages.addError('Uncaught ' + String(error)));"),
+            Environment().fAppsRootDir + QStringLiteral("$uncaught.js"));
 
         const bool developer = fClient->GetIsDeveloperMode();
         Action_Dev->setEnabled(developer && !ide);
@@ -1194,9 +1199,13 @@ void TMainWindow::OnClient_ErrorHandler(TErrorData* AErrorData) {
     if (!AErrorData || AErrorData->_kind < 0 || AErrorData->_kind > 2) return;
     const auto text = [](const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); };
     // Warnings and errors, not the scripts' plain messages.
-    if (AErrorData->_kind != 0)
-        Log()->LogError(text(AErrorData->_error), ScriptErrorPlace(text(AErrorData->_source_url),
-                                                                   AErrorData->_line, AErrorData->_column));
+    if (AErrorData->_kind != 0) {
+        const QString place =
+            ScriptErrorPlace(text(AErrorData->_source_url), AErrorData->_line, AErrorData->_column);
+        Log()->LogError(text(AErrorData->_error), place);
+        // A box that shows the error later names the place below its message.
+        RememberScriptError(text(AErrorData->_error), place);
+    }
     fMessagesView->AddMessage(AErrorData->_kind, text(AErrorData->_error), text(AErrorData->_source_url),
                               text(AErrorData->_source_line), AErrorData->_line, AErrorData->_column,
                               VarDataToVariant(AErrorData->_action_handler), AErrorData->_call_stack,

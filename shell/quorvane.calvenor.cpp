@@ -2,6 +2,8 @@
 // hands "ide.start" to that instance's main windows and ends; otherwise it sets up the style, lets
 // the application UI manager log in and open the first main window, and runs the loop until the
 // last main window closes. Exit code 1 when the start-up raised (after its warning box), else 0.
+// An exception that reaches the event loop is reported and the program goes on; a fatal signal
+// leaves its cause and a backtrace in the log.
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.h"
@@ -80,9 +82,10 @@ void ShowServerWaits() {
 int main(int argc, char* argv[]) {
     fedisableexcept(FE_ALL_EXCEPT);
     RegisterFileViewerSchemes();
-    QApplication application(argc, argv);
+    TCalvenorApplication application(argc, argv);
     TMainThread::SetMainThread();
     InitLog();
+    LogFatalSignals();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     LogStart(QStringLiteral(QUORVANE_VERSION), arguments);
@@ -110,7 +113,11 @@ int main(int argc, char* argv[]) {
             SetUpStyle();
         }
         manager = std::make_unique<TApplicationUIManager>(&application, arguments);
-        if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
+        if (manager->NewMainWindow(manager->_Debug)) {
+            // The script engine's start reset the signals' actions.
+            LogFatalSignals();
+            QApplication::exec();
+        }
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString text = own ? own->Message() : QString::fromUtf8(e.what());

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <set>
@@ -68,6 +71,7 @@ protected:
         ASSERT_TRUE(fRootDir.isValid());
         fEngine = std::make_unique<Tv8Engine>(nullptr, [this](Tv8Context*, const QString& name, TClassTemplate*) {
             if (fRefuse) throw Exception(name + QStringLiteral(" cannot be registered"));
+            if (fRegistrationFails) fRegistrationFails();
             fRegistered << name;
         }, &fSession);
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
@@ -103,6 +107,7 @@ protected:
     TClassTemplateT<TWidget>* fWidgets = nullptr;
     QStringList fRegistered;
     bool fRefuse = false;
+    std::function<void()> fRegistrationFails;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -722,6 +727,61 @@ TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {
     StartWithWidgets();
     EXPECT_EQ(Eval("try { new Misused(); 'made' } catch (e) { e.constructor.name + ': ' + e.message }"),
               QStringLiteral("Error: Misused cannot be constructed by scripts"));
+}
+
+// Whatever a constructor or the derived-class registration raises, of any type, is a script Error
+// with its text; nothing unwinds through the engine, and the context goes on.
+TEST_F(V8ClassesTest, EveryKindOfHostExceptionIsAScriptError) {
+    fEngine->AddClass<TGadget>(QStringLiteral("Ranged"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
+        throw std::out_of_range("no room for gadgets");
+    });
+    fEngine->AddClass<TGadget>(QStringLiteral("Odd"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
+        throw 42; // NOLINT(hicpp-exception-baseclass): a value of no exception class
+    });
+    StartWithWidgets();
+    const auto caught = [&](const char* code) {
+        return Eval(QStringLiteral("try { %1; 'passed' } catch (e) { e.constructor.name + ': ' + e.message }")
+                        .arg(QLatin1String(code)));
+    };
+    EXPECT_EQ(caught("new Ranged()"), QStringLiteral("Error: no room for gadgets"));
+    EXPECT_EQ(caught("new Odd()"), QStringLiteral("Error: Unknown host error"));
+    fRegistrationFails = [] { throw std::runtime_error("the registry is full"); };
+    EXPECT_EQ(caught("__register_class_derived_from_Widget('', 'R', class R extends Widget {})"),
+              QStringLiteral("Error: the registry is full"));
+    fRegistrationFails = [] { throw 7; }; // NOLINT(hicpp-exception-baseclass)
+    EXPECT_EQ(caught("__register_class_derived_from_Widget('', 'S', class S extends Widget {})"),
+              QStringLiteral("Error: Unknown host error"));
+    fRegistrationFails = {};
+    EXPECT_EQ(Eval("typeof new Widget()"), QStringLiteral("object"));
+}
+
+// A caller's callback that raises, of any type, while the engine reports an evaluation's end:
+// a failing success callback becomes the evaluation's error, a failing error callback is logged;
+// neither passes the engine, and the next evaluation runs.
+TEST_F(V8ClassesTest, AnEvaluationsCallbacksThatRaiseStayOnTheHostSide) {
+    StartWithWidgets();
+    QStringList errors;
+    fContext->Eval<QString>(
+        QStringLiteral("t.js"), QStringLiteral("'done'"),
+        [](const QString&) { throw std::runtime_error("the caller failed"); },
+        [&](TErrorData* error) { errors << QString::fromUtf16(error->_error); });
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Error getting javascript evaluation result value: the caller failed")});
+    // A failing error callback leaves the log the one to hold the failure; the script's own error
+    // still reaches the caller.
+    const auto failing = [](TErrorData*) { throw std::logic_error("the error callback failed"); };
+    EXPECT_EQ(Message([&] {
+                  fContext->Eval<QString>(
+                      QStringLiteral("t.js"), QStringLiteral("'done'"),
+                      [](const QString&) { throw 1; }, // NOLINT(hicpp-exception-baseclass)
+                      failing);
+              }),
+              QStringLiteral("<nothing raised>"));
+    EXPECT_EQ(Message([&] {
+                  fContext->Eval<QString>(QStringLiteral("t.js"), QStringLiteral("throw new Error('the script failed')"),
+                                          {}, failing);
+              }),
+              QStringLiteral("Uncaught Error: the script failed"));
+    EXPECT_EQ(Eval("'next'"), QStringLiteral("next"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,6 +130,7 @@ private:
         const QString scheme = Argument<QString>(context, info, 1);
         const QString request = Argument<QString>(context, info, 2);
         self->fSchemes << scheme + request;
+        if (request == QLatin1String("Missing")) return Return(context, info, false);
         const QString dir = self->fRoot + QStringLiteral("/apps/") + QString(request).replace(QLatin1Char(':'), QLatin1Char('_')) + QLatin1Char('/');
         WriteFile(dir + QStringLiteral("index.mjs"), "export const app = '" + request.toUtf8() + "';\n");
         Fill(context, Argument<TRef<Tv8JsObject>>(context, info, 4), dir, QStringLiteral("index.mjs"), request);
@@ -594,6 +595,14 @@ TEST_F(V8Test, AppAndModuleSchemesJoinTheAppDescriptions) {
     EXPECT_EQ(Eval("import('module:node:path').then((m) => typeof m.join + ' ' + __App.__descs.length)"),
               QStringLiteral("function 2"));
     EXPECT_EQ(fQuorvane->fSchemes, QStringList({QStringLiteral("quorvane:Sales"), QStringLiteral("module:node:path")}));
+}
+
+// An app the system does not have is one clear error, never a read of the apps folder itself.
+TEST_F(V8Test, AMissingAppIsAClearErrorOfTheImport) {
+    EXPECT_EQ(Eval("import('app:Missing').then(() => 'loaded', (e) => e.message)"),
+              QStringLiteral("Cannot import Missing. App Missing does not exist in the system."));
+    EXPECT_EQ(Eval("import('quorvane:Missing').then(() => 'loaded', (e) => e.message)"),
+              QStringLiteral("Cannot import Missing. App Missing does not exist in the system."));
 }
 
 TEST_F(V8Test, LoadModuleSuppliesTextsUnderTheRootOnly) {

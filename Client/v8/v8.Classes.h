@@ -175,8 +175,8 @@ public:
             T* obj = self->_callback ? self->_callback(context, QString::fromUtf16(class_name), v8obj) : nullptr;
             Init(context, obj, v8obj);
             return static_cast<TObject*>(obj);
-        } catch (const Exception& e) {
-            context->ThrowException(0, e.Message(), false);
+        } catch (...) {
+            context->ThrowException(0, v8CaughtText(), false);
             return nullptr;
         }
     }
@@ -211,8 +211,8 @@ public:
             constructor.function_argument(context, info, 2);
             if (v8_function_argument_count(info) > 3) data_class.function_argument(context, info, 3);
             self->_callback(context, parent._v, name._v, constructor._v, data_class._v);
-        } catch (const Exception& e) {
-            context->ThrowException(0, e.Message(), false);
+        } catch (...) {
+            context->ThrowException(0, v8CaughtText(), false);
         }
     }
 

@@ -139,7 +139,11 @@ void Tv8Debugger::OnMessage(Tv8Debugger* debugger, int32_t id, const QString& te
 }
 
 void Tv8Debugger::DebuggerCallback(int32_t session_id, const char16_t* text, int32_t count, void* user) {
-    if (_server) _server->SendMessage(static_cast<Tv8Debugger*>(user), session_id, QStringView(text, count));
+    try {
+        if (_server) _server->SendMessage(static_cast<Tv8Debugger*>(user), session_id, QStringView(text, count));
+    } catch (...) {
+        v8LogCaught("the debugger's message to its client");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -213,12 +213,8 @@ template <class F> void Guard(Tv8Context* context, F&& body) noexcept {
         body();
     } catch (const TReceiverRefused&) {
         context->ThrowException(4, QStringLiteral("Illegal invocation"), false);
-    } catch (const Exception& e) {
-        context->ThrowException(0, e.Message(), false);
-    } catch (const std::exception& e) {
-        context->ThrowException(0, QString::fromLocal8Bit(e.what()), false);
     } catch (...) {
-        context->ThrowException(0, QStringLiteral("Unknown host error"), false);
+        context->ThrowException(0, v8CaughtText(), false);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Client/v8/v8.Debugger.h"
 
 #include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
@@ -99,8 +100,13 @@ const char kBootstrap[] = R"js((async () => {
       return resolved(record);
     }
     if (text.startsWith('quorvane:') || text.startsWith('app:')) {
-      download(text, 'quorvane:', text.replace(/^quorvane:/, '').replace(/^app:/, ''), parent);
-      return resolved(records.get(text) ?? newRecord());
+      const request = text.replace(/^quorvane:/, '').replace(/^app:/, '');
+      download(text, 'quorvane:', request, parent);
+      const record = records.get(text);
+      // Without a script of its own the import would read the apps folder itself.
+      if (!record || !record.__path)
+        throw new Error(`Cannot import ${request}. App ${request} does not exist in the system.`);
+      return resolved(record);
     }
     if (text.startsWith('module:')) {
       const request = text.slice(7);
@@ -490,8 +496,31 @@ bool Tv8Context::Compile(const QString& name, const QString& code) {
     return eval->Compile(name, code);
 }
 
+QString v8CaughtText() noexcept {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown host error");
+    }
+}
+
+void v8LogCaught(const char* place) noexcept {
+    try {
+        Log()->LogError(QStringLiteral("Caught an exception in %1: %2").arg(QLatin1String(place), v8CaughtText()));
+    } catch (...) { // NOLINT(bugprone-empty-catch): a failing log must not end the program
+    }
+}
+
 void Tv8Context::ErrorCallback(ErrorData* error, void* user_data) {
-    static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
+    try {
+        static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
+    } catch (...) {
+        v8LogCaught("the error callback of a context");
+    }
 }
 
 void Tv8Context::Error(TErrorData* error) {

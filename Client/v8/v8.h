@@ -925,6 +925,13 @@ public:
 
 // Gives a host object its script twin when it has none (Tv8ObjectHelper::EnsureV8Object).
 void v8EnsureV8Object(Tv8Object* obj);
+
+// Where the engine calls into the host, no exception may pass: the engine's frames cannot unwind.
+// Only inside a catch block, these take the exception being handled.
+// Its text: the message of the system's own, what() of a standard one, "Unknown host error" else.
+QString v8CaughtText() noexcept;
+// Logs it as "Caught an exception in " the place ": " its text, where the script cannot take it.
+void v8LogCaught(const char* place) noexcept;
 // Makes the engine's binding the one that code below the engine reaches twins through.
 void v8InstallScriptBinding();
 
@@ -1229,8 +1236,12 @@ template <class T> void Tv8Eval<T>::EvalSuccessCallback(V8Value result, void* ca
             self->_result = record._v;
             if (self->_success_callback) self->_success_callback(self->_result);
         }
-    } catch (const Exception& e) {
-        self->Error(QStringLiteral("Error getting javascript evaluation result value: ") + e.Message());
+    } catch (...) {
+        try {
+            self->Error(QStringLiteral("Error getting javascript evaluation result value: ") + v8CaughtText());
+        } catch (...) {
+            v8LogCaught("the error callback of an evaluation");
+        }
     }
     if (async) self->_Release();
 }
@@ -1239,10 +1250,14 @@ template <class T> void Tv8Eval<T>::EvalErrorCallback(::ErrorData* error_data, v
     auto* self = static_cast<Tv8Eval*>(callback_data);
     const bool async = self->_call_context.Async();
     auto* record = reinterpret_cast<TErrorData*>(error_data);
-    if (record && !record->_handled) {
-        self->Error(record);
-        // A failure the caller handled raises nothing after the call.
-        if (record->_handled) self->_call_context.ClearError();
+    try {
+        if (record && !record->_handled) {
+            self->Error(record);
+            // A failure the caller handled raises nothing after the call.
+            if (record->_handled) self->_call_context.ClearError();
+        }
+    } catch (...) {
+        v8LogCaught("the error callback of an evaluation");
     }
     if (async) self->_Release();
 }

@@ -315,6 +315,10 @@ bool TQuorvaneJS::_download_module(Tv8Context* context, const QString&, const QS
     }
     const QString path = Probe(candidate);
     if (path.isEmpty()) return false;
+    // An app is imported through a script; a folder would be read as one.
+    if (scheme == QLatin1String("quorvane:") && QFileInfo(path).isDir())
+        throw Tv8Exception(0, Format(QStringLiteral("Cannot import %s. App %s has no script to import."), specifier,
+                                     appName));
     if (descriptor) {
         describe(path);
         SetText(descriptor, "__name", appName);

@@ -310,10 +310,18 @@ protected:
                                {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
         return options;
     }
-    // What xwininfo tells of the window "Quorvane" on the desktop's display; empty when it fails.
+    // What xwininfo tells of the main window on the desktop's display (titled "Quorvane", or
+    // "Quorvane - " and the caption of the page it shows); empty when it fails.
     static QByteArray WindowInfo(pid_t ADesktop) {
-        const TToolResult info = RunTool(QStringLiteral("xwininfo"),
-                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, OnDisplayOf(ADesktop));
+        const TToolOptions options = OnDisplayOf(ADesktop);
+        const TToolResult tree =
+            RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}, options);
+        static const QRegularExpression titled(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Quorvane(?: - [^\"]*)?\": "),
+                                             QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch window = titled.match(QString::fromUtf8(tree.Output));
+        if (!tree.Succeeded() || !window.hasMatch()) return {};
+        const TToolResult info =
+            RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.captured(1)}, options);
         return info.Succeeded() ? info.Output : QByteArray();
     }
     // Keys pressed on the desktop's display as a user presses them (xdotool's names: "Return",
@@ -328,9 +336,9 @@ protected:
             OnDisplayOf(ADesktop));
         return result.Succeeded();
     }
-    // The window "Quorvane" mapped on the desktop's display.
+    // The main window mapped on the desktop's display.
     static bool Mapped(pid_t ADesktop) { return WindowInfo(ADesktop).contains("Map State: IsViewable"); }
-    // The width of the window "Quorvane" on the desktop's display; -1 when unknown.
+    // The width of the main window on the desktop's display; -1 when unknown.
     static int WindowWidth(pid_t ADesktop) {
         const QByteArray info = WindowInfo(ADesktop);
         const qsizetype at = info.indexOf("Width:");

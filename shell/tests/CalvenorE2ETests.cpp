@@ -288,6 +288,131 @@ TEST_F(CalvenorServerStoppedE2ETest, CancelGivesTheRequestUpAndTheWindowGoesOn) 
     fStopped = false;
 }
 
+// A start app whose page fills the window with a box: its click handler throws on the first click,
+// answers the second with a rejected promise, shows an alert on the third and counts every click;
+// its timer's callback and a Node.js timer's callback throw once.
+class CalvenorScriptErrorsE2ETest : public CalvenorE2ETest {
+protected:
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    const page = new PageView(this);\n"
+               "    const box = new ScrollableView(page);\n"
+               "    box.align = 5;\n"
+               "    box.click(() => {\n"
+               "      const n = Number(serverStorage.getItem('crash.clicks', 0)) + 1;\n"
+               "      serverStorage.setItem('crash.clicks', String(n));\n"
+               "      if (n === 1) throw new Error('the click handler failed');\n"
+               "      if (n === 2) return Promise.reject(new Error('the click callback failed'));\n"
+               "      if (n === 3) alert('shown by the box');\n"
+               "    });\n"
+               "    const timer = new Timer(100, () => { timer.clear(); throw new Error('the timer failed'); });\n"
+               "    timer.start();\n"
+               "    setTimeout(() => { throw new Error('the node timer failed'); }, 100);\n"
+               "  }\n"
+               "}\n";
+    }
+    // Runs xdotool on the desktop's display.
+    static TToolResult XDoTool(pid_t ADesktop, const QStringList& AArguments) {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        return RunTool(QStringLiteral("xdotool"), AArguments, options);
+    }
+    // A number xwininfo tells after the label; -1 when it does not.
+    static int InfoNumber(const QByteArray& AInfo, const char* ALabel) {
+        const qsizetype at = AInfo.indexOf(ALabel);
+        if (at < 0) return -1;
+        const qsizetype from = at + qsizetype(strlen(ALabel));
+        bool number = false;
+        const int value = AInfo.mid(from, AInfo.indexOf('\n', from) - from).trimmed().toInt(&number);
+        return number ? value : -1;
+    }
+    // A user's click in the middle of the main window.
+    static void ClickWindow(pid_t ADesktop) {
+        const QByteArray info = WindowInfo(ADesktop);
+        const int x = InfoNumber(info, "Absolute upper-left X:") + InfoNumber(info, "Width:") / 2;
+        const int y = InfoNumber(info, "Absolute upper-left Y:") + InfoNumber(info, "Height:") / 2;
+        EXPECT_TRUE(XDoTool(ADesktop, {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                       QStringLiteral("click"), QStringLiteral("1")})
+                        .Succeeded());
+    }
+};
+
+// Errors of a view's handler, of its returned promise and of a timer's callback are rows and log
+// records, and the program answers the next click; the alert box is titled with the app's label.
+TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLeaveTheProgramRunning) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool";
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Mapped(desktop); }, 30000)) << Outputs();
+    const QString log = Program() + QStringLiteral(".log");
+    const auto logged = [&](const char* AText) {
+        return WaitFor([&] { return RecordsOf(ReadFile(log), desktop).join(u'\n').contains(QLatin1String(AText)); },
+                       30000);
+    };
+    EXPECT_TRUE(logged("the timer failed")) << Outputs();
+    EXPECT_TRUE(logged("Uncaught Error: the node timer failed")) << Outputs();
+
+    const auto clicks = [&](const char* ACount) {
+        return WaitFor(
+            [&] {
+                if (Setting("crash.clicks") == QLatin1String(ACount)) return true;
+                ClickWindow(desktop);
+                return WaitFor([&] { return Setting("crash.clicks") == QLatin1String(ACount); }, 3000);
+            },
+            30000);
+    };
+    ASSERT_TRUE(clicks("1")) << Outputs();
+    EXPECT_TRUE(logged("the click handler failed")) << Outputs();
+    ASSERT_TRUE(clicks("2")) << Outputs();
+    EXPECT_TRUE(logged("the click callback failed")) << Outputs();
+
+    // The alert's box carries the start app's label.
+    ASSERT_TRUE(clicks("3")) << Outputs();
+    TToolOptions options;
+    options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(desktop, "DISPLAY")},
+                           {QStringLiteral("XAUTHORITY"), EnvironmentOf(desktop, "XAUTHORITY")}};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Desk")}, options)
+                .Output.contains("Map State: IsViewable");
+        },
+        30000))
+        << Outputs();
+    XDoTool(desktop, {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Desk$"),
+                      QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                      QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Desk")}, options)
+                        .Output.contains("Map State: IsViewable");
+        },
+        30000));
+
+    ASSERT_TRUE(clicks("4")) << Outputs();
+    EXPECT_EQ(kill(desktop, 0), 0) << "the program runs";
+    EXPECT_FALSE(QByteArray(Outputs().c_str()).contains("Qt has caught an exception"));
+
+    // A crash that still comes leaves its cause and a backtrace in the log.
+    kill(desktop, SIGSEGV);
+    const QByteArray fatal = QStringLiteral("FATAL: the program ended on signal %1 (Segmentation fault), pid %2; "
+                                            "backtrace:\n")
+                                 .arg(SIGSEGV)
+                                 .arg(desktop)
+                                 .toUtf8();
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(log).contains(fatal); }, 30000)) << ReadFile(log).right(2000).toStdString();
+    // The frames follow the line while the handler writes them.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QByteArray text = ReadFile(log);
+            return text.mid(text.indexOf(fatal) + fatal.size()).contains("quorvane.calvenor(");
+        },
+        30000))
+        << "a frame of the program: " << ReadFile(log).right(2000).toStdString();
+}
+
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     StartDesktop({});
     const pid_t plain = WaitForWindow();

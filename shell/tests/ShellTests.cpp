@@ -13,6 +13,7 @@
 #include "shell/Calvenor.MainWindow.Navigation.h"
 #include "shell/Calvenor.MainWindow.h"
 #include "shell/UI.Splash.h"
+#include "shell/tests/ShellTestSupport.h"
 
 #include "ui/framework/UI.VisualPanel.h"
 
@@ -20,6 +21,7 @@
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
@@ -29,12 +31,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include <poll.h>
@@ -288,6 +292,122 @@ TEST_F(MainWindowTest, AnEarlyToastReachesTheFirstWindowThatRegistersOnce) {
     manager._OnToastActivated(QStringLiteral("Quorvane"), QStringLiteral("open=2"));
     EXPECT_EQ(first.size(), 1);
     EXPECT_EQ(second, QStringList{QStringLiteral("Quorvane:open=2")});
+}
+
+// A native control of the window whose handlers raise what the test sets: its own event handler
+// (for the test's event) and its timer's slot.
+class TThrowingControl : public QWidget {
+public:
+    static constexpr QEvent::Type RaiseEvent = QEvent::User;
+    explicit TThrowingControl(QWidget* AParent) : QWidget(AParent), Timer(this) {
+        setObjectName(QStringLiteral("thrower"));
+        QObject::connect(&Timer, &QTimer::timeout, this, [this] { Raise(); });
+        Timer.start(60000);
+    }
+    std::function<void()> Raise;
+    QTimer Timer;
+
+protected:
+    bool event(QEvent* AEvent) override {
+        if (AEvent->type() != RaiseEvent) return QWidget::event(AEvent);
+        Raise();
+        return true;
+    }
+};
+
+QByteArray LogText() {
+    Log()->Save();
+    QFile file(dynamic_cast<TLog*>(Log())->FileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// No exception leaves an event's delivery: each kind is an error row of the receiver's main window
+// and a record of the log naming the event and the receiver, and the event counts as unhandled;
+// a silent abort leaves neither. The control answers the next event.
+// An error box leads with the message and names the place of the script error below it, only for the
+// text of the last script error reported with a place.
+TEST(ScriptErrorBox, TheMessageLeadsAndThePlaceOfTheLastScriptErrorFollows) {
+    const QString place = QStringLiteral("App: Desk.Start, module: /apps/Desk/Start/index.mjs, line: 5, column: 11");
+    struct TCase {
+        const char* Case;
+        QString Remembered;
+        QString Place;
+        QString Message;
+        QString Box;
+    } const cases[] = {
+        {"the last script error", QStringLiteral("Uncaught Error: failed"), place, QStringLiteral("Uncaught Error: failed"),
+         QStringLiteral("Uncaught Error: failed\n\n") + place},
+        {"another error", QStringLiteral("Uncaught Error: failed"), place, QStringLiteral("Access denied"),
+         QStringLiteral("Access denied")},
+        {"a script error without a place", QStringLiteral("Uncaught Error: failed"), QString(),
+         QStringLiteral("Uncaught Error: failed"), QStringLiteral("Uncaught Error: failed")},
+    };
+    for (const TCase& c : cases) {
+        RememberScriptError({}, {});
+        RememberScriptError(c.Remembered, c.Place);
+        EXPECT_EQ(ScriptErrorBoxText(c.Message), c.Box) << c.Case;
+    }
+    // The same error reported again without a place keeps its place; another text takes it away.
+    RememberScriptError(QStringLiteral("Uncaught Error: failed"), place);
+    RememberScriptError(QStringLiteral("Uncaught Error: failed"), QString());
+    EXPECT_EQ(ScriptErrorBoxText(QStringLiteral("Uncaught Error: failed")),
+              QStringLiteral("Uncaught Error: failed\n\n") + place);
+    RememberScriptError(QStringLiteral("Uncaught Error: other"), QString());
+    EXPECT_EQ(ScriptErrorBoxText(QStringLiteral("Uncaught Error: failed")), QStringLiteral("Uncaught Error: failed"));
+    RememberScriptError({}, {});
+}
+
+TEST_F(MainWindowTest, AnExceptionFromAHandlerOrATimersSlotIsReportedAndTheEventLoopGoesOn) {
+    Manager();
+    TMainWindow* window = Window();
+    auto* control = new TThrowingControl(window);
+    const auto handler = [control] {
+        QEvent event(TThrowingControl::RaiseEvent);
+        return NotifyCaught(*qApp, control, &event);
+    };
+    const auto tick = [control] {
+        QTimerEvent event(control->Timer.timerId());
+        return NotifyCaught(*qApp, &control->Timer, &event);
+    };
+    struct TRow {
+        const char* Case;
+        std::function<bool()> Deliver;
+        std::function<void()> Raise;
+        // The row's text; none for a silent abort.
+        QString Row;
+        QString Place;
+    } const rows[] = {
+        {"the system's exception from an event handler", handler,
+         [] { throw Exception(QStringLiteral("handler failed")); }, QStringLiteral("handler failed"),
+         QStringLiteral("the event User to QWidget \"thrower\"")},
+        {"a standard exception from a timer's slot", tick, [] { throw std::out_of_range("slot failed"); },
+         QStringLiteral("slot failed"), QStringLiteral("the event Timer to QTimer")},
+        {"a value of no exception class", handler, [] { throw 42; }, QStringLiteral("an exception of unknown type"),
+         QStringLiteral("the event User to QWidget \"thrower\"")},
+        {"a silent abort", tick, [] { throw EAbort(QStringLiteral("aborted")); }, QString(), QString()},
+    };
+    for (const TRow& row : rows) {
+        window->Messages()->Clear();
+        control->Raise = row.Raise;
+        EXPECT_FALSE(row.Deliver()) << row.Case;
+        const QStringList panel = ShellTests::MessageRows(window->Messages());
+        if (row.Row.isEmpty()) {
+            EXPECT_TRUE(panel.isEmpty()) << row.Case;
+            EXPECT_FALSE(LogText().contains("aborted")) << row.Case;
+            continue;
+        }
+        EXPECT_EQ(panel, QStringList{row.Row}) << row.Case;
+        EXPECT_TRUE(LogText().contains(
+            QStringLiteral("ERROR: Caught an exception in %1: %2").arg(row.Place, row.Row).toUtf8()))
+            << row.Case << "\n"
+            << LogText().right(800).toStdString();
+    }
+    // The next event is answered.
+    int answered = 0;
+    control->Raise = [&] { ++answered; };
+    EXPECT_TRUE(handler());
+    tick();
+    EXPECT_EQ(answered, 2);
 }
 
 TEST(ShellSplash, TheSplashNamesTheLoginAndSitsOnItsMonitor) {

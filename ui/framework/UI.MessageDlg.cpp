@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -51,11 +52,46 @@ QStyle::StandardPixmap StandardIcon(int32_t AIcon, bool& AKnown) {
     }
 }
 
+std::function<QString()>& TitleSource() {
+    static std::function<QString()> source;
+    return source;
+}
+
 int SingleLineWidth(const QFontMetrics& AMetrics, const QString& AText) {
     return AMetrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, AText).width();
 }
 
 } // namespace
+
+void SetMessageTitleSource(std::function<QString()> ASource) {
+    TitleSource() = std::move(ASource);
+}
+
+QString MessageTitle() {
+    const QString title = TitleSource() ? TitleSource()() : QString();
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
+QString ShortenedMessage(const QString& AMessage) {
+    static const QString ellipsis = QStringLiteral("\u2026");
+    QString shown;
+    qsizetype lines = 0;
+    for (qsizetype start = 0; start <= AMessage.size(); ++lines) {
+        if (lines == MessageMaxLines) return shown + u'\n' + ellipsis;
+        qsizetype end = AMessage.indexOf(u'\n', start);
+        if (end < 0) end = AMessage.size();
+        QStringView line = QStringView(AMessage).mid(start, end - start);
+        if (lines > 0) shown += u'\n';
+        if (shown.size() + std::min(line.size(), MessageMaxLineLength) > MessageMaxLength) {
+            shown += line.left(std::max<qsizetype>(0, MessageMaxLength - shown.size()));
+            return shown + ellipsis;
+        }
+        shown += line.left(MessageMaxLineLength);
+        if (line.size() > MessageMaxLineLength) shown += ellipsis;
+        start = end + 1;
+    }
+    return shown;
+}
 
 QPoint GetAveCharSize(const QFontMetrics& AMetrics) {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -74,7 +110,8 @@ int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int
 
 TMessageDialog::TMessageDialog(QWidget* AParent)
     : TYRForm(AParent), fImage(new QLabel(this)), fMessageLabel(new QLabel(this)),
-      fDontShowAgain(new QCheckBox(QStringLiteral("Don't show this message again "), this)) {
+      fDontShowAgain(new QCheckBox(QStringLiteral("Don't show this message again "), this)),
+      fDetailsButton(new QPushButton(QStringLiteral("&Details"), this)), fDetails(new QPlainTextEdit(this)) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("MessageDialog"));
@@ -84,6 +121,15 @@ TMessageDialog::TMessageDialog(QWidget* AParent)
     fMessageLabel->setText(QStringLiteral("Label"));
     fMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     fDontShowAgain->setGeometry(8, 88, 217, 26);
+    fDetailsButton->setObjectName(QStringLiteral("DetailsButton"));
+    fDetailsButton->setCheckable(true);
+    fDetailsButton->setAutoDefault(false);
+    fDetailsButton->hide();
+    fDetails->setObjectName(QStringLiteral("Details"));
+    fDetails->setReadOnly(true);
+    fDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    fDetails->hide();
+    connect(fDetailsButton, &QPushButton::toggled, this, &TMessageDialog::ShowDetails);
 }
 
 int8_t TMessageDialog::ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
@@ -124,9 +170,20 @@ void TMessageDialog::FormShow() {
 
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect screenRect = screen->geometry();
+    const QString shown = ShortenedMessage(Msg);
     QRect textRect = metrics.boundingRect(QRect(0, 0, screenRect.width() / 2, 0),
-                                          Qt::TextWordWrap | Qt::TextExpandTabs, Msg);
+                                          Qt::TextWordWrap | Qt::TextExpandTabs, shown);
     textRect.setWidth(int(std::trunc(textRect.width() * 1.1)));
+    // The text keeps to the room a box of half the screen's height leaves it (a line with no place
+    // to wrap, many lines in a large font); what it cuts off is under "Details".
+    const int roomWidth = screenRect.width() - 2 * horzMargin - (IconID != 0 ? 32 + horzSpacing : 0);
+    const int roomHeight = screenRect.height() / 2 - buttonHeight - vertSpacing - 2 * vertMargin -
+                           (ID.isEmpty() ? 0 : metrics.height() + vertSpacing);
+    const bool cut = textRect.width() > roomWidth || textRect.height() > roomHeight;
+    textRect.setWidth(std::max(std::min(textRect.width(), roomWidth), 1));
+    textRect.setHeight(std::max(std::min(textRect.height(), roomHeight), metrics.height()));
+    const bool shortened = shown != Msg || cut;
+    if (shortened) Log()->Log(QStringLiteral("The whole text of a shortened message box: ") + Msg);
     int textIconWidth = textRect.width();
     int textIconHeight = textRect.height();
 
@@ -143,7 +200,12 @@ void TMessageDialog::FormShow() {
     const int buttonCount = int(ButtonNames.size());
     const int buttonGroupWidth =
         buttonCount == 0 ? 0 : buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1);
-    setWindowTitle(QApplication::applicationDisplayName());
+    // The details toggle sits left of the centred buttons, with as much room kept on the right.
+    const int detailsWidth =
+        shortened ? std::max(buttonWidth, SingleLineWidth(metrics, fDetailsButton->text() + QStringLiteral("AA")) + 8)
+                  : 0;
+    const int rowWidth = shortened ? buttonGroupWidth + 2 * (detailsWidth + buttonSpacing) : buttonGroupWidth;
+    setWindowTitle(MessageTitle());
 
     fDontShowAgain->setVisible(!ID.isEmpty());
     QSize checkSize;
@@ -156,7 +218,7 @@ void TMessageDialog::FormShow() {
 
     fMessageLabel->setWordWrap(true);
     fMessageLabel->setTextFormat(Qt::PlainText);
-    fMessageLabel->setText(Msg);
+    fMessageLabel->setText(shown);
     int labelLeft = horzMargin + textIconWidth - textRect.width();
     const int labelTop = textRect.height() < fImage->height()
                              ? vertMargin + (fImage->height() - textRect.height()) / 2
@@ -164,10 +226,11 @@ void TMessageDialog::FormShow() {
 
     int checkHeight = 0;
     if (!ID.isEmpty()) checkHeight = checkSize.height() + vertSpacing;
-    textIconWidth = std::max(textIconWidth, buttonGroupWidth);
+    textIconWidth = std::max(textIconWidth, rowWidth);
     const int clientWidth = textIconWidth + 2 * horzMargin;
     const int clientHeight = textIconHeight + checkHeight + buttonHeight + vertSpacing + 2 * vertMargin;
-    setFixedSize(clientWidth, clientHeight);
+    fCompactSize = QSize(clientWidth, clientHeight);
+    setFixedSize(fCompactSize);
     if (isRightToLeft()) labelLeft = clientWidth - labelLeft - textRect.width();
     fMessageLabel->setGeometry(labelLeft, labelTop, textRect.width(), textRect.height());
     if (!ID.isEmpty()) {
@@ -194,6 +257,24 @@ void TMessageDialog::FormShow() {
         fButtons.append(button);
         left += buttonWidth + buttonSpacing;
     }
+
+    fDetailsButton->setChecked(false);
+    fDetailsButton->setVisible(shortened);
+    fDetails->clear();
+    fDetails->hide();
+    if (!shortened) return;
+    fDetailsButton->setGeometry(horzMargin, top, detailsWidth, buttonHeight);
+    // The whole text below the buttons, at most a third of the screen high.
+    const int detailsHeight = std::min(12 * metrics.lineSpacing(), screenRect.height() / 3);
+    fDetails->setGeometry(horzMargin, clientHeight - vertMargin + vertSpacing, clientWidth - 2 * horzMargin,
+                          detailsHeight);
+    fExpandedHeight = fDetails->y() + detailsHeight + vertMargin;
+}
+
+void TMessageDialog::ShowDetails(bool AShow) {
+    if (AShow && fDetails->document()->isEmpty()) fDetails->setPlainText(Msg);
+    fDetails->setVisible(AShow);
+    setFixedSize(fCompactSize.width(), AShow ? fExpandedHeight : fCompactSize.height());
 }
 
 void TMessageDialog::OnButtonClick(QPushButton* AButton) {

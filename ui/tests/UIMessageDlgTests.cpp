@@ -1,16 +1,20 @@
-// The message box: remembered answers, the clicked index, Escape, the check box and the layout
-// measured from the dialog's font.
+// The message box: remembered answers, the clicked index, Escape, the check box, the layout
+// measured from the dialog's font, long texts shortened with their whole under "Details", and the
+// title.
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 
+#include "Common/Common.Log.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -164,6 +168,91 @@ TEST(MessageDialog, WithoutButtonsOnlyEscapeClosesAndCtrlCCopiesTheMessage) {
                   }),
               -1);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Busy"));
+}
+
+TEST(MessageDialog, ALongTextIsShortenedWithinItsBounds) {
+    const QString ellipsis = QStringLiteral("\u2026");
+    const auto lines = [](int ACount, qsizetype ALength) {
+        QStringList list;
+        for (int i = 0; i < ACount; ++i) list << QString(ALength, QChar(u'a' + i % 26));
+        return list.join(u'\n');
+    };
+    struct TRow {
+        const char* Case;
+        QString Message;
+        QString Expected;
+    } const rows[] = {
+        {"short", QStringLiteral("Save the changes?"), QStringLiteral("Save the changes?")},
+        {"empty", QString(), QString()},
+        {"twenty lines at the line bound", lines(20, 40), lines(20, 40)},
+        {"twenty-one lines", lines(21, 10), lines(20, 10) + u'\n' + ellipsis},
+        {"one long line", QString(5000, u'x'), QString(120, u'x') + ellipsis},
+        {"a long line among short ones",
+         QStringLiteral("Error\n") + QString(200, u'y') + QStringLiteral("\nat x.mjs"),
+         QStringLiteral("Error\n") + QString(120, u'y') + ellipsis + QStringLiteral("\nat x.mjs")},
+        {"past the whole length", lines(12, 100), lines(9, 100) + u'\n' + QString(91, u'j') + ellipsis},
+    };
+    for (const TRow& row : rows) EXPECT_EQ(ShortenedMessage(row.Message), row.Expected) << row.Case;
+}
+
+// A value of megabytes on one line, or of thousands of lines: the box stays on the screen with its
+// buttons, "Details" shows the whole text, Ctrl+C copies it, and the log holds it.
+TEST(MessageDialog, AHugeTextFitsTheScreenAndItsWholeIsInTheDetailsAndTheLog) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QStringList many;
+    for (int i = 0; i < 10000; ++i) many << QStringLiteral("line %1 of the value").arg(i);
+    const QString marker = QStringLiteral("huge-%1").arg(QCoreApplication::applicationPid());
+    for (const QString& text : {marker + QString(2 * 1024 * 1024, u'v'), marker + u'\n' + many.join(u'\n')}) {
+        TMessageDialog dialog;
+        dialog.Prepare(text, {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+        EXPECT_LE(dialog.width(), screen.width());
+        EXPECT_LE(dialog.height(), screen.height() / 2);
+        EXPECT_LE(dialog.MessageLabel()->text().size(), MessageMaxLength + 1);
+        EXPECT_TRUE(dialog.MessageLabel()->text().startsWith(marker));
+        ASSERT_TRUE(dialog.DetailsButton()->isVisibleTo(&dialog));
+        EXPECT_FALSE(dialog.Details()->isVisibleTo(&dialog));
+        const QRect ok = dialog.Buttons()[0]->geometry();
+        EXPECT_TRUE(dialog.rect().contains(ok)) << "the OK button inside the box";
+        EXPECT_FALSE(ok.intersects(dialog.DetailsButton()->geometry()));
+
+        QTest::mouseClick(dialog.DetailsButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.Details()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.Details()->toPlainText(), text);
+        EXPECT_LE(dialog.height(), screen.height());
+        EXPECT_TRUE(dialog.rect().contains(dialog.Details()->geometry()));
+        QTest::mouseClick(dialog.DetailsButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.Details()->isVisibleTo(&dialog));
+
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+    }
+    Log()->Save();
+    const auto* log = dynamic_cast<TLog*>(Log());
+    ASSERT_NE(log, nullptr);
+    QFile file(log->FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains((marker + QString(4096, u'v')).toUtf8()));
+    EXPECT_TRUE(written.contains("line 9999 of the value"));
+
+    // A text within the bounds shows whole, without the toggle.
+    TMessageDialog dialog;
+    dialog.Prepare(QStringLiteral("Saved."), {QStringLiteral("OK")}, IDI_INFORMATION, 0, QString());
+    EXPECT_EQ(dialog.MessageLabel()->text(), QStringLiteral("Saved."));
+    EXPECT_FALSE(dialog.DetailsButton()->isVisibleTo(&dialog));
+}
+
+TEST(MessageDialog, TheTitleSourceNamesTheBox) {
+    TMessageDialog dialog;
+    dialog.Prepare(QStringLiteral("x"), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quorvane")) << "the program's name without a source";
+    SetMessageTitleSource([] { return QStringLiteral("Desk"); });
+    dialog.Prepare(QStringLiteral("x"), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Desk"));
+    SetMessageTitleSource([] { return QString(); });
+    dialog.Prepare(QStringLiteral("x"), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quorvane")) << "an empty label";
+    SetMessageTitleSource({});
 }
 
 } // namespace

@@ -229,12 +229,15 @@ public:
     void SetSource(const TVariant&) override {}
     bool Save() override { return true; }
     void AddField(const TClassDesignerField& AField) override { Fields.push_back(AField); }
+    void Edit() override { ++Edits; }
+    void AttachToStorage() override { ++Attaches; }
     std::vector<TClassDesignerField> Fields;
+    int Edits = 0, Attaches = 0;
 };
 
 TEST_F(CallTables, AFieldWithoutTypeSizeScaleOrMandatoryIsAVariableTextOfSizeNought) {
     const TCallGroup group = ClassDesignerCallGroup();
-    EXPECT_EQ(group.Names.size(), 4);
+    EXPECT_EQ(group.Names.size(), 6);
     TTestDesigner designer;
     Call(group, &designer, "addField",
          {TVariant(QStringLiteral("NAME")), TVariant(QStringLiteral("name")),
@@ -266,6 +269,10 @@ TEST_F(CallTables, AFieldWithoutTypeSizeScaleOrMandatoryIsAVariableTextOfSizeNou
     EXPECT_EQ(kind.Lookup, QStringLiteral("lookup"));
     EXPECT_EQ(designer.Fields[2].PossibleValues, QStringList{QStringLiteral("x")});
     EXPECT_TRUE(Call(group, &designer, "save").AsBoolean());
+    Call(group, &designer, "edit", {});
+    Call(group, &designer, "attachToStorage", {});
+    EXPECT_EQ(designer.Edits, 1);
+    EXPECT_EQ(designer.Attaches, 1);
 }
 
 class TTestIDE : public TNative<QWidget, false, false>, public IIDEWindowCalls {
@@ -301,7 +308,7 @@ TEST_F(CallTables, TheIDEClosesItsActiveEditorBehindTheCallAndSetActiveStartsOrD
 TEST_F(CallTables, TheOtherTablesHaveTheirNames) {
     EXPECT_EQ(FilesViewCallGroup().Names.size(), 15);
     EXPECT_EQ(RemarksViewCallGroup().Names.size(), 3);
-    EXPECT_EQ(PackageManagerCallGroup().Names.size(), 7);
+    EXPECT_EQ(PackageManagerCallGroup().Names.size(), 9);
     EXPECT_EQ(RichTextCallGroup().Names.size(), 18);
     EXPECT_EQ(AppsViewCallGroup().Names.size(), 9);
 }

@@ -104,15 +104,14 @@ TEST_F(LoaderFixture, AnAppByNameLandsInItsDottedFolderEncryptedAndResolvesToIts
     EXPECT_TRUE(ReadFile(folder + QStringLiteral("lib/util.js")).startsWith(QLatin1String(TQuorvaneJS::kEncryptedMarker)));
 }
 
-TEST_F(LoaderFixture, AnAppWithoutAMainFileIsItsFolderAndAModuleAppLiesUnderNodeModules) {
+TEST_F(LoaderFixture, AnAppWithoutAMainFileIsNoImportAndAModuleAppLiesUnderNodeModules) {
     const QString emptyID = QStringLiteral("a0000000000000000000000000000002");
     AnswerApp(emptyID, QStringLiteral("Tools.Empty"));
     Server->Files[emptyID] = {{QStringLiteral("readme.txt"), QStringLiteral("nothing to run"), NoDate}};
+    // Its folder is no script: the import says so instead of reading the folder as one.
     EXPECT_EQ(Download(QStringLiteral("quorvane:"), QStringLiteral("Tools.Empty"), Parent()),
-              QStringLiteral("true __dir=%1Tools __path=%1Tools/Empty __class=Empty __id=%2 __name=Tools.Empty "
-                             "__label=Tools.Empty label __desc=Tools.Empty text")
-                  .arg(Apps(), emptyID));
-    // Files that are not modules stay plain.
+              QStringLiteral("raised: Cannot import Tools.Empty. App Tools.Empty has no script to import."));
+    // Its files are fetched all the same; those that are not modules stay plain.
     EXPECT_EQ(ReadFile(Apps() + QStringLiteral("Tools/Empty/readme.txt")), QStringLiteral("nothing to run"));
 
     const QString moduleID = QStringLiteral("a0000000000000000000000000000003");

@@ -1153,3 +1153,16 @@ TYRServer::TPasswordSet TYRServer::SetUserPassword(const QString& AUser, const Q
         return TPasswordSet::Failed;
     }
 }
+
+// A start of the server adds the rows its set-up ships and the database lacks.
+void TYRServer::AddMissingBuiltIns() {
+    // A database that the set-up never wrote has no version; a start does not set it up.
+    if (fSystemVersion.isEmpty()) return;
+    try {
+        TSystemDatabaseSetup builtIns(*this, QStringLiteral("dbinit"));
+        builtIns.SetQuiet(true);
+        builtIns.AddMissingBuiltIns();
+    } catch (const Exception& e) {
+        fLog->LogError(QStringLiteral("Adding the missing built-in rows failed"), e.Message());
+    }
+}

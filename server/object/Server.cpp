@@ -10,7 +10,6 @@
 #include "Common/Common.TopologicalSort.h"
 #include "Common/Common.Utils.h"
 #include "server/object/Server.ConfigPassword.h"
-#include "server/object/Server.InitDB.h"
 #include "server/object/Server.Leftovers.h"
 #include "server/object/Server.MessagePropagator.h"
 #include "server/object/Server.Node.h"
@@ -189,18 +188,6 @@ void TYRServer::Init() {
         SetThreadName(QStringLiteral("Scheduler"));
         Scheduler::Check(this);
     });
-}
-
-void TYRServer::AddMissingBuiltIns() {
-    // A database that the set-up never wrote has no version; a start does not set it up.
-    if (fSystemVersion.isEmpty()) return;
-    try {
-        TSystemDatabaseSetup builtIns(*this, QStringLiteral("dbinit"));
-        builtIns.SetQuiet(true);
-        builtIns.AddMissingBuiltIns();
-    } catch (const Exception& e) {
-        fLog->LogError(QStringLiteral("Adding the missing built-in rows failed"), e.Message());
-    }
 }
 
 void TYRServer::InitSystemIdentity() {

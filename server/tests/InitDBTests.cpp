@@ -359,16 +359,19 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
 
         EXPECT_EQ(Rows(QStringLiteral("select A.ID, A.NAME, D.CLS, D.VER from SYS$APP A join SYS$DATA D on "
                                       "D.ID = A.ID order by A.ID")),
-                  (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp|"
-                               "00000000000000000000000000000012|00000000000000000000000000100000",
-                               "00000000000000000000000000100001|System.Internals.Container|"
-                               "00000000000000000000000000000012|00000000000000000000000000100001",
-                               "00000000000000000000000000100010|System.Dashboard|"
-                               "00000000000000000000000000000012|00000000000000000000000000100010",
-                               "00000000000000000000000000100011|System.Management.DataClassManager|"
-                               "00000000000000000000000000000012|00000000000000000000000000100011",
-                               "00000000000000000000000000100054|System.Internals.SchedulerApp|"
-                               "00000000000000000000000000000012|00000000000000000000000000100054"}));
+                  ([] {
+                      // Each app's row: its id, its name, the app class, and its version's record.
+                      QStringList rows;
+                      for (const auto& [id, name] :
+                           {std::pair{"100000", "System.Internals.EntryApp"}, std::pair{"100001", "System.Internals.Container"},
+                            std::pair{"100010", "System.Dashboard"},
+                            std::pair{"100011", "System.Management.DataClassManager"},
+                            std::pair{"100054", "System.Internals.SchedulerApp"}}) {
+                          const QString full = QStringLiteral("00000000000000000000000000") + QLatin1String(id);
+                          rows << full + u'|' + QLatin1String(name) + QStringLiteral("|00000000000000000000000000000012|") + full;
+                      }
+                      return rows;
+                  }()));
         EXPECT_EQ(Rows(QStringLiteral(
                       "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
                   (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",

@@ -45,7 +45,7 @@ QString MessageTitle();
 // MessageMaxLines lines of at most MessageMaxLineLength characters and MessageMaxLength
 // characters in all; else its beginning within those bounds, each cut marked by "…".
 inline constexpr qsizetype MessageMaxLines = 20;
-inline constexpr qsizetype MessageMaxLineLength = 120;
+inline constexpr qsizetype MessageMaxLineLength = 500;
 inline constexpr qsizetype MessageMaxLength = 1000;
 QString ShortenedMessage(const QString& AMessage);
 

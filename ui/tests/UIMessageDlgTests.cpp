@@ -186,10 +186,11 @@ TEST(MessageDialog, ALongTextIsShortenedWithinItsBounds) {
         {"empty", QString(), QString()},
         {"twenty lines at the line bound", lines(20, 40), lines(20, 40)},
         {"twenty-one lines", lines(21, 10), lines(20, 10) + u'\n' + ellipsis},
-        {"one long line", QString(5000, u'x'), QString(120, u'x') + ellipsis},
+        {"a sentence of two hundred characters, which the box wraps", QString(200, u's'), QString(200, u's')},
+        {"one long line", QString(5000, u'x'), QString(500, u'x') + ellipsis},
         {"a long line among short ones",
-         QStringLiteral("Error\n") + QString(200, u'y') + QStringLiteral("\nat x.mjs"),
-         QStringLiteral("Error\n") + QString(120, u'y') + ellipsis + QStringLiteral("\nat x.mjs")},
+         QStringLiteral("Error\n") + QString(700, u'y') + QStringLiteral("\nat x.mjs"),
+         QStringLiteral("Error\n") + QString(500, u'y') + ellipsis + QStringLiteral("\nat x.mjs")},
         {"past the whole length", lines(12, 100), lines(9, 100) + u'\n' + QString(91, u'j') + ellipsis},
     };
     for (const TRow& row : rows) EXPECT_EQ(ShortenedMessage(row.Message), row.Expected) << row.Case;
@@ -202,7 +203,7 @@ TEST(MessageDialog, AHugeTextFitsTheScreenAndItsWholeIsInTheDetailsAndTheLog) {
     QStringList many;
     for (int i = 0; i < 10000; ++i) many << QStringLiteral("line %1 of the value").arg(i);
     const QString marker = QStringLiteral("huge-%1").arg(QCoreApplication::applicationPid());
-    for (const QString& text : {marker + QString(2 * 1024 * 1024, u'v'), marker + u'\n' + many.join(u'\n')}) {
+    for (const QString& text : {marker + QString(qsizetype{2} * 1024 * 1024, u'v'), marker + u'\n' + many.join(u'\n')}) {
         TMessageDialog dialog;
         dialog.Prepare(text, {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
         EXPECT_LE(dialog.width(), screen.width());

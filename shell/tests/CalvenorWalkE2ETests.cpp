@@ -39,7 +39,7 @@ QByteArray XDoTool(const TDisplay& ADisplay, const QStringList& AArguments) {
 // The keys typed into the window "Quorvane" with the input focus given to it first (there is no
 // window manager to give it).
 void Keys(const TDisplay& ADisplay, const QStringList& AKeys) {
-    XDoTool(ADisplay, QStringList{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quorvane"),
+    XDoTool(ADisplay, QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quorvane"),
                                   QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
                                   QStringLiteral("--delay"), QStringLiteral("80")} +
                       AKeys);
@@ -141,8 +141,11 @@ class CalvenorWalkE2ETest : public CalvenorE2ETest {
 protected:
     QByteArray StartAppSource() const override { return SFormApp; }
     // The desktop with its window shown and the start app's form focused; AKeepDisplay as
-    // StartDesktop has it.
-    pid_t StartWalk(bool AKeepDisplay = false) {
+    // StartDesktop has it; without ADeveloper root is taken out of the developers first.
+    pid_t StartWalk(bool AKeepDisplay = false, bool ADeveloper = true) {
+        if (!ADeveloper)
+            fRoot->Session()->GranteeRelationDelete(fRoot->GetLoggedUser()->GetID(),
+                                                    QString::fromLatin1(DevelopersGroupID));
         StartDesktop({}, AKeepDisplay);
         const pid_t desktop = WaitForWindow();
         EXPECT_NE(desktop, 0);
@@ -155,7 +158,8 @@ protected:
 // app menu by keys; nothing is written while the prompt is up, and its default button, Save, writes
 // the record the server then holds.
 TEST_F(CalvenorWalkE2ETest, LoggingOutWithATypedEditAsksAndSaveWritesTheRecord) {
-    const pid_t desktop = StartWalk();
+    // A plain user's window: the start app's form holds the focus the keys go to.
+    const pid_t desktop = StartWalk(false, false);
     ASSERT_NE(desktop, 0);
     const TDisplay display = DisplayOf(desktop);
     Keys(display, {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral("space"), QStringLiteral("d"),

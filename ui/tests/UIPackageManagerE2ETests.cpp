@@ -731,7 +731,9 @@ TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenRe
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_TRUE(entry->DataClass.Existing) << name;
     }
-    EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, QString()) << Shape(installer).toStdString();
+    // B keeps the COUNTRY its set-up ships, a system class that no package replaces: the package's
+    // own COUNTRY still reads as a change of it.
+    EXPECT_EQ(Entry(installer, QStringLiteral("COUNTRY"))->Kind, SKindModified) << Shape(installer).toStdString();
 
     // A second round: the package's CONTACT has a new layout and one record a new name. Only the
     // layout and the records are chosen; the records B holds are updated under their IDs.

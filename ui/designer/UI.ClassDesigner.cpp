@@ -1018,7 +1018,10 @@ void TClassDesigner::Delete() {
 
 void TClassDesigner::AddClicked() {
     if (!IsEditing()) EditMode();
-    if (IsEditing()) Add();
+    if (!IsEditing()) return;
+    Add();
+    // A field added by the command has its name typed first.
+    if (MainPageControl->ActivePage() == tsFields) vgFields->FocusRow(TFieldRow::Name);
 }
 
 void TClassDesigner::DeleteClicked() {
@@ -1162,8 +1165,6 @@ void TClassDesigner::AddField() {
     TClassFieldsModel::TNode* node = FieldsModel->AddNode(nullptr);
     FillFieldNode(node, field, false);
     FocusNode(node);
-    // The new field's name is typed first.
-    vgFields->FocusRow(TFieldRow::Name);
     vgFields->setFocus();
     DoOnDefinitionChanged();
 }

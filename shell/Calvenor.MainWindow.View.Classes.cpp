@@ -443,6 +443,7 @@ void RegisterBuiltinNativeClasses() {
             ADesigner.SetClient(ABuild.Client);
             ADesigner.SetIcons(IconsSmall(ABuild));
             ADesigner.SetShowBorder(true);
+            ADesigner.SetHostView(ABuild.View);
         }));
 
     // The page designer supplies its own control.

@@ -15,6 +15,8 @@
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.ClassIndices.h"
@@ -24,8 +26,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -285,6 +290,48 @@ std::vector<TRef<IApplication>> TClassDesigner::RunningApps() {
     return apps;
 }
 
+namespace {
+
+// Asks each app to close and waits, the window's events running meanwhile (a close handler may
+// call scripts and ask questions), until every app has answered; true when all of them closed.
+// Errors of close handlers are shown.
+bool CloseAndWait(const std::vector<TRef<IApplication>>& AApps) {
+    struct TWait {
+        int32_t Pending = 0;
+        bool Refused = false;
+        QStringList Errors;
+        QEventLoop Loop;
+    };
+    const auto wait = std::make_shared<TWait>();
+    for (const TRef<IApplication>& app : AApps) {
+        auto* instance = dynamic_cast<TApplication*>(app.get());
+        if (!instance) continue;
+        ++wait->Pending;
+        // Each view of the app may answer; the app's first answer counts.
+        const auto answered = std::make_shared<bool>(false);
+        const auto answer = [wait, answered](bool AClosed) {
+            if (std::exchange(*answered, true)) return;
+            wait->Refused = wait->Refused || !AClosed;
+            if (--wait->Pending == 0) wait->Loop.quit();
+        };
+        try {
+            instance->Close([answer] { answer(true); }, [answer] { answer(false); },
+                            [wait, answer](TErrorData* AError) {
+                                wait->Errors << UIViewEvents::TakeError(AError);
+                                answer(false);
+                            });
+        } catch (const std::exception& e) {
+            wait->Errors << TClassDesigner::ErrorText(e);
+            answer(false);
+        }
+    }
+    if (wait->Pending > 0) wait->Loop.exec();
+    if (!wait->Errors.isEmpty()) ShowMessage(wait->Errors.join(u'\n'), {QStringLiteral("OK")}, IDI_ERROR, 0, QString());
+    return !wait->Refused;
+}
+
+} // namespace
+
 bool TClassDesigner::CheckRunningApps() {
     std::vector<TRef<IApplication>> apps = RunningApps();
     if (apps.empty()) return true;
@@ -292,9 +339,38 @@ bool TClassDesigner::CheckRunningApps() {
                                    "applications."),
                     {QStringLiteral("Close All Apps"), QStringLiteral("Cancel")}, IDI_WARNING, 0, QString()) != 0)
         return false;
+    // The app whose page holds this designer closes last, once the others have: while one of them
+    // stays, the designer keeps its edits. Its page goes after the save.
+    TUIView* page = fHostView;
+    while (page && page->Parent())
+        page = page->Parent();
+    TApplication* host = page ? page->App() : nullptr;
+    std::vector<TRef<IApplication>> others, own;
     for (const TRef<IApplication>& app : apps)
-        if (auto* instance = dynamic_cast<TApplication*>(app.get())) instance->Close(nullptr);
-    return RunningApps().empty();
+        (app.get() == host ? own : others).push_back(app);
+    if (!CloseAndWait(others)) return false;
+    if (!own.empty()) {
+        HoldHostPage();
+        if (!CloseAndWait(own)) return false;
+    }
+    apps = RunningApps();
+    return std::all_of(apps.begin(), apps.end(), [host](const TRef<IApplication>& AApp) { return AApp.get() == host; });
+}
+
+void TClassDesigner::HoldHostPage() {
+    if (fHeldPage || !fHostView) return;
+    TUIView* page = fHostView;
+    while (page->Parent())
+        page = page->Parent();
+    page->AddRefUI();
+    fHeldPage = page;
+}
+
+void TClassDesigner::ReleaseHostPageLater() {
+    TUIView* page = std::exchange(fHeldPage, nullptr);
+    if (!page) return;
+    // Its UI may go with the release, and this designer with it: not while the save is on the stack.
+    QTimer::singleShot(0, [page] { page->ReleaseUI(); });
 }
 
 void TClassDesigner::CheckIDField() {
@@ -503,6 +579,7 @@ bool TClassDesigner::InternalSave() {
 
 bool TClassDesigner::Save() {
     if (!IsModified()) return true;
+    const auto release = qScopeGuard([this] { ReleaseHostPageLater(); });
     switch (ShowMessage(QStringLiteral("Save changes?"), {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")},
                         IDI_QUESTION, 0, QString())) {
     case 0: {
@@ -519,6 +596,7 @@ bool TClassDesigner::Save() {
 }
 
 void TClassDesigner::ToolButton_Save_OnClick() {
+    const auto release = qScopeGuard([this] { ReleaseHostPageLater(); });
     try {
         if (InternalSave()) AskToAddOrUpdateSchema();
     } catch (const std::exception& e) {

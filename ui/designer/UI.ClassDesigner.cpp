@@ -351,6 +351,15 @@ void TClassDesigner::BuildControls() {
     ToolButton_SetID = button("ToolButton_SetID", QString(), QStringLiteral("ID"));
     ToolButton_AddStorage_Separator = ToolBar->addSeparator();
     ToolButton_AddStorage = button("ToolButton_AddStorage", QString(), QStringLiteral("Add Working Storage"));
+    // Save and Add take their keys wherever the focus is in the designer.
+    ToolButton_Save->setShortcut(QKeySequence::Save);
+    ToolButton_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    for (QAction* action : {ToolButton_Save, ToolButton_Add}) {
+        action->setToolTip(action->toolTip() + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) + u')');
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     connect(ToolButton_Edit, &QAction::triggered, this, guarded([this] { EditMode(); }));
     connect(ToolButton_Save, &QAction::triggered, this, [this] { ToolButton_Save_OnClick(); });
     connect(ToolButton_Add, &QAction::triggered, this, guarded([this] { AddClicked(); }));
@@ -1009,7 +1018,10 @@ void TClassDesigner::Delete() {
 
 void TClassDesigner::AddClicked() {
     if (!IsEditing()) EditMode();
-    if (IsEditing()) Add();
+    if (!IsEditing()) return;
+    Add();
+    // A field added by the command has its name typed first.
+    if (MainPageControl->ActivePage() == tsFields) vgFields->FocusRow(TFieldRow::Name);
 }
 
 void TClassDesigner::DeleteClicked() {
@@ -1492,6 +1504,14 @@ bool TClassDesigner::eventFilter(QObject* AWatched, QEvent* AEvent) {
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (tab && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
         MainPageControl->SelectNextPage(mods == Qt::ControlModifier && key->key() == Qt::Key_Tab, true);
+        // The keys go on to the page that shows, to its first control that takes them.
+        if (QWidget* page = MainPageControl->ActivePage(); page && !page->isAncestorOf(QApplication::focusWidget()))
+            for (QWidget* next = page->nextInFocusChain(); next && next != page; next = next->nextInFocusChain())
+                if (page->isAncestorOf(next) && next->isVisibleTo(page) && next->isEnabled() &&
+                    (next->focusPolicy() & Qt::TabFocus) != 0) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
         return true;
     }
     return false;

@@ -49,6 +49,7 @@ class TDataRecord;
 struct TEditProperties;
 class IDataClass;
 class IApplication;
+class TUIView;
 class ISchema;
 class ISchemaVerifies;
 class TClassDesigner;
@@ -372,6 +373,9 @@ public:
     void SetClient(TYRClient* AClient);
     TIconsImageList* Icons() const { return fIcons; }
     void SetIcons(TIconsImageList* AIcons);
+    // The script view this designer is the control of: a save that closes the app running it
+    // keeps the view's page until the save is over.
+    void SetHostView(TUIView* AView) { fHostView = AView; }
     const TVariant& Source() const { return fSource; }
     // A script view whose native control is a record source is followed; anything else is loaded.
     void SetSource(const TVariant& AValue);
@@ -848,6 +852,11 @@ private:
     bool VerifyRequiredIndices();
     std::vector<TRef<IApplication>> RunningApps();
     bool CheckRunningApps();
+    // The top-most view holding this designer is kept while a save runs; its UI goes after.
+    void HoldHostPage();
+    void ReleaseHostPageLater();
+    TUIView* fHostView = nullptr;
+    TUIView* fHeldPage = nullptr;
     void CheckIDField();
     void ProcessMasterLookupClasses(const std::vector<TRef<TDataClass>>& AMasterClasses);
     std::vector<TRef<IStorage>> AttachedStorages() const;

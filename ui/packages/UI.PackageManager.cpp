@@ -311,10 +311,15 @@ void TPackageManager::BuildPanes() {
     const auto separator = [this](const char* AName) { fToolBar->addSeparator()->setObjectName(QString::fromLatin1(AName)); };
     QAction* open = action("ToolButton_OpenFolder", QStringLiteral("&Open Folder..."),
                            QStringLiteral("Open a package folder (Ctrl+O)"));
-    open->setShortcut(QKeySequence::Open);
-    open->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action("ToolButton_Save", QStringLiteral("Save"), QStringLiteral("Save"));
-    action("ToolButton_Install", QStringLiteral("Install"), QStringLiteral("Install package"));
+    QAction* install = action("ToolButton_Install", QStringLiteral("Install"), QStringLiteral("Install package (Ctrl+I)"));
+    // Their keys work wherever the focus is in the manager, not only on the tool bar.
+    open->setShortcut(QKeySequence::Open);
+    install->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    for (QAction* keyed : {open, install}) {
+        keyed->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(keyed);
+    }
     separator("ToolButton_Sep1");
     action("ToolButton_AddClass", QStringLiteral("Add &Class..."), QStringLiteral("Add Class"));
     action("ToolButton_AddData", QStringLiteral("Add Data..."), QStringLiteral("Add Data"));

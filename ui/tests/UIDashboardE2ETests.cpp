@@ -1,11 +1,12 @@
 // The system's own apps on a fresh set-up with no package, against the real server program: the
 // desktop starts on the dashboard, whose tiles open the data-class manager and the package manager.
 // The manager's New Class opens the designer on a new class whose boxes take typing; the class
-// INVOICE saved there lists on the server with its table, which keeps a record added over HTTP.
-// The package manager opens the example folder from the dashboard and installs it. The real
-// program under Xvfb maps its main window on the dashboard and Enter on the first tile opens the
-// data-class manager, Ctrl+N a new class in its designer (xdotool's keys). The test writes the
-// gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
+// INVOICE saved there lists on the server with its table and its storage, which keeps a record
+// added over HTTP. A designer hosted by another app saves once the running apps have closed. The
+// package manager opens the example folder from the dashboard and installs it. The real program
+// under Xvfb does the same by xdotool's keys and clicks: the dashboard, the manager, the new class
+// with its three fields saved, and the Packages tile's folder chooser. The test writes
+// the gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
 // window in both styles.
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
@@ -16,9 +17,11 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +88,31 @@ protected:
         for (const QLabel* label : fWindow->findChildren<QLabel*>())
             if (label->isVisible()) texts << label->text();
         return texts;
+    }
+    // INVOICE is a class of the server, labelled "Invoices", with the number, date and text fields:
+    // a record added over HTTP reads back with their values.
+    void ExpectInvoiceKeepsARecord() {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* invoice = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("INVOICE"));
+        ASSERT_NE(invoice, nullptr);
+        EXPECT_EQ(invoice->GetLabel(), QStringLiteral("Invoices"));
+        const auto http = Http(RootCredentials());
+        const THttpAnswer added = http->Post(
+            "/record/add", Form({{"CLS", QStringLiteral("INVOICE")},
+                                 {"ID", QStringLiteral("INV1")},
+                                 {"fields", QStringLiteral(R"([{"name":"NUM","value":1001},)"
+                                                           R"({"name":"ISSUED","value":"2026-12-30"},)"
+                                                           R"({"name":"CUSTOMER","value":"Nora"}])")}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer read = http->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+        ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
+        QJsonObject row;
+        for (const auto& value : Records(read))
+            if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == u"INV1") row = value.toObject();
+        EXPECT_EQ(row.value(QStringLiteral("CUSTOMER")).toString(), QStringLiteral("Nora")) << read.Body.toStdString();
+        EXPECT_EQ(row.value(QStringLiteral("NUM")).toInt(), 1001) << read.Body.toStdString();
+        EXPECT_TRUE(row.value(QStringLiteral("ISSUED")).toString().startsWith(QStringLiteral("2026-12-30")))
+            << read.Body.toStdString();
     }
     // The main window at the gallery's size on the dashboard, in the dark style (the real program
     // under Xvfb gives the light pictures).
@@ -177,27 +205,18 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     Command(QStringLiteral("Refresh"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(u"INVOICE"); }, 5000)) << listed().toStdString();
 
+    ExpectInvoiceKeepsARecord();
+    // Each row names the storages its class is attached to: the built-in classes the system's one.
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
-    TDataClass* invoice = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("INVOICE"));
-    ASSERT_NE(invoice, nullptr);
-    EXPECT_EQ(invoice->GetLabel(), QStringLiteral("Invoices"));
-    const auto http = Http(RootCredentials());
-    const THttpAnswer added = http->Post(
-        "/record/add", Form({{"CLS", QStringLiteral("INVOICE")},
-                             {"ID", QStringLiteral("INV1")},
-                             {"fields", QStringLiteral(R"([{"name":"NUM","value":1001},)"
-                                                       R"({"name":"ISSUED","value":"2026-12-30"},)"
-                                                       R"({"name":"CUSTOMER","value":"Nora"}])")}}));
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString() << '\n' << asked.join(u'|').toStdString();
-    const THttpAnswer read = http->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
-    ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
-    QJsonObject row;
-    for (const auto& value : Records(read))
-        if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == u"INV1") row = value.toObject();
-    EXPECT_EQ(row.value(QStringLiteral("CUSTOMER")).toString(), QStringLiteral("Nora")) << read.Body.toStdString();
-    EXPECT_EQ(row.value(QStringLiteral("NUM")).toInt(), 1001) << read.Body.toStdString();
-    EXPECT_TRUE(row.value(QStringLiteral("ISSUED")).toString().startsWith(QStringLiteral("2026-12-30")))
-        << read.Body.toStdString();
+    TDataClass* country = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    const TRef<IStorages> storages = country->GetWorkingStorages();
+    ASSERT_TRUE(storages && storages->Count() == 1);
+    EXPECT_EQ(Script(QStringLiteral("const list = %1.list;"
+                                    "const row = [...list.source].find((c) => c.getField('NAME').value === 'COUNTRY');"
+                                    "return list.fields.find((f) => f.name === 'STORAGES').getValue(row)")
+                         .arg(manager)),
+              storages->Get(0)->GetName());
 }
 
 // The dashboard's package manager reads the folder it is given: a folder that is not there is
@@ -247,6 +266,100 @@ TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
     EXPECT_NE(other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")), nullptr);
     EXPECT_TRUE(AppNames().contains(QStringLiteral("FirstApp.Board"))) << AppNames().join(u',').toStdString();
+}
+
+// An app that hosts the designer and another app run; saving the designer's new class asks them to
+// close. While the other app's close handler keeps it open, nothing is saved and the designer keeps
+// its edits; once it lets go, "Close All Apps" closes both, the hosting app last, and the save goes
+// on: the server keeps the class and neither app runs any more.
+TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
+    const auto saveApp = [&](const QString& AName, const QByteArray& ASource) {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(AName);
+        app->SetLabel(AName);
+        app->SetKind(QStringLiteral("A"));
+        const QString source = fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, ASource);
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
+    };
+    saveApp(QStringLiteral("Desk.Classes"), "import { sysClass } from 'class:sysClass';\n"
+                                            "export class Classes extends App {\n"
+                                            "  run() {\n"
+                                            "    const page = new PageView(this);\n"
+                                            "    page.caption = 'Class desk';\n"
+                                            "    const designer = new DataClassView(page);\n"
+                                            "    designer.align = Align.Client;\n"
+                                            "    designer.source = new sysClass();\n"
+                                            "    page.show();\n"
+                                            "  }\n"
+                                            "}\n");
+    saveApp(QStringLiteral("Desk.Other"), "export class Other extends App {\n"
+                                          "  run() {\n"
+                                          "    this.close((e) => { e.cancel = globalThis.keepOther === true; });\n"
+                                          "    const page = new PageView(this);\n"
+                                          "    page.caption = 'Other desk';\n"
+                                          "    page.show();\n"
+                                          "  }\n"
+                                          "}\n");
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto running = [&] {
+        QStringList names;
+        for (const TRef<IApplication>& app : fWindow->yrClient()->ApplicationInstances())
+            names << app->GetName();
+        return names;
+    };
+    for (const char* app : {"Desk.Other", "Desk.Classes"}) {
+        Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, '%1').select()[0]"
+                              ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''")
+                   .arg(QLatin1String(app)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return running().contains(QLatin1String(app)); }, 30000))
+            << app << " | " << Rows().join(u'|').toStdString();
+    }
+    const QPointer<TClassDesigner> designer = fWindow->findChild<TClassDesigner*>();
+    ASSERT_NE(designer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000));
+    designer->ToolButton_Edit->trigger();
+    QTest::keyClicks(designer->edClassName, QStringLiteral("RECEIPT"));
+    designer->edJSName->clear();
+    QTest::keyClicks(designer->edJSName, QStringLiteral("Receipt"));
+    QTest::keyClicks(designer->edLabel, QStringLiteral("Receipts"));
+    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Finance")));
+    designer->AddField(QStringLiteral("TOTAL"), QStringLiteral("total"), QStringLiteral("Total"), {}, dtInteger, 0, 0,
+                       false, {}, {}, {}, nullptr);
+    const QStringList goOn{QStringLiteral("Close All Apps"), QStringLiteral("Use Default Apps and Continue"),
+                           QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Continue"),
+                           QStringLiteral("Yes")};
+    const auto saved = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("RECEIPT")) != nullptr;
+    };
+
+    Script(QStringLiteral("globalThis.keepOther = true; return ''"));
+    QStringList asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); }, goOn);
+    EXPECT_FALSE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
+    QTest::qWait(200);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(designer->DataClass()->IsNew());
+    EXPECT_EQ(designer->edClassName->text(), QStringLiteral("RECEIPT"));
+    EXPECT_TRUE(running().contains(QStringLiteral("Desk.Other")) && running().contains(QStringLiteral("Desk.Classes")))
+        << running().join(u',').toStdString();
+    EXPECT_FALSE(saved());
+
+    Script(QStringLiteral("globalThis.keepOther = false; return ''"));
+    asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); }, goOn);
+    EXPECT_FALSE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(saved()) << asked.join(u'|').toStdString() << " | " << Rows().join(u'|').toStdString();
+    // The hosting app's page, and the designer with it, go once the save is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return designer.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !running().contains(QStringLiteral("Desk.Other")) && !running().contains(QStringLiteral("Desk.Classes")); },
+        10000))
+        << running().join(u',').toStdString();
 }
 
 // ----- the real program under Xvfb -----
@@ -307,13 +420,64 @@ protected:
         const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-light.png").arg(AName);
         EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
     }
+    // Keys pressed one after the other, each given time to take effect.
+    void Keys(pid_t ADesktop, const QStringList& AKeys) const {
+        for (const QString& key : AKeys) {
+            XDoTool(ADesktop, {QStringLiteral("key"), key});
+            QTest::qWait(150);
+        }
+    }
+    void Type(pid_t ADesktop, const QString& AText) const {
+        XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
+        QTest::qWait(300);
+    }
+    void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY) const {
+        XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
+                           QString::number(AX), QString::number(AY), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(500);
+    }
+    // The visible windows of the display other than AMain that have a title: the dialogs.
+    QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
+        QList<QByteArray> found;
+        for (const QByteArray& id :
+             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
+                 .split('\n'))
+            if (!id.isEmpty() && id != AMain) found << id;
+        return found;
+    }
+    // Each dialog that shows is answered with Return, its default button, as it comes, until none
+    // has come for a few seconds; their titles.
+    QStringList AnswerDialogs(pid_t ADesktop, const QByteArray& AMain, int AQuietMs = 4000) const {
+        QStringList titles;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < AQuietMs) {
+            const QList<QByteArray> dialogs = Dialogs(ADesktop, AMain);
+            if (dialogs.isEmpty()) {
+                QTest::qWait(250);
+                continue;
+            }
+            const QString id = QString::fromLatin1(dialogs.back());
+            titles << QString::fromUtf8(XDoTool(ADesktop, {QStringLiteral("getwindowname"), id}));
+            XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+            Keys(ADesktop, {QStringLiteral("Return")});
+            QTest::qWait(700);
+            quiet.restart();
+        }
+        return titles;
+    }
     QString fScreen;
 };
 
-// ./run.sh desktop on a fresh set-up: the program maps its main window on the dashboard, whose
-// first tile has the focus; Enter opens the data-class manager and its Ctrl+N a new class in the
-// designer, whose name box takes a click and the name typed (the gallery's light pictures).
-TEST_F(DashboardDesktopE2ETest, TheRealProgramStartsOnTheDashboardAndItsKeysOpenTheDesigner) {
+// ./run.sh desktop on a fresh set-up, walked with the keys and the mouse as a user does: the
+// program maps its main window on the dashboard, whose first tile has the focus; Enter opens the
+// data-class manager and its Ctrl+N a new class in the designer. A click into each of its name
+// boxes with the names typed, the category picked by its first letters, Ctrl+Tab to the Fields tab,
+// Ctrl+Insert for each field (its name typed, its type picked likewise) and Ctrl+S with each question answered by its default button save
+// INVOICE: the server keeps the class, and a record added over HTTP reads back. Ctrl+F4 closes
+// the manager; a click on the dashboard's Packages tile asks for the folder (the gallery's light
+// pictures on the way).
+TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndItsPackagesTileAsksForTheFolder) {
     StartDesktop({});
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
@@ -325,19 +489,70 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramStartsOnTheDashboardAndItsKeysOpen
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
     SaveScreenShot(desktop, window, QStringLiteral("dashboard"));
 
-    XDoTool(desktop, {QStringLiteral("key"), QStringLiteral("Return")});
+    Keys(desktop, {QStringLiteral("Return")});
     ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000))
         << Outputs();
     SaveScreenShot(desktop, window, QStringLiteral("data-classes"));
 
-    // The class designer's Class tab on the new class: a click into its name box, and the name typed.
-    XDoTool(desktop, {QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    // The class designer's Class tab on the new class: a click into its name box, the names typed.
+    Keys(desktop, {QStringLiteral("ctrl+n")});
     QTest::qWait(1500);
-    XDoTool(desktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
-                      QStringLiteral("1018"), QStringLiteral("214"), QStringLiteral("click"), QStringLiteral("1")});
-    XDoTool(desktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("INVOICE")});
+    // Each box takes a click and its text; the category list picks the entry its letters begin.
+    for (const auto& [at, text] : {std::pair{216, "INVOICE"}, std::pair{231, "Invoice"}, std::pair{246, "Invoices"}}) {
+        Click(desktop, window, 1060, at);
+        Keys(desktop, {QStringLiteral("ctrl+a")});
+        Type(desktop, QString::fromLatin1(text));
+    }
+    Click(desktop, window, 1060, 260);
+    Type(desktop, QStringLiteral("Finance"));
+    Keys(desktop, {QStringLiteral("Return")});
+    // Ctrl+Tab to the Fields tab; Ctrl+Insert adds a field with its name row focused, Return
+    // posts the name typed.
+    Keys(desktop, {QStringLiteral("ctrl+Tab")});
+    struct TField {
+        const char* Name;
+        const char* Type;
+    };
+    for (const TField& field : {TField{"NUM", "Whole"}, TField{"ISSUED", "Date"}, TField{"CUSTOMER", ""}}) {
+        Keys(desktop, {QStringLiteral("ctrl+Insert")});
+        Type(desktop, QString::fromLatin1(field.Name));
+        Keys(desktop, {QStringLiteral("Return")});
+        if (*field.Type == 0) continue;
+        // A row's editor opens as the row is reached, and a list takes Down as its next entry: Down
+        // from the first row (the full name) reaches the kind, Tab leaves it as it was for the
+        // type, where the letters typed pick the entry and Return takes it.
+        Keys(desktop, {QStringLiteral("Home")});
+        for (int row = 0; row < 5; ++row)
+            Keys(desktop, {QStringLiteral("Down")});
+        Keys(desktop, {QStringLiteral("Tab")});
+        Type(desktop, QString::fromLatin1(field.Type));
+        Keys(desktop, {QStringLiteral("Return")});
+    }
     SaveScreenShot(desktop, window, QStringLiteral("new-class"));
-    EXPECT_FALSE(WindowOn(desktop, QStringLiteral("Data classes")).isEmpty()) << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    const QStringList asked = AnswerDialogs(desktop, window);
+    const auto has = [&](const char* AClass) {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QLatin1String(AClass)) != nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return has("INVOICE"); }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
+    ExpectInvoiceKeepsARecord();
+
+    // Ctrl+F4 closes the manager: the dashboard again, whose Packages tile asks for the folder.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Dashboard"))).isEmpty(); }, 30000))
+        << Outputs();
+    QList<QByteArray> chooser;
+    for (const int y : {171, 187, 203, 215, 235}) {
+        Click(desktop, window, 962, y);
+        if (WaitFor([&] { return !(chooser = Dialogs(desktop, window)).isEmpty(); }, 4000)) break;
+    }
+    ASSERT_FALSE(chooser.isEmpty()) << Outputs();
+    // The folder chooser is the dashboard's own dialog; Escape leaves it.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(chooser.back())});
+    Keys(desktop, {QStringLiteral("Escape")});
+    EXPECT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
 }
 
 } // namespace

@@ -22,6 +22,22 @@ export function matchingClasses(text) {
   return query.orderBy('CAT').orderBy('LABEL').select();
 }
 
+// The names of the storages the class is attached to, working ones first, comma separated ("" for
+// none, or for a class without a script name).
+export async function storagesOf(cls) {
+  const jsName = valueOf(cls, 'JSNAME');
+  if (jsName === '') return '';
+  try {
+    const described = (await import(`class:${jsName}`))[jsName]?.dataClass;
+    const names = [];
+    for (const list of [described?.workingStorages, described?.archiveStorages])
+      for (const storage of list ?? []) names.push(storage.name);
+    return names.join(', ');
+  } catch {
+    return '';
+  }
+}
+
 // Focus once the view shows: a view made or shown in this step is not shown yet.
 export function focusLater(view) {
   setTimeout(() => {
@@ -31,6 +47,7 @@ export function focusLater(view) {
 
 export class DataClassManager extends App {
   run() {
+    this.storages = new Map();
     const page = new PageView(this);
     page.caption = 'Data classes';
     page.name = 'dataClasses';
@@ -52,7 +69,7 @@ export class DataClassManager extends App {
     const list = new RecordsView(page);
     list.name = 'classes';
     list.align = Align.Left;
-    list.width = 460;
+    list.width = 560;
     list.options.readOnly = true;
     list.contextMenu(() => this.commands);
     // The class of classes shows no columns of its own: the list names them.
@@ -61,6 +78,7 @@ export class DataClassManager extends App {
       new Attribute({ name: 'LABEL', label: 'Label' }),
       new Attribute({ name: 'NAME', label: 'Name' }),
       new Attribute({ name: 'BASE', label: 'Base class' }),
+      new Attribute({ name: 'STORAGES', label: 'Storages', getValue: (r) => this.storages.get(valueOf(r, 'NAME')) ?? '' }),
       new Attribute({ name: 'CAT', label: 'Category' }),
     ];
     list.grouping = ['CAT'];
@@ -95,9 +113,15 @@ export class DataClassManager extends App {
     ];
   }
 
-  // The list again from the server, filtered, with the class the designer shows focused.
-  refresh() {
+  // The list again from the server, filtered, once the classes' storages are known; the last
+  // refresh asked for wins.
+  async refresh() {
+    const asked = (this.refreshes = (this.refreshes ?? 0) + 1);
     const classes = matchingClasses(this.filter.text);
+    const storages = new Map();
+    await Promise.all([...classes].map(async (cls) => storages.set(valueOf(cls, 'NAME'), await storagesOf(cls))));
+    if (asked !== this.refreshes || this.page.disposed) return classes;
+    this.storages = storages;
     this.creating = false;
     this.list.source = classes;
     this.list.expand();

@@ -12,7 +12,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -230,9 +232,15 @@ TEST(MessageDialog, AHugeTextFitsTheScreenAndItsWholeIsInTheDetailsAndTheLog) {
     Log()->Save();
     const auto* log = dynamic_cast<TLog*>(Log());
     ASSERT_NE(log, nullptr);
-    QFile file(log->FileName());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray written = file.readAll();
+    // The test programs running beside this one share the log and may set it aside meanwhile:
+    // the log and the copies set aside are read.
+    const QFileInfo logFile(log->FileName());
+    QByteArray written;
+    for (const QFileInfo& part :
+         logFile.dir().entryInfoList({logFile.completeBaseName() + QStringLiteral("*.log")}, QDir::Files)) {
+        QFile file(part.filePath());
+        if (file.open(QIODevice::ReadOnly)) written += file.readAll();
+    }
     EXPECT_TRUE(written.contains((marker + QString(4096, u'v')).toUtf8()));
     EXPECT_TRUE(written.contains("line 9999 of the value"));
 

@@ -173,7 +173,7 @@ int WaitDescriptor(TTCPConnection& AConnection, bool& AHere) {
     AHere = false;
     if (auto* plain = dynamic_cast<TSocketConnection*>(&AConnection)) return plain->Socket().native_handle();
     if (auto* tls = dynamic_cast<TTLSConnection*>(&AConnection)) {
-        AHere = AHere || SSL_pending(tls->NativeHandle()) > 0;
+        AHere = SSL_pending(tls->NativeHandle()) > 0;
         return tls->Descriptor();
     }
     return -1;

@@ -186,6 +186,23 @@ using TDocument = TJSONSerializationContext::TDocument;
 // Number and Base64 texts
 
 namespace {
+// Whole numbers and amounts of cents are an integer m over 10^k, k <= 2: when the nearest double to
+// m / 10^k is the value and m is below 10^15, m's digits are the value's digits rounded to 15
+// significant ones, at the cost of a multiplication and a division.
+bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
+    static constexpr double Pow10[] = {1, 10, 100};
+    if (!(a >= 0.01 && a < 1e13)) return false;
+    for (int k = 0; k < int(std::size(Pow10)); ++k) {
+        const double m = std::nearbyint(a * Pow10[k]);
+        if (m == 0 || m / Pow10[k] != a) continue;
+        const auto r = std::to_chars(digits, digits + 20, uint64_t(m));
+        nd = size_t(r.ptr - digits);
+        exponent = int(nd) - 1 - k;
+        return true;
+    }
+    return false;
+}
+
 // The value's digits rounded to 15 significant ones, in integer arithmetic: for 1E-13 <= a < 1E15
 // the value is f * 2^e with an integer f below 2^53, and a * 10^s (the scale that puts the 15th
 // digit in the units) is f * 5^s * 2^(e + s) exactly, in 128 bits; its integer part rounded half to
@@ -220,6 +237,10 @@ bool FifteenDigits(double a, char* digits, size_t& nd, int& exponent) {
             continue;
         }
         if (m < Low) return false;
+        // Amounts and ratios end in many zeros: dropped here, in halving steps (at most 14 of
+        // them), the conversion writes only the digits that are kept.
+        for (const uint64_t step : {100000000ull, 10000ull, 100ull, 10ull})
+            if (m % step == 0) m /= step;
         const auto r = std::to_chars(digits, digits + 20, m);
         nd = size_t(r.ptr - digits);
         exponent = 14 - s;
@@ -243,7 +264,7 @@ size_t FloatToJSONChars(double value, char* buf) {
     char digits[20];
     size_t nd = 0;
     int exponent = 0;
-    if (!FifteenDigits(std::fabs(value), digits, nd, exponent)) {
+    if (!FewDecimals(std::fabs(value), digits, nd, exponent) && !FifteenDigits(std::fabs(value), digits, nd, exponent)) {
         // The digits rounded to 15 significant ones, trailing zeros dropped below. For a normal
         // double these are the shortest digits that read back as the value whenever those have
         // at most 15 digits: its rounding interval is narrower than the step of the 15th digit,

@@ -304,15 +304,21 @@ void TQuorvaneConfigForm::cmbConfigsChange() {
         return QString::number(ini.ReadInteger(SServer, QLatin1String(AKey), ADefault));
     };
     edSystemName->setText(text("Name", QStringLiteral("Quorvane")));
-    edPort->setText(number("Port", 8090));
+    // A port that is no number shows as it stands, so that saving stops at it instead of
+    // writing the default over it.
+    const auto port = [&](const char* AKey, int32_t ADefault) {
+        const QString stored = text(AKey);
+        return stored.isEmpty() || WholeNumber(stored) ? number(AKey, ADefault) : stored;
+    };
+    edPort->setText(port("Port", 8090));
     const QString type = text("Type", QStringLiteral("P"));
     cmbType->setCurrentIndex(type == u"T" ? 1 : type == u"D" ? 2 : 0);
     edCert->setText(text("Cert"));
     edCertRoot->setText(text("RootCert"));
     edCertKey->setText(text("CertKey"));
     edCertPassword->setText(ReadConfigPasswordOrText(text("CertPassword")));
-    edHTTPPort->setText(number("HttpPort", 0));
-    edHTTPSPort->setText(number("HttpsPort", 0));
+    edHTTPPort->setText(port("HttpPort", 0));
+    edHTTPSPort->setText(port("HttpsPort", 0));
     cmbDatabaseType->setCurrentIndex(
         cmbDatabaseType->findText(text("DataStorageDriver", QStringLiteral("quorvane.firebird"))));
     edDatabaseHost->setText(text("DataStorageHost", QStringLiteral("localhost")));
@@ -455,7 +461,21 @@ void TQuorvaneConfigForm::CheckForInterprocessMessage() {
 
 void TQuorvaneConfigForm::ShowBaloon(const QString& ATitle, const QString& AText,
                                      QSystemTrayIcon::MessageIcon AIcon) {
-    if (TrayIcon) TrayIcon->showMessage(ATitle, AText, AIcon, BaloonTimeoutMs);
+    // Without a notification area the desktop's notification service shows it.
+    if (TrayIcon)
+        TrayIcon->showMessage(ATitle, AText, AIcon, BaloonTimeoutMs);
+    else {
+        if (!fNotifications) {
+            fNotifications = std::make_unique<TCustomNotificationCenter>();
+            fNotifications->PlatformInitialize(STitle);
+        }
+        TNotification note;
+        note.Name = QStringLiteral("quorvane.serverapp");
+        note.Title = ATitle;
+        note.AlertBody = AText;
+        note.EnableSound = false;
+        fNotifications->PresentNotification(note);
+    }
     emit BaloonShown(ATitle, AText, AIcon);
 }
 

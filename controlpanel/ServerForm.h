@@ -6,6 +6,7 @@
 
 #include "server/object/Server.ServiceManager.h"
 #include "server/object/Server.StateBlock.h"
+#include "ui/framework/Toast.Notification.h"
 #include "ui/framework/UI.Form.h"
 
 #include <QSystemTrayIcon>
@@ -108,6 +109,8 @@ private:
     TStateBlockReader fStateBlock;
     // The user changed the database password since the file was loaded.
     bool fDatabasePasswordEdited = false;
+    // The desktop's notifications, made at the first balloon that has no notification area.
+    std::unique_ptr<TCustomNotificationCenter> fNotifications;
 
     void BuildForm();
     void FillConfigs();

@@ -2,13 +2,16 @@
 // once where there is none) and serves the servers of the user it runs as.
 #include "controlpanel/ServerForm.h"
 
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Style.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Server"));
+    // No display name, which the window's title would end with: the title is the server's state
+    // alone ("Running", "Stopped"); the message boxes still say whose they are.
+    SetMessageTitleSource([] { return QStringLiteral("Quorvane Server"); });
     TStyleUtils::InitTheme();
     SetUpStyle();
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -291,6 +292,52 @@ TEST_F(ControlPanelTest, SaveStopsWithoutADriverAndAtAPortThatIsNoNumber) {
         EXPECT_EQ(form->focusWidget(), edit);
         EXPECT_EQ(ReadConfig(QStringLiteral("server")), text);
     }
+
+    // A stored port that is no number shows as it stands and stops the save: the file keeps it.
+    const QByteArray odd = "[Server]\nDataStorageDriver=quorvane.firebird\nPort=abc\nHttpPort=8091\n";
+    Install(QStringLiteral("server"), odd);
+    const auto again = Form();
+    EXPECT_EQ(again->edPort->text(), QStringLiteral("abc"));
+    EXPECT_EQ(again->edHTTPPort->text(), QStringLiteral("8091"));
+    EXPECT_EQ(SaveRefused(*again), QStringLiteral("'abc' is not a valid integer value"));
+    EXPECT_EQ(ReadConfig(QStringLiteral("server")), odd);
+}
+
+// The real program on an X server of its own: its window's title is the state alone, with nothing
+// of the program's name after it.
+TEST_F(ControlPanelTest, TheProgramsWindowIsTitledByTheStateAlone) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) GTEST_SKIP() << "no xvfb-run";
+    const QString script = QStringLiteral(
+        "\"$0\" -show & pid=$!; for i in $(seq 100); do xwininfo -root -tree | grep -q '\"Stopped' && break; "
+        "sleep 0.1; done; xwininfo -root -tree | grep '\"Stopped'; kill $pid; wait $pid");
+    TToolOptions options;
+    options.Environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                           {QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none")}};
+    const TToolResult run = RunTool(QStringLiteral("xvfb-run"),
+                                    {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                     QStringLiteral(QUORVANE_SERVERAPP)},
+                                    options);
+    EXPECT_TRUE(run.Output.contains("\"Stopped\"")) << run.Output.toStdString() << run.Errors.toStdString();
+    EXPECT_FALSE(run.Output.contains("Stopped \xe2\x80\x94")) << run.Output.toStdString();
+}
+
+TEST_F(ControlPanelTest, WithoutANotificationAreaTheStateMessagesGoToTheDesktopsNotifications) {
+    TTestBus bus;
+    bus.SetNotifications(true);
+    Install(QStringLiteral("server"), "[Server]\n");
+    TStateWriterProcess server;
+    server.Write({QStringLiteral("START:Quorvane Server started!")});
+    const auto form = Form(false);
+    form->CheckForInterprocessMessage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.Notifications().Notifies().isEmpty(); }, 5000));
+    server.Write({QStringLiteral("STOP:Quorvane Server stopped!")});
+    form->CheckForInterprocessMessage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.Notifications().Notifies().size() >= 2; }, 5000));
+    const QList<TTestNotifications::TNotify> sent = bus.Notifications().Notifies();
+    EXPECT_EQ(sent[0].Summary, QStringLiteral("Quorvane Server"));
+    EXPECT_EQ(sent[0].Body, QStringLiteral("Quorvane Server started!"));
+    EXPECT_EQ(sent[1].Body, QStringLiteral("Quorvane Server stopped!"));
+    EXPECT_FALSE(form->IsServiceRunning);
 }
 
 // ---------------------------------------------------------------------------------------------

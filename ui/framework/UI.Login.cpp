@@ -143,8 +143,8 @@ TLoginDlg::TLoginDlg(TYRClient* AClient, bool AAsAppWindow) : TYRForm(nullptr), 
     cbRememberMe = new QCheckBox(pnlUserDetails);
     cbRememberMe->setGeometry(170, 78, 20, 20);
     lblSavePwd = new QLabel(QStringLiteral("&Remember Me"), pnlUserDetails);
-    lblSavePwd->setBuddy(cbRememberMe);
     lblSavePwd->setGeometry(192, 78, 150, 20);
+    // No buddy: its mnemonic would make Alt+R ambiguous beside the shortcut that toggles the box.
     btnOK = new QPushButton(QStringLiteral("Log in"), pnlUserDetails);
     btnOK->setDefault(true);
     btnOK->setGeometry(170, 106, 146, 28);

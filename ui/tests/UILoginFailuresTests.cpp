@@ -14,6 +14,8 @@
 
 #include "Common/Common.Exception.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -66,6 +68,21 @@ qint64 PressLogIn(TLoginDlg& ADialog, std::vector<TBox>& AShown) {
 
 QImage StandardIcon(QStyle::StandardPixmap AIcon, const QSize& ASize) {
     return QApplication::style()->standardIcon(AIcon).pixmap(ASize).toImage();
+}
+
+// The underlined R of "Remember Me" toggles the box from any field.
+TEST(LoginKeys, AltRTogglesRememberMe) {
+    const std::unique_ptr<TYRClient> client = NewClient();
+    TLoginDlg dialog(client.get(), false);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edtUserName->setFocus();
+    const bool before = dialog.cbRememberMe->isChecked();
+    QTest::keyClick(&dialog, Qt::Key_R, Qt::AltModifier);
+    EXPECT_NE(dialog.cbRememberMe->isChecked(), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(dialog.cbRememberMe->isChecked(), before);
 }
 
 TEST(LoginFailures, EachShowsTheMessageWithThePasswordSelectedAndFromTheFifthOnWaits) {

@@ -452,6 +452,9 @@ void TQuorvaneConfigForm::CheckForInterprocessMessage() {
     if (message.Severity == TStateMessage::None) return;
     if (message.State == TStateMessage::Running) IsServiceRunning = true;
     if (message.State == TStateMessage::NotRunning) IsServiceRunning = false;
+    // The title says what the server said last, for a server started beside the panel too.
+    if (message.State != TStateMessage::Unchanged)
+        setWindowTitle(IsServiceRunning ? QStringLiteral("Running") : QStringLiteral("Stopped"));
     const QSystemTrayIcon::MessageIcon icon =
         message.Severity == TStateMessage::Error     ? QSystemTrayIcon::Critical
         : message.Severity == TStateMessage::Warning ? QSystemTrayIcon::Warning

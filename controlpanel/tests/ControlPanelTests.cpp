@@ -402,6 +402,8 @@ TEST_F(ControlPanelTest, StateMessagesOfTheServerBecomeBalloonsAndState) {
         }
         EXPECT_EQ(form->IsStarting, row.messages.first().isEmpty());
         EXPECT_EQ(form->IsServiceRunning, row.running);
+        // The title follows what the server said last.
+        EXPECT_EQ(form->windowTitle(), row.running ? QStringLiteral("Running") : QStringLiteral("Stopped"));
         form->IsStarting = false;
     }
 

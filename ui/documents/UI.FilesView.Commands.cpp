@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -413,9 +414,24 @@ bool TFilesView::OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
     case Qt::Key_Enter:
         DoActivate();
         return true;
+    case Qt::Key_O:
+    case Qt::Key_E:
+    case Qt::Key_D:
+        if (!ctrl) return false;
+        return RunMenuKey(AKey == Qt::Key_O ? ContextMenu_Open : AKey == Qt::Key_E ? ContextMenu_Edit
+                                                                                  : ContextMenu_NewFolder);
+    case Qt::Key_S:
+        if (!AShift.testFlag(Qt::AltModifier)) return false;
+        return RunMenuKey(ContextMenu_SaveAs);
     default:
         return false;
     }
+}
+
+// The key a context menu item shows runs it when the menu would offer it now.
+bool TFilesView::RunMenuKey(QAction* AItem) {
+    if (OnContextMenuPopup() && AItem->isVisible() && AItem->isEnabled()) OnContextMenuOpertion(AItem);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -560,8 +576,15 @@ void TFilesView::MarkAsChanged() {
 QString TFilesView::HandablePath(TDocumentFile* AFile) {
     QString path = AFile->Path();
     const QFileInfo info(path);
-    // A program among a document's files is never started from the view.
-    if ((info.isFile() && info.isExecutable()) || path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+    // A program among a document's files is never started from the view: an executable, a desktop
+    // entry, or a script that names its interpreter (its mode may be lost on the way through the
+    // server, and the file manager would run it).
+    const auto script = [&] {
+        QFile file(path);
+        return info.isFile() && file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+    };
+    if ((info.isFile() && info.isExecutable()) || path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) ||
+        script())
         throw EClientError(QStringLiteral("TFilesView"), QStringLiteral("Open"), -1, esWarning,
                            Format(QStringLiteral("%s is a program and is not opened."), AFile->GetShortName()));
     return path;

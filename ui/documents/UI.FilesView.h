@@ -284,6 +284,7 @@ public:
     void SaveAsFile(bool AWithConversion, const QString& AFormat);
     // The keyboard commands; true when the key was consumed.
     bool OnTree_KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+    bool RunMenuKey(QAction* AItem);
     // The paste operations' question for a name that exists: 0 Replace, 1 Rename, 2 Skip.
     static int _AskRenameReplace(const QString& AFileName);
     // A save-as name with the characters of the set turned into "_" and blanks trimmed; set A

@@ -600,6 +600,49 @@ TEST_F(FilesViewE2ETest, OpenAndEditHandEachFileToXdgOpenButNoProgram) {
     EXPECT_EQ(opener.Calls(3).size(), 3);
 }
 
+TEST_F(FilesViewE2ETest, TheKeysTheMenuShowsRunItsCommandsAndAScriptIsNoFileToOpen) {
+    TRecordingOpener opener;
+    TDataRecord* letter = Letter();
+    // A script that names its interpreter, as a user's folder holds it.
+    QTemporaryDir source;
+    const QString script = source.filePath(QStringLiteral("run.sh"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho started\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    letter->CheckOut();
+    letter->Files()->Add(QStringLiteral("run.sh"), script);
+    letter->CheckIn(-1, -1, QStringLiteral("with a script"));
+    letter->Save();
+    const std::unique_ptr<TFilesView> view = NewView();
+    view->SetShowExtension(true);
+    view->SetRecord(letter);
+    view->Tree->setFocus();
+
+    Select(*view, {QStringLiteral("top.txt")});
+    QTest::keyClick(view->Tree, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opener.Calls(1).size(), 1);
+    {
+        TAnswers answers({QStringLiteral("&Yes")});
+        QTest::keyClick(view->Tree, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(answers.Shown.size(), 1);
+    }
+    EXPECT_TRUE(letter->IsCheckedOutByMe());
+    EXPECT_EQ(opener.Calls(2).size(), 2);
+    const int rows = view->Model->rowCount();
+    QTest::keyClick(view->Tree, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(view->Model->rowCount(), rows + 1);
+
+    Select(*view, {QStringLiteral("run.sh")});
+    TAnswers answers({QStringLiteral("OK")});
+    QTest::keyClick(view->Tree, Qt::Key_Return);
+    EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("run.sh is a program and is not opened.|OK")});
+    QTest::qWait(100);
+    EXPECT_EQ(opener.Calls(3).size(), 2);
+}
+
 TEST_F(FilesViewE2ETest, UndoCheckOutAsksAndCheckInLeavesAnotherUsersCheckOut) {
     TDataRecord* letter = Letter();
     const std::unique_ptr<TFilesView> view = NewView();

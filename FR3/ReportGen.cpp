@@ -173,6 +173,16 @@ QStringList TFR3DocumentGenerator::DataSourceNames() const {
     return names;
 }
 
+QList<TDesignDataSource> TFR3DocumentGenerator::DesignDataSources() const {
+    QList<TDesignDataSource> sources;
+    for (const auto& dataSet : _DataSets) {
+        TDesignDataSource source{dataSet->UserName(), {}};
+        dataSet->GetFieldList(source.Fields);
+        sources << source;
+    }
+    return sources;
+}
+
 TFR3DocumentGenerator* TFR3DocumentGenerator::OpenDesigner(const QString& ATemplatePath) {
     const auto found = OpenDesigners().find(ATemplatePath);
     return found == OpenDesigners().end() ? nullptr : found->second;
@@ -186,7 +196,7 @@ void TFR3DocumentGenerator::Design(const QString& ATemplatePath, const TRef<ICal
     _Report->DataSets = ReportDataSets();
     _Report->Variables = _Variables;
     auto form = std::make_unique<TfrxDesignerFormEx>();
-    form->Designer()->SetData(DataSourceNames(), _Variables);
+    form->Designer()->SetData(DesignDataSources(), _Variables);
     form->Designer()->LoadFromFile(ATemplatePath);
     form->setWindowTitle(ATemplatePath);
     _Designer = form.release();

@@ -61,6 +61,8 @@ public:
     // The generator whose designer shows the template of exactly that path; null for none.
     static TFR3DocumentGenerator* OpenDesigner(const QString& ATemplatePath);
     QStringList DataSourceNames() const;
+    // The data sources with their fields, as the designer's data tree lists them.
+    QList<TDesignDataSource> DesignDataSources() const;
     const QStringList& Variables() const { return _Variables; }
 
     // The app's script context, reached through its callables; null when none of them is a

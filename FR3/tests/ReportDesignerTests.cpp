@@ -10,6 +10,13 @@
 #include "ui/tests/UITestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QScrollArea>
+#include <QDoubleSpinBox>
+#include <QMimeData>
+#include <QUndoStack>
+#include <QWheelEvent>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
@@ -210,8 +217,13 @@ TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate)
     for (const QToolBar* bar : window->findChildren<QToolBar*>())
         for (const QAction* action : bar->actions())
             if (!action->isSeparator()) commands << action->text();
-    EXPECT_EQ(commands, (QStringList{QStringLiteral("Text"), QStringLiteral("Picture"), QStringLiteral("Line"),
-                                     QStringLiteral("Rectangle"), QStringLiteral("Check box"), QStringLiteral("Save")}));
+    // The designer's own commands, and Save; no new report, no open, no save as, no recent files.
+    for (const char* text : {"Text", "Picture", "Line", "Rectangle", "Check box", "Undo", "Redo", "Cut", "Copy", "Paste",
+                             "Delete", "Add band", "Remove band", "Band up", "Band down", "Page setup...", "Snap to grid", "Save"})
+        EXPECT_TRUE(commands.contains(QString::fromLatin1(text))) << text;
+    for (const QString& command : commands)
+        for (const char* refused : {"New", "Open", "Save as", "Save As", "Recent"})
+            EXPECT_FALSE(command.contains(QLatin1String(refused))) << command.toStdString();
 
     // The variables and data sources are listed, none of them editable.
     auto* tree = window->findChild<QTreeWidget*>();
@@ -253,6 +265,13 @@ TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate)
 
 // ---- the designer widget --------------------------------------------------------------------------
 
+QStringList Titles(const TReportDesigner& ADesigner) {
+    QStringList titles;
+    for (const TDesignBand& band : ADesigner.Bands())
+        titles << band.Title;
+    return titles;
+}
+
 class ReportDesignerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -263,6 +282,9 @@ protected:
         fDesigner.SetData({QStringLiteral("Customers")}, {QStringLiteral("Title")});
         fDesigner.LoadFromFile(fTemplate);
         fDesigner.show();
+        // The designer's keys work in the active window.
+        fDesigner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fDesigner));
     }
     QPoint At(int ABand, double ALeft, double ATop) const { return fDesigner.Page()->PointOf(ABand, {ALeft, ATop}); }
     QWidget* ToolButton(const QString& AText) const {
@@ -284,10 +306,7 @@ protected:
 TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {
     TReportDesigner designer(nullptr);
     designer.LoadFromFile(ExampleTemplate());
-    QStringList titles;
-    for (const TDesignBand& band : designer.Bands())
-        titles << band.Title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
+    EXPECT_EQ(Titles(designer), (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
                                    QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
                                    QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
                                    QStringLiteral("Report summary")}));
@@ -387,6 +406,275 @@ TEST_F(ReportDesignerTest, ThePropertyListEditsTheSelectionAndRefusesWhatNoTempl
     properties->item(Row(QStringLiteral("Data source")), 1)->setText(QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("dataSource")], QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("printIfEmpty")], true);
+}
+
+TEST_F(ReportDesignerTest, TheSelectionMovesAndSizesByHandlesAndArrowKeysOnTheGridAndEveryStepIsUndone) {
+    const QJsonObject original = fDesigner.Json();
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    ASSERT_EQ(fDesigner.SelectedObject(), 0);
+    const QList<QPointF> handles = fDesigner.Page()->Handles();
+    ASSERT_EQ(handles.size(), 8);
+    const double scale = fDesigner.Scale();
+    // The left side's handle dragged 10.3 mm right: the left edge moves, snapped, the right stays.
+    const QPoint left = handles[7].toPoint();
+    QTest::mousePress(page, Qt::LeftButton, {}, left);
+    QTest::mouseMove(page, left + QPoint(int(5 * scale), 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, left + QPoint(int(std::lround(10.3 * scale)), 0));
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(10, 0, 70, 8));
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 1) << "a drag is one change";
+    // The bottom right handle: both sides below and right follow.
+    const QPoint corner = fDesigner.Page()->Handles()[4].toPoint();
+    QTest::mousePress(page, Qt::LeftButton, {}, corner);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, corner - QPoint(int(std::lround(20 * scale)), int(std::lround(2 * scale))));
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(10, 0, 50, 6));
+    // Arrow keys move by a step of the grid, with Shift they size; without snapping by a tenth.
+    QTest::keyClick(page, Qt::Key_Right);
+    QTest::keyClick(page, Qt::Key_Down);
+    QTest::keyClick(page, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(11, 1, 51, 6));
+    fDesigner.Action(QStringLiteral("Snap to grid"))->trigger();
+    EXPECT_FALSE(fDesigner.SnapToGrid());
+    QTest::keyClick(page, Qt::Key_Left);
+    EXPECT_NEAR(fDesigner.ObjectsOf(0)[0].Bounds.left(), 10.9, 1e-9);
+    const QJsonObject moved = fDesigner.Json();
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 6);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fDesigner.Json(), original);
+    EXPECT_FALSE(fDesigner.Action(QStringLiteral("Undo"))->isEnabled());
+    for (int i = 0; i < 6; ++i)
+        fDesigner.Action(QStringLiteral("Redo"))->trigger();
+    EXPECT_EQ(fDesigner.Json(), moved);
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("tag")], 7);
+}
+
+TEST_F(ReportDesignerTest, ObjectsAreCutCopiedPastedAndDeletedByTheirKeys) {
+    const QJsonObject original = fDesigner.Json();
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+    // Into the data band, twice: the second copy is set off from the first by a step of the grid.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 50, 2));
+    ASSERT_EQ(fDesigner.SelectedBand(), 1);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds, QRectF(0, 0, 80, 8));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds, QRectF(1, 1, 80, 8));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Text, QStringLiteral("[Title]"));
+    EXPECT_EQ(fDesigner.SelectedObject(), 1);
+    QTest::keyClick(page, Qt::Key_Delete);
+    EXPECT_EQ(fDesigner.ObjectsOf(1).size(), 1u);
+    // Cut from the header, pasted back.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    QTest::keyClick(page, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(fDesigner.ObjectsOf(0).empty());
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(0).size(), 1u);
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("tag")], 7)
+        << "a copy keeps the properties the designer does not know";
+    while (fDesigner.UndoStack()->canUndo())
+        fDesigner.UndoStack()->undo();
+    EXPECT_EQ(fDesigner.Json(), original);
+}
+
+TEST_F(ReportDesignerTest, BandsOfEveryKindAreAddedRemovedAndReordered) {
+    TReportDesigner designer(nullptr);
+    designer.resize(900, 600);
+    designer.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}},
+                      TDesignDataSource{QStringLiteral("Orders"), {QStringLiteral("Number")}}},
+                     {QStringLiteral("Title")});
+    designer.LoadFromFile(fDir.filePath(QStringLiteral("new.json")));
+    designer.show();
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
+    const auto add = [&](const char* AKind) {
+        for (QAction* action : designer.BandMenu()->actions())
+            if (action->text() == QLatin1String(AKind)) return action->trigger();
+        FAIL() << AKind;
+    };
+    for (const char* kind : {"Report summary", "Page footer", "Column footer", "Column header", "Page header", "Report title",
+                             "Master data", "Master data"})
+        add(kind);
+    const auto select = [&](const QString& ATitle) {
+        for (int band = 0; band < designer.Bands().size(); ++band)
+            if (designer.Bands()[band].Title == ATitle) return designer.Select(band, -1);
+        FAIL() << ATitle.toStdString();
+    };
+    // A detail band, a group and its footer for the first data band.
+    select(QStringLiteral("Master data: Customers"));
+    add("Detail data");
+    select(QStringLiteral("Master data: Customers"));
+    add("Group header");
+    add("Group footer");
+    add("Page header");
+    EXPECT_EQ(designer.Status()->text(), QStringLiteral("The report has a page header already"));
+    EXPECT_EQ(Titles(designer), (QStringList{QStringLiteral("Report title"), QStringLiteral("Page header"),
+                                   QStringLiteral("Column header"), QStringLiteral("Group header: [Customers.Name]"),
+                                   QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
+                                   QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Master data: Orders"),
+                                   QStringLiteral("Column footer"), QStringLiteral("Page footer"),
+                                   QStringLiteral("Report summary")}));
+    // The second data band moved up before the first, with its own bands staying with each.
+    designer.Select(7, -1);
+    EXPECT_FALSE(designer.Action(QStringLiteral("Band down"))->isEnabled());
+    designer.Action(QStringLiteral("Band up"))->trigger();
+    EXPECT_EQ(designer.Bands()[designer.SelectedBand()].Title, QStringLiteral("Master data: Orders"));
+    EXPECT_EQ(designer.Json()[QStringLiteral("data")][1][QStringLiteral("groups")][0][QStringLiteral("condition")],
+              QStringLiteral("[Customers.Name]"));
+    // The group header goes with its footer; the page header by the Delete key once selected.
+    int group = -1;
+    for (int band = 0; band < designer.Bands().size(); ++band)
+        if (designer.Bands()[band].Kind == TReportBandKind::GroupHeader) group = band;
+    designer.Select(group, -1);
+    designer.Action(QStringLiteral("Remove band"))->trigger();
+    EXPECT_FALSE(designer.Json()[QStringLiteral("data")][1].toObject().contains(u"groups") &&
+                 !designer.Json()[QStringLiteral("data")][1][QStringLiteral("groups")].toArray().isEmpty());
+    designer.Select(1, -1);
+    designer.Page()->setFocus();
+    QTest::keyClick(designer.Page(), Qt::Key_Delete);
+    EXPECT_FALSE(designer.Json().contains(u"pageHeader"));
+    EXPECT_EQ(designer.Bands().size(), 8);
+    // What was designed is a template the report reads.
+    const TReportTemplate designed =
+        TReportTemplate::FromJson(QJsonDocument(designer.Json()).toJson(), QString(), QStringLiteral("designed"));
+    EXPECT_EQ(designed.Data.size(), 2u);
+    EXPECT_EQ(designed.Data[1].Details.size(), 1u);
+    while (designer.UndoStack()->canUndo())
+        designer.UndoStack()->undo();
+    EXPECT_EQ(designer.Json(), QJsonObject());
+}
+
+TEST_F(ReportDesignerTest, ThePageIsSetUpInItsDialogAndZoomedByTheBoxTheWheelAndTheFits) {
+    fDesigner.Action(QStringLiteral("Page setup..."))->trigger();
+    auto* dialog = fDesigner.findChild<TPageSetupDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SizeBox()->currentText(), QStringLiteral("Custom")) << "100 x 100 mm";
+    dialog->SizeBox()->setCurrentText(QStringLiteral("A5"));
+    dialog->OrientationBox()->setCurrentText(QStringLiteral("Landscape"));
+    EXPECT_EQ(dialog->WidthBox()->value(), 210);
+    EXPECT_EQ(dialog->HeightBox()->value(), 148);
+    dialog->MarginBox(0)->setValue(5);
+    dialog->accept();
+    const QJsonObject page = fDesigner.Json()[QStringLiteral("page")].toObject();
+    EXPECT_EQ(page[QStringLiteral("width")], 210);
+    EXPECT_EQ(page[QStringLiteral("height")], 148);
+    EXPECT_EQ(page[QStringLiteral("orientation")], QStringLiteral("landscape"));
+    EXPECT_EQ(page[QStringLiteral("margins")][QStringLiteral("left")], 5);
+    EXPECT_EQ(fDesigner.Template().Page.Width, 210);
+    EXPECT_EQ(fDesigner.Page()->width(), int(std::lround(195 * fDesigner.Scale())));
+    fDesigner.UndoStack()->undo();
+    EXPECT_EQ(fDesigner.Template().Page.Width, 100);
+
+    const double scale100 = fDesigner.Scale();
+    QComboBox* zoom = fDesigner.ZoomBox();
+    zoom->setCurrentText(QStringLiteral("200%"));
+    emit zoom->textActivated(QStringLiteral("200%"));
+    EXPECT_DOUBLE_EQ(fDesigner.Scale(), 2 * scale100);
+    // Ctrl and the wheel: a tenth more a notch.
+    QWheelEvent wheel(QPointF(10, 10), fDesigner.Page()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fDesigner.Page(), &wheel);
+    EXPECT_NEAR(fDesigner.Zoom(), 220, 1e-9);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("220%"));
+    emit zoom->textActivated(QStringLiteral("Fit width"));
+    EXPECT_EQ(fDesigner.ZoomFit(), TReportDesigner::TZoomFit::Width);
+    EXPECT_NEAR(fDesigner.Page()->width(), fDesigner.Area()->viewport()->width() - 8, 2);
+    emit zoom->textActivated(QStringLiteral("Whole page"));
+    EXPECT_LE(fDesigner.Page()->height(), fDesigner.Area()->viewport()->height());
+    EXPECT_LE(fDesigner.Page()->width(), fDesigner.Area()->viewport()->width());
+}
+
+TEST_F(ReportDesignerTest, PicturesAreDrawnAndFieldsAreDraggedFromTheDataTree) {
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fDir.filePath(QStringLiteral("red.png"))));
+    fDesigner.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}}},
+                      {QStringLiteral("Title")});
+    fDesigner.AddObject(1, TReportObjectKind::Picture, {50, 0});
+    fDesigner.SetProperty(QStringLiteral("File"), QStringLiteral("red.png"));
+    fDesigner.SetProperty(QStringLiteral("Height"), QStringLiteral("8"));
+    fDesigner.Select(1, -1);
+    QCoreApplication::processEvents();
+    const QImage shown = fDesigner.Page()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(fDesigner.Page()->PointOf(1, {60, 4})), QColor(Qt::red));
+
+    // A field dragged from the tree and dropped on the band is a text of its expression there.
+    QTreeWidgetItem* name = fDesigner.DataTree()->topLevelItem(0)->child(0)->child(0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(0), QStringLiteral("Name"));
+    EXPECT_TRUE(name->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(name->flags() & Qt::ItemIsEditable);
+    auto* tree = static_cast<TDesignDataTree*>(fDesigner.DataTree());
+    const std::unique_ptr<QMimeData> data(tree->mimeData({name}));
+    ASSERT_NE(data, nullptr);
+    const QPoint at = At(1, 10.2, 1.1);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fDesigner.Page(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fDesigner.Page(), &drop);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Text, QStringLiteral("[Customers.Name]"));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds.topLeft(), QPointF(10, 1));
+    // A variable too.
+    const std::unique_ptr<QMimeData> variable(tree->mimeData({fDesigner.DataTree()->topLevelItem(1)->child(0)}));
+    EXPECT_EQ(variable->text(), QStringLiteral("[Title]"));
+}
+
+TEST_F(ReportDesignerTest, ThePropertyListEditsEveryPropertyOfObjectsAndBands) {
+    QTest::mouseClick(fDesigner.Page(), Qt::LeftButton, {}, At(0, 40, 4));
+    QTableWidget* properties = fDesigner.Properties();
+    const struct {
+        const char* Property;
+        const char* Value;
+        const char* Key;
+        const char* Sub;
+        QJsonValue Expected;
+    } edits[] = {{"Name", "Memo1", "name", nullptr, QStringLiteral("Memo1")},
+                 {"Underline", "true", "font", "underline", true},
+                 {"Italic", "true", "font", "italic", true},
+                 {"Font name", "DejaVu Serif", "font", "name", QStringLiteral("DejaVu Serif")},
+                 {"Font color", "#FF0000", "font", "color", QStringLiteral("#FF0000")},
+                 {"Vertical align", "bottom", "valign", nullptr, QStringLiteral("bottom")},
+                 {"Word wrap", "true", "wordWrap", nullptr, true},
+                 {"Frame", "all", "frame", "lines", QStringLiteral("all")},
+                 {"Frame width", "2", "frame", "width", 2},
+                 {"Frame color", "#0000FF", "frame", "color", QStringLiteral("#0000FF")},
+                 {"Hint", "[Title] here", "hint", nullptr, QStringLiteral("[Title] here")},
+                 {"On before print", "Memo1BeforePrint", "onBeforePrint", nullptr, QStringLiteral("Memo1BeforePrint")}};
+    for (const auto& edit : edits) {
+        const int row = Row(QString::fromUtf8(edit.Property));
+        ASSERT_GE(row, 0) << edit.Property;
+        properties->item(row, 1)->setText(QString::fromUtf8(edit.Value));
+        const QJsonObject object = fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0].toObject();
+        const QJsonValue value = edit.Sub ? object[QString::fromUtf8(edit.Key)][QString::fromUtf8(edit.Sub)]
+                                          : object[QString::fromUtf8(edit.Key)];
+        EXPECT_EQ(value, edit.Expected) << edit.Property;
+        EXPECT_EQ(properties->item(row, 1)->text(), QString::fromUtf8(edit.Value).toLower() == u"#ff0000"
+                                                        ? QStringLiteral("#ff0000")
+                                                        : properties->item(row, 1)->text());
+    }
+    // An empty value of an optional property removes it.
+    properties->item(Row(QStringLiteral("Hint")), 1)->setText(QString());
+    EXPECT_FALSE(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0].toObject().contains(u"hint"));
+    // A line's and a check box's own properties.
+    fDesigner.AddObject(1, TReportObjectKind::Line, {0, 2});
+    EXPECT_GE(Row(QStringLiteral("Line width")), 0);
+    EXPECT_LT(Row(QStringLiteral("Font size")), 0);
+    properties->item(Row(QStringLiteral("Line width")), 1)->setText(QStringLiteral("1.5"));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].LineWidth, 1.5);
+    fDesigner.AddObject(1, TReportObjectKind::CheckBox, {40, 1});
+    properties->item(Row(QStringLiteral("Checked")), 1)->setText(QStringLiteral("true"));
+    EXPECT_TRUE(fDesigner.ObjectsOf(1)[1].Checked);
+    // A band's name and function.
+    fDesigner.Select(1, -1);
+    properties->item(Row(QStringLiteral("Name")), 1)->setText(QStringLiteral("Customers1"));
+    properties->item(Row(QStringLiteral("On before print")), 1)->setText(QStringLiteral("not a name()"));
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("name")], QStringLiteral("Customers1"));
+    EXPECT_FALSE(fDesigner.Json()[QStringLiteral("data")][0].toObject().contains(u"onBeforePrint"));
+    EXPECT_TRUE(fDesigner.Status()->text().contains(u"is not the name of a script function")) << fDesigner.Status()->text().toStdString();
 }
 
 TEST_F(ReportDesignerTest, TheDesignerInTheGallery) {

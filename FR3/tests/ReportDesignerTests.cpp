@@ -677,6 +677,126 @@ TEST_F(ReportDesignerTest, ThePropertyListEditsEveryPropertyOfObjectsAndBands) {
     EXPECT_TRUE(fDesigner.Status()->text().contains(u"is not the name of a script function")) << fDesigner.Status()->text().toStdString();
 }
 
+TEST_F(ReportDesignerTest, TheExampleDesignedFromAnEmptyTemplatePrintsTheExamplesPages) {
+    TReportDesigner designer(nullptr);
+    designer.resize(1000, 700);
+    designer.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}},
+                      TDesignDataSource{QStringLiteral("Orders"),
+                                        {QStringLiteral("Customer"), QStringLiteral("Number"), QStringLiteral("Amount")}}},
+                     {QStringLiteral("Title")});
+    const QString path = fDir.filePath(QStringLiteral("designed-example.json"));
+    designer.LoadFromFile(path);
+    designer.show();
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
+    QTableWidget* properties = designer.Properties();
+    const auto set = [&](const char* AProperty, const QString& AValue) {
+        for (int row = 0; row < properties->rowCount(); ++row)
+            if (properties->item(row, 0)->text() == QLatin1String(AProperty)) {
+                properties->item(row, 1)->setText(AValue);
+                return;
+            }
+        ADD_FAILURE() << AProperty;
+    };
+    const auto band = [&](const QString& ATitle) {
+        for (int index = 0; index < designer.Bands().size(); ++index)
+            if (designer.Bands()[index].Title == ATitle) return index;
+        ADD_FAILURE() << ATitle.toStdString();
+        return 0;
+    };
+    const auto select = [&](const QString& ATitle) {
+        const int index = band(ATitle);
+        QTest::mouseClick(designer.Page(), Qt::LeftButton, {}, designer.Page()->PointOf(index, {70, -0.5 * TDesignPage::kTitleHeight / designer.Scale()}));
+    };
+    const auto addBand = [&](const char* AKind) {
+        for (QAction* action : designer.BandMenu()->actions())
+            if (action->text() == QLatin1String(AKind)) return action->trigger();
+    };
+    // The page: 100 mm square, margins of 10 mm.
+    designer.Action(QStringLiteral("Page setup..."))->trigger();
+    auto* setup = designer.findChild<TPageSetupDialog*>();
+    ASSERT_NE(setup, nullptr);
+    setup->SizeBox()->setCurrentText(QStringLiteral("Custom"));
+    setup->WidthBox()->setValue(100);
+    setup->HeightBox()->setValue(100);
+    setup->accept();
+    // The bands.
+    for (const char* kind : {"Page header", "Page footer", "Report summary", "Master data"})
+        addBand(kind);
+    select(QStringLiteral("Master data: Customers"));
+    addBand("Detail data");
+    select(QStringLiteral("Master data: Customers"));
+    addBand("Group header");
+    addBand("Group footer");
+    select(QStringLiteral("Page footer"));
+    set("Height", QStringLiteral("8"));
+    ASSERT_EQ(Titles(designer), (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
+                                             QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
+                                             QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
+                                             QStringLiteral("Report summary")}));
+    // A field or a variable dragged from the tree; a text of the tool clicked on its band.
+    const auto drop = [&](const QString& ABand, int ASource, int AField, const QPointF& AAt) {
+        QTreeWidgetItem* top = designer.DataTree()->topLevelItem(ASource < 0 ? 1 : 0);
+        QTreeWidgetItem* item = ASource < 0 ? top->child(AField) : top->child(ASource)->child(AField);
+        const std::unique_ptr<QMimeData> data(static_cast<TDesignDataTree*>(designer.DataTree())->mimeData({item}));
+        const QPoint at = designer.Page()->PointOf(band(ABand), AAt);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(designer.Page(), &enter);
+        QDropEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(designer.Page(), &event);
+    };
+    const auto text = [&](const QString& ABand, const QPointF& AAt, const QString& AText) {
+        for (QAction* action : designer.ToolBar()->actions())
+            if (action->text() == u"Text")
+                QTest::mouseClick(designer.ToolBar()->widgetForAction(action), Qt::LeftButton);
+        QTest::mouseClick(designer.Page(), Qt::LeftButton, {}, designer.Page()->PointOf(band(ABand), AAt + QPointF(0.2, 0.2)));
+        set("Text", AText);
+    };
+    drop(QStringLiteral("Page header"), -1, 0, {0, 0});
+    ASSERT_EQ(designer.SelectedObject(), 0) << designer.Status()->text().toStdString() << " " << designer.SelectedBand();
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "8"}, {"Font size", "12"}, {"Bold", "true"},
+                                          {"Frame", "bottom"}, {"Frame width", "1"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Page footer"), {0, 2}, QStringLiteral("[Page] of [TotalPages]"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "6"}, {"Align", "right"}, {"Font size", "8"}})
+        set(property, QString::fromLatin1(value));
+    drop(QStringLiteral("Master data: Customers"), 0, 1, {0, 0});
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "6"}, {"Italic", "true"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Group header: [Customers.Name]"), {0, 1}, QStringLiteral("Customer [Customers.Name]"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "7"}, {"Bold", "true"}, {"Fill", "#E0E8F0"},
+                                          {"Vertical align", "center"}, {"Hint", "[Customers.Name] of [Customers.City]"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Group footer: [Customers.Name]"), {40, 1}, QStringLiteral("Total [SUM(Orders.Amount)]"));
+    for (const auto& [property, value] : {std::pair{"Width", "40"}, {"Height", "6"}, {"Align", "right"}, {"Frame", "top"}})
+        set(property, QString::fromLatin1(value));
+    drop(QStringLiteral("Detail data: Orders"), 1, 1, {5, 0});
+    set("Height", QStringLiteral("6"));
+    drop(QStringLiteral("Detail data: Orders"), 1, 2, {40, 0});
+    for (const auto& [property, value] : {std::pair{"Width", "40"}, {"Height", "6"}, {"Align", "right"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Report summary"), {0, 2}, QStringLiteral("Grand total [SUM(Orders.Amount)] of [COUNT(Orders)] orders"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "7"}, {"Align", "right"}, {"Bold", "true"}})
+        set(property, QString::fromLatin1(value));
+    EXPECT_EQ(designer.Status()->text(), QString());
+    QTest::keyClick(designer.Page(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(designer.Modified());
+
+    // The saved template prints the example's pages.
+    TTestApp app;
+    AddCustomersAndOrders(app);
+    const auto pages = [&](const QString& ATemplate) {
+        const auto generator = MakeRef<TFR3DocumentGenerator>(QStringList{QStringLiteral("Title")},
+                                                              QStringList{QStringLiteral("Customers"), QStringLiteral("Orders")},
+                                                              app.Callables());
+        generator->Generate(ATemplate, fDir.filePath(QStringLiteral("pages.qrp")));
+        return generator->Report()->PreparedPages;
+    };
+    const TPreparedReport designed = pages(path), example = pages(ExampleTemplate());
+    ASSERT_EQ(designed.Pages.size(), 3u);
+    EXPECT_EQ(designed, example);
+}
+
 TEST_F(ReportDesignerTest, TheDesignerInTheGallery) {
     for (const bool dark : {false, true}) {
         UITests::UseGalleryStyle(dark);

@@ -1257,10 +1257,10 @@ void TReportDesigner::Paste() {
         band,
         [&](QJsonObject& ABand) {
             QJsonArray objects = ABand.value(u"objects").toArray();
-            for (const QJsonValue& value : pasted) {
+            for (const auto& value : pasted) {
                 QJsonObject object = value.toObject();
                 // A copy over its original is set off by a step of the grid.
-                for (const QJsonValue& other : objects)
+                for (const auto& other : objects)
                     if (other.toObject().value(u"left") == object.value(u"left") &&
                         other.toObject().value(u"top") == object.value(u"top")) {
                         object[QStringLiteral("left")] = object.value(u"left").toDouble() + fGrid;

@@ -123,7 +123,7 @@ public:
     QString Name(const QString& ADefinition) {
         const auto found = fNames.find(ADefinition);
         if (found != fNames.end()) return found->second;
-        const QString name = fPrefix + QString::number(fNames.size() + 1);
+        QString name = fPrefix + QString::number(fNames.size() + 1);
         fNames.emplace(ADefinition, name);
         fOrder << ADefinition;
         return name;
@@ -653,7 +653,7 @@ QString ConvertWithOffice(const QString& ASource, const QString& AFormat, const 
         suite.waitForFinished(-1);
         throw Exception(QStringLiteral("The conversion of %1 took too long").arg(ASource));
     }
-    const QString target = AFolder + u'/' + QFileInfo(ASource).completeBaseName() + u'.' + AFormat.section(u':', 0, 0);
+    QString target = AFolder + u'/' + QFileInfo(ASource).completeBaseName() + u'.' + AFormat.section(u':', 0, 0);
     if (suite.exitStatus() != QProcess::NormalExit || suite.exitCode() != 0 || QFileInfo(target).size() <= 0)
         throw Exception(QStringLiteral("The office suite could not convert %1").arg(ASource));
     return target;

@@ -115,7 +115,7 @@ public:
     // The script function an object or a band names: a name of the script's own.
     QString Handler(const QJsonObject& AObject) const {
         static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_$][A-Za-z0-9_$]*$)"));
-        const QString name = AObject.value(u"onBeforePrint").toString();
+        QString name = AObject.value(u"onBeforePrint").toString();
         if (!name.isEmpty() && !identifier.match(name).hasMatch())
             Fail(Quoted(name) + QStringLiteral(" is not the name of a script function"));
         return name;

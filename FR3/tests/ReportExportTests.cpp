@@ -140,6 +140,18 @@ TEST_F(ReportExportTest, SpreadsheetsHoldTheTextsInCellsAndBreakBeforeEachPage) 
         << xml.toStdString();
 }
 
+TEST_F(ReportExportTest, WithoutTheOfficeSuiteTheWorkbookSaysSoAndTheOtherFormatsAreWritten) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", fDir.path().toLocal8Bit());
+    EXPECT_THROW_MESSAGE(fGenerator->Export(Out(QStringLiteral("none.xls"))), "Open Office is not installed");
+    EXPECT_FALSE(QFile::exists(Out(QStringLiteral("none.xls"))));
+    for (const char* name : {"own.ods", "own.xml", "own.rtf", "own.odt"}) {
+        fGenerator->Export(Out(QString::fromLatin1(name)));
+        EXPECT_GT(QFileInfo(Out(QString::fromLatin1(name))).size(), 0) << name;
+    }
+    qputenv("PATH", path);
+}
+
 TEST_F(ReportExportTest, TheGridFollowsTheEdgesAndJoinsTextsThatShareACell) {
     TPreparedPage page;
     page.Size = QSizeF(100, 50);

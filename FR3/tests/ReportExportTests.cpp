@@ -2,10 +2,12 @@
 // the text documents converted to PDF and read word by word with their places beside the
 // library's own PDF, the spreadsheets converted to CSV and to PDF, and the grid the spreadsheets
 // are laid out in.
+#include "FR3/Report.Engine.h"
 #include "FR3/Report.Export.h"
 #include "FR3/ReportGen.h"
 #include "FR3/tests/ReportTestSupport.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -138,6 +140,47 @@ TEST_F(ReportExportTest, SpreadsheetsHoldTheTextsInCellsAndBreakBeforeEachPage) 
                                  .arg(grid.PageRows[1])
                                  .arg(grid.PageRows[2])))
         << xml.toStdString();
+}
+
+TEST_F(ReportExportTest, TextDocumentsDrawPicturesRectanglesAndLinesWhereThePagesHaveThem) {
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(Out(QStringLiteral("red.png"))));
+    TReport report;
+    report.Template = TReportTemplate::FromJson(R"({"page": {"width": 100, "height": 100, "margins":
+        {"left": 0, "top": 0, "right": 0, "bottom": 0}}, "reportTitle": {"height": 80, "objects": [
+        {"type": "picture", "left": 10, "top": 10, "width": 20, "height": 20, "file": "red.png"},
+        {"type": "rectangle", "left": 50, "top": 10, "width": 30, "height": 20, "fill": "#0000FF"},
+        {"type": "line", "left": 10, "top": 60, "width": 70, "height": 0, "lineWidth": 4}]}})",
+                                                fDir.path(), QStringLiteral("test"));
+    report.PrepareReport();
+    for (const char* name : {"shapes.odt", "shapes.rtf"}) {
+        SCOPED_TRACE(name);
+        const QString path = Out(QString::fromLatin1(name));
+        if (QString::fromLatin1(name).endsWith(u"odt"))
+            ExportOdt(report.PreparedPages, path);
+        else
+            ExportRtf(report.PreparedPages, path);
+        const QString pdf = ConvertWithOffice(path, QStringLiteral("pdf"), path + QStringLiteral(".pdf"));
+        // The page drawn at ten pixels a millimetre.
+        QProcess raster;
+        raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, path + QStringLiteral(".page")});
+        ASSERT_TRUE(raster.waitForFinished(60000));
+        const QImage page(path + QStringLiteral(".page.png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_NEAR(page.width(), 1000, 2);
+        const auto near = [&](int AX, int AY, const QColor& AColor) {
+            const QColor got = page.pixelColor(AX, AY);
+            return std::abs(got.red() - AColor.red()) < 40 && std::abs(got.green() - AColor.green()) < 40 &&
+                   std::abs(got.blue() - AColor.blue()) < 40;
+        };
+        EXPECT_TRUE(near(200, 200, Qt::red)) << page.pixelColor(200, 200).name().toStdString();
+        EXPECT_TRUE(near(650, 200, Qt::blue)) << page.pixelColor(650, 200).name().toStdString();
+        EXPECT_TRUE(near(450, 600, Qt::black)) << page.pixelColor(450, 600).name().toStdString();
+        EXPECT_TRUE(near(450, 400, Qt::white)) << page.pixelColor(450, 400).name().toStdString();
+        EXPECT_TRUE(near(50, 200, Qt::white)) << page.pixelColor(50, 200).name().toStdString();
+    }
 }
 
 TEST_F(ReportExportTest, WithoutTheOfficeSuiteTheWorkbookSaysSoAndTheOtherFormatsAreWritten) {

@@ -442,6 +442,15 @@ TSheetGrid SheetGrid(const std::vector<TPreparedPage>& APages) {
                     at(r, c) = index;
             grid.Cells.push_back({first + row, column, rowEnd - row, columnEnd - column, item, item->Text});
         }
+        for (const TPageItem& item : page.Items) {
+            TSheetPicture picture;
+            if (item.Kind != TPageItemKind::Picture || (picture.Png = PicturePng(item, picture.Box)).isEmpty()) continue;
+            const int row = std::min(EdgeIndex(rows, std::max(0.0, picture.Box.top())), rowCount - 1);
+            picture.Column = std::min(EdgeIndex(columns, std::max(0.0, picture.Box.left())), columnCount - 1);
+            picture.Box.translate(-columns[size_t(picture.Column)], -rows[size_t(row)]);
+            picture.Row = first + row;
+            grid.Pictures.push_back(std::move(picture));
+        }
     }
     std::stable_sort(grid.Cells.begin(), grid.Cells.end(), [](const TSheetCell& A, const TSheetCell& B) {
         return A.Row != B.Row ? A.Row < B.Row : A.Column < B.Column;
@@ -476,6 +485,22 @@ void WriteOds(const std::vector<TPreparedPage>& APages, const QString& APath) {
                      .arg(columns.Name(QStringLiteral(R"(<style:style style:name="%NAME%" style:family="table-column">)"
                                                       R"(<style:table-column-properties style:column-width="%1"/></style:style>)")
                                            .arg(Mm(width))));
+    std::vector<std::pair<QString, QByteArray>> files;
+    // The pictures' frames by the cell they are anchored in.
+    std::map<std::pair<int, int>, QString> frames;
+    for (const TSheetPicture& picture : grid.Pictures) {
+        const QString name = QStringLiteral("Pictures/picture%1.png").arg(files.size() + 1);
+        files.emplace_back(name, picture.Png);
+        frames[{picture.Row, picture.Column}] +=
+            QStringLiteral(R"(<draw:frame draw:z-index="%1" svg:x="%2" svg:y="%3" svg:width="%4" svg:height="%5">)"
+                           R"(<draw:image xlink:href="%6" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame>)")
+                .arg(files.size())
+                .arg(Mm(picture.Box.left()), Mm(picture.Box.top()), Mm(picture.Box.width()), Mm(picture.Box.height()), name);
+    }
+    const auto framesAt = [&](size_t ARow, int AColumn) {
+        const auto found = frames.find({int(ARow), AColumn});
+        return found == frames.end() ? QString() : found->second;
+    };
     for (size_t row = 0; row < grid.Rows.size(); ++row) {
         const bool breaks = row > 0 && std::find(grid.PageRows.begin(), grid.PageRows.end(), int(row)) != grid.PageRows.end();
         table += QStringLiteral(R"(<table:table-row table:style-name="%1">)")
@@ -488,9 +513,12 @@ void WriteOds(const std::vector<TPreparedPage>& APages, const QString& APath) {
                                            [&](const TSheetCell* ACell) { return ACell->Column == column; });
             if (cell == rows.Cells[row].end()) {
                 const auto& covered = rows.Covered[row];
-                table += std::find(covered.begin(), covered.end(), column) != covered.end()
-                             ? QStringLiteral("<table:covered-table-cell/>")
-                             : QStringLiteral("<table:table-cell/>");
+                const QString element = std::find(covered.begin(), covered.end(), column) != covered.end()
+                                            ? QStringLiteral("table:covered-table-cell")
+                                            : QStringLiteral("table:table-cell");
+                const QString shapes = framesAt(row, column);
+                table += shapes.isEmpty() ? QStringLiteral("<%1/>").arg(element)
+                                          : QStringLiteral("<%1>%2</%1>").arg(element, shapes);
                 continue;
             }
             const TPageItem& item = *(*cell)->Item;
@@ -514,7 +542,7 @@ void WriteOds(const std::vector<TPreparedPage>& APages, const QString& APath) {
                          .arg(style, value)
                          .arg((*cell)->ColumnSpan)
                          .arg((*cell)->RowSpan)
-                         .arg(paragraphs);
+                         .arg(framesAt(row, column) + paragraphs);
         }
         table += QStringLiteral("</table:table-row>");
     }
@@ -530,7 +558,7 @@ void WriteOds(const std::vector<TPreparedPage>& APages, const QString& APath) {
                                           R"(<style:master-page style:name="Default" style:page-layout-name="Layout1"/>)"
                                           R"(</office:master-styles></office:document-styles>)")
                                .arg(QLatin1String(SOfficeNamespaces), PageLayout(QStringLiteral("Layout1"), APages.front().Size));
-    WritePackage(APath, QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content, styles, {});
+    WritePackage(APath, QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content, styles, files);
 }
 
 // Millimetres as the points of the XML spreadsheet.

@@ -2,7 +2,8 @@
 // own, placed on its page where the report placed it; spreadsheets (OpenDocument, the XML
 // spreadsheet of 2003, and the binary workbook made from the OpenDocument one by the office suite
 // run headless) with the page's texts in a grid of cells whose columns and rows follow the items'
-// edges, a page break before each later page. Each raises with the path when the file cannot be
+// edges, a page break before each later page, and the pictures over the cells (not in the XML
+// spreadsheet, which holds none). Each raises with the path when the file cannot be
 // written; a report without pages is written as one empty A4 page.
 #pragma once
 
@@ -27,12 +28,21 @@ struct TSheetCell {
     QString Text;
 };
 
+// A picture over the grid: the cell of its top left corner and where it stands from that cell's
+// corner, its size (millimetres, kept in proportion) and its image as PNG.
+struct TSheetPicture {
+    int Row = 0, Column = 0;
+    QRectF Box;
+    QByteArray Png;
+};
+
 // The pages' texts laid out in one grid: the columns' widths and rows' heights in millimetres,
-// the first row of each page and the cells in the order of their rows and columns.
+// the first row of each page, the cells in the order of their rows and columns, and the pictures.
 struct TSheetGrid {
     std::vector<double> Columns, Rows;
     std::vector<int> PageRows;
     std::vector<TSheetCell> Cells;
+    std::vector<TSheetPicture> Pictures;
 };
 TSheetGrid SheetGrid(const std::vector<TPreparedPage>& APages);
 

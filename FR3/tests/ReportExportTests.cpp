@@ -142,7 +142,7 @@ TEST_F(ReportExportTest, SpreadsheetsHoldTheTextsInCellsAndBreakBeforeEachPage) 
         << xml.toStdString();
 }
 
-TEST_F(ReportExportTest, TextDocumentsDrawPicturesRectanglesAndLinesWhereThePagesHaveThem) {
+TEST_F(ReportExportTest, TheOfficeDocumentsDrawPicturesRectanglesAndLinesWhereThePagesHaveThem) {
     QImage red(8, 8, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(Out(QStringLiteral("red.png"))));
@@ -154,11 +154,15 @@ TEST_F(ReportExportTest, TextDocumentsDrawPicturesRectanglesAndLinesWhereThePage
         {"type": "line", "left": 10, "top": 60, "width": 70, "height": 0, "lineWidth": 4}]}})",
                                                 fDir.path(), QStringLiteral("test"));
     report.PrepareReport();
-    for (const char* name : {"shapes.odt", "shapes.rtf"}) {
+    // The spreadsheet holds the picture over its cells, not the shapes.
+    for (const char* name : {"shapes.odt", "shapes.rtf", "shapes.ods"}) {
         SCOPED_TRACE(name);
         const QString path = Out(QString::fromLatin1(name));
-        if (QString::fromLatin1(name).endsWith(u"odt"))
+        const bool sheet = path.endsWith(u"ods");
+        if (path.endsWith(u"odt"))
             ExportOdt(report.PreparedPages, path);
+        else if (sheet)
+            ExportOds(report.PreparedPages, path);
         else
             ExportRtf(report.PreparedPages, path);
         const QString pdf = ConvertWithOffice(path, QStringLiteral("pdf"), path + QStringLiteral(".pdf"));
@@ -176,10 +180,11 @@ TEST_F(ReportExportTest, TextDocumentsDrawPicturesRectanglesAndLinesWhereThePage
                    std::abs(got.blue() - AColor.blue()) < 40;
         };
         EXPECT_TRUE(near(200, 200, Qt::red)) << page.pixelColor(200, 200).name().toStdString();
+        EXPECT_TRUE(near(50, 200, Qt::white)) << page.pixelColor(50, 200).name().toStdString();
+        if (sheet) continue;
         EXPECT_TRUE(near(650, 200, Qt::blue)) << page.pixelColor(650, 200).name().toStdString();
         EXPECT_TRUE(near(450, 600, Qt::black)) << page.pixelColor(450, 600).name().toStdString();
         EXPECT_TRUE(near(450, 400, Qt::white)) << page.pixelColor(450, 400).name().toStdString();
-        EXPECT_TRUE(near(50, 200, Qt::white)) << page.pixelColor(50, 200).name().toStdString();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -609,6 +611,7 @@ void TDesignPage::contextMenuEvent(QContextMenuEvent* AEvent) {
         menu.addAction(fDesigner->Action(QString::fromLatin1(text)));
     menu.addSeparator();
     menu.addAction(fDesigner->Action(QStringLiteral("Page setup...")));
+    menu.addAction(fDesigner->Action(QStringLiteral("Script...")));
     menu.exec(AEvent->globalPos());
 }
 
@@ -825,6 +828,7 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
     command("Band down", {}, false, [this] { MoveBand(fSelectedBand, 1); });
     fToolBar->addSeparator();
     command("Page setup...", {}, false, [this] { ShowPageSetup(); });
+    command("Script...", {}, false, [this] { ShowScript(); });
     QAction* snap = fToolBar->addAction(QStringLiteral("Snap to grid"));
     snap->setCheckable(true);
     snap->setChecked(true);
@@ -1420,6 +1424,35 @@ TPageSetupDialog* TReportDesigner::ShowPageSetup() {
     auto* dialog = new TPageSetupDialog(fTemplate.Page, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { Try([&] { SetPageSetup(dialog->Page(), dialog->Landscape()); }); });
+    dialog->open();
+    return dialog;
+}
+
+void TReportDesigner::SetScript(const QString& AText) {
+    QJsonObject script = fRoot.value(u"script").toObject();
+    if (script.value(u"text").toString() == AText) return;
+    if (!script.contains(u"language")) script[QStringLiteral("language")] = QStringLiteral("JScript");
+    script[QStringLiteral("text")] = AText;
+    QJsonObject root = fRoot;
+    root[QStringLiteral("script")] = script;
+    Apply(root, QStringLiteral("Script"));
+}
+
+QDialog* TReportDesigner::ShowScript() {
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("Script"));
+    dialog->setWindowTitle(QStringLiteral("Script"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* editor = new QPlainTextEdit(fTemplate.Script);
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(editor);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this, [this, editor] { Try([&] { SetScript(editor->toPlainText()); }); });
+    dialog->resize(600, 400);
     dialog->open();
     return dialog;
 }

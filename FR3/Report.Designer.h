@@ -212,6 +212,9 @@ public:
     // The page as set up; the dialog that sets it up (open, not modal).
     void SetPageSetup(const TReportPageSetup& APage, bool ALandscape);
     TPageSetupDialog* ShowPageSetup();
+    // The report's script (JScript) as one change; the dialog that edits it (open, not modal).
+    void SetScript(const QString& AText);
+    QDialog* ShowScript();
 
     // Zoom: a percentage (100 % is the page at 96 dots per inch), or fitting the page's width or
     // the whole page into the view.

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QDoubleSpinBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <QJsonDocument>
@@ -219,7 +220,8 @@ TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate)
             if (!action->isSeparator()) commands << action->text();
     // The designer's own commands, and Save; no new report, no open, no save as, no recent files.
     for (const char* text : {"Text", "Picture", "Line", "Rectangle", "Check box", "Undo", "Redo", "Cut", "Copy", "Paste",
-                             "Delete", "Add band", "Remove band", "Band up", "Band down", "Page setup...", "Snap to grid", "Save"})
+                             "Delete", "Add band", "Remove band", "Band up", "Band down", "Page setup...", "Script...",
+                             "Snap to grid", "Save"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(text))) << text;
     for (const QString& command : commands)
         for (const char* refused : {"New", "Open", "Save as", "Save As", "Recent"})
@@ -566,6 +568,20 @@ TEST_F(ReportDesignerTest, ThePageIsSetUpInItsDialogAndZoomedByTheBoxTheWheelAnd
     EXPECT_EQ(fDesigner.Page()->width(), int(std::lround(195 * fDesigner.Scale())));
     fDesigner.UndoStack()->undo();
     EXPECT_EQ(fDesigner.Template().Page.Width, 100);
+
+    // The report's script in its dialog: a change of its own, the language kept or JScript.
+    fDesigner.Action(QStringLiteral("Script..."))->trigger();
+    auto* script = fDesigner.findChild<QDialog*>(QStringLiteral("Script"));
+    ASSERT_NE(script, nullptr);
+    auto* editor = script->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setPlainText(QStringLiteral("function Hide(sender) {\n  sender.visible = false;\n}"));
+    script->accept();
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("script")].toObject(),
+              (QJsonObject{{QStringLiteral("language"), QStringLiteral("JScript")},
+                           {QStringLiteral("text"), QStringLiteral("function Hide(sender) {\n  sender.visible = false;\n}")}}));
+    fDesigner.UndoStack()->undo();
+    EXPECT_FALSE(fDesigner.Json().contains(u"script"));
 
     const double scale100 = fDesigner.Scale();
     QComboBox* zoom = fDesigner.ZoomBox();

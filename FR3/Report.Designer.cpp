@@ -377,7 +377,8 @@ int TDesignPage::BandAt(const QPoint& APoint, QPointF& AMm) const {
 
 QList<QPointF> TDesignPage::Handles() const {
     const int band = fDesigner->SelectedBand(), object = fDesigner->SelectedObject();
-    if (band < 0 || object < 0) return {};
+    // Handles size one object; several are moved together.
+    if (band < 0 || object < 0 || fDesigner->SelectedObjects().size() != 1) return {};
     const double scale = fDesigner->Scale();
     const QRectF& bounds = fDesigner->ObjectsOf(band)[size_t(object)].Bounds;
     const QRectF box = QRectF(bounds.topLeft() * scale, bounds.size() * scale).translated(BandArea(band).topLeft());
@@ -445,12 +446,17 @@ void TDesignPage::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(area.bottomLeft(), area.bottomRight());
     }
+    const QColor highlight = palette().color(QPalette::Highlight);
+    painter.setPen(QPen(highlight, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    if (fDesigner->SelectedBand() >= 0)
+        for (const int object : fDesigner->SelectedObjects()) {
+            const QRectF& bounds = fDesigner->ObjectsOf(fDesigner->SelectedBand())[size_t(object)].Bounds;
+            painter.drawRect(QRectF(bounds.topLeft() * scale, bounds.size() * scale)
+                                 .translated(BandArea(fDesigner->SelectedBand()).topLeft()));
+        }
     const QList<QPointF> handles = Handles();
     if (!handles.isEmpty()) {
-        const QColor highlight = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(highlight, 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(handles[0], handles[4]));
         for (const QPointF& handle : handles)
             painter.fillRect(QRectF(handle - QPointF(kHandle / 2.0, kHandle / 2.0), QSizeF(kHandle, kHandle)), highlight);
     }
@@ -499,9 +505,18 @@ void TDesignPage::mousePressEvent(QMouseEvent* AEvent) {
         const QRectF bounds = objects[size_t(object)].Bounds.normalized();
         const QRectF box(bounds.topLeft() * scale, bounds.size() * scale);
         if (box.adjusted(-2, -2, 2, 2).contains(mm * scale)) {
-            fDesigner->Select(band, object);
+            if (AEvent->modifiers() & Qt::ShiftModifier) {
+                fDesigner->ToggleSelected(band, object);
+                return;
+            }
+            // A click on one of several selected objects moves them all.
+            if (band != fDesigner->SelectedBand() || !fDesigner->SelectedObjects().contains(object))
+                fDesigner->Select(band, object);
             fDrag = TDrag::Move;
             fDragBounds = objects[size_t(object)].Bounds;
+            fDragAll.clear();
+            for (const int selected : fDesigner->SelectedObjects())
+                fDragAll << objects[size_t(selected)].Bounds;
             fDesigner->fDragging = true;
             return;
         }
@@ -518,9 +533,18 @@ void TDesignPage::mouseMoveEvent(QMouseEvent* AEvent) {
     fDesigner->Try([&] {
         switch (fDrag) {
         case TDrag::Move: {
-            QRectF bounds = fDragBounds;
-            bounds.moveTo(snap(fDragBounds.left() + delta.x()), snap(fDragBounds.top() + delta.y()));
-            fDesigner->SetObjectBounds(fDragBand, fDesigner->SelectedObject(), bounds);
+            // The grabbed object snaps; the others keep their places beside it.
+            const QPointF shift(snap(fDragBounds.left() + delta.x()) - fDragBounds.left(),
+                                snap(fDragBounds.top() + delta.y()) - fDragBounds.top());
+            const QList<int> selected = fDesigner->SelectedObjects();
+            fDesigner->ChangeObjects(
+                fDragBand, selected,
+                [&](QJsonObject& AObject, int AIndex) {
+                    const QRectF& start = fDragAll.value(selected.indexOf(AIndex));
+                    AObject[QStringLiteral("left")] = start.left() + shift.x();
+                    AObject[QStringLiteral("top")] = start.top() + shift.y();
+                },
+                QStringLiteral("Move"));
             break;
         }
         case TDrag::Size: {
@@ -583,7 +607,7 @@ void TDesignPage::keyPressEvent(QKeyEvent* AEvent) {
     default:
         return QWidget::keyPressEvent(AEvent);
     }
-    if (fDesigner->SelectedObject() < 0) return QWidget::keyPressEvent(AEvent);
+    if (fDesigner->SelectedObjects().isEmpty()) return QWidget::keyPressEvent(AEvent);
     fDesigner->Try([&] {
         if (AEvent->modifiers() & Qt::ShiftModifier)
             fDesigner->ResizeSelection(dx, dy);
@@ -925,6 +949,7 @@ void TReportDesigner::LoadFromJson(const QJsonObject& ARoot, const QString& APat
     fPictures.clear();
     fUndo->clear();
     fSelectedBand = fSelectedObject = -1;
+    fSelectedObjects.clear();
     FillProperties();
     UpdateActions();
     ApplyZoom();
@@ -1012,6 +1037,17 @@ double TReportDesigner::HeightOf(int ABand) const {
 void TReportDesigner::Select(int ABand, int AObject) {
     fSelectedBand = ABand >= 0 && ABand < fBands.size() ? ABand : -1;
     fSelectedObject = fSelectedBand >= 0 && AObject >= 0 && AObject < int(ObjectsOf(fSelectedBand).size()) ? AObject : -1;
+    fSelectedObjects.clear();
+    if (fSelectedObject >= 0) fSelectedObjects << fSelectedObject;
+    FillProperties();
+    UpdateActions();
+    fPage->update();
+}
+
+void TReportDesigner::ToggleSelected(int ABand, int AObject) {
+    if (ABand != fSelectedBand || AObject < 0 || AObject >= int(ObjectsOf(ABand).size())) return Select(ABand, AObject);
+    if (!fSelectedObjects.removeOne(AObject)) fSelectedObjects << AObject;
+    fSelectedObject = fSelectedObjects.isEmpty() ? -1 : fSelectedObjects.last();
     FillProperties();
     UpdateActions();
     fPage->update();
@@ -1087,8 +1123,10 @@ void TReportDesigner::Reparse(const QJsonObject& ARoot) {
     optional(TReportBandKind::ColumnFooter, fTemplate.ColumnFooter);
     optional(TReportBandKind::PageFooter, fTemplate.PageFooter);
     optional(TReportBandKind::ReportSummary, fTemplate.ReportSummary);
-    if (fSelectedBand >= fBands.size()) fSelectedBand = fSelectedObject = -1;
-    if (fSelectedBand >= 0 && fSelectedObject >= int(ObjectsOf(fSelectedBand).size())) fSelectedObject = -1;
+    if (fSelectedBand >= fBands.size()) fSelectedBand = -1;
+    const int objects = fSelectedBand >= 0 ? int(ObjectsOf(fSelectedBand).size()) : 0;
+    fSelectedObjects.removeIf([objects](int AObject) { return AObject >= objects; });
+    fSelectedObject = fSelectedObjects.isEmpty() ? -1 : fSelectedObjects.last();
     fPage->Arrange();
 }
 
@@ -1135,6 +1173,23 @@ void TReportDesigner::ChangeObject(int ABand, int AObject, const std::function<v
             QJsonObject object = objects.at(AObject).toObject();
             AChange(object);
             objects[AObject] = object;
+            ABandObject[QStringLiteral("objects")] = objects;
+        },
+        ACommand);
+}
+
+void TReportDesigner::ChangeObjects(int ABand, const QList<int>& AObjects,
+                                    const std::function<void(QJsonObject&, int)>& AChange, const QString& ACommand) {
+    ChangeBand(
+        ABand,
+        [&](QJsonObject& ABandObject) {
+            QJsonArray objects = ABandObject.value(u"objects").toArray();
+            for (const int index : AObjects) {
+                if (index < 0 || index >= objects.size()) continue;
+                QJsonObject object = objects.at(index).toObject();
+                AChange(object, index);
+                objects[index] = object;
+            }
             ABandObject[QStringLiteral("objects")] = objects;
         },
         ACommand);
@@ -1201,32 +1256,44 @@ void TReportDesigner::SetBandHeight(int ABand, double AHeight) {
 }
 
 void TReportDesigner::MoveSelection(double ADx, double ADy) {
-    if (fSelectedBand < 0 || fSelectedObject < 0) return;
-    QRectF bounds = ObjectsOf(fSelectedBand)[size_t(fSelectedObject)].Bounds;
-    bounds.moveTo(std::max(0.0, Snapped(bounds.left() + ADx)), std::max(0.0, Snapped(bounds.top() + ADy)));
-    SetObjectBounds(fSelectedBand, fSelectedObject, bounds);
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    const std::vector<TReportObject>& objects = ObjectsOf(fSelectedBand);
+    ChangeObjects(
+        fSelectedBand, fSelectedObjects,
+        [&](QJsonObject& AObject, int AIndex) {
+            const QRectF& bounds = objects[size_t(AIndex)].Bounds;
+            AObject[QStringLiteral("left")] = std::max(0.0, Snapped(bounds.left() + ADx));
+            AObject[QStringLiteral("top")] = std::max(0.0, Snapped(bounds.top() + ADy));
+        },
+        QStringLiteral("Move"));
 }
 
 void TReportDesigner::ResizeSelection(double ADw, double ADh) {
-    if (fSelectedBand < 0 || fSelectedObject < 0) return;
-    const TReportObject& object = ObjectsOf(fSelectedBand)[size_t(fSelectedObject)];
-    const double least = object.Kind == TReportObjectKind::Line ? 0 : Snapped(1);
-    QRectF bounds = object.Bounds;
-    bounds.setWidth(std::max(least, Snapped(bounds.width() + ADw)));
-    bounds.setHeight(std::max(least, Snapped(bounds.height() + ADh)));
-    SetObjectBounds(fSelectedBand, fSelectedObject, bounds);
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    const std::vector<TReportObject>& objects = ObjectsOf(fSelectedBand);
+    ChangeObjects(
+        fSelectedBand, fSelectedObjects,
+        [&](QJsonObject& AObject, int AIndex) {
+            const TReportObject& object = objects[size_t(AIndex)];
+            const double least = object.Kind == TReportObjectKind::Line ? 0 : Snapped(1);
+            AObject[QStringLiteral("width")] = std::max(least, Snapped(object.Bounds.width() + ADw));
+            AObject[QStringLiteral("height")] = std::max(least, Snapped(object.Bounds.height() + ADh));
+        },
+        QStringLiteral("Size"));
 }
 
 void TReportDesigner::DeleteSelection() {
     if (fSelectedBand < 0) return;
-    if (fSelectedObject < 0) return RemoveBand(fSelectedBand);
+    if (fSelectedObjects.isEmpty()) return RemoveBand(fSelectedBand);
     if (!TfrxDesignerFormEx::CheckOp(drDontDeleteObject)) return;
-    const int object = fSelectedObject;
+    QList<int> removed = fSelectedObjects;
+    std::sort(removed.begin(), removed.end(), std::greater<>());
     ChangeBand(
         fSelectedBand,
         [&](QJsonObject& ABand) {
             QJsonArray objects = ABand.value(u"objects").toArray();
-            objects.removeAt(object);
+            for (const int object : removed)
+                objects.removeAt(object);
             ABand[QStringLiteral("objects")] = objects;
         },
         QStringLiteral("Delete"));
@@ -1234,8 +1301,12 @@ void TReportDesigner::DeleteSelection() {
 }
 
 void TReportDesigner::CopySelection() {
-    if (fSelectedBand < 0 || fSelectedObject < 0) return;
-    const QJsonArray objects{ValueAt(fRoot, Joined(fBands[fSelectedBand].Path, {QStringLiteral("objects"), fSelectedObject}))};
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    QList<int> copied = fSelectedObjects;
+    std::sort(copied.begin(), copied.end());
+    QJsonArray objects;
+    for (const int object : copied)
+        objects.append(ValueAt(fRoot, Joined(fBands[fSelectedBand].Path, {QStringLiteral("objects"), object})));
     const QByteArray json = QJsonDocument(objects).toJson(QJsonDocument::Compact);
     auto* data = new QMimeData;
     data->setData(QLatin1String(SDesignObjectsMime), json);
@@ -1244,7 +1315,7 @@ void TReportDesigner::CopySelection() {
 }
 
 void TReportDesigner::CutSelection() {
-    if (fSelectedBand < 0 || fSelectedObject < 0) return;
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
     CopySelection();
     DeleteSelection();
 }
@@ -1272,11 +1343,13 @@ void TReportDesigner::Paste() {
                     }
                 objects.append(object);
             }
-            index = int(objects.size()) - 1;
+            index = int(objects.size()) - int(pasted.size());
             ABand[QStringLiteral("objects")] = objects;
         },
         QStringLiteral("Paste"));
     Select(band, index);
+    for (int object = index + 1; object < index + int(pasted.size()); ++object)
+        ToggleSelected(band, object);
 }
 
 QVariantList TReportDesigner::SelectedDataPath() const {
@@ -1615,7 +1688,7 @@ void TReportDesigner::UpdateActions() {
     const auto enable = [this](const char* AText, bool AOn) {
         if (QAction* action = Action(QString::fromLatin1(AText))) action->setEnabled(AOn);
     };
-    const bool object = fSelectedBand >= 0 && fSelectedObject >= 0;
+    const bool object = fSelectedBand >= 0 && !fSelectedObjects.isEmpty();
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     enable("Undo", fUndo->canUndo());
     enable("Redo", fUndo->canRedo());

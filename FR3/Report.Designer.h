@@ -113,6 +113,7 @@ private:
     QRectF fDragBounds;
     double fDragHeight = 0;
     QJsonObject fDragRoot; // the template before the drag
+    QList<QRectF> fDragAll; // the selected objects' bounds when a move began
 };
 
 // The data tree: the report's data sources with their fields, and its variables; fields and
@@ -176,8 +177,15 @@ public:
     const std::vector<TReportObject>& ObjectsOf(int ABand) const;
     double HeightOf(int ABand) const;
     int SelectedBand() const { return fSelectedBand; }
+    // The object the property list shows (the last one selected); -1 for none.
     int SelectedObject() const { return fSelectedObject; }
+    // Every selected object of the selected band, in the order they were selected.
+    const QList<int>& SelectedObjects() const { return fSelectedObjects; }
+    // The band, and the object alone (none: -1) selected.
     void Select(int ABand, int AObject);
+    // The object added to the selection, or taken out of it (Shift and a click); of another band,
+    // it is selected alone.
+    void ToggleSelected(int ABand, int AObject);
 
     // Adds an object of the kind to the band at that point (millimetres, snapped) and selects it.
     void AddObject(int ABand, TReportObjectKind AKind, const QPointF& AAt);
@@ -189,10 +197,10 @@ public:
     // does not make a valid template (and changes nothing).
     void SetProperty(const QString& AName, const QString& AValue);
 
-    // The selected object moved or sized by that many millimetres (the arrow keys).
+    // The selected objects moved or sized by that many millimetres (the arrow keys).
     void MoveSelection(double ADx, double ADy);
     void ResizeSelection(double ADw, double ADh);
-    // The selected object, or without one the selected band, removed.
+    // The selected objects, or without one the selected band, removed.
     void DeleteSelection();
     void CopySelection();
     void CutSelection();
@@ -273,6 +281,9 @@ private:
     // one; nothing changes when the result is no template.
     void ChangeBand(int ABand, const std::function<void(QJsonObject&)>& AChange, const QString& ACommand);
     void ChangeObject(int ABand, int AObject, const std::function<void(QJsonObject&)>& AChange, const QString& ACommand);
+    // Changes each of the band's objects of those indexes, as one command.
+    void ChangeObjects(int ABand, const QList<int>& AObjects, const std::function<void(QJsonObject&, int)>& AChange,
+                       const QString& ACommand);
     // Adds the object to the band as one command and selects it.
     void AddObjectJson(int ABand, const QJsonObject& AObject, const QString& ACommand);
     void FillProperties();
@@ -291,6 +302,7 @@ private:
     QList<TDesignBand> fBands;
     QList<const TReportBand*> fParsedBands;
     int fSelectedBand = -1, fSelectedObject = -1;
+    QList<int> fSelectedObjects;
     bool fModified = false, fFilling = false, fDragging = false;
     double fScale = 96 / 25.4, fZoom = 100, fGrid = 1;
     bool fSnap = true;

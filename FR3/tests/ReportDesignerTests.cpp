@@ -481,6 +481,38 @@ TEST_F(ReportDesignerTest, ObjectsAreCutCopiedPastedAndDeletedByTheirKeys) {
     EXPECT_EQ(fDesigner.Json(), original);
 }
 
+TEST_F(ReportDesignerTest, ShiftAndAClickSelectSeveralObjectsThatMoveCopyAndGoTogether) {
+    fDesigner.AddObject(1, TReportObjectKind::Text, {0, 0});
+    fDesigner.AddObject(1, TReportObjectKind::Rectangle, {40, 0});
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 2, 2));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 42, 2));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{0, 1}));
+    EXPECT_EQ(fDesigner.SelectedObject(), 1) << "the property list shows the last one";
+    EXPECT_TRUE(fDesigner.Page()->Handles().isEmpty()) << "several objects have no handles";
+    // Dragged by one of them, both go; the arrow keys move both.
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 2, 2));
+    QTest::mouseMove(page, At(1, 4, 2));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 7, 2));
+    QTest::keyClick(page, Qt::Key_Down);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds.topLeft(), QPointF(5, 1));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds.topLeft(), QPointF(45, 1));
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 4) << "two objects added, one drag, one key";
+    // Copied and pasted together, then deleted together.
+    QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 4u);
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{2, 3}));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[3].Bounds.topLeft(), QPointF(46, 2));
+    QTest::keyClick(page, Qt::Key_Delete);
+    EXPECT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    // Shift and a click on a selected object takes it out.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 7, 3));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 47, 3));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 7, 3));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{1}));
+}
+
 TEST_F(ReportDesignerTest, BandsOfEveryKindAreAddedRemovedAndReordered) {
     TReportDesigner designer(nullptr);
     designer.resize(900, 600);

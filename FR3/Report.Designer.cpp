@@ -455,6 +455,10 @@ void TDesignPage::paintEvent(QPaintEvent*) {
             painter.drawRect(QRectF(bounds.topLeft() * scale, bounds.size() * scale)
                                  .translated(BandArea(fDesigner->SelectedBand()).topLeft()));
         }
+    if (fDrag == TDrag::Frame) {
+        painter.setPen(QPen(highlight, 1, Qt::DotLine));
+        painter.drawRect(fFrame.normalized());
+    }
     const QList<QPointF> handles = Handles();
     if (!handles.isEmpty()) {
         for (const QPointF& handle : handles)
@@ -521,11 +525,19 @@ void TDesignPage::mousePressEvent(QMouseEvent* AEvent) {
             return;
         }
     }
+    // On the band's free ground a frame is drawn around the objects to select.
     fDesigner->Select(band, -1);
+    fDrag = TDrag::Frame;
+    fFrame = QRect(at, at);
 }
 
 void TDesignPage::mouseMoveEvent(QMouseEvent* AEvent) {
     if (fDrag == TDrag::None) return QWidget::mouseMoveEvent(AEvent);
+    if (fDrag == TDrag::Frame) {
+        fFrame.setBottomRight(AEvent->position().toPoint());
+        update();
+        return;
+    }
     const QRect area = BandArea(fDragBand);
     const QPointF mm = QPointF(AEvent->position().toPoint() - area.topLeft()) / fDesigner->Scale();
     const QPointF delta = mm - fDragStart;
@@ -566,6 +578,7 @@ void TDesignPage::mouseMoveEvent(QMouseEvent* AEvent) {
             fDesigner->SetBandHeight(fDragBand, std::max(0.0, snap(fDragHeight + delta.y())));
             break;
         case TDrag::None:
+        case TDrag::Frame:
             break;
         }
     });
@@ -575,6 +588,22 @@ void TDesignPage::mouseReleaseEvent(QMouseEvent* AEvent) {
     if (fDrag == TDrag::None) return;
     mouseMoveEvent(AEvent);
     const TDrag drag = std::exchange(fDrag, TDrag::None);
+    if (drag == TDrag::Frame) {
+        // The band's objects the frame touches.
+        const QRectF frame =
+            QRectF(fFrame.normalized().translated(-BandArea(fDragBand).topLeft())).adjusted(0, 0, 1, 1);
+        const double scale = fDesigner->Scale();
+        const auto& objects = fDesigner->ObjectsOf(fDragBand);
+        if (frame.width() > 2 || frame.height() > 2)
+            for (int object = 0; object < int(objects.size()); ++object) {
+                const QRectF& bounds = objects[size_t(object)].Bounds;
+                if (frame.intersects(QRectF(bounds.topLeft() * scale, bounds.size() * scale).adjusted(-1, -1, 1, 1)))
+                    fDesigner->ToggleSelected(fDragBand, object);
+            }
+        fFrame = QRect();
+        update();
+        return;
+    }
     fDesigner->fDragging = false;
     // The whole drag is one change.
     if (fDesigner->Json() != fDragRoot)

@@ -100,7 +100,7 @@ protected:
     void dropEvent(QDropEvent* AEvent) override;
 
 private:
-    enum class TDrag { None, Move, Size, BandHeight };
+    enum class TDrag { None, Move, Size, BandHeight, Frame };
     // The band's area (below its title) in pixels.
     QRect BandArea(int ABand) const;
     // The band under the point and the point in its millimetres; -1 for none.
@@ -114,6 +114,7 @@ private:
     double fDragHeight = 0;
     QJsonObject fDragRoot; // the template before the drag
     QList<QRectF> fDragAll; // the selected objects' bounds when a move began
+    QRect fFrame;           // the frame drawn around the objects to select, in pixels
 };
 
 // The data tree: the report's data sources with their fields, and its variables; fields and

@@ -511,6 +511,15 @@ TEST_F(ReportDesignerTest, ShiftAndAClickSelectSeveralObjectsThatMoveCopyAndGoTo
     QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 47, 3));
     QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 7, 3));
     EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{1}));
+    // A frame drawn on the band's free ground selects the objects it touches.
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 3, 4.5));
+    QTest::mouseMove(page, At(1, 30, 4));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 50, 4));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{0, 1}));
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 37, 4.5));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 39, 4));
+    EXPECT_TRUE(fDesigner.SelectedObjects().isEmpty());
+    EXPECT_EQ(fDesigner.SelectedBand(), 1);
 }
 
 TEST_F(ReportDesignerTest, BandsOfEveryKindAreAddedRemovedAndReordered) {

@@ -836,6 +836,9 @@ TEST_F(ReportDesignerTest, TheExampleDesignedFromAnEmptyTemplatePrintsTheExample
     for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "7"}, {"Align", "right"}, {"Bold", "true"}})
         set(property, QString::fromLatin1(value));
     EXPECT_EQ(designer.Status()->text(), QString());
+    // The page set-up's dialog gave the window's activation up; Ctrl+S is the active window's.
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
     QTest::keyClick(designer.Page(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(designer.Modified());
 

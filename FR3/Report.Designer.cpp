@@ -6,21 +6,34 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,8 +43,10 @@ namespace QuorvaneReports {
 
 namespace {
 
-// A handle's reach around the point it is grabbed at, in pixels.
+// A band's lower edge is grabbed this near, in pixels.
 constexpr int kGrip = 5;
+// Pixels per millimetre at 100 %.
+constexpr double kScale100 = 96 / 25.4;
 
 QJsonValue ValueAt(const QJsonValue& AValue, const QVariantList& APath, qsizetype AFrom = 0) {
     if (AFrom == APath.size()) return AValue;
@@ -54,13 +69,24 @@ QJsonValue Replaced(const QJsonValue& AValue, const QVariantList& APath, const Q
     return object;
 }
 
+// The root without the value at the path (an array's element or an object's key).
+QJsonObject Removed(const QJsonObject& ARoot, const QVariantList& APath) {
+    QVariantList parent = APath;
+    const QVariant key = parent.takeLast();
+    const QJsonValue container = ValueAt(ARoot, parent);
+    if (key.typeId() == QMetaType::Int) {
+        QJsonArray array = container.toArray();
+        array.removeAt(key.toInt());
+        return Replaced(ARoot, parent, array).toObject();
+    }
+    QJsonObject object = container.toObject();
+    object.remove(key.toString());
+    return parent.isEmpty() ? object : Replaced(ARoot, parent, object).toObject();
+}
+
 QVariantList Joined(QVariantList APath, const QVariantList& AMore) {
     APath.append(AMore);
     return APath;
-}
-
-double Snapped(double AMm) {
-    return std::round(AMm);
 }
 
 QString NumberText(double AValue) {
@@ -78,6 +104,14 @@ bool FlagOf(const QString& AName, const QString& AText) {
     if (AText.trimmed().compare(u"true", Qt::CaseInsensitive) == 0) return true;
     if (AText.trimmed().compare(u"false", Qt::CaseInsensitive) == 0) return false;
     throw Exception(QStringLiteral("%1: \"%2\" is neither true nor false").arg(AName, AText));
+}
+
+QString FlagText(bool AValue) {
+    return AValue ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString ColorText(const QColor& AColor) {
+    return AColor.isValid() ? AColor.name() : QString();
 }
 
 QString HorizontalName(Qt::Alignment AAlignment) {
@@ -103,25 +137,6 @@ QString FrameText(const TReportFrame& AFrame) {
     return sides.join(u", ");
 }
 
-// An object as the page draws it in the designer: its text unevaluated.
-TPageItem DesignItem(const TReportObject& AObject) {
-    TPageItem item;
-    static const TPageItemKind kinds[] = {TPageItemKind::Text, TPageItemKind::Picture, TPageItemKind::Line,
-                                          TPageItemKind::Rectangle, TPageItemKind::CheckBox};
-    item.Kind = kinds[int(AObject.Kind)];
-    item.Bounds = AObject.Bounds;
-    item.Text = AObject.Text;
-    item.Font = AObject.Font;
-    item.Alignment = AObject.Alignment;
-    item.WordWrap = AObject.WordWrap;
-    item.Frame = AObject.Frame;
-    item.Fill = AObject.Fill;
-    item.Color = AObject.Color;
-    item.LineWidth = AObject.LineWidth;
-    item.Checked = AObject.Checked;
-    return item;
-}
-
 struct TObjectDefaults {
     const char* Type;
     double Width, Height;
@@ -143,6 +158,176 @@ TObjectDefaults DefaultsOf(TReportObjectKind AKind) {
     return {"text", 30, 6};
 }
 
+// The bands a report has at most one of: their keys and their names in messages.
+struct TFixedBand {
+    TReportBandKind Kind;
+    const char* Key;
+    const char* Title;
+};
+constexpr TFixedBand kFixedBands[] = {{TReportBandKind::ReportTitle, "reportTitle", "Report title"},
+                                      {TReportBandKind::PageHeader, "pageHeader", "Page header"},
+                                      {TReportBandKind::ColumnHeader, "columnHeader", "Column header"},
+                                      {TReportBandKind::ColumnFooter, "columnFooter", "Column footer"},
+                                      {TReportBandKind::PageFooter, "pageFooter", "Page footer"},
+                                      {TReportBandKind::ReportSummary, "reportSummary", "Report summary"}};
+
+const TFixedBand* FixedBand(TReportBandKind AKind) {
+    for (const TFixedBand& band : kFixedBands)
+        if (band.Kind == AKind) return &band;
+    return nullptr;
+}
+
+QJsonObject EmptyBand(double AHeight) {
+    return {{QStringLiteral("height"), AHeight}, {QStringLiteral("objects"), QJsonArray()}};
+}
+
+// How a property of the list is kept in an object's JSON: its key (in a sub-object, for the font
+// and the frame) and its kind of value.
+enum class TValueKind { Text, OptionalText, Number, Flag, Lines };
+struct TPropertyKey {
+    const char* Property;
+    const char* Key;
+    const char* Sub;
+    TValueKind Kind;
+};
+constexpr TPropertyKey kObjectProperties[] = {
+    {"Name", "name", nullptr, TValueKind::OptionalText},
+    {"Left", "left", nullptr, TValueKind::Number},
+    {"Top", "top", nullptr, TValueKind::Number},
+    {"Width", "width", nullptr, TValueKind::Number},
+    {"Height", "height", nullptr, TValueKind::Number},
+    {"File", "file", nullptr, TValueKind::OptionalText},
+    {"Field", "field", nullptr, TValueKind::OptionalText},
+    {"Font name", "name", "font", TValueKind::Text},
+    {"Font size", "size", "font", TValueKind::Number},
+    {"Bold", "bold", "font", TValueKind::Flag},
+    {"Italic", "italic", "font", TValueKind::Flag},
+    {"Underline", "underline", "font", TValueKind::Flag},
+    {"Font color", "color", "font", TValueKind::OptionalText},
+    {"Align", "align", nullptr, TValueKind::Text},
+    {"Vertical align", "valign", nullptr, TValueKind::Text},
+    {"Word wrap", "wordWrap", nullptr, TValueKind::Flag},
+    {"Frame", "lines", "frame", TValueKind::Lines},
+    {"Frame width", "width", "frame", TValueKind::Number},
+    {"Frame color", "color", "frame", TValueKind::OptionalText},
+    {"Fill", "fill", nullptr, TValueKind::OptionalText},
+    {"Color", "color", nullptr, TValueKind::OptionalText},
+    {"Line width", "lineWidth", nullptr, TValueKind::Number},
+    {"Checked", "checked", nullptr, TValueKind::Flag},
+    {"Hint", "hint", nullptr, TValueKind::OptionalText},
+    {"On before print", "onBeforePrint", nullptr, TValueKind::OptionalText},
+};
+
+// Sets the value of the kind under the key; an empty optional text removes the key.
+void SetValue(QJsonObject& AObject, const QString& AKey, TValueKind AKind, const QString& AName, const QString& AValue) {
+    const QString text = AValue.trimmed();
+    switch (AKind) {
+    case TValueKind::Text:
+        AObject[AKey] = AKey == u"text" || AKey == u"expression" ? AValue : text;
+        break;
+    case TValueKind::OptionalText:
+        if (text.isEmpty())
+            AObject.remove(AKey);
+        else
+            AObject[AKey] = text;
+        break;
+    case TValueKind::Number:
+        AObject[AKey] = NumberOf(AName, AValue);
+        break;
+    case TValueKind::Flag:
+        AObject[AKey] = FlagOf(AName, AValue);
+        break;
+    case TValueKind::Lines: {
+        if (text == u"all") {
+            AObject[AKey] = text;
+            break;
+        }
+        QJsonArray lines;
+        for (const QString& side : text.split(u',', Qt::SkipEmptyParts))
+            lines.append(side.trimmed());
+        AObject[AKey] = lines;
+        break;
+    }
+    }
+}
+
+// The properties the list shows for an object of the kind, in order.
+QStringList PropertiesOf(TReportObjectKind AKind) {
+    QStringList names{QStringLiteral("Name"), QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+                      QStringLiteral("Height")};
+    switch (AKind) {
+    case TReportObjectKind::Text:
+        names << QStringLiteral("Text") << QStringLiteral("Font name") << QStringLiteral("Font size") << QStringLiteral("Bold")
+              << QStringLiteral("Italic") << QStringLiteral("Underline") << QStringLiteral("Font color") << QStringLiteral("Align")
+              << QStringLiteral("Vertical align") << QStringLiteral("Word wrap") << QStringLiteral("Frame")
+              << QStringLiteral("Frame width") << QStringLiteral("Frame color") << QStringLiteral("Fill");
+        break;
+    case TReportObjectKind::Picture:
+        names << QStringLiteral("File") << QStringLiteral("Field");
+        break;
+    case TReportObjectKind::Line:
+        names << QStringLiteral("Color") << QStringLiteral("Line width");
+        break;
+    case TReportObjectKind::Rectangle:
+        names << QStringLiteral("Color") << QStringLiteral("Line width") << QStringLiteral("Fill");
+        break;
+    case TReportObjectKind::CheckBox:
+        names << QStringLiteral("Text") << QStringLiteral("Checked") << QStringLiteral("Color") << QStringLiteral("Line width")
+              << QStringLiteral("Fill");
+        break;
+    }
+    return names << QStringLiteral("Hint") << QStringLiteral("On before print");
+}
+
+QString PropertyValue(const TReportObject& AObject, const QString& AName) {
+    const QString& n = AName;
+    if (n == u"Name") return AObject.Name;
+    if (n == u"Left") return NumberText(AObject.Bounds.left());
+    if (n == u"Top") return NumberText(AObject.Bounds.top());
+    if (n == u"Width") return NumberText(AObject.Bounds.width());
+    if (n == u"Height") return NumberText(AObject.Bounds.height());
+    if (n == u"Text") return AObject.Text;
+    if (n == u"File") return AObject.File;
+    if (n == u"Field") return AObject.Field;
+    if (n == u"Font name") return AObject.Font.Name;
+    if (n == u"Font size") return NumberText(AObject.Font.Size);
+    if (n == u"Bold") return FlagText(AObject.Font.Bold);
+    if (n == u"Italic") return FlagText(AObject.Font.Italic);
+    if (n == u"Underline") return FlagText(AObject.Font.Underline);
+    if (n == u"Font color") return ColorText(AObject.Font.Color);
+    if (n == u"Align") return HorizontalName(AObject.Alignment);
+    if (n == u"Vertical align") return VerticalName(AObject.Alignment);
+    if (n == u"Word wrap") return FlagText(AObject.WordWrap);
+    if (n == u"Frame") return FrameText(AObject.Frame);
+    if (n == u"Frame width") return NumberText(AObject.Frame.Width);
+    if (n == u"Frame color") return ColorText(AObject.Frame.Color);
+    if (n == u"Fill") return ColorText(AObject.Fill);
+    if (n == u"Color") return ColorText(AObject.Color);
+    if (n == u"Line width") return NumberText(AObject.LineWidth);
+    if (n == u"Checked") return FlagText(AObject.Checked);
+    if (n == u"Hint") return AObject.Hint;
+    if (n == u"On before print") return AObject.OnBeforePrint;
+    return {};
+}
+
+// One change of the template: the JSON before and after it. Made after the change was applied, so
+// its first redo does nothing.
+class TTemplateCommand : public QUndoCommand {
+public:
+    TTemplateCommand(TReportDesigner* ADesigner, QJsonObject ABefore, QJsonObject AAfter, const QString& AText)
+        : QUndoCommand(AText), fDesigner(ADesigner), fBefore(std::move(ABefore)), fAfter(std::move(AAfter)) {}
+    void undo() override { fDesigner->Restore(fBefore); }
+    void redo() override {
+        if (std::exchange(fApplied, false)) return;
+        fDesigner->Restore(fAfter);
+    }
+
+private:
+    TReportDesigner* fDesigner;
+    QJsonObject fBefore, fAfter;
+    bool fApplied = true;
+};
+
 } // namespace
 
 // ---- the page -------------------------------------------------------------------------------------
@@ -151,6 +336,8 @@ TDesignPage::TDesignPage(TReportDesigner* ADesigner) : QWidget(ADesigner), fDesi
     setObjectName(QStringLiteral("DesignPage"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 }
 
 void TDesignPage::Arrange() {
@@ -160,7 +347,7 @@ void TDesignPage::Arrange() {
     for (int band = 0; band < fDesigner->Bands().size(); ++band)
         height += kTitleHeight + int(std::lround(fDesigner->HeightOf(band) * scale));
     const double width = page.Width - page.Margins.left() - page.Margins.right();
-    setFixedSize(int(std::lround(width * scale)), std::max(height, kTitleHeight));
+    setFixedSize(std::max(1, int(std::lround(width * scale))), std::max(height, kTitleHeight));
     update();
 }
 
@@ -188,9 +375,25 @@ int TDesignPage::BandAt(const QPoint& APoint, QPointF& AMm) const {
     return -1;
 }
 
+QList<QPointF> TDesignPage::Handles() const {
+    const int band = fDesigner->SelectedBand(), object = fDesigner->SelectedObject();
+    // Handles size one object; several are moved together.
+    if (band < 0 || object < 0 || fDesigner->SelectedObjects().size() != 1) return {};
+    const double scale = fDesigner->Scale();
+    const QRectF& bounds = fDesigner->ObjectsOf(band)[size_t(object)].Bounds;
+    const QRectF box = QRectF(bounds.topLeft() * scale, bounds.size() * scale).translated(BandArea(band).topLeft());
+    const QPointF c = box.center();
+    return {box.topLeft(),     {c.x(), box.top()},    box.topRight(), {box.right(), c.y()},
+            box.bottomRight(), {c.x(), box.bottom()}, box.bottomLeft(), {box.left(), c.y()}};
+}
+
 void TDesignPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double scale = fDesigner->Scale();
+    // The grid's dots: every step that is at least 8 pixels apart.
+    double step = fDesigner->GridSize();
+    while (step * scale < 8)
+        step *= 5;
     for (int band = 0; band < fDesigner->Bands().size(); ++band) {
         const QRect area = BandArea(band);
         const QRect title(0, area.top() - kTitleHeight, width(), kTitleHeight);
@@ -198,49 +401,105 @@ void TDesignPage::paintEvent(QPaintEvent*) {
         painter.fillRect(title, palette().color(selected ? QPalette::Highlight : QPalette::Button));
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
         painter.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, fDesigner->Bands()[band].Title);
+        if (fDesigner->SnapToGrid()) {
+            painter.setPen(QPen(palette().color(QPalette::Midlight), 1));
+            for (double y = 0; y * scale <= area.height(); y += step)
+                for (double x = 0; x * scale <= area.width(); x += step)
+                    painter.drawPoint(QPointF(x * scale, area.top() + y * scale));
+        }
         TPreparedPage page;
         page.Size = QSizeF(width() / scale, fDesigner->HeightOf(band));
-        for (const TReportObject& object : fDesigner->ObjectsOf(band))
-            page.Items.push_back(DesignItem(object));
+        const std::vector<TReportObject>& objects = fDesigner->ObjectsOf(band);
+        for (const TReportObject& object : objects) {
+            TPageItem item;
+            static const TPageItemKind kinds[] = {TPageItemKind::Text, TPageItemKind::Picture, TPageItemKind::Line,
+                                                  TPageItemKind::Rectangle, TPageItemKind::CheckBox};
+            item.Kind = kinds[int(object.Kind)];
+            item.Bounds = object.Bounds;
+            item.Text = object.Text;
+            item.Font = object.Font;
+            item.Alignment = object.Alignment;
+            item.WordWrap = object.WordWrap;
+            item.Frame = object.Frame;
+            item.Fill = object.Fill;
+            item.Color = object.Color;
+            item.LineWidth = object.LineWidth;
+            item.Checked = object.Checked;
+            if (object.Kind == TReportObjectKind::Picture) item.Picture = fDesigner->PictureOf(object.File);
+            page.Items.push_back(std::move(item));
+        }
         painter.save();
         painter.translate(area.topLeft());
+        // White paper under the band's objects, the grid's dots left showing.
         PaintPage(painter, page, scale);
         painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        for (const TReportObject& object : fDesigner->ObjectsOf(band))
-            if (object.Kind == TReportObjectKind::Picture) painter.drawRect(QRectF(object.Bounds.topLeft() * scale,
-                                                                                   object.Bounds.size() * scale));
-        const int selectedObject = selected ? fDesigner->SelectedObject() : -1;
-        if (selectedObject >= 0) {
-            const QRectF& bounds = fDesigner->ObjectsOf(band)[size_t(selectedObject)].Bounds;
-            const QRectF box(bounds.topLeft() * scale, bounds.size() * scale);
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
-            painter.drawRect(box);
-            painter.fillRect(QRectF(box.bottomRight() - QPointF(3, 3), QSizeF(6, 6)), palette().color(QPalette::Highlight));
-        }
+        // A picture without image (an image field, a file that is missing) shows its place and source.
+        for (size_t index = 0; index < objects.size(); ++index)
+            if (objects[index].Kind == TReportObjectKind::Picture && page.Items[index].Picture.isEmpty()) {
+                const QRectF box(objects[index].Bounds.topLeft() * scale, objects[index].Bounds.size() * scale);
+                painter.drawRect(box);
+                painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
+                                 objects[index].Field.isEmpty() ? objects[index].File : objects[index].Field);
+            }
         painter.restore();
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(area.bottomLeft(), area.bottomRight());
     }
+    const QColor highlight = palette().color(QPalette::Highlight);
+    painter.setPen(QPen(highlight, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    if (fDesigner->SelectedBand() >= 0)
+        for (const int object : fDesigner->SelectedObjects()) {
+            const QRectF& bounds = fDesigner->ObjectsOf(fDesigner->SelectedBand())[size_t(object)].Bounds;
+            painter.drawRect(QRectF(bounds.topLeft() * scale, bounds.size() * scale)
+                                 .translated(BandArea(fDesigner->SelectedBand()).topLeft()));
+        }
+    if (fDrag == TDrag::Frame) {
+        painter.setPen(QPen(highlight, 1, Qt::DotLine));
+        painter.drawRect(fFrame.normalized());
+    }
+    const QList<QPointF> handles = Handles();
+    if (!handles.isEmpty()) {
+        for (const QPointF& handle : handles)
+            painter.fillRect(QRectF(handle - QPointF(kHandle / 2.0, kHandle / 2.0), QSizeF(kHandle, kHandle)), highlight);
+    }
 }
 
 void TDesignPage::mousePressEvent(QMouseEvent* AEvent) {
+    setFocus(Qt::MouseFocusReason);
     if (AEvent->button() != Qt::LeftButton) return QWidget::mousePressEvent(AEvent);
+    const QPoint at = AEvent->position().toPoint();
+    fDragRoot = fDesigner->Json();
+    // A handle of the selected object.
+    const QList<QPointF> handles = Handles();
+    for (int handle = 0; handle < handles.size(); ++handle)
+        if (QRectF(handles[handle] - QPointF(kHandle, kHandle), QSizeF(2 * kHandle, 2 * kHandle)).contains(at)) {
+            fDragBand = fDesigner->SelectedBand();
+            fDragHandle = handle;
+            fDragBounds = fDesigner->ObjectsOf(fDragBand)[size_t(fDesigner->SelectedObject())].Bounds;
+            fDragStart = QPointF(at - BandArea(fDragBand).topLeft()) / fDesigner->Scale();
+            fDrag = TDrag::Size;
+            fDesigner->fDragging = true;
+            return;
+        }
     QPointF mm;
-    const int band = BandAt(AEvent->position().toPoint(), mm);
+    const int band = BandAt(at, mm);
     if (band < 0) return;
     fDragBand = band;
     fDragStart = mm;
     if (const auto kind = fDesigner->PendingKind()) {
         fDesigner->ClearPendingKind();
-        fDesigner->AddObject(band, *kind, QPointF(Snapped(mm.x()), Snapped(std::max(0.0, mm.y()))));
+        fDesigner->Try([&] {
+            fDesigner->AddObject(band, *kind, QPointF(fDesigner->Snapped(mm.x()), fDesigner->Snapped(std::max(0.0, mm.y()))));
+        });
         return;
     }
     const QRect area = BandArea(band);
-    const int y = AEvent->position().toPoint().y();
-    if (std::abs(y - area.bottom()) <= kGrip - 2 || y > area.bottom()) {
+    if (std::abs(at.y() - area.bottom()) <= kGrip - 2 || at.y() > area.bottom()) {
         fDrag = TDrag::BandHeight;
         fDragHeight = fDesigner->HeightOf(band);
+        fDesigner->fDragging = true;
         fDesigner->Select(band, -1);
         return;
     }
@@ -249,55 +508,299 @@ void TDesignPage::mousePressEvent(QMouseEvent* AEvent) {
     for (int object = int(objects.size()) - 1; object >= 0; --object) {
         const QRectF bounds = objects[size_t(object)].Bounds.normalized();
         const QRectF box(bounds.topLeft() * scale, bounds.size() * scale);
-        const QPointF at = mm * scale;
-        const QRectF grip(box.bottomRight() - QPointF(kGrip, kGrip), QSizeF(2 * kGrip, 2 * kGrip));
-        if (grip.contains(at) || box.adjusted(-2, -2, 2, 2).contains(at)) {
-            fDesigner->Select(band, object);
-            fDrag = grip.contains(at) ? TDrag::Size : TDrag::Move;
+        if (box.adjusted(-2, -2, 2, 2).contains(mm * scale)) {
+            if (AEvent->modifiers() & Qt::ShiftModifier) {
+                fDesigner->ToggleSelected(band, object);
+                return;
+            }
+            // A click on one of several selected objects moves them all.
+            if (band != fDesigner->SelectedBand() || !fDesigner->SelectedObjects().contains(object))
+                fDesigner->Select(band, object);
+            fDrag = TDrag::Move;
             fDragBounds = objects[size_t(object)].Bounds;
+            fDragAll.clear();
+            for (const int selected : fDesigner->SelectedObjects())
+                fDragAll << objects[size_t(selected)].Bounds;
+            fDesigner->fDragging = true;
             return;
         }
     }
+    // On the band's free ground a frame is drawn around the objects to select.
     fDesigner->Select(band, -1);
+    fDrag = TDrag::Frame;
+    fFrame = QRect(at, at);
 }
 
 void TDesignPage::mouseMoveEvent(QMouseEvent* AEvent) {
     if (fDrag == TDrag::None) return QWidget::mouseMoveEvent(AEvent);
+    if (fDrag == TDrag::Frame) {
+        fFrame.setBottomRight(AEvent->position().toPoint());
+        update();
+        return;
+    }
     const QRect area = BandArea(fDragBand);
     const QPointF mm = QPointF(AEvent->position().toPoint() - area.topLeft()) / fDesigner->Scale();
     const QPointF delta = mm - fDragStart;
-    switch (fDrag) {
-    case TDrag::Move: {
-        QRectF bounds = fDragBounds;
-        bounds.moveTo(Snapped(fDragBounds.left() + delta.x()), Snapped(fDragBounds.top() + delta.y()));
-        fDesigner->SetObjectBounds(fDragBand, fDesigner->SelectedObject(), bounds);
-        break;
-    }
-    case TDrag::Size: {
-        QRectF bounds = fDragBounds;
-        bounds.setWidth(std::max(1.0, Snapped(fDragBounds.width() + delta.x())));
-        bounds.setHeight(std::max(0.0, Snapped(fDragBounds.height() + delta.y())));
-        fDesigner->SetObjectBounds(fDragBand, fDesigner->SelectedObject(), bounds);
-        break;
-    }
-    case TDrag::BandHeight:
-        fDesigner->SetBandHeight(fDragBand, std::max(0.0, Snapped(fDragHeight + delta.y())));
-        break;
-    case TDrag::None:
-        break;
-    }
+    const auto snap = [this](double AMm) { return fDesigner->Snapped(AMm); };
+    fDesigner->Try([&] {
+        switch (fDrag) {
+        case TDrag::Move: {
+            // The grabbed object snaps; the others keep their places beside it.
+            const QPointF shift(snap(fDragBounds.left() + delta.x()) - fDragBounds.left(),
+                                snap(fDragBounds.top() + delta.y()) - fDragBounds.top());
+            const QList<int> selected = fDesigner->SelectedObjects();
+            fDesigner->ChangeObjects(
+                fDragBand, selected,
+                [&](QJsonObject& AObject, int AIndex) {
+                    const QRectF& start = fDragAll.value(selected.indexOf(AIndex));
+                    AObject[QStringLiteral("left")] = start.left() + shift.x();
+                    AObject[QStringLiteral("top")] = start.top() + shift.y();
+                },
+                QStringLiteral("Move"));
+            break;
+        }
+        case TDrag::Size: {
+            // The handle's edges follow the mouse; the others stay.
+            const bool line = fDesigner->ObjectsOf(fDragBand)[size_t(fDesigner->SelectedObject())].Kind ==
+                              TReportObjectKind::Line;
+            const double least = line ? 0 : fDesigner->Snapped(1);
+            double left = fDragBounds.left(), top = fDragBounds.top(), right = fDragBounds.right(),
+                   bottom = fDragBounds.bottom();
+            const int h = fDragHandle;
+            if (h == 0 || h == 6 || h == 7) left = std::min(snap(left + delta.x()), right - least);
+            if (h == 2 || h == 3 || h == 4) right = std::max(snap(right + delta.x()), left + least);
+            if (h == 0 || h == 1 || h == 2) top = std::min(snap(top + delta.y()), bottom - least);
+            if (h == 4 || h == 5 || h == 6) bottom = std::max(snap(bottom + delta.y()), top + least);
+            fDesigner->SetObjectBounds(fDragBand, fDesigner->SelectedObject(), QRectF(QPointF(left, top), QPointF(right, bottom)));
+            break;
+        }
+        case TDrag::BandHeight:
+            fDesigner->SetBandHeight(fDragBand, std::max(0.0, snap(fDragHeight + delta.y())));
+            break;
+        case TDrag::None:
+        case TDrag::Frame:
+            break;
+        }
+    });
 }
 
 void TDesignPage::mouseReleaseEvent(QMouseEvent* AEvent) {
-    if (fDrag != TDrag::None) mouseMoveEvent(AEvent);
-    fDrag = TDrag::None;
+    if (fDrag == TDrag::None) return;
+    mouseMoveEvent(AEvent);
+    const TDrag drag = std::exchange(fDrag, TDrag::None);
+    if (drag == TDrag::Frame) {
+        // The band's objects the frame touches.
+        const QRectF frame =
+            QRectF(fFrame.normalized().translated(-BandArea(fDragBand).topLeft())).adjusted(0, 0, 1, 1);
+        const double scale = fDesigner->Scale();
+        const auto& objects = fDesigner->ObjectsOf(fDragBand);
+        if (frame.width() > 2 || frame.height() > 2)
+            for (int object = 0; object < int(objects.size()); ++object) {
+                const QRectF& bounds = objects[size_t(object)].Bounds;
+                if (frame.intersects(QRectF(bounds.topLeft() * scale, bounds.size() * scale).adjusted(-1, -1, 1, 1)))
+                    fDesigner->ToggleSelected(fDragBand, object);
+            }
+        fFrame = QRect();
+        update();
+        return;
+    }
+    fDesigner->fDragging = false;
+    // The whole drag is one change.
+    if (fDesigner->Json() != fDragRoot)
+        fDesigner->fUndo->push(new TTemplateCommand(fDesigner, fDragRoot, fDesigner->Json(),
+                                                    drag == TDrag::Move   ? QStringLiteral("Move")
+                                                    : drag == TDrag::Size ? QStringLiteral("Size")
+                                                                          : QStringLiteral("Band height")));
+}
+
+void TDesignPage::keyPressEvent(QKeyEvent* AEvent) {
+    const double step = fDesigner->SnapToGrid() ? fDesigner->GridSize() : 0.1;
+    double dx = 0, dy = 0;
+    switch (AEvent->key()) {
+    case Qt::Key_Left:
+        dx = -step;
+        break;
+    case Qt::Key_Right:
+        dx = step;
+        break;
+    case Qt::Key_Up:
+        dy = -step;
+        break;
+    case Qt::Key_Down:
+        dy = step;
+        break;
+    case Qt::Key_Escape:
+        fDesigner->ClearPendingKind();
+        fDesigner->Select(fDesigner->SelectedBand(), -1);
+        return;
+    default:
+        return QWidget::keyPressEvent(AEvent);
+    }
+    if (fDesigner->SelectedObjects().isEmpty()) return QWidget::keyPressEvent(AEvent);
+    fDesigner->Try([&] {
+        if (AEvent->modifiers() & Qt::ShiftModifier)
+            fDesigner->ResizeSelection(dx, dy);
+        else
+            fDesigner->MoveSelection(dx, dy);
+    });
+}
+
+void TDesignPage::wheelEvent(QWheelEvent* AEvent) {
+    if (!(AEvent->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(AEvent);
+    fDesigner->ZoomByWheel(AEvent->angleDelta().y() / 120);
+    AEvent->accept();
+}
+
+void TDesignPage::contextMenuEvent(QContextMenuEvent* AEvent) {
+    QPointF mm;
+    const int band = BandAt(AEvent->pos(), mm);
+    if (band >= 0 && band != fDesigner->SelectedBand()) fDesigner->Select(band, -1);
+    QMenu menu(this);
+    for (const char* text : {"Cut", "Copy", "Paste", "Delete"})
+        menu.addAction(fDesigner->Action(QString::fromLatin1(text)));
+    menu.addSeparator();
+    menu.addMenu(fDesigner->BandMenu());
+    for (const char* text : {"Remove band", "Band up", "Band down"})
+        menu.addAction(fDesigner->Action(QString::fromLatin1(text)));
+    menu.addSeparator();
+    menu.addAction(fDesigner->Action(QStringLiteral("Page setup...")));
+    menu.addAction(fDesigner->Action(QStringLiteral("Script...")));
+    menu.exec(AEvent->globalPos());
+}
+
+void TDesignPage::dragEnterEvent(QDragEnterEvent* AEvent) {
+    if (AEvent->mimeData()->hasFormat(QLatin1String(SDesignFieldMime))) AEvent->acceptProposedAction();
+}
+
+void TDesignPage::dragMoveEvent(QDragMoveEvent* AEvent) {
+    QPointF mm;
+    if (AEvent->mimeData()->hasFormat(QLatin1String(SDesignFieldMime)) && BandAt(AEvent->position().toPoint(), mm) >= 0)
+        AEvent->acceptProposedAction();
+    else
+        AEvent->ignore();
+}
+
+void TDesignPage::dropEvent(QDropEvent* AEvent) {
+    QPointF mm;
+    const int band = BandAt(AEvent->position().toPoint(), mm);
+    if (band < 0 || !AEvent->mimeData()->hasFormat(QLatin1String(SDesignFieldMime))) return;
+    const QString expression = QString::fromUtf8(AEvent->mimeData()->data(QLatin1String(SDesignFieldMime)));
+    fDesigner->Try([&] {
+        fDesigner->AddField(band, expression, QPointF(fDesigner->Snapped(std::max(0.0, mm.x())),
+                                                      fDesigner->Snapped(std::max(0.0, mm.y()))));
+    });
+    AEvent->acceptProposedAction();
+}
+
+// ---- the data tree --------------------------------------------------------------------------------
+
+QStringList TDesignDataTree::mimeTypes() const {
+    return {QLatin1String(SDesignFieldMime), QStringLiteral("text/plain")};
+}
+
+QMimeData* TDesignDataTree::mimeData(const QList<QTreeWidgetItem*>& AItems) const {
+    for (const QTreeWidgetItem* item : AItems) {
+        const QString expression = item->data(0, Qt::UserRole).toString();
+        if (expression.isEmpty()) continue;
+        auto* data = new QMimeData;
+        data->setData(QLatin1String(SDesignFieldMime), expression.toUtf8());
+        data->setText(expression);
+        return data;
+    }
+    return nullptr;
+}
+
+// ---- the page set-up ------------------------------------------------------------------------------
+
+namespace {
+struct TPaperSize {
+    const char* Name;
+    double Width, Height; // portrait
+};
+constexpr TPaperSize kPaperSizes[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210},
+                                      {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6}};
+} // namespace
+
+TPageSetupDialog::TPageSetupDialog(const TReportPageSetup& APage, QWidget* AParent)
+    : QDialog(AParent), fSize(new QComboBox), fOrientation(new QComboBox), fWidth(new QDoubleSpinBox),
+      fHeight(new QDoubleSpinBox) {
+    setWindowTitle(QStringLiteral("Page setup"));
+    setObjectName(QStringLiteral("PageSetup"));
+    auto* form = new QFormLayout(this);
+    for (const TPaperSize& size : kPaperSizes)
+        fSize->addItem(QString::fromLatin1(size.Name));
+    fSize->addItem(QStringLiteral("Custom"));
+    fOrientation->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    for (QDoubleSpinBox* box : {fWidth, fHeight}) {
+        box->setRange(1, 5000);
+        box->setDecimals(1);
+        box->setSuffix(QStringLiteral(" mm"));
+    }
+    form->addRow(QStringLiteral("Size"), fSize);
+    form->addRow(QStringLiteral("Orientation"), fOrientation);
+    form->addRow(QStringLiteral("Width"), fWidth);
+    form->addRow(QStringLiteral("Height"), fHeight);
+    const char* const sides[] = {"Left margin", "Top margin", "Right margin", "Bottom margin"};
+    const double margins[] = {APage.Margins.left(), APage.Margins.top(), APage.Margins.right(), APage.Margins.bottom()};
+    for (int side = 0; side < 4; ++side) {
+        fMargins[side] = new QDoubleSpinBox;
+        fMargins[side]->setRange(0, 1000);
+        fMargins[side]->setDecimals(1);
+        fMargins[side]->setSuffix(QStringLiteral(" mm"));
+        fMargins[side]->setValue(margins[side]);
+        form->addRow(QString::fromLatin1(sides[side]), fMargins[side]);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    fWidth->setValue(APage.Width);
+    fHeight->setValue(APage.Height);
+    const bool landscape = APage.Width > APage.Height;
+    fOrientation->setCurrentIndex(landscape ? 1 : 0);
+    const double shorter = std::min(APage.Width, APage.Height), longer = std::max(APage.Width, APage.Height);
+    fSize->setCurrentIndex(fSize->count() - 1);
+    for (int i = 0; i < int(std::size(kPaperSizes)); ++i)
+        if (std::abs(kPaperSizes[i].Width - shorter) < 0.05 && std::abs(kPaperSizes[i].Height - longer) < 0.05)
+            fSize->setCurrentIndex(i);
+    connect(fSize, &QComboBox::currentIndexChanged, this, [this] { SizeChosen(); });
+    connect(fOrientation, &QComboBox::currentIndexChanged, this, [this] {
+        // The sides trade places when the orientation turns.
+        const double width = fWidth->value(), height = fHeight->value();
+        if ((Landscape() && width < height) || (!Landscape() && width > height)) {
+            fWidth->setValue(height);
+            fHeight->setValue(width);
+        }
+    });
+}
+
+void TPageSetupDialog::SizeChosen() {
+    const int index = fSize->currentIndex();
+    if (index < 0 || index >= int(std::size(kPaperSizes))) return;
+    const TPaperSize& size = kPaperSizes[index];
+    fWidth->setValue(Landscape() ? size.Height : size.Width);
+    fHeight->setValue(Landscape() ? size.Width : size.Height);
+}
+
+bool TPageSetupDialog::Landscape() const {
+    return fOrientation->currentIndex() == 1;
+}
+
+TReportPageSetup TPageSetupDialog::Page() const {
+    TReportPageSetup page;
+    page.Width = fWidth->value();
+    page.Height = fHeight->value();
+    page.Margins = QMarginsF(fMargins[0]->value(), fMargins[1]->value(), fMargins[2]->value(), fMargins[3]->value());
+    return page;
 }
 
 // ---- the designer ---------------------------------------------------------------------------------
 
 TReportDesigner::TReportDesigner(QWidget* AParent)
-    : QWidget(AParent), fToolBar(new QToolBar(this)), fArea(new QScrollArea), fPage(new TDesignPage(this)),
-      fProperties(new QTableWidget(0, 2)), fDataTree(new QTreeWidget), fStatus(new QLabel) {
+    : QWidget(AParent), fToolBar(new QToolBar(this)), fUndo(new QUndoStack(this)), fBandMenu(new QMenu(this)),
+      fZoomBox(new QComboBox), fArea(new QScrollArea), fPage(new TDesignPage(this)), fProperties(new QTableWidget(0, 2)),
+      fDataTree(new TDesignDataTree), fStatus(new QLabel) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fToolBar);
@@ -312,6 +815,7 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
     fArea->setWidget(fPage);
     fArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     fArea->setBackgroundRole(QPalette::Dark);
+    fArea->viewport()->installEventFilter(this);
 
     // The restricted designer's commands: no new report, no open, no save as, no recent files.
     auto* tools = new QActionGroup(this);
@@ -337,6 +841,70 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
                 fPendingKind.reset();
         });
     }
+    // Every command: its text, its keys (on the designer, or on the page alone) and its work.
+    const auto command = [this](const char* AText, const QKeySequence& AKeys, bool APageOnly, std::function<void()> AWork) {
+        QAction* action = fToolBar->addAction(QString::fromUtf8(AText));
+        if (!AKeys.isEmpty()) {
+            action->setShortcut(AKeys);
+            action->setShortcutContext(APageOnly ? Qt::WidgetShortcut : Qt::WidgetWithChildrenShortcut);
+            (APageOnly ? static_cast<QWidget*>(fPage) : static_cast<QWidget*>(this))->addAction(action);
+        }
+        connect(action, &QAction::triggered, this, [this, work = std::move(AWork)] { Try(work); });
+        return action;
+    };
+    fToolBar->addSeparator();
+    command("Undo", QKeySequence::Undo, false, [this] { fUndo->undo(); });
+    command("Redo", QKeySequence::Redo, false, [this] { fUndo->redo(); });
+    command("Cut", QKeySequence::Cut, true, [this] { CutSelection(); });
+    command("Copy", QKeySequence::Copy, true, [this] { CopySelection(); });
+    command("Paste", QKeySequence::Paste, true, [this] { Paste(); });
+    command("Delete", QKeySequence::Delete, true, [this] { DeleteSelection(); });
+    fToolBar->addSeparator();
+    fBandMenu->setTitle(QStringLiteral("Add band"));
+    const std::pair<const char*, TReportBandKind> bandKinds[] = {
+        {"Report title", TReportBandKind::ReportTitle},   {"Page header", TReportBandKind::PageHeader},
+        {"Column header", TReportBandKind::ColumnHeader}, {"Master data", TReportBandKind::MasterData},
+        {"Detail data", TReportBandKind::DetailData},     {"Group header", TReportBandKind::GroupHeader},
+        {"Group footer", TReportBandKind::GroupFooter},   {"Column footer", TReportBandKind::ColumnFooter},
+        {"Page footer", TReportBandKind::PageFooter},     {"Report summary", TReportBandKind::ReportSummary}};
+    for (const auto& [text, kind] : bandKinds) {
+        const TReportBandKind bandKind = kind;
+        connect(fBandMenu->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
+                [this, bandKind] { Try([&] { AddBand(bandKind); }); });
+    }
+    QAction* addBand = fToolBar->addAction(QStringLiteral("Add band"));
+    addBand->setMenu(fBandMenu);
+    if (auto* button = qobject_cast<QToolButton*>(fToolBar->widgetForAction(addBand)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    command("Remove band", {}, false, [this] { RemoveBand(fSelectedBand); });
+    command("Band up", {}, false, [this] { MoveBand(fSelectedBand, -1); });
+    command("Band down", {}, false, [this] { MoveBand(fSelectedBand, 1); });
+    fToolBar->addSeparator();
+    command("Page setup...", {}, false, [this] { ShowPageSetup(); });
+    command("Script...", {}, false, [this] { ShowScript(); });
+    QAction* snap = fToolBar->addAction(QStringLiteral("Snap to grid"));
+    snap->setCheckable(true);
+    snap->setChecked(true);
+    connect(snap, &QAction::toggled, this, [this](bool AOn) { SetSnapToGrid(AOn); });
+    fZoomBox->setObjectName(QStringLiteral("Zoom"));
+    fZoomBox->setEditable(true);
+    fZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    fZoomBox->addItems({QStringLiteral("Fit width"), QStringLiteral("Whole page"), QStringLiteral("50%"), QStringLiteral("75%"),
+                        QStringLiteral("100%"), QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("400%")});
+    fToolBar->addWidget(fZoomBox);
+    const auto zoomChosen = [this](const QString& AText) {
+        if (AText == u"Fit width") return SetZoomFit(TZoomFit::Width);
+        if (AText == u"Whole page") return SetZoomFit(TZoomFit::WholePage);
+        QString number = AText.trimmed();
+        if (number.endsWith(u'%')) number.chop(1);
+        bool ok = false;
+        const double percent = QLocale::c().toDouble(number.trimmed(), &ok);
+        if (ok && percent > 0)
+            SetZoom(percent);
+        else
+            ApplyZoom();
+    };
+    connect(fZoomBox, &QComboBox::textActivated, this, zoomChosen);
     fToolBar->addSeparator();
     fSaveAction = fToolBar->addAction(QStringLiteral("Save"));
     fSaveAction->setShortcut(QKeySequence::Save);
@@ -348,6 +916,8 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
             fStatus->setText(e.Message());
         }
     });
+    connect(fUndo, &QUndoStack::indexChanged, this, [this] { UpdateActions(); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
 
     fProperties->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     fProperties->verticalHeader()->hide();
@@ -364,8 +934,33 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
         }
     });
     fDataTree->setHeaderHidden(true);
-    SetData({}, {});
+    fDataTree->setDragEnabled(true);
+    fDataTree->setDragDropMode(QAbstractItemView::DragOnly);
+    SetData(QStringList(), QStringList());
     Reparse(QJsonObject());
+    UpdateActions();
+    fZoomBox->setEditText(QStringLiteral("100%"));
+}
+
+TReportDesigner::~TReportDesigner() {
+    // The stack empties itself as it goes, after the commands it would update.
+    QObject::disconnect(fUndo, nullptr, this, nullptr);
+    QObject::disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+}
+
+QAction* TReportDesigner::Action(const QString& AText) const {
+    for (QAction* action : fToolBar->actions())
+        if (action->text() == AText) return action;
+    return nullptr;
+}
+
+void TReportDesigner::Try(const std::function<void()>& AAction) {
+    try {
+        AAction();
+        fStatus->clear();
+    } catch (const Exception& e) {
+        fStatus->setText(e.Message());
+    }
 }
 
 void TReportDesigner::LoadFromJson(const QJsonObject& ARoot, const QString& APath) {
@@ -380,9 +975,13 @@ void TReportDesigner::LoadFromJson(const QJsonObject& ARoot, const QString& APat
         fTemplate.Folder = previousFolder;
         throw;
     }
+    fPictures.clear();
+    fUndo->clear();
     fSelectedBand = fSelectedObject = -1;
+    fSelectedObjects.clear();
     FillProperties();
-    fPage->update();
+    UpdateActions();
+    ApplyZoom();
 }
 
 void TReportDesigner::LoadFromFile(const QString& APath) {
@@ -410,21 +1009,45 @@ void TReportDesigner::Save() {
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(fRoot).toJson(QJsonDocument::Indented)) < 0 ||
         !file.commit())
         throw Exception(QStringLiteral("The report template %1 cannot be written: %2").arg(fFileName, file.errorString()));
+    fUndo->setClean();
     SetModified(false);
 }
 
 void TReportDesigner::SetData(const QStringList& ADataSources, const QStringList& AVariables) {
+    QList<TDesignDataSource> sources;
+    for (const QString& name : ADataSources)
+        sources << TDesignDataSource{name, {}};
+    SetData(sources, AVariables);
+}
+
+void TReportDesigner::SetData(const QList<TDesignDataSource>& ADataSources, const QStringList& AVariables) {
+    fDataSources = ADataSources;
     fDataTree->clear();
-    const auto add = [this](const QString& ATitle, const QStringList& ANames, bool AEditable) {
-        auto* top = new QTreeWidgetItem(fDataTree, {ATitle});
-        top->setFlags(Qt::ItemIsEnabled);
-        for (const QString& name : ANames) {
-            auto* item = new QTreeWidgetItem(top, {name});
-            item->setFlags(AEditable ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::ItemIsEnabled);
-        }
+    const auto flags = [](bool AEditable, bool ADraggable) {
+        Qt::ItemFlags result = Qt::ItemIsEnabled;
+        if (AEditable) result |= Qt::ItemIsEditable;
+        if (ADraggable) result |= Qt::ItemIsDragEnabled | Qt::ItemIsSelectable;
+        return result;
     };
-    add(QStringLiteral("Data sources"), ADataSources, TfrxDesignerFormEx::CheckOp(drDontEditInternalDatasets));
-    add(QStringLiteral("Variables"), AVariables, TfrxDesignerFormEx::CheckOp(drDontEditVariables));
+    const bool sourcesEditable = TfrxDesignerFormEx::CheckOp(drDontEditInternalDatasets);
+    auto* sources = new QTreeWidgetItem(fDataTree, {QStringLiteral("Data sources")});
+    sources->setFlags(Qt::ItemIsEnabled);
+    for (const TDesignDataSource& source : ADataSources) {
+        auto* item = new QTreeWidgetItem(sources, {source.Name});
+        item->setFlags(flags(sourcesEditable, false));
+        for (const QString& field : source.Fields) {
+            auto* fieldItem = new QTreeWidgetItem(item, {field});
+            fieldItem->setFlags(flags(sourcesEditable, true));
+            fieldItem->setData(0, Qt::UserRole, QStringLiteral("[%1.%2]").arg(source.Name, field));
+        }
+    }
+    auto* variables = new QTreeWidgetItem(fDataTree, {QStringLiteral("Variables")});
+    variables->setFlags(Qt::ItemIsEnabled);
+    for (const QString& name : AVariables) {
+        auto* item = new QTreeWidgetItem(variables, {name});
+        item->setFlags(flags(TfrxDesignerFormEx::CheckOp(drDontEditVariables), true));
+        item->setData(0, Qt::UserRole, QStringLiteral("[%1]").arg(name));
+    }
     fDataTree->expandAll();
 }
 
@@ -441,9 +1064,21 @@ double TReportDesigner::HeightOf(int ABand) const {
 }
 
 void TReportDesigner::Select(int ABand, int AObject) {
-    fSelectedBand = ABand;
-    fSelectedObject = AObject;
+    fSelectedBand = ABand >= 0 && ABand < fBands.size() ? ABand : -1;
+    fSelectedObject = fSelectedBand >= 0 && AObject >= 0 && AObject < int(ObjectsOf(fSelectedBand).size()) ? AObject : -1;
+    fSelectedObjects.clear();
+    if (fSelectedObject >= 0) fSelectedObjects << fSelectedObject;
     FillProperties();
+    UpdateActions();
+    fPage->update();
+}
+
+void TReportDesigner::ToggleSelected(int ABand, int AObject) {
+    if (ABand != fSelectedBand || AObject < 0 || AObject >= int(ObjectsOf(ABand).size())) return Select(ABand, AObject);
+    if (!fSelectedObjects.removeOne(AObject)) fSelectedObjects << AObject;
+    fSelectedObject = fSelectedObjects.isEmpty() ? -1 : fSelectedObjects.last();
+    FillProperties();
+    UpdateActions();
     fPage->update();
 }
 
@@ -451,6 +1086,31 @@ void TReportDesigner::ClearPendingKind() {
     fPendingKind.reset();
     for (QAction* action : fToolActions)
         action->setChecked(false);
+}
+
+double TReportDesigner::Snapped(double AMm) const {
+    const double step = fSnap ? fGrid : 0.1;
+    return std::round(AMm / step) * step;
+}
+
+void TReportDesigner::SetSnapToGrid(bool AValue) {
+    fSnap = AValue;
+    if (QAction* action = Action(QStringLiteral("Snap to grid")); action && action->isChecked() != AValue)
+        action->setChecked(AValue);
+    fPage->update();
+}
+
+QByteArray TReportDesigner::PictureOf(const QString& AFile) {
+    if (AFile.isEmpty()) return {};
+    const QString path = QFileInfo(AFile).isAbsolute() ? AFile : fTemplate.Folder + u'/' + AFile;
+    const auto found = fPictures.constFind(path);
+    if (found != fPictures.constEnd()) return *found;
+    QFile file(path);
+    QByteArray bytes;
+    // A picture past the template's bounds is not read into the designer.
+    if (file.size() <= SReportTemplateLimit && file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    fPictures.insert(path, bytes);
+    return bytes;
 }
 
 void TReportDesigner::Reparse(const QJsonObject& ARoot) {
@@ -465,8 +1125,9 @@ void TReportDesigner::Reparse(const QJsonObject& ARoot) {
         fBands << TDesignBand{APath, ABand.Kind, ATitle};
         fParsedBands << &ABand;
     };
-    const auto optional = [&](const char* AKey, const std::optional<TReportBand>& ABand, const char* ATitle) {
-        if (ABand) add({QString::fromLatin1(AKey)}, *ABand, QString::fromUtf8(ATitle));
+    const auto optional = [&](TReportBandKind AKind, const std::optional<TReportBand>& ABand) {
+        const TFixedBand* fixed = FixedBand(AKind);
+        if (ABand) add({QString::fromLatin1(fixed->Key)}, *ABand, QString::fromUtf8(fixed->Title));
     };
     std::function<void(const QVariantList&, const TReportDataBand&)> data = [&](const QVariantList& APath,
                                                                                const TReportDataBand& AData) {
@@ -483,50 +1144,87 @@ void TReportDesigner::Reparse(const QJsonObject& ARoot) {
                 add(Joined(APath, {QStringLiteral("groups"), group, QStringLiteral("footer")}), *footer,
                     QStringLiteral("Group footer: ") + AData.Groups[size_t(group)].Condition);
     };
-    optional("reportTitle", fTemplate.ReportTitle, "Report title");
-    optional("pageHeader", fTemplate.PageHeader, "Page header");
-    optional("columnHeader", fTemplate.ColumnHeader, "Column header");
+    optional(TReportBandKind::ReportTitle, fTemplate.ReportTitle);
+    optional(TReportBandKind::PageHeader, fTemplate.PageHeader);
+    optional(TReportBandKind::ColumnHeader, fTemplate.ColumnHeader);
     for (int band = 0; band < int(fTemplate.Data.size()); ++band)
         data({QStringLiteral("data"), band}, fTemplate.Data[size_t(band)]);
-    optional("columnFooter", fTemplate.ColumnFooter, "Column footer");
-    optional("pageFooter", fTemplate.PageFooter, "Page footer");
-    optional("reportSummary", fTemplate.ReportSummary, "Report summary");
-    if (fSelectedBand >= fBands.size()) fSelectedBand = fSelectedObject = -1;
-    if (fSelectedBand >= 0 && fSelectedObject >= int(ObjectsOf(fSelectedBand).size())) fSelectedObject = -1;
+    optional(TReportBandKind::ColumnFooter, fTemplate.ColumnFooter);
+    optional(TReportBandKind::PageFooter, fTemplate.PageFooter);
+    optional(TReportBandKind::ReportSummary, fTemplate.ReportSummary);
+    if (fSelectedBand >= fBands.size()) fSelectedBand = -1;
+    const int objects = fSelectedBand >= 0 ? int(ObjectsOf(fSelectedBand).size()) : 0;
+    fSelectedObjects.removeIf([objects](int AObject) { return AObject >= objects; });
+    fSelectedObject = fSelectedObjects.isEmpty() ? -1 : fSelectedObjects.last();
     fPage->Arrange();
 }
 
 void TReportDesigner::Changed() {
     SetModified(true);
     FillProperties();
+    UpdateActions();
+    if (fZoomFit == TZoomFit::WholePage) ApplyZoom();
     fPage->update();
     if (OnModified) OnModified();
 }
 
-void TReportDesigner::ChangeBand(int ABand, const std::function<void(QJsonObject&)>& AChange) {
+void TReportDesigner::Apply(const QJsonObject& ARoot, const QString& ACommand) {
+    if (ARoot == fRoot) return;
+    const QJsonObject before = fRoot;
+    Reparse(ARoot);
+    // A drag is one command, pushed when it ends.
+    if (!fDragging) fUndo->push(new TTemplateCommand(this, before, fRoot, ACommand));
+    Changed();
+}
+
+void TReportDesigner::Restore(const QJsonObject& ARoot) {
+    Reparse(ARoot);
+    Changed();
+}
+
+void TReportDesigner::ChangeBand(int ABand, const std::function<void(QJsonObject&)>& AChange, const QString& ACommand) {
     if (ABand < 0 || ABand >= fBands.size()) return;
     const QVariantList& path = fBands[ABand].Path;
     QJsonObject band = ValueAt(fRoot, path).toObject();
     const QJsonObject before = band;
     AChange(band);
     if (band == before) return;
-    Reparse(Replaced(fRoot, path, band).toObject());
-    Changed();
+    Apply(Replaced(fRoot, path, band).toObject(), ACommand);
 }
 
-void TReportDesigner::ChangeObject(int ABand, int AObject, const std::function<void(QJsonObject&)>& AChange) {
-    ChangeBand(ABand, [&](QJsonObject& ABandObject) {
-        QJsonArray objects = ABandObject.value(u"objects").toArray();
-        if (AObject < 0 || AObject >= objects.size()) return;
-        QJsonObject object = objects.at(AObject).toObject();
-        AChange(object);
-        objects[AObject] = object;
-        ABandObject[QStringLiteral("objects")] = objects;
-    });
+void TReportDesigner::ChangeObject(int ABand, int AObject, const std::function<void(QJsonObject&)>& AChange,
+                                   const QString& ACommand) {
+    ChangeBand(
+        ABand,
+        [&](QJsonObject& ABandObject) {
+            QJsonArray objects = ABandObject.value(u"objects").toArray();
+            if (AObject < 0 || AObject >= objects.size()) return;
+            QJsonObject object = objects.at(AObject).toObject();
+            AChange(object);
+            objects[AObject] = object;
+            ABandObject[QStringLiteral("objects")] = objects;
+        },
+        ACommand);
+}
+
+void TReportDesigner::ChangeObjects(int ABand, const QList<int>& AObjects,
+                                    const std::function<void(QJsonObject&, int)>& AChange, const QString& ACommand) {
+    ChangeBand(
+        ABand,
+        [&](QJsonObject& ABandObject) {
+            QJsonArray objects = ABandObject.value(u"objects").toArray();
+            for (const int index : AObjects) {
+                if (index < 0 || index >= objects.size()) continue;
+                QJsonObject object = objects.at(index).toObject();
+                AChange(object, index);
+                objects[index] = object;
+            }
+            ABandObject[QStringLiteral("objects")] = objects;
+        },
+        ACommand);
 }
 
 void TReportDesigner::AddObject(int ABand, TReportObjectKind AKind, const QPointF& AAt) {
-    if (ABand < 0 || ABand >= fBands.size()) return;
     const TObjectDefaults defaults = DefaultsOf(AKind);
     QJsonObject object{{QStringLiteral("type"), QString::fromLatin1(defaults.Type)},
                        {QStringLiteral("left"), Snapped(AAt.x())},
@@ -534,105 +1232,437 @@ void TReportDesigner::AddObject(int ABand, TReportObjectKind AKind, const QPoint
                        {QStringLiteral("width"), defaults.Width},
                        {QStringLiteral("height"), defaults.Height}};
     if (AKind == TReportObjectKind::Text) object[QStringLiteral("text")] = QStringLiteral("Text");
+    AddObjectJson(ABand, object, QStringLiteral("Add object"));
+}
+
+void TReportDesigner::AddField(int ABand, const QString& AExpression, const QPointF& AAt) {
+    AddObjectJson(ABand,
+                  QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                              {QStringLiteral("left"), Snapped(AAt.x())},
+                              {QStringLiteral("top"), Snapped(AAt.y())},
+                              {QStringLiteral("width"), 30},
+                              {QStringLiteral("height"), 6},
+                              {QStringLiteral("text"), AExpression}},
+                  QStringLiteral("Add field"));
+}
+
+void TReportDesigner::AddObjectJson(int ABand, const QJsonObject& AObject, const QString& ACommand) {
+    if (ABand < 0 || ABand >= fBands.size() || !TfrxDesignerFormEx::CheckOp(drDontInsertObject)) return;
     const int index = int(ObjectsOf(ABand).size());
-    ChangeBand(ABand, [&](QJsonObject& ABandObject) {
-        QJsonArray objects = ABandObject.value(u"objects").toArray();
-        objects.append(object);
-        ABandObject[QStringLiteral("objects")] = objects;
-    });
+    ChangeBand(
+        ABand,
+        [&](QJsonObject& ABandObject) {
+            QJsonArray objects = ABandObject.value(u"objects").toArray();
+            objects.append(AObject);
+            ABandObject[QStringLiteral("objects")] = objects;
+        },
+        ACommand);
     Select(ABand, index);
 }
 
 void TReportDesigner::SetObjectBounds(int ABand, int AObject, const QRectF& ABounds) {
-    ChangeObject(ABand, AObject, [&](QJsonObject& AObjectJson) {
-        const auto set = [&](const QString& AKey, double AValue) {
-            if (AObjectJson.value(AKey).toDouble(0) != AValue) AObjectJson[AKey] = AValue;
-        };
-        set(QStringLiteral("left"), ABounds.left());
-        set(QStringLiteral("top"), ABounds.top());
-        set(QStringLiteral("width"), ABounds.width());
-        set(QStringLiteral("height"), ABounds.height());
-    });
+    ChangeObject(
+        ABand, AObject,
+        [&](QJsonObject& AObjectJson) {
+            const auto set = [&](const QString& AKey, double AValue) {
+                if (AObjectJson.value(AKey).toDouble(0) != AValue) AObjectJson[AKey] = AValue;
+            };
+            set(QStringLiteral("left"), ABounds.left());
+            set(QStringLiteral("top"), ABounds.top());
+            set(QStringLiteral("width"), ABounds.width());
+            set(QStringLiteral("height"), ABounds.height());
+        },
+        QStringLiteral("Move"));
 }
 
 void TReportDesigner::SetBandHeight(int ABand, double AHeight) {
-    ChangeBand(ABand, [&](QJsonObject& ABandObject) {
-        if (ABandObject.value(u"height").toDouble(0) != AHeight) ABandObject[QStringLiteral("height")] = AHeight;
-    });
+    ChangeBand(
+        ABand,
+        [&](QJsonObject& ABandObject) {
+            if (ABandObject.value(u"height").toDouble(0) != AHeight) ABandObject[QStringLiteral("height")] = AHeight;
+        },
+        QStringLiteral("Band height"));
+}
+
+void TReportDesigner::MoveSelection(double ADx, double ADy) {
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    const std::vector<TReportObject>& objects = ObjectsOf(fSelectedBand);
+    ChangeObjects(
+        fSelectedBand, fSelectedObjects,
+        [&](QJsonObject& AObject, int AIndex) {
+            const QRectF& bounds = objects[size_t(AIndex)].Bounds;
+            AObject[QStringLiteral("left")] = std::max(0.0, Snapped(bounds.left() + ADx));
+            AObject[QStringLiteral("top")] = std::max(0.0, Snapped(bounds.top() + ADy));
+        },
+        QStringLiteral("Move"));
+}
+
+void TReportDesigner::ResizeSelection(double ADw, double ADh) {
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    const std::vector<TReportObject>& objects = ObjectsOf(fSelectedBand);
+    ChangeObjects(
+        fSelectedBand, fSelectedObjects,
+        [&](QJsonObject& AObject, int AIndex) {
+            const TReportObject& object = objects[size_t(AIndex)];
+            const double least = object.Kind == TReportObjectKind::Line ? 0 : Snapped(1);
+            AObject[QStringLiteral("width")] = std::max(least, Snapped(object.Bounds.width() + ADw));
+            AObject[QStringLiteral("height")] = std::max(least, Snapped(object.Bounds.height() + ADh));
+        },
+        QStringLiteral("Size"));
+}
+
+void TReportDesigner::DeleteSelection() {
+    if (fSelectedBand < 0) return;
+    if (fSelectedObjects.isEmpty()) return RemoveBand(fSelectedBand);
+    if (!TfrxDesignerFormEx::CheckOp(drDontDeleteObject)) return;
+    QList<int> removed = fSelectedObjects;
+    std::sort(removed.begin(), removed.end(), std::greater<>());
+    ChangeBand(
+        fSelectedBand,
+        [&](QJsonObject& ABand) {
+            QJsonArray objects = ABand.value(u"objects").toArray();
+            for (const int object : removed)
+                objects.removeAt(object);
+            ABand[QStringLiteral("objects")] = objects;
+        },
+        QStringLiteral("Delete"));
+    Select(fSelectedBand, -1);
+}
+
+void TReportDesigner::CopySelection() {
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    QList<int> copied = fSelectedObjects;
+    std::sort(copied.begin(), copied.end());
+    QJsonArray objects;
+    for (const int object : copied)
+        objects.append(ValueAt(fRoot, Joined(fBands[fSelectedBand].Path, {QStringLiteral("objects"), object})));
+    const QByteArray json = QJsonDocument(objects).toJson(QJsonDocument::Compact);
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(SDesignObjectsMime), json);
+    data->setText(QString::fromUtf8(json));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void TReportDesigner::CutSelection() {
+    if (fSelectedBand < 0 || fSelectedObjects.isEmpty()) return;
+    CopySelection();
+    DeleteSelection();
+}
+
+void TReportDesigner::Paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QLatin1String(SDesignObjectsMime))) return;
+    if (fBands.isEmpty()) throw Exception(QStringLiteral("The report has no band to paste into"));
+    const int band = fSelectedBand >= 0 ? fSelectedBand : 0;
+    const QJsonArray pasted = QJsonDocument::fromJson(data->data(QLatin1String(SDesignObjectsMime))).array();
+    if (pasted.isEmpty()) return;
+    int index = 0;
+    ChangeBand(
+        band,
+        [&](QJsonObject& ABand) {
+            QJsonArray objects = ABand.value(u"objects").toArray();
+            for (const auto& value : pasted) {
+                QJsonObject object = value.toObject();
+                // A copy over its original is set off by a step of the grid.
+                for (const auto& other : objects)
+                    if (other.toObject().value(u"left") == object.value(u"left") &&
+                        other.toObject().value(u"top") == object.value(u"top")) {
+                        object[QStringLiteral("left")] = object.value(u"left").toDouble() + fGrid;
+                        object[QStringLiteral("top")] = object.value(u"top").toDouble() + fGrid;
+                    }
+                objects.append(object);
+            }
+            index = int(objects.size()) - int(pasted.size());
+            ABand[QStringLiteral("objects")] = objects;
+        },
+        QStringLiteral("Paste"));
+    Select(band, index);
+    for (int object = index + 1; object < index + int(pasted.size()); ++object)
+        ToggleSelected(band, object);
+}
+
+QVariantList TReportDesigner::SelectedDataPath() const {
+    if (fSelectedBand < 0) return {};
+    const TDesignBand& band = fBands[fSelectedBand];
+    if (band.Kind == TReportBandKind::MasterData || band.Kind == TReportBandKind::DetailData) return band.Path;
+    if (band.Kind == TReportBandKind::GroupHeader || band.Kind == TReportBandKind::GroupFooter) return band.Path.mid(0, band.Path.size() - 3);
+    return {};
+}
+
+void TReportDesigner::AddBand(TReportBandKind AKind) {
+    QJsonObject root = fRoot;
+    QVariantList added;
+    const auto sourceAfter = [this](const QString& ASource) {
+        // The data source after the given one, for a detail band; the first without one.
+        for (int i = 0; i < fDataSources.size(); ++i)
+            if (fDataSources[i].Name == ASource && i + 1 < fDataSources.size()) return fDataSources[i + 1].Name;
+        if (!fDataSources.isEmpty()) return fDataSources.front().Name;
+        if (!fTemplate.DataSources.isEmpty()) return fTemplate.DataSources.front();
+        throw Exception(QStringLiteral("The report has no data source for a data band"));
+    };
+    if (const TFixedBand* fixed = FixedBand(AKind)) {
+        const QString key = QString::fromLatin1(fixed->Key);
+        if (!root.value(key).isUndefined() && !root.value(key).isNull())
+            throw Exception(QStringLiteral("The report has a %1 already").arg(QString::fromUtf8(fixed->Title).toLower()));
+        root[key] = EmptyBand(10);
+        added = {key};
+    } else if (AKind == TReportBandKind::MasterData) {
+        QString source;
+        for (const TDesignDataSource& candidate : fDataSources) {
+            bool used = false;
+            for (const TReportDataBand& data : fTemplate.Data)
+                used = used || data.DataSource == candidate.Name;
+            if (!used) {
+                source = candidate.Name;
+                break;
+            }
+        }
+        if (source.isEmpty()) source = sourceAfter(QString());
+        QJsonArray data = root.value(u"data").toArray();
+        QJsonObject band = EmptyBand(6);
+        band[QStringLiteral("dataSource")] = source;
+        data.append(band);
+        root[QStringLiteral("data")] = data;
+        added = {QStringLiteral("data"), int(data.size()) - 1};
+    } else {
+        const QVariantList dataPath = SelectedDataPath();
+        if (dataPath.isEmpty()) throw Exception(QStringLiteral("Select a data band first"));
+        QJsonObject data = ValueAt(root, dataPath).toObject();
+        const QString source = data.value(u"dataSource").toString();
+        if (AKind == TReportBandKind::DetailData) {
+            QJsonArray details = data.value(u"details").toArray();
+            QJsonObject band = EmptyBand(6);
+            band[QStringLiteral("dataSource")] = sourceAfter(source);
+            details.append(band);
+            data[QStringLiteral("details")] = details;
+            added = Joined(dataPath, {QStringLiteral("details"), int(details.size()) - 1});
+        } else if (AKind == TReportBandKind::GroupHeader) {
+            QString condition = QStringLiteral("[Page]");
+            for (const TDesignDataSource& candidate : fDataSources)
+                if (candidate.Name == source && !candidate.Fields.isEmpty())
+                    condition = QStringLiteral("[%1.%2]").arg(source, candidate.Fields.front());
+            QJsonArray groups = data.value(u"groups").toArray();
+            groups.append(QJsonObject{{QStringLiteral("condition"), condition}, {QStringLiteral("header"), EmptyBand(8)}});
+            data[QStringLiteral("groups")] = groups;
+            added = Joined(dataPath, {QStringLiteral("groups"), int(groups.size()) - 1, QStringLiteral("header")});
+        } else if (AKind == TReportBandKind::GroupFooter) {
+            QJsonArray groups = data.value(u"groups").toArray();
+            int group = -1;
+            const TDesignBand& selected = fBands[fSelectedBand];
+            if (selected.Kind == TReportBandKind::GroupHeader || selected.Kind == TReportBandKind::GroupFooter)
+                group = selected.Path[selected.Path.size() - 2].toInt();
+            else
+                for (int i = int(groups.size()) - 1; i >= 0 && group < 0; --i)
+                    if (!groups.at(i).toObject().contains(u"footer")) group = i;
+            if (group < 0) throw Exception(QStringLiteral("Select a group header for its footer"));
+            QJsonObject groupObject = groups.at(group).toObject();
+            if (groupObject.contains(u"footer")) throw Exception(QStringLiteral("The group has a footer already"));
+            groupObject[QStringLiteral("footer")] = EmptyBand(8);
+            groups[group] = groupObject;
+            data[QStringLiteral("groups")] = groups;
+            added = Joined(dataPath, {QStringLiteral("groups"), group, QStringLiteral("footer")});
+        }
+        root = Replaced(root, dataPath, data).toObject();
+    }
+    Apply(root, QStringLiteral("Add band"));
+    for (int band = 0; band < fBands.size(); ++band)
+        if (fBands[band].Path == added) Select(band, -1);
+}
+
+void TReportDesigner::RemoveBand(int ABand) {
+    if (ABand < 0 || ABand >= fBands.size()) return;
+    QVariantList path = fBands[ABand].Path;
+    // A group header goes with its group.
+    if (fBands[ABand].Kind == TReportBandKind::GroupHeader) path.removeLast();
+    Apply(Removed(fRoot, path), QStringLiteral("Remove band"));
+    Select(-1, -1);
+}
+
+bool TReportDesigner::CanMoveBand(int ABand, int ADelta) const {
+    if (ABand < 0 || ABand >= fBands.size()) return false;
+    QVariantList path = fBands[ABand].Path;
+    const TReportBandKind kind = fBands[ABand].Kind;
+    if (kind == TReportBandKind::GroupHeader)
+        path.removeLast();
+    else if (kind != TReportBandKind::MasterData && kind != TReportBandKind::DetailData)
+        return false;
+    const int index = path.takeLast().toInt() + ADelta;
+    return index >= 0 && index < ValueAt(fRoot, path).toArray().size();
+}
+
+void TReportDesigner::MoveBand(int ABand, int ADelta) {
+    if (!CanMoveBand(ABand, ADelta)) return;
+    QVariantList path = fBands[ABand].Path;
+    const bool group = fBands[ABand].Kind == TReportBandKind::GroupHeader;
+    if (group) path.removeLast();
+    const int index = path.takeLast().toInt();
+    QJsonArray array = ValueAt(fRoot, path).toArray();
+    const QJsonValue moved = array.at(index);
+    array[index] = array.at(index + ADelta);
+    array[index + ADelta] = moved;
+    Apply(Replaced(fRoot, path, array).toObject(), QStringLiteral("Move band"));
+    QVariantList now = Joined(path, {index + ADelta});
+    if (group) now << QStringLiteral("header");
+    for (int band = 0; band < fBands.size(); ++band)
+        if (fBands[band].Path == now) Select(band, -1);
+}
+
+void TReportDesigner::SetPageSetup(const TReportPageSetup& APage, bool ALandscape) {
+    QJsonObject page = fRoot.value(u"page").toObject();
+    page[QStringLiteral("width")] = APage.Width;
+    page[QStringLiteral("height")] = APage.Height;
+    page[QStringLiteral("orientation")] = ALandscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
+    page[QStringLiteral("margins")] = QJsonObject{{QStringLiteral("left"), APage.Margins.left()},
+                                                  {QStringLiteral("top"), APage.Margins.top()},
+                                                  {QStringLiteral("right"), APage.Margins.right()},
+                                                  {QStringLiteral("bottom"), APage.Margins.bottom()}};
+    QJsonObject root = fRoot;
+    root[QStringLiteral("page")] = page;
+    Apply(root, QStringLiteral("Page setup"));
+    ApplyZoom();
+}
+
+TPageSetupDialog* TReportDesigner::ShowPageSetup() {
+    auto* dialog = new TPageSetupDialog(fTemplate.Page, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { Try([&] { SetPageSetup(dialog->Page(), dialog->Landscape()); }); });
+    dialog->open();
+    return dialog;
+}
+
+void TReportDesigner::SetScript(const QString& AText) {
+    QJsonObject script = fRoot.value(u"script").toObject();
+    if (script.value(u"text").toString() == AText) return;
+    if (!script.contains(u"language")) script[QStringLiteral("language")] = QStringLiteral("JScript");
+    script[QStringLiteral("text")] = AText;
+    QJsonObject root = fRoot;
+    root[QStringLiteral("script")] = script;
+    Apply(root, QStringLiteral("Script"));
+}
+
+QDialog* TReportDesigner::ShowScript() {
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("Script"));
+    dialog->setWindowTitle(QStringLiteral("Script"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* editor = new QPlainTextEdit(fTemplate.Script);
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(editor);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this, [this, editor] { Try([&] { SetScript(editor->toPlainText()); }); });
+    dialog->resize(600, 400);
+    dialog->open();
+    return dialog;
+}
+
+void TReportDesigner::SetZoom(double APercent) {
+    fZoomFit = TZoomFit::None;
+    fZoom = std::clamp(APercent, 10.0, 800.0);
+    ApplyZoom();
+}
+
+void TReportDesigner::ZoomByWheel(int ANotches) {
+    if (ANotches != 0) SetZoom(fZoom * std::pow(1.1, ANotches));
+}
+
+void TReportDesigner::SetZoomFit(TZoomFit AFit) {
+    fZoomFit = AFit;
+    ApplyZoom();
+}
+
+void TReportDesigner::ApplyZoom() {
+    const TReportPageSetup& page = fTemplate.Page;
+    const double width = std::max(1.0, page.Width - page.Margins.left() - page.Margins.right());
+    const QSize viewport = fArea->viewport()->size();
+    if (fZoomFit != TZoomFit::None) {
+        // Room for the page without scroll bars, a little space around it.
+        double scale = std::max(1.0, viewport.width() - 8.0) / width;
+        if (fZoomFit == TZoomFit::WholePage) {
+            double heights = 0;
+            for (int band = 0; band < fBands.size(); ++band)
+                heights += HeightOf(band);
+            const double room = viewport.height() - 8.0 - double(fBands.size()) * TDesignPage::kTitleHeight;
+            if (heights > 0 && room > 0) scale = std::min(scale, room / heights);
+        }
+        fZoom = std::clamp(scale / kScale100 * 100, 10.0, 800.0);
+    }
+    fScale = fZoom / 100 * kScale100;
+    const QSignalBlocker blocker(fZoomBox);
+    fZoomBox->setEditText(fZoomFit == TZoomFit::Width       ? QStringLiteral("Fit width")
+                          : fZoomFit == TZoomFit::WholePage ? QStringLiteral("Whole page")
+                                                            : QStringLiteral("%1%").arg(std::lround(fZoom)));
+    fPage->Arrange();
+}
+
+bool TReportDesigner::eventFilter(QObject* AObject, QEvent* AEvent) {
+    if (AObject == fArea->viewport()) {
+        if (AEvent->type() == QEvent::Resize && fZoomFit != TZoomFit::None) ApplyZoom();
+        if (AEvent->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(AEvent);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                ZoomByWheel(wheel->angleDelta().y() / 120);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(AObject, AEvent);
 }
 
 void TReportDesigner::SetProperty(const QString& AName, const QString& AValue) {
     if (fSelectedBand < 0) return;
-    const QJsonObject rootBefore = fRoot;
-    const auto setFont = [&](QJsonObject& AObject, const QString& AKey, const QJsonValue& AFontValue) {
-        QJsonObject font = AObject.value(u"font").toObject();
-        font[AKey] = AFontValue;
-        AObject[QStringLiteral("font")] = font;
-    };
-    const auto objectChange = [&](QJsonObject& AObject) {
+    if (fSelectedObject >= 0) {
         const TReportObject& parsed = ObjectsOf(fSelectedBand)[size_t(fSelectedObject)];
-        const QString& n = AName;
-        if (n == u"Left" || n == u"Top" || n == u"Width" || n == u"Height")
-            AObject[n.toLower()] = NumberOf(n, AValue);
-        else if (n == u"Text")
-            AObject[parsed.Kind == TReportObjectKind::CheckBox ? QStringLiteral("expression") : QStringLiteral("text")] = AValue;
-        else if (n == u"File")
-            AObject[QStringLiteral("file")] = AValue;
-        else if (n == u"Font name")
-            setFont(AObject, QStringLiteral("name"), AValue);
-        else if (n == u"Font size")
-            setFont(AObject, QStringLiteral("size"), NumberOf(n, AValue));
-        else if (n == u"Bold")
-            setFont(AObject, QStringLiteral("bold"), FlagOf(n, AValue));
-        else if (n == u"Italic")
-            setFont(AObject, QStringLiteral("italic"), FlagOf(n, AValue));
-        else if (n == u"Align")
-            AObject[QStringLiteral("align")] = AValue.trimmed();
-        else if (n == u"Vertical align")
-            AObject[QStringLiteral("valign")] = AValue.trimmed();
-        else if (n == u"Frame") {
-            QJsonObject frame = AObject.value(u"frame").toObject();
-            const QString text = AValue.trimmed();
-            if (text == u"all")
-                frame[QStringLiteral("lines")] = text;
-            else {
-                QJsonArray lines;
-                for (const QString& side : text.split(u',', Qt::SkipEmptyParts))
-                    lines.append(side.trimmed());
-                frame[QStringLiteral("lines")] = lines;
-            }
-            AObject[QStringLiteral("frame")] = frame;
-        } else if (n == u"Fill") {
-            if (AValue.trimmed().isEmpty())
-                AObject.remove(QStringLiteral("fill"));
-            else
-                AObject[QStringLiteral("fill")] = AValue.trimmed();
-        }
-    };
-    try {
-        if (fSelectedObject >= 0) {
-            ChangeObject(fSelectedBand, fSelectedObject, objectChange);
-        } else if (AName == u"Height") {
-            SetBandHeight(fSelectedBand, NumberOf(AName, AValue));
-        } else if (AName == u"Data source") {
-            ChangeBand(fSelectedBand, [&](QJsonObject& ABand) { ABand[QStringLiteral("dataSource")] = AValue.trimmed(); });
-        } else if (AName == u"Condition") {
-            // The group's object holds the header band.
-            QVariantList groupPath = fBands[fSelectedBand].Path;
-            groupPath.removeLast();
-            QJsonObject group = ValueAt(fRoot, groupPath).toObject();
-            if (group.value(u"condition").toString() == AValue.trimmed()) return;
-            group[QStringLiteral("condition")] = AValue.trimmed();
-            Reparse(Replaced(fRoot, groupPath, group).toObject());
-            Changed();
-        }
-    } catch (const Exception&) {
-        // A value the template cannot take leaves it as it was.
-        Reparse(rootBefore);
-        FillProperties();
-        fPage->update();
-        throw;
+        if (!PropertiesOf(parsed.Kind).contains(AName)) throw Exception(QStringLiteral("%1 is no property of the object").arg(AName));
+        ChangeObject(
+            fSelectedBand, fSelectedObject,
+            [&](QJsonObject& AObject) {
+                if (AName == u"Text") {
+                    SetValue(AObject, parsed.Kind == TReportObjectKind::CheckBox ? QStringLiteral("expression") : QStringLiteral("text"),
+                             TValueKind::Text, AName, AValue);
+                    return;
+                }
+                for (const TPropertyKey& key : kObjectProperties) {
+                    if (AName != QLatin1String(key.Property)) continue;
+                    if (!key.Sub) {
+                        SetValue(AObject, QLatin1String(key.Key), key.Kind, AName, AValue);
+                        return;
+                    }
+                    QJsonObject sub = AObject.value(QLatin1String(key.Sub)).toObject();
+                    SetValue(sub, QLatin1String(key.Key), key.Kind, AName, AValue);
+                    AObject[QLatin1String(key.Sub)] = sub;
+                    return;
+                }
+            },
+            AName);
+        return;
     }
+    const TDesignBand& band = fBands[fSelectedBand];
+    if (AName == u"Height") return ChangeBand(fSelectedBand, [&](QJsonObject& ABand) {
+        ABand[QStringLiteral("height")] = NumberOf(AName, AValue);
+    }, AName);
+    if (AName == u"Name" || AName == u"On before print")
+        return ChangeBand(fSelectedBand, [&](QJsonObject& ABand) {
+            SetValue(ABand, AName == u"Name" ? QStringLiteral("name") : QStringLiteral("onBeforePrint"), TValueKind::OptionalText,
+                     AName, AValue);
+        }, AName);
+    if (AName == u"Data source" && (band.Kind == TReportBandKind::MasterData || band.Kind == TReportBandKind::DetailData))
+        return ChangeBand(fSelectedBand, [&](QJsonObject& ABand) {
+            ABand[QStringLiteral("dataSource")] = AValue.trimmed();
+        }, AName);
+    if ((AName == u"Condition" || AName == u"Outline") && band.Kind == TReportBandKind::GroupHeader) {
+        // The group's object holds the header band.
+        const QVariantList groupPath = band.Path.mid(0, band.Path.size() - 1);
+        QJsonObject group = ValueAt(fRoot, groupPath).toObject();
+        SetValue(group, AName == u"Condition" ? QStringLiteral("condition") : QStringLiteral("outline"),
+                 AName == u"Condition" ? TValueKind::Text : TValueKind::OptionalText, AName, AValue.trimmed());
+        Apply(Replaced(fRoot, groupPath, group).toObject(), AName);
+        return;
+    }
+    throw Exception(QStringLiteral("%1 is no property of the band").arg(AName));
 }
 
 void TReportDesigner::FillProperties() {
@@ -643,34 +1673,20 @@ void TReportDesigner::FillProperties() {
     QList<TRow> rows;
     if (fSelectedBand >= 0 && fSelectedObject >= 0) {
         const TReportObject& object = ObjectsOf(fSelectedBand)[size_t(fSelectedObject)];
-        rows << TRow{QStringLiteral("Left"), NumberText(object.Bounds.left())}
-             << TRow{QStringLiteral("Top"), NumberText(object.Bounds.top())}
-             << TRow{QStringLiteral("Width"), NumberText(object.Bounds.width())}
-             << TRow{QStringLiteral("Height"), NumberText(object.Bounds.height())};
-        if (object.Kind == TReportObjectKind::Text || object.Kind == TReportObjectKind::CheckBox)
-            rows << TRow{QStringLiteral("Text"), object.Text};
-        if (object.Kind == TReportObjectKind::Picture) rows << TRow{QStringLiteral("File"), object.File};
-        if (object.Kind == TReportObjectKind::Text) {
-            rows << TRow{QStringLiteral("Font name"), object.Font.Name}
-                 << TRow{QStringLiteral("Font size"), NumberText(object.Font.Size)}
-                 << TRow{QStringLiteral("Bold"), object.Font.Bold ? QStringLiteral("true") : QStringLiteral("false")}
-                 << TRow{QStringLiteral("Italic"), object.Font.Italic ? QStringLiteral("true") : QStringLiteral("false")}
-                 << TRow{QStringLiteral("Align"), HorizontalName(object.Alignment)}
-                 << TRow{QStringLiteral("Vertical align"), VerticalName(object.Alignment)}
-                 << TRow{QStringLiteral("Frame"), FrameText(object.Frame)};
-        }
-        if (object.Kind == TReportObjectKind::Text || object.Kind == TReportObjectKind::Rectangle)
-            rows << TRow{QStringLiteral("Fill"), object.Fill.isValid() ? object.Fill.name() : QString()};
+        for (const QString& name : PropertiesOf(object.Kind))
+            rows << TRow{name, PropertyValue(object, name)};
     } else if (fSelectedBand >= 0) {
         const TDesignBand& band = fBands[fSelectedBand];
-        rows << TRow{QStringLiteral("Band"), band.Title, false} << TRow{QStringLiteral("Height"), NumberText(HeightOf(fSelectedBand))};
+        const TReportBand& parsed = *fParsedBands[fSelectedBand];
+        rows << TRow{QStringLiteral("Band"), band.Title, false} << TRow{QStringLiteral("Height"), NumberText(parsed.Height)}
+             << TRow{QStringLiteral("Name"), parsed.Name} << TRow{QStringLiteral("On before print"), parsed.OnBeforePrint};
         const QJsonObject json = ValueAt(fRoot, band.Path).toObject();
         if (band.Kind == TReportBandKind::MasterData || band.Kind == TReportBandKind::DetailData)
             rows << TRow{QStringLiteral("Data source"), json.value(u"dataSource").toString()};
         if (band.Kind == TReportBandKind::GroupHeader) {
-            QVariantList groupPath = band.Path;
-            groupPath.removeLast();
-            rows << TRow{QStringLiteral("Condition"), ValueAt(fRoot, groupPath).toObject().value(u"condition").toString()};
+            const QJsonObject group = ValueAt(fRoot, band.Path.mid(0, band.Path.size() - 1)).toObject();
+            rows << TRow{QStringLiteral("Condition"), group.value(u"condition").toString()}
+                 << TRow{QStringLiteral("Outline"), group.value(u"outline").toString()};
         }
     }
     fFilling = true;
@@ -695,6 +1711,23 @@ void TReportDesigner::FillProperties() {
         }
     }
     fFilling = false;
+}
+
+void TReportDesigner::UpdateActions() {
+    const auto enable = [this](const char* AText, bool AOn) {
+        if (QAction* action = Action(QString::fromLatin1(AText))) action->setEnabled(AOn);
+    };
+    const bool object = fSelectedBand >= 0 && !fSelectedObjects.isEmpty();
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    enable("Undo", fUndo->canUndo());
+    enable("Redo", fUndo->canRedo());
+    enable("Cut", object);
+    enable("Copy", object);
+    enable("Paste", clipboard && clipboard->hasFormat(QLatin1String(SDesignObjectsMime)) && !fBands.isEmpty());
+    enable("Delete", fSelectedBand >= 0);
+    enable("Remove band", fSelectedBand >= 0);
+    enable("Band up", CanMoveBand(fSelectedBand, -1));
+    enable("Band down", CanMoveBand(fSelectedBand, 1));
 }
 
 // ---- the window -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <optional>
 
 namespace QuorvaneReports {
 
@@ -146,6 +147,7 @@ public:
 
     void Run() {
         Register();
+        StartScript();
         NewPage();
         for (const TReportDataBand& data : fTemplate.Data)
             RunData(data, 0);
@@ -176,20 +178,98 @@ private:
                     for (const TTextPart& part : SplitExpressions(text))
                         if (part.Expression) RegisterAggregate(scope, part.Text);
         };
+        ForEachBand(band);
+    }
+
+    // The template's script runs first; the functions its bands and objects name must be there.
+    void StartScript() {
+        QStringList handlers;
+        const auto band = [&](const TReportBand& ABand) {
+            if (!ABand.OnBeforePrint.isEmpty() && !handlers.contains(ABand.OnBeforePrint)) handlers << ABand.OnBeforePrint;
+            for (const TReportObject& object : ABand.Objects)
+                if (!object.OnBeforePrint.isEmpty() && !handlers.contains(object.OnBeforePrint))
+                    handlers << object.OnBeforePrint;
+        };
+        ForEachBand(band);
+        if (fTemplate.Script.trimmed().isEmpty() && handlers.isEmpty()) return;
+        if (!fReport.Script) throw Exception(QStringLiteral("The report's script cannot run here: it needs the app's script engine"));
+        fScript = fReport.Script;
+        fScript->Start(fTemplate.ScriptLanguage, fTemplate.Script, handlers);
+    }
+
+    template <class F> void ForEachBand(const F& AAction) {
         for (const auto* optional : {&fTemplate.ReportTitle, &fTemplate.PageHeader, &fTemplate.ColumnHeader,
                                      &fTemplate.ColumnFooter, &fTemplate.PageFooter, &fTemplate.ReportSummary})
-            if (*optional) band(**optional);
+            if (*optional) AAction(**optional);
         const std::function<void(const TReportDataBand&)> data = [&](const TReportDataBand& AData) {
-            band(AData.Band);
+            AAction(AData.Band);
             for (const TReportGroup& group : AData.Groups) {
-                band(group.Header);
-                if (group.Footer) band(*group.Footer);
+                AAction(group.Header);
+                if (group.Footer) AAction(*group.Footer);
             }
             for (const TReportDataBand& detail : AData.Details)
                 data(detail);
         };
         for (const TReportDataBand& item : fTemplate.Data)
             data(item);
+    }
+
+    // The band's height as its function leaves it; none when the function hides the band.
+    std::optional<double> BeforePrint(const TReportBand& ABand) {
+        if (ABand.OnBeforePrint.isEmpty() || !fScript) return ABand.Height;
+        static const QStringList names{QStringLiteral("name"), QStringLiteral("visible"), QStringLiteral("height")};
+        TVariantArray values{TVariant(ABand.Name), TVariant(true), TVariant(ABand.Height)};
+        fScript->Fire(ABand.OnBeforePrint, names, values);
+        if (!values.value(1).AsBoolean()) return std::nullopt;
+        const double height = values.value(2).AsDouble();
+        if (!(height >= 0 && height <= 5000))
+            throw Exception(QStringLiteral("The script gave the band %1 the height %2").arg(ABand.Name, values.value(2).AsString()));
+        return height;
+    }
+
+    // The item as its object's function leaves it; false when the function hides it.
+    bool BeforePrint(const TReportObject& AObject, TPageItem& AItem, const QPointF& AOrigin) {
+        if (AObject.OnBeforePrint.isEmpty() || !fScript) return true;
+        static const QStringList names{QStringLiteral("name"),  QStringLiteral("text"),   QStringLiteral("visible"),
+                                       QStringLiteral("left"),  QStringLiteral("top"),    QStringLiteral("width"),
+                                       QStringLiteral("height"), QStringLiteral("fill"),  QStringLiteral("color"),
+                                       QStringLiteral("bold"),  QStringLiteral("italic")};
+        const bool text = AObject.Kind == TReportObjectKind::Text;
+        const QColor color = text ? AItem.Font.Color : AItem.Color;
+        TVariantArray values{TVariant(AObject.Name),
+                             TVariant(text ? AItem.Text : QString()),
+                             TVariant(true),
+                             TVariant(AObject.Bounds.left()),
+                             TVariant(AObject.Bounds.top()),
+                             TVariant(AObject.Bounds.width()),
+                             TVariant(AObject.Bounds.height()),
+                             TVariant(AItem.Fill.isValid() ? AItem.Fill.name() : QString()),
+                             TVariant(color.name()),
+                             TVariant(AItem.Font.Bold),
+                             TVariant(AItem.Font.Italic)};
+        fScript->Fire(AObject.OnBeforePrint, names, values);
+        if (!values.value(2).AsBoolean()) return false;
+        if (text) AItem.Text = ValueText(values.value(1));
+        const QRectF bounds(values.value(3).AsDouble(), values.value(4).AsDouble(), values.value(5).AsDouble(),
+                            values.value(6).AsDouble());
+        for (const double length : {bounds.left(), bounds.top(), bounds.width(), bounds.height()})
+            if (!(std::abs(length) <= 5000))
+                throw Exception(QStringLiteral("The script placed the object %1 off the page").arg(AObject.Name));
+        AItem.Bounds = bounds.translated(AOrigin);
+        const auto colorOf = [&](const TVariant& AValue) {
+            const QString name = ValueText(AValue);
+            if (name.isEmpty()) return QColor();
+            const QColor parsed = QColor::fromString(name);
+            if (!parsed.isValid())
+                throw Exception(QStringLiteral("The script gave the object %1 the colour \"%2\"").arg(AObject.Name, name));
+            return parsed;
+        };
+        AItem.Fill = colorOf(values.value(7));
+        const QColor changed = colorOf(values.value(8));
+        (text ? AItem.Font.Color : AItem.Color) = changed.isValid() ? changed : QColor(Qt::black);
+        AItem.Font.Bold = values.value(9).AsBoolean();
+        AItem.Font.Italic = values.value(10).AsBoolean();
+        return true;
     }
 
     void RegisterAggregate(const TReportBand* AScope, const QString& AExpression) {
@@ -241,6 +321,8 @@ private:
         if (dot > 0)
             if (TReportDataSet* dataSet = fReport.FindDataSet(AExpression.left(dot)))
                 return dataSet->GetValue(AExpression.mid(dot + 1));
+        TVariant set;
+        if (fScript && fScript->Lookup(AExpression, set)) return set;
         return fReport.OnGetValue ? fReport.OnGetValue(AExpression) : TVariant();
     }
 
@@ -267,7 +349,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    TPageItem Item(const TReportObject& AObject, const QPointF& AOrigin) {
+    std::optional<TPageItem> Item(const TReportObject& AObject, const QPointF& AOrigin) {
         TPageItem item;
         item.Bounds = AObject.Bounds.translated(AOrigin);
         item.Font = AObject.Font;
@@ -306,6 +388,7 @@ private:
             break;
         }
         }
+        if (!BeforePrint(AObject, item, AOrigin)) return std::nullopt;
         return item;
     }
 
@@ -313,7 +396,7 @@ private:
         const TReportBand* outer = std::exchange(fBand, &ABand);
         const QPointF origin(fTemplate.Page.Margins.left(), ATop);
         for (const TReportObject& object : ABand.Objects)
-            fOut.Pages.back().Items.push_back(Item(object, origin));
+            if (std::optional<TPageItem> item = Item(object, origin)) fOut.Pages.back().Items.push_back(std::move(*item));
         fBand = outer;
     }
 
@@ -330,34 +413,39 @@ private:
         const bool first = int(fOut.Pages.size()) == fFirstPage + 1;
         double title = 0;
         for (const auto* band : {first ? &fTemplate.ReportTitle : nullptr, &fTemplate.PageHeader, &fTemplate.ColumnHeader})
-            if (band && *band) {
-                Place(**band, fY);
-                fY += (*band)->Height;
-                if (band == &fTemplate.ReportTitle) title = (*band)->Height;
-            }
+            if (band && *band)
+                if (const std::optional<double> height = BeforePrint(**band)) {
+                    Place(**band, fY);
+                    fY += *height;
+                    if (band == &fTemplate.ReportTitle) title = *height;
+                }
         fContentTop = fY - title;
     }
 
+    // The footers keep their room on every page; a footer's function may hide it.
     void FinishPage() {
         double bottom = fTemplate.Page.Height - fTemplate.Page.Margins.bottom();
         if (fTemplate.PageFooter) {
             bottom -= fTemplate.PageFooter->Height;
-            Place(*fTemplate.PageFooter, bottom);
+            if (BeforePrint(*fTemplate.PageFooter)) Place(*fTemplate.PageFooter, bottom);
         }
-        if (fTemplate.ColumnFooter) Place(*fTemplate.ColumnFooter, bottom - fTemplate.ColumnFooter->Height);
+        if (fTemplate.ColumnFooter && BeforePrint(*fTemplate.ColumnFooter))
+            Place(*fTemplate.ColumnFooter, bottom - fTemplate.ColumnFooter->Height);
     }
 
     // Prints the band under the last one, on a new page when it does not fit (a band taller than
     // an empty page is printed there anyway and cut at the page's end).
     TPlace PrintBand(const TReportBand& ABand) {
         constexpr double kTolerance = 1e-6;
-        if (fY + ABand.Height > fBottom + kTolerance && fY > fContentTop + kTolerance) {
+        const std::optional<double> height = BeforePrint(ABand);
+        if (!height) return {int(fOut.Pages.size()) - 1, fY};
+        if (fY + *height > fBottom + kTolerance && fY > fContentTop + kTolerance) {
             FinishPage();
             NewPage();
         }
         const TPlace place{int(fOut.Pages.size()) - 1, fY};
         Place(ABand, fY);
-        fY += ABand.Height;
+        fY += *height;
         return place;
     }
 
@@ -438,6 +526,7 @@ private:
     double fY = 0, fBottom = 0, fContentTop = 0;
     int fLine = 0;
     const TReportBand* fBand = nullptr; // the band whose objects are being made
+    TReportScript* fScript = nullptr;   // while the template's script runs
     std::map<TAggregateKey, TAggregate> fAggregates;
     std::vector<size_t> fOutlinePath; // the open entries, outermost first
 };

@@ -6,7 +6,9 @@
 // current record; [Page], [TotalPages], [Line], [Date] and [Time] are the engine's own; SUM, COUNT,
 // MIN, MAX and AVG of a field (COUNT also of a data source) add up the records printed since their
 // group header (in a group footer) or since the report started (anywhere else); every other text is
-// asked of the report's get-value answer.
+// the value the report's script set for it or, when it set none, asked of the report's get-value
+// answer. The script's code runs at the start of each run; a band's or an object's "onBeforePrint"
+// function gets it as its sender before it is printed and may hide it or change it.
 #pragma once
 
 #include "FR3/Report.Pages.h"
@@ -56,6 +58,21 @@ private:
     int fRecNo = 0;
 };
 
+// What runs a template's script: the names its bands and objects are known by, their functions
+// called before they are printed, and the variables it sets. The report view's generator runs it in
+// the app's script engine.
+class TReportScript {
+public:
+    virtual ~TReportScript() = default;
+    // Runs the script's own code at the start of a run; AHandlers are the functions the template
+    // names, which the script must define.
+    virtual void Start(const QString& ALanguage, const QString& AText, const QStringList& AHandlers) = 0;
+    // The value the script set for the name; false when it set none.
+    virtual bool Lookup(const QString& AName, TVariant& AValue) = 0;
+    // Calls the handler with the sender, a script object of these properties, and reads them back.
+    virtual void Fire(const QString& AHandler, const QStringList& ANames, TVariantArray& AValues) = 0;
+};
+
 class TReport {
 public:
     TReport() = default;
@@ -75,6 +92,9 @@ public:
     bool DestroyForms = true, Modal = true;
     // The preview that shows the report; not owned.
     QPointer<TReportPreview> Preview;
+    // Runs the template's script; not owned. A template with a script (or a function named by a
+    // band or an object) fails to run without one.
+    TReportScript* Script = nullptr;
 
     // Loads the template file; false (an empty template) when there is none.
     bool LoadFromFile(const QString& APath);

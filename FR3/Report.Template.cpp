@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace QuorvaneReports {
 
@@ -111,6 +112,15 @@ public:
         return alignment;
     }
 
+    // The script function an object or a band names: a name of the script's own.
+    QString Handler(const QJsonObject& AObject) const {
+        static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_$][A-Za-z0-9_$]*$)"));
+        QString name = AObject.value(u"onBeforePrint").toString();
+        if (!name.isEmpty() && !identifier.match(name).hasMatch())
+            Fail(Quoted(name) + QStringLiteral(" is not the name of a script function"));
+        return name;
+    }
+
     TReportObject Object(const QJsonValue& AValue) const {
         if (!AValue.isObject()) Fail(QStringLiteral("an object of a band is not an object"));
         const QJsonObject object = AValue.toObject();
@@ -142,6 +152,8 @@ public:
         result.Color = Color(object, "color", result.Color);
         result.LineWidth = Number(object, "lineWidth", result.LineWidth);
         result.Checked = object.value(u"checked").toBool();
+        result.Name = object.value(u"name").toString();
+        result.OnBeforePrint = Handler(object);
         return result;
     }
 
@@ -154,6 +166,8 @@ public:
         if (band.Height < 0) Fail(QStringLiteral("the band \"%1\" has a negative height").arg(QLatin1String(AName)));
         for (const auto& item : object.value(u"objects").toArray())
             band.Objects.push_back(Object(item));
+        band.Name = object.value(u"name").toString();
+        band.OnBeforePrint = Handler(object);
         return band;
     }
 

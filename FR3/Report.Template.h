@@ -51,6 +51,9 @@ struct TReportObject {
     QColor Color = Qt::black;
     double LineWidth = 0.5;
     bool Checked = false; // a check box without expression
+    // The name the report's script knows the object by, and the script's function called before
+    // the object is printed (none: empty).
+    QString Name, OnBeforePrint;
 };
 
 enum class TReportBandKind {
@@ -70,6 +73,8 @@ struct TReportBand {
     TReportBandKind Kind = TReportBandKind::ReportTitle;
     double Height = 0;
     std::vector<TReportObject> Objects;
+    // As for objects: the band's name and the script's function called before it is printed.
+    QString Name, OnBeforePrint;
 };
 
 // A group over the records of its data band: a header whenever the condition's value changes and a
@@ -112,7 +117,8 @@ public:
     TReportPageSetup Page;
     std::optional<TReportBand> ReportTitle, PageHeader, ColumnHeader, ColumnFooter, PageFooter, ReportSummary;
     std::vector<TReportDataBand> Data;
-    // The template's own lists of data sources and variables, and its script (kept, never run).
+    // The template's own lists of data sources and variables, and its script: run by the report's
+    // script runner (Report.Engine) at the start of each run.
     QStringList DataSources, Variables;
     QString ScriptLanguage, Script;
     // Where a picture's relative file name starts.

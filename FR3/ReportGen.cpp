@@ -22,6 +22,114 @@ std::map<QString, TFR3DocumentGenerator*>& OpenDesigners() {
     static std::map<QString, TFR3DocumentGenerator*> designers;
     return designers;
 }
+// The script of a template, evaluated in the app's context inside a function of its own; the
+// function answers a dispatcher through which the report hands it the data sources, starts it,
+// looks up the variables it set and calls the functions its bands and objects name.
+const char* const SScriptFrame = R"js((function (getGlobalValue, getValue) {
+    const __values = new Map(), __sources = new Map();
+    const Report = {
+        Get(name) {
+            name = String(name);
+            if (__values.has(name)) return __values.get(name);
+            const dot = name.indexOf('.');
+            if (dot > 0 && __sources.has(name.slice(0, dot)))
+                return getValue(__sources.get(name.slice(0, dot)), name.slice(dot + 1));
+            return getGlobalValue(name);
+        },
+        Set(name, value) { __values.set(String(name), value); },
+        get DataSources() { return [...__sources.keys()]; },
+    };
+    const Get = Report.Get, Set = Report.Set;
+    let __handlers = {};
+    function __run() {
+{SCRIPT}
+;
+        return {HANDLERS};
+    }
+    return function (kind, a, b, c) {
+        switch (kind) {
+        case 'source': __sources.set(a, b); return null;
+        case 'start': __handlers = __run(); return null;
+        case 'get': return __values.has(a) ? [true, __values.get(a)] : [false, null];
+        case 'fire': {
+            const handler = __handlers[a];
+            if (typeof handler !== 'function') throw new Error('The report script has no function ' + a);
+            const sender = {};
+            b.forEach((name, i) => { sender[name] = c[i]; });
+            handler.call(sender, sender);
+            return b.map((name) => sender[name]);
+        }
+        }
+        return null;
+    };
+}))js";
+
+// Runs a template's script in the app's script context, through the generator's callables.
+class TAppReportScript : public TReportScript {
+public:
+    explicit TAppReportScript(TFR3DocumentGenerator* AGenerator) : fGenerator(AGenerator) {}
+
+    void Start(const QString& ALanguage, const QString& AText, const QStringList& AHandlers) override {
+        fDispatch.Clear();
+        const QString language = ALanguage.trimmed();
+        if (!language.isEmpty() && language.compare(u"JScript", Qt::CaseInsensitive) != 0 &&
+            language.compare(u"JavaScript", Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("The report script's language %1 is not supported: it is JScript").arg(language));
+        TObject* context = fGenerator->ScriptContext();
+        if (!context)
+            throw Exception(QStringLiteral("The report's script cannot run here: it needs the app's script engine"));
+        QStringList handlers;
+        for (const QString& name : AHandlers)
+            handlers << QStringLiteral("%1: typeof %1 === 'function' ? %1 : undefined").arg(name);
+        QString code = QString::fromUtf8(SScriptFrame);
+        code.replace(QStringLiteral("{HANDLERS}"), u'{' + handlers.join(QStringLiteral(", ")) + u'}');
+        code.replace(QStringLiteral("{SCRIPT}"), AText);
+        const TRef<ICallable> frame = CallableOf(ScriptBinding()->Eval(context, QStringLiteral("report-script.js"), code, {}, {}));
+        if (!frame) throw Exception(QStringLiteral("The report's script could not be evaluated"));
+        fDispatch = TVariant(static_cast<IUnknown*>(
+            CallableOf(frame->Call2(Callable(fGenerator->GlobalValueCallable()), Callable(fGenerator->ValueCallable())))
+                .get()));
+        const TRef<ICallable> dispatch = Dispatch();
+        for (const auto& dataSet : fGenerator->DataSets())
+            dispatch->Call3(TVariant(QStringLiteral("source")), TVariant(dataSet->UserName()), TVariant(dataSet->DataSource()));
+        dispatch->Call1(TVariant(QStringLiteral("start")));
+    }
+
+    bool Lookup(const QString& AName, TVariant& AValue) override {
+        const TVariant answer = Dispatch()->Call2(TVariant(QStringLiteral("get")), TVariant(AName));
+        if (!answer.IsArray() || answer.ArrayCount() < 2) return false;
+        if (!answer.GetElement(answer.ArrayLowBound()).AsBoolean()) return false;
+        AValue = answer.GetElement(answer.ArrayLowBound() + 1);
+        return true;
+    }
+
+    void Fire(const QString& AHandler, const QStringList& ANames, TVariantArray& AValues) override {
+        TVariant names = TVariant::CreateArray(varVariant, 0, int32_t(ANames.size()) - 1);
+        TVariant values = TVariant::CreateArray(varVariant, 0, int32_t(AValues.size()) - 1);
+        for (int32_t i = 0; i < ANames.size(); ++i)
+            names.PutElement(i, TVariant(ANames[i]));
+        for (int32_t i = 0; i < AValues.size(); ++i)
+            values.PutElement(i, AValues[i]);
+        const TVariant answer = Dispatch()->Call4(TVariant(QStringLiteral("fire")), TVariant(AHandler), names, values);
+        if (!answer.IsArray()) return;
+        for (int32_t i = 0; i < AValues.size() && i < answer.ArrayCount(); ++i)
+            AValues[i] = answer.GetElement(answer.ArrayLowBound() + i);
+    }
+
+private:
+    static TVariant Callable(const TRef<ICallable>& ACallable) {
+        return ACallable ? TVariant(static_cast<IUnknown*>(ACallable.get())) : TVariant();
+    }
+    TRef<ICallable> Dispatch() const {
+        TRef<ICallable> dispatch = CallableOf(fDispatch);
+        if (!dispatch) throw Exception(QStringLiteral("The report's script has not started"));
+        return dispatch;
+    }
+
+    TFR3DocumentGenerator* fGenerator; // owns this
+    TVariant fDispatch;
+};
+
 } // namespace
 
 TFR3DocumentGenerator::TFR3DocumentGenerator(const QStringList& AVariables, const QStringList& ADataSources,
@@ -36,7 +144,17 @@ TFR3DocumentGenerator::TFR3DocumentGenerator(const QStringList& AVariables, cons
     _Variables = AVariables;
     _Report = std::make_unique<TReport>();
     _Report->OnGetValue = [this](const QString& AName) { return GetVariableValue(AName); };
+    _Script = std::make_unique<TAppReportScript>(this);
+    _Report->Script = _Script.get();
     ++LiveGenerators();
+}
+
+TObject* TFR3DocumentGenerator::ScriptContext() const {
+    for (const TRef<ICallable>* callable : {&_getVariableValue, &_getDataSource, &_getFieldNames, &_getFieldTypes,
+                                            &_gotoFirst, &_gotoNext, &_gotoPrior, &_getLength, &_getValue})
+        if (auto* object = dynamic_cast<Tv8Object*>(callable->get()); object && object->js_context())
+            return object->js_context();
+    return nullptr;
 }
 
 TFR3DocumentGenerator::~TFR3DocumentGenerator() {
@@ -55,6 +173,16 @@ QStringList TFR3DocumentGenerator::DataSourceNames() const {
     return names;
 }
 
+QList<TDesignDataSource> TFR3DocumentGenerator::DesignDataSources() const {
+    QList<TDesignDataSource> sources;
+    for (const auto& dataSet : _DataSets) {
+        TDesignDataSource source{dataSet->UserName(), {}};
+        dataSet->GetFieldList(source.Fields);
+        sources << source;
+    }
+    return sources;
+}
+
 TFR3DocumentGenerator* TFR3DocumentGenerator::OpenDesigner(const QString& ATemplatePath) {
     const auto found = OpenDesigners().find(ATemplatePath);
     return found == OpenDesigners().end() ? nullptr : found->second;
@@ -68,7 +196,7 @@ void TFR3DocumentGenerator::Design(const QString& ATemplatePath, const TRef<ICal
     _Report->DataSets = ReportDataSets();
     _Report->Variables = _Variables;
     auto form = std::make_unique<TfrxDesignerFormEx>();
-    form->Designer()->SetData(DataSourceNames(), _Variables);
+    form->Designer()->SetData(DesignDataSources(), _Variables);
     form->Designer()->LoadFromFile(ATemplatePath);
     form->setWindowTitle(ATemplatePath);
     _Designer = form.release();
@@ -144,6 +272,14 @@ void TFR3DocumentGenerator::Export(const QString& AOutputPath) {
         ExportTiff(pages, AOutputPath, 300);
     else if (extension == u".odt")
         ExportOdt(pages, AOutputPath);
+    else if (extension == u".ods")
+        ExportOds(pages, AOutputPath);
+    else if (extension == u".rtf")
+        ExportRtf(pages, AOutputPath);
+    else if (extension == u".xml")
+        ExportSpreadsheetXml(pages, AOutputPath);
+    else if (extension == u".xls")
+        ExportXls(pages, AOutputPath);
     else if (extension == u".qrp")
         ExportPrepared(pages, AOutputPath);
     else

@@ -2,7 +2,9 @@
 // variables and data sources and nine callables; the generator makes one data set per data source
 // (asking the app at once for each one's object, field names and types), answers the report's
 // questions by calling the app back, prepares the report and exports it by file extension.
-// Every callable runs on the calling (GUI) thread, inside the call that needs it.
+// Every callable runs on the calling (GUI) thread, inside the call that needs it. A template's
+// script runs in the app's own script context (that of its callables), where it reaches the
+// report's data sets and variables through Report.Get and the app's functions.
 #pragma once
 
 #include "FR3/Report.Designer.h"
@@ -41,8 +43,9 @@ public:
     // Loads the template (none when the file is missing), gives the report the generator's data
     // sets and variables, prepares it and exports it to the output path.
     void Generate(const QString& ATemplatePath, const QString& AOutputPath);
-    // The prepared pages by the path's lower-cased extension: ".pdf", ".tif"/".tiff", ".odt" or
-    // ".qrp"; any other fails before anything is written.
+    // The prepared pages by the path's lower-cased extension: ".pdf", ".tif"/".tiff", ".odt",
+    // ".ods", ".rtf", ".xml" (the spreadsheet), ".xls" or ".qrp"; any other fails before anything is
+    // written.
     void Export(const QString& AOutputPath);
 
     // Opens the restricted designer for the template in a window of its own (a missing file starts
@@ -58,7 +61,15 @@ public:
     // The generator whose designer shows the template of exactly that path; null for none.
     static TFR3DocumentGenerator* OpenDesigner(const QString& ATemplatePath);
     QStringList DataSourceNames() const;
+    // The data sources with their fields, as the designer's data tree lists them.
+    QList<TDesignDataSource> DesignDataSources() const;
     const QStringList& Variables() const { return _Variables; }
+
+    // The app's script context, reached through its callables; null when none of them is a
+    // script function.
+    TObject* ScriptContext() const;
+    const TRef<ICallable>& GlobalValueCallable() const { return _getVariableValue; }
+    const TRef<ICallable>& ValueCallable() const { return _getValue; }
 
     // The live generators (for the tests of the view's lifecycle).
     static int LiveCount();
@@ -80,6 +91,8 @@ private:
     TRef<ICallable> _getVariableValue, _getDataSource, _getFieldNames, _getFieldTypes, _gotoFirst, _gotoNext,
         _gotoPrior, _getLength, _getValue, _onClose;
     std::unique_ptr<TReport> _Report;
+    // Runs the report's script in the app's script engine.
+    std::unique_ptr<TReportScript> _Script;
     QStringList _Variables;
     std::vector<std::unique_ptr<TFRDataSet>> _DataSets;
     QPointer<TfrxDesignerFormEx> _Designer;

@@ -119,7 +119,7 @@ void TReportView::Rebuild() {
         if (_Designer) return;
         auto* designer = new TReportDesigner(this);
         _Designer = designer;
-        designer->SetData(generator->DataSourceNames(), report->Variables);
+        designer->SetData(generator->DesignDataSources(), report->Variables);
         if (fDesigned)
             designer->LoadFromJson(*fDesigned, fTemplatePath);
         else

@@ -10,6 +10,14 @@
 #include "ui/tests/UITestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QScrollArea>
+#include <QDoubleSpinBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUndoStack>
+#include <QWheelEvent>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
@@ -210,8 +218,14 @@ TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate)
     for (const QToolBar* bar : window->findChildren<QToolBar*>())
         for (const QAction* action : bar->actions())
             if (!action->isSeparator()) commands << action->text();
-    EXPECT_EQ(commands, (QStringList{QStringLiteral("Text"), QStringLiteral("Picture"), QStringLiteral("Line"),
-                                     QStringLiteral("Rectangle"), QStringLiteral("Check box"), QStringLiteral("Save")}));
+    // The designer's own commands, and Save; no new report, no open, no save as, no recent files.
+    for (const char* text : {"Text", "Picture", "Line", "Rectangle", "Check box", "Undo", "Redo", "Cut", "Copy", "Paste",
+                             "Delete", "Add band", "Remove band", "Band up", "Band down", "Page setup...", "Script...",
+                             "Snap to grid", "Save"})
+        EXPECT_TRUE(commands.contains(QString::fromLatin1(text))) << text;
+    for (const QString& command : commands)
+        for (const char* refused : {"New", "Open", "Save as", "Save As", "Recent"})
+            EXPECT_FALSE(command.contains(QLatin1String(refused))) << command.toStdString();
 
     // The variables and data sources are listed, none of them editable.
     auto* tree = window->findChild<QTreeWidget*>();
@@ -253,6 +267,13 @@ TEST_F(ReportExportsTest, TheDesignerOffersNoNewOpenOrSaveAsAndSavesTheTemplate)
 
 // ---- the designer widget --------------------------------------------------------------------------
 
+QStringList Titles(const TReportDesigner& ADesigner) {
+    QStringList titles;
+    for (const TDesignBand& band : ADesigner.Bands())
+        titles << band.Title;
+    return titles;
+}
+
 class ReportDesignerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -263,6 +284,9 @@ protected:
         fDesigner.SetData({QStringLiteral("Customers")}, {QStringLiteral("Title")});
         fDesigner.LoadFromFile(fTemplate);
         fDesigner.show();
+        // The designer's keys work in the active window.
+        fDesigner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fDesigner));
     }
     QPoint At(int ABand, double ALeft, double ATop) const { return fDesigner.Page()->PointOf(ABand, {ALeft, ATop}); }
     QWidget* ToolButton(const QString& AText) const {
@@ -284,10 +308,7 @@ protected:
 TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {
     TReportDesigner designer(nullptr);
     designer.LoadFromFile(ExampleTemplate());
-    QStringList titles;
-    for (const TDesignBand& band : designer.Bands())
-        titles << band.Title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
+    EXPECT_EQ(Titles(designer), (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
                                    QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
                                    QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
                                    QStringLiteral("Report summary")}));
@@ -387,6 +408,453 @@ TEST_F(ReportDesignerTest, ThePropertyListEditsTheSelectionAndRefusesWhatNoTempl
     properties->item(Row(QStringLiteral("Data source")), 1)->setText(QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("dataSource")], QStringLiteral("Orders"));
     EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("printIfEmpty")], true);
+}
+
+TEST_F(ReportDesignerTest, TheSelectionMovesAndSizesByHandlesAndArrowKeysOnTheGridAndEveryStepIsUndone) {
+    const QJsonObject original = fDesigner.Json();
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    ASSERT_EQ(fDesigner.SelectedObject(), 0);
+    const QList<QPointF> handles = fDesigner.Page()->Handles();
+    ASSERT_EQ(handles.size(), 8);
+    const double scale = fDesigner.Scale();
+    // The left side's handle dragged 10.3 mm right: the left edge moves, snapped, the right stays.
+    const QPoint left = handles[7].toPoint();
+    QTest::mousePress(page, Qt::LeftButton, {}, left);
+    QTest::mouseMove(page, left + QPoint(int(5 * scale), 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, left + QPoint(int(std::lround(10.3 * scale)), 0));
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(10, 0, 70, 8));
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 1) << "a drag is one change";
+    // The bottom right handle: both sides below and right follow.
+    const QPoint corner = fDesigner.Page()->Handles()[4].toPoint();
+    QTest::mousePress(page, Qt::LeftButton, {}, corner);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, corner - QPoint(int(std::lround(20 * scale)), int(std::lround(2 * scale))));
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(10, 0, 50, 6));
+    // Arrow keys move by a step of the grid, with Shift they size; without snapping by a tenth.
+    QTest::keyClick(page, Qt::Key_Right);
+    QTest::keyClick(page, Qt::Key_Down);
+    QTest::keyClick(page, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(fDesigner.ObjectsOf(0)[0].Bounds, QRectF(11, 1, 51, 6));
+    fDesigner.Action(QStringLiteral("Snap to grid"))->trigger();
+    EXPECT_FALSE(fDesigner.SnapToGrid());
+    QTest::keyClick(page, Qt::Key_Left);
+    EXPECT_NEAR(fDesigner.ObjectsOf(0)[0].Bounds.left(), 10.9, 1e-9);
+    const QJsonObject moved = fDesigner.Json();
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 6);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fDesigner.Json(), original);
+    EXPECT_FALSE(fDesigner.Action(QStringLiteral("Undo"))->isEnabled());
+    for (int i = 0; i < 6; ++i)
+        fDesigner.Action(QStringLiteral("Redo"))->trigger();
+    EXPECT_EQ(fDesigner.Json(), moved);
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("tag")], 7);
+}
+
+TEST_F(ReportDesignerTest, ObjectsAreCutCopiedPastedAndDeletedByTheirKeys) {
+    const QJsonObject original = fDesigner.Json();
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+    // Into the data band, twice: the second copy is set off from the first by a step of the grid.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 50, 2));
+    ASSERT_EQ(fDesigner.SelectedBand(), 1);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds, QRectF(0, 0, 80, 8));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds, QRectF(1, 1, 80, 8));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Text, QStringLiteral("[Title]"));
+    EXPECT_EQ(fDesigner.SelectedObject(), 1);
+    QTest::keyClick(page, Qt::Key_Delete);
+    EXPECT_EQ(fDesigner.ObjectsOf(1).size(), 1u);
+    // Cut from the header, pasted back.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(0, 40, 4));
+    QTest::keyClick(page, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(fDesigner.ObjectsOf(0).empty());
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(0).size(), 1u);
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0][QStringLiteral("tag")], 7)
+        << "a copy keeps the properties the designer does not know";
+    while (fDesigner.UndoStack()->canUndo())
+        fDesigner.UndoStack()->undo();
+    EXPECT_EQ(fDesigner.Json(), original);
+}
+
+TEST_F(ReportDesignerTest, ShiftAndAClickSelectSeveralObjectsThatMoveCopyAndGoTogether) {
+    fDesigner.AddObject(1, TReportObjectKind::Text, {0, 0});
+    fDesigner.AddObject(1, TReportObjectKind::Rectangle, {40, 0});
+    QWidget* page = fDesigner.Page();
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 2, 2));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 42, 2));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{0, 1}));
+    EXPECT_EQ(fDesigner.SelectedObject(), 1) << "the property list shows the last one";
+    EXPECT_TRUE(fDesigner.Page()->Handles().isEmpty()) << "several objects have no handles";
+    // Dragged by one of them, both go; the arrow keys move both.
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 2, 2));
+    QTest::mouseMove(page, At(1, 4, 2));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 7, 2));
+    QTest::keyClick(page, Qt::Key_Down);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].Bounds.topLeft(), QPointF(5, 1));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds.topLeft(), QPointF(45, 1));
+    EXPECT_EQ(fDesigner.UndoStack()->count(), 4) << "two objects added, one drag, one key";
+    // Copied and pasted together, then deleted together.
+    QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 4u);
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{2, 3}));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[3].Bounds.topLeft(), QPointF(46, 2));
+    QTest::keyClick(page, Qt::Key_Delete);
+    EXPECT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    // Shift and a click on a selected object takes it out.
+    QTest::mouseClick(page, Qt::LeftButton, {}, At(1, 7, 3));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 47, 3));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, At(1, 7, 3));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{1}));
+    // A frame drawn on the band's free ground selects the objects it touches.
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 3, 4.5));
+    QTest::mouseMove(page, At(1, 30, 4));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 50, 4));
+    EXPECT_EQ(fDesigner.SelectedObjects(), (QList<int>{0, 1}));
+    QTest::mousePress(page, Qt::LeftButton, {}, At(1, 37, 4.5));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, At(1, 39, 4));
+    EXPECT_TRUE(fDesigner.SelectedObjects().isEmpty());
+    EXPECT_EQ(fDesigner.SelectedBand(), 1);
+}
+
+TEST_F(ReportDesignerTest, BandsOfEveryKindAreAddedRemovedAndReordered) {
+    TReportDesigner designer(nullptr);
+    designer.resize(900, 600);
+    designer.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}},
+                      TDesignDataSource{QStringLiteral("Orders"), {QStringLiteral("Number")}}},
+                     {QStringLiteral("Title")});
+    designer.LoadFromFile(fDir.filePath(QStringLiteral("new.json")));
+    designer.show();
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
+    const auto add = [&](const char* AKind) {
+        for (QAction* action : designer.BandMenu()->actions())
+            if (action->text() == QLatin1String(AKind)) return action->trigger();
+        FAIL() << AKind;
+    };
+    for (const char* kind : {"Report summary", "Page footer", "Column footer", "Column header", "Page header", "Report title",
+                             "Master data", "Master data"})
+        add(kind);
+    const auto select = [&](const QString& ATitle) {
+        for (int band = 0; band < designer.Bands().size(); ++band)
+            if (designer.Bands()[band].Title == ATitle) return designer.Select(band, -1);
+        FAIL() << ATitle.toStdString();
+    };
+    // A detail band, a group and its footer for the first data band.
+    select(QStringLiteral("Master data: Customers"));
+    add("Detail data");
+    select(QStringLiteral("Master data: Customers"));
+    add("Group header");
+    add("Group footer");
+    add("Page header");
+    EXPECT_EQ(designer.Status()->text(), QStringLiteral("The report has a page header already"));
+    EXPECT_EQ(Titles(designer), (QStringList{QStringLiteral("Report title"), QStringLiteral("Page header"),
+                                   QStringLiteral("Column header"), QStringLiteral("Group header: [Customers.Name]"),
+                                   QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
+                                   QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Master data: Orders"),
+                                   QStringLiteral("Column footer"), QStringLiteral("Page footer"),
+                                   QStringLiteral("Report summary")}));
+    // The second data band moved up before the first, with its own bands staying with each.
+    designer.Select(7, -1);
+    EXPECT_FALSE(designer.Action(QStringLiteral("Band down"))->isEnabled());
+    designer.Action(QStringLiteral("Band up"))->trigger();
+    EXPECT_EQ(designer.Bands()[designer.SelectedBand()].Title, QStringLiteral("Master data: Orders"));
+    EXPECT_EQ(designer.Json()[QStringLiteral("data")][1][QStringLiteral("groups")][0][QStringLiteral("condition")],
+              QStringLiteral("[Customers.Name]"));
+    // The group header goes with its footer; the page header by the Delete key once selected.
+    int group = -1;
+    for (int band = 0; band < designer.Bands().size(); ++band)
+        if (designer.Bands()[band].Kind == TReportBandKind::GroupHeader) group = band;
+    designer.Select(group, -1);
+    designer.Action(QStringLiteral("Remove band"))->trigger();
+    EXPECT_FALSE(designer.Json()[QStringLiteral("data")][1].toObject().contains(u"groups") &&
+                 !designer.Json()[QStringLiteral("data")][1][QStringLiteral("groups")].toArray().isEmpty());
+    designer.Select(1, -1);
+    designer.Page()->setFocus();
+    QTest::keyClick(designer.Page(), Qt::Key_Delete);
+    EXPECT_FALSE(designer.Json().contains(u"pageHeader"));
+    EXPECT_EQ(designer.Bands().size(), 8);
+    // What was designed is a template the report reads.
+    const TReportTemplate designed =
+        TReportTemplate::FromJson(QJsonDocument(designer.Json()).toJson(), QString(), QStringLiteral("designed"));
+    EXPECT_EQ(designed.Data.size(), 2u);
+    EXPECT_EQ(designed.Data[1].Details.size(), 1u);
+    while (designer.UndoStack()->canUndo())
+        designer.UndoStack()->undo();
+    EXPECT_EQ(designer.Json(), QJsonObject());
+}
+
+TEST_F(ReportDesignerTest, ThePageIsSetUpInItsDialogAndZoomedByTheBoxTheWheelAndTheFits) {
+    fDesigner.Action(QStringLiteral("Page setup..."))->trigger();
+    auto* dialog = fDesigner.findChild<TPageSetupDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SizeBox()->currentText(), QStringLiteral("Custom")) << "100 x 100 mm";
+    dialog->SizeBox()->setCurrentText(QStringLiteral("A5"));
+    dialog->OrientationBox()->setCurrentText(QStringLiteral("Landscape"));
+    EXPECT_EQ(dialog->WidthBox()->value(), 210);
+    EXPECT_EQ(dialog->HeightBox()->value(), 148);
+    dialog->MarginBox(0)->setValue(5);
+    dialog->accept();
+    const QJsonObject page = fDesigner.Json()[QStringLiteral("page")].toObject();
+    EXPECT_EQ(page[QStringLiteral("width")], 210);
+    EXPECT_EQ(page[QStringLiteral("height")], 148);
+    EXPECT_EQ(page[QStringLiteral("orientation")], QStringLiteral("landscape"));
+    EXPECT_EQ(page[QStringLiteral("margins")][QStringLiteral("left")], 5);
+    EXPECT_EQ(fDesigner.Template().Page.Width, 210);
+    EXPECT_EQ(fDesigner.Page()->width(), int(std::lround(195 * fDesigner.Scale())));
+    fDesigner.UndoStack()->undo();
+    EXPECT_EQ(fDesigner.Template().Page.Width, 100);
+
+    // The report's script in its dialog: a change of its own, the language kept or JScript.
+    fDesigner.Action(QStringLiteral("Script..."))->trigger();
+    auto* script = fDesigner.findChild<QDialog*>(QStringLiteral("Script"));
+    ASSERT_NE(script, nullptr);
+    auto* editor = script->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setPlainText(QStringLiteral("function Hide(sender) {\n  sender.visible = false;\n}"));
+    script->accept();
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("script")].toObject(),
+              (QJsonObject{{QStringLiteral("language"), QStringLiteral("JScript")},
+                           {QStringLiteral("text"), QStringLiteral("function Hide(sender) {\n  sender.visible = false;\n}")}}));
+    fDesigner.UndoStack()->undo();
+    EXPECT_FALSE(fDesigner.Json().contains(u"script"));
+
+    const double scale100 = fDesigner.Scale();
+    QComboBox* zoom = fDesigner.ZoomBox();
+    zoom->setCurrentText(QStringLiteral("200%"));
+    emit zoom->textActivated(QStringLiteral("200%"));
+    EXPECT_DOUBLE_EQ(fDesigner.Scale(), 2 * scale100);
+    // Ctrl and the wheel: a tenth more a notch.
+    QWheelEvent wheel(QPointF(10, 10), fDesigner.Page()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fDesigner.Page(), &wheel);
+    EXPECT_NEAR(fDesigner.Zoom(), 220, 1e-9);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("220%"));
+    emit zoom->textActivated(QStringLiteral("Fit width"));
+    EXPECT_EQ(fDesigner.ZoomFit(), TReportDesigner::TZoomFit::Width);
+    EXPECT_NEAR(fDesigner.Page()->width(), fDesigner.Area()->viewport()->width() - 8, 2);
+    emit zoom->textActivated(QStringLiteral("Whole page"));
+    EXPECT_LE(fDesigner.Page()->height(), fDesigner.Area()->viewport()->height());
+    EXPECT_LE(fDesigner.Page()->width(), fDesigner.Area()->viewport()->width());
+}
+
+TEST_F(ReportDesignerTest, PicturesAreDrawnAndFieldsAreDraggedFromTheDataTree) {
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fDir.filePath(QStringLiteral("red.png"))));
+    fDesigner.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}}},
+                      {QStringLiteral("Title")});
+    fDesigner.AddObject(1, TReportObjectKind::Picture, {50, 0});
+    fDesigner.SetProperty(QStringLiteral("File"), QStringLiteral("red.png"));
+    fDesigner.SetProperty(QStringLiteral("Height"), QStringLiteral("8"));
+    fDesigner.Select(1, -1);
+    QCoreApplication::processEvents();
+    const QImage shown = fDesigner.Page()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(fDesigner.Page()->PointOf(1, {60, 4})), QColor(Qt::red));
+
+    // A field dragged from the tree and dropped on the band is a text of its expression there.
+    QTreeWidgetItem* name = fDesigner.DataTree()->topLevelItem(0)->child(0)->child(0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(0), QStringLiteral("Name"));
+    EXPECT_TRUE(name->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(name->flags() & Qt::ItemIsEditable);
+    auto* tree = static_cast<TDesignDataTree*>(fDesigner.DataTree());
+    const std::unique_ptr<QMimeData> data(tree->mimeData({name}));
+    ASSERT_NE(data, nullptr);
+    const QPoint at = At(1, 10.2, 1.1);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fDesigner.Page(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fDesigner.Page(), &drop);
+    ASSERT_EQ(fDesigner.ObjectsOf(1).size(), 2u);
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Text, QStringLiteral("[Customers.Name]"));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[1].Bounds.topLeft(), QPointF(10, 1));
+    // A variable too.
+    const std::unique_ptr<QMimeData> variable(tree->mimeData({fDesigner.DataTree()->topLevelItem(1)->child(0)}));
+    EXPECT_EQ(variable->text(), QStringLiteral("[Title]"));
+}
+
+TEST_F(ReportDesignerTest, ThePropertyListEditsEveryPropertyOfObjectsAndBands) {
+    QTest::mouseClick(fDesigner.Page(), Qt::LeftButton, {}, At(0, 40, 4));
+    QTableWidget* properties = fDesigner.Properties();
+    const struct {
+        const char* Property;
+        const char* Value;
+        const char* Key;
+        const char* Sub;
+        QJsonValue Expected;
+    } edits[] = {{"Name", "Memo1", "name", nullptr, QStringLiteral("Memo1")},
+                 {"Underline", "true", "font", "underline", true},
+                 {"Italic", "true", "font", "italic", true},
+                 {"Font name", "DejaVu Serif", "font", "name", QStringLiteral("DejaVu Serif")},
+                 {"Font color", "#FF0000", "font", "color", QStringLiteral("#FF0000")},
+                 {"Vertical align", "bottom", "valign", nullptr, QStringLiteral("bottom")},
+                 {"Word wrap", "true", "wordWrap", nullptr, true},
+                 {"Frame", "all", "frame", "lines", QStringLiteral("all")},
+                 {"Frame width", "2", "frame", "width", 2},
+                 {"Frame color", "#0000FF", "frame", "color", QStringLiteral("#0000FF")},
+                 {"Hint", "[Title] here", "hint", nullptr, QStringLiteral("[Title] here")},
+                 {"On before print", "Memo1BeforePrint", "onBeforePrint", nullptr, QStringLiteral("Memo1BeforePrint")}};
+    for (const auto& edit : edits) {
+        const int row = Row(QString::fromUtf8(edit.Property));
+        ASSERT_GE(row, 0) << edit.Property;
+        properties->item(row, 1)->setText(QString::fromUtf8(edit.Value));
+        const QJsonObject object = fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0].toObject();
+        const QJsonValue value = edit.Sub ? object[QString::fromUtf8(edit.Key)][QString::fromUtf8(edit.Sub)]
+                                          : object[QString::fromUtf8(edit.Key)];
+        EXPECT_EQ(value, edit.Expected) << edit.Property;
+        EXPECT_EQ(properties->item(row, 1)->text(), QString::fromUtf8(edit.Value).toLower() == u"#ff0000"
+                                                        ? QStringLiteral("#ff0000")
+                                                        : properties->item(row, 1)->text());
+    }
+    // An empty value of an optional property removes it.
+    properties->item(Row(QStringLiteral("Hint")), 1)->setText(QString());
+    EXPECT_FALSE(fDesigner.Json()[QStringLiteral("pageHeader")][QStringLiteral("objects")][0].toObject().contains(u"hint"));
+    // A line's and a check box's own properties.
+    fDesigner.AddObject(1, TReportObjectKind::Line, {0, 2});
+    EXPECT_GE(Row(QStringLiteral("Line width")), 0);
+    EXPECT_LT(Row(QStringLiteral("Font size")), 0);
+    properties->item(Row(QStringLiteral("Line width")), 1)->setText(QStringLiteral("1.5"));
+    EXPECT_EQ(fDesigner.ObjectsOf(1)[0].LineWidth, 1.5);
+    fDesigner.AddObject(1, TReportObjectKind::CheckBox, {40, 1});
+    properties->item(Row(QStringLiteral("Checked")), 1)->setText(QStringLiteral("true"));
+    EXPECT_TRUE(fDesigner.ObjectsOf(1)[1].Checked);
+    // A band's name and function.
+    fDesigner.Select(1, -1);
+    properties->item(Row(QStringLiteral("Name")), 1)->setText(QStringLiteral("Customers1"));
+    properties->item(Row(QStringLiteral("On before print")), 1)->setText(QStringLiteral("not a name()"));
+    EXPECT_EQ(fDesigner.Json()[QStringLiteral("data")][0][QStringLiteral("name")], QStringLiteral("Customers1"));
+    EXPECT_FALSE(fDesigner.Json()[QStringLiteral("data")][0].toObject().contains(u"onBeforePrint"));
+    EXPECT_TRUE(fDesigner.Status()->text().contains(u"is not the name of a script function")) << fDesigner.Status()->text().toStdString();
+}
+
+TEST_F(ReportDesignerTest, TheExampleDesignedFromAnEmptyTemplatePrintsTheExamplesPages) {
+    TReportDesigner designer(nullptr);
+    designer.resize(1000, 700);
+    designer.SetData({TDesignDataSource{QStringLiteral("Customers"), {QStringLiteral("Name"), QStringLiteral("City")}},
+                      TDesignDataSource{QStringLiteral("Orders"),
+                                        {QStringLiteral("Customer"), QStringLiteral("Number"), QStringLiteral("Amount")}}},
+                     {QStringLiteral("Title")});
+    const QString path = fDir.filePath(QStringLiteral("designed-example.json"));
+    designer.LoadFromFile(path);
+    designer.show();
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
+    QTableWidget* properties = designer.Properties();
+    const auto set = [&](const char* AProperty, const QString& AValue) {
+        for (int row = 0; row < properties->rowCount(); ++row)
+            if (properties->item(row, 0)->text() == QLatin1String(AProperty)) {
+                properties->item(row, 1)->setText(AValue);
+                return;
+            }
+        ADD_FAILURE() << AProperty;
+    };
+    const auto band = [&](const QString& ATitle) {
+        for (int index = 0; index < designer.Bands().size(); ++index)
+            if (designer.Bands()[index].Title == ATitle) return index;
+        ADD_FAILURE() << ATitle.toStdString();
+        return 0;
+    };
+    const auto select = [&](const QString& ATitle) {
+        const int index = band(ATitle);
+        QTest::mouseClick(designer.Page(), Qt::LeftButton, {}, designer.Page()->PointOf(index, {70, -0.5 * TDesignPage::kTitleHeight / designer.Scale()}));
+    };
+    const auto addBand = [&](const char* AKind) {
+        for (QAction* action : designer.BandMenu()->actions())
+            if (action->text() == QLatin1String(AKind)) return action->trigger();
+    };
+    // The page: 100 mm square, margins of 10 mm.
+    designer.Action(QStringLiteral("Page setup..."))->trigger();
+    auto* setup = designer.findChild<TPageSetupDialog*>();
+    ASSERT_NE(setup, nullptr);
+    setup->SizeBox()->setCurrentText(QStringLiteral("Custom"));
+    setup->WidthBox()->setValue(100);
+    setup->HeightBox()->setValue(100);
+    setup->accept();
+    // The bands.
+    for (const char* kind : {"Page header", "Page footer", "Report summary", "Master data"})
+        addBand(kind);
+    select(QStringLiteral("Master data: Customers"));
+    addBand("Detail data");
+    select(QStringLiteral("Master data: Customers"));
+    addBand("Group header");
+    addBand("Group footer");
+    select(QStringLiteral("Page footer"));
+    set("Height", QStringLiteral("8"));
+    ASSERT_EQ(Titles(designer), (QStringList{QStringLiteral("Page header"), QStringLiteral("Group header: [Customers.Name]"),
+                                             QStringLiteral("Master data: Customers"), QStringLiteral("Detail data: Orders"),
+                                             QStringLiteral("Group footer: [Customers.Name]"), QStringLiteral("Page footer"),
+                                             QStringLiteral("Report summary")}));
+    // A field or a variable dragged from the tree; a text of the tool clicked on its band.
+    const auto drop = [&](const QString& ABand, int ASource, int AField, const QPointF& AAt) {
+        QTreeWidgetItem* top = designer.DataTree()->topLevelItem(ASource < 0 ? 1 : 0);
+        QTreeWidgetItem* item = ASource < 0 ? top->child(AField) : top->child(ASource)->child(AField);
+        const std::unique_ptr<QMimeData> data(static_cast<TDesignDataTree*>(designer.DataTree())->mimeData({item}));
+        const QPoint at = designer.Page()->PointOf(band(ABand), AAt);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(designer.Page(), &enter);
+        QDropEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(designer.Page(), &event);
+    };
+    const auto text = [&](const QString& ABand, const QPointF& AAt, const QString& AText) {
+        for (QAction* action : designer.ToolBar()->actions())
+            if (action->text() == u"Text")
+                QTest::mouseClick(designer.ToolBar()->widgetForAction(action), Qt::LeftButton);
+        QTest::mouseClick(designer.Page(), Qt::LeftButton, {}, designer.Page()->PointOf(band(ABand), AAt + QPointF(0.2, 0.2)));
+        set("Text", AText);
+    };
+    drop(QStringLiteral("Page header"), -1, 0, {0, 0});
+    ASSERT_EQ(designer.SelectedObject(), 0) << designer.Status()->text().toStdString() << " " << designer.SelectedBand();
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "8"}, {"Font size", "12"}, {"Bold", "true"},
+                                          {"Frame", "bottom"}, {"Frame width", "1"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Page footer"), {0, 2}, QStringLiteral("[Page] of [TotalPages]"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "6"}, {"Align", "right"}, {"Font size", "8"}})
+        set(property, QString::fromLatin1(value));
+    drop(QStringLiteral("Master data: Customers"), 0, 1, {0, 0});
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "6"}, {"Italic", "true"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Group header: [Customers.Name]"), {0, 1}, QStringLiteral("Customer [Customers.Name]"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "7"}, {"Bold", "true"}, {"Fill", "#E0E8F0"},
+                                          {"Vertical align", "center"}, {"Hint", "[Customers.Name] of [Customers.City]"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Group footer: [Customers.Name]"), {40, 1}, QStringLiteral("Total [SUM(Orders.Amount)]"));
+    for (const auto& [property, value] : {std::pair{"Width", "40"}, {"Height", "6"}, {"Align", "right"}, {"Frame", "top"}})
+        set(property, QString::fromLatin1(value));
+    drop(QStringLiteral("Detail data: Orders"), 1, 1, {5, 0});
+    set("Height", QStringLiteral("6"));
+    drop(QStringLiteral("Detail data: Orders"), 1, 2, {40, 0});
+    for (const auto& [property, value] : {std::pair{"Width", "40"}, {"Height", "6"}, {"Align", "right"}})
+        set(property, QString::fromLatin1(value));
+    text(QStringLiteral("Report summary"), {0, 2}, QStringLiteral("Grand total [SUM(Orders.Amount)] of [COUNT(Orders)] orders"));
+    for (const auto& [property, value] : {std::pair{"Width", "80"}, {"Height", "7"}, {"Align", "right"}, {"Bold", "true"}})
+        set(property, QString::fromLatin1(value));
+    EXPECT_EQ(designer.Status()->text(), QString());
+    // The page set-up's dialog gave the window's activation up; Ctrl+S is the active window's.
+    designer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
+    QTest::keyClick(designer.Page(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(designer.Modified());
+
+    // The saved template prints the example's pages.
+    TTestApp app;
+    AddCustomersAndOrders(app);
+    const auto pages = [&](const QString& ATemplate) {
+        const auto generator = MakeRef<TFR3DocumentGenerator>(QStringList{QStringLiteral("Title")},
+                                                              QStringList{QStringLiteral("Customers"), QStringLiteral("Orders")},
+                                                              app.Callables());
+        generator->Generate(ATemplate, fDir.filePath(QStringLiteral("pages.qrp")));
+        return generator->Report()->PreparedPages;
+    };
+    const TPreparedReport designed = pages(path), example = pages(ExampleTemplate());
+    ASSERT_EQ(designed.Pages.size(), 3u);
+    EXPECT_EQ(designed, example);
 }
 
 TEST_F(ReportDesignerTest, TheDesignerInTheGallery) {

@@ -262,6 +262,86 @@ TEST_F(ReportLayerTest, ExpressionsReadFieldsTheEngineAndTheApp) {
     EXPECT_THROW_MESSAGE(report.PrepareReport(), "SUM needs a field of a data source: SUM(Nothing.N)");
 }
 
+// A script runner of the test's own: it logs what the report asks, hides the band and the objects
+// its functions are told to, and answers one variable.
+class TTestScript : public TReportScript {
+public:
+    void Start(const QString& ALanguage, const QString& AText, const QStringList& AHandlers) override {
+        Log << QStringLiteral("start %1 %2 %3").arg(ALanguage, AText, AHandlers.join(u','));
+    }
+    bool Lookup(const QString& AName, TVariant& AValue) override {
+        if (AName != u"Title") return false;
+        AValue = Text("from the script");
+        return true;
+    }
+    void Fire(const QString& AHandler, const QStringList& ANames, TVariantArray& AValues) override {
+        Log << AHandler + u' ' + AValues.value(0).AsString();
+        const auto at = [&](const char* AName) -> TVariant& { return AValues[ANames.indexOf(QLatin1String(AName))]; };
+        if (AHandler == u"Row" && at("text").AsString() == u"y") at("visible") = TVariant(false);
+        if (AHandler == u"Row" && at("text").AsString() == u"z") {
+            at("text") = Text("zed");
+            at("fill") = Text("#FF0000");
+            at("left") = TVariant(20.0);
+            at("bold") = TVariant(true);
+        }
+        if (AHandler == u"Band") at("height") = TVariant(at("height").AsDouble() * 2);
+        if (AHandler == u"Hide") at("visible") = TVariant(false);
+    }
+    QStringList Log;
+};
+
+TEST_F(ReportLayerTest, TheTemplatesScriptRunsFirstAndItsFunctionsChangeWhatIsPrinted) {
+    TListDataSet items(QStringLiteral("Items"), {{TVariant(3), Text("x")}, {TVariant(4.5), Text("y")}, {TVariant(1), Text("z")}});
+    const QByteArray json = R"({"page": {"width": 100, "height": 100, "margins": {"left": 0, "top": 0, "right": 0, "bottom": 0}},
+        "pageHeader": {"height": 10, "name": "Header", "onBeforePrint": "Hide", "objects": [{"type": "text", "text": "head"}]},
+        "data": [{"dataSource": "Items", "height": 5, "name": "Rows", "onBeforePrint": "Band", "objects": [
+            {"type": "text", "name": "Name", "onBeforePrint": "Row", "width": 50, "height": 5, "text": "[Items.Name]"}]}],
+        "reportSummary": {"height": 5, "objects": [{"type": "text", "width": 50, "height": 5, "text": "[Title]"}]},
+        "script": {"language": "JScript", "text": "main();"}})";
+    TTestScript script;
+    TReport report;
+    report.DataSets = {&items};
+    report.Script = &script;
+    report.OnGetValue = [](const QString& AName) { return Text(QStringLiteral("app:") + AName); };
+    report.Template = TReportTemplate::FromJson(json, QString(), QStringLiteral("test"));
+    report.PrepareReport();
+    EXPECT_EQ(script.Log.first(), QStringLiteral("start JScript main(); Hide,Band,Row"));
+    EXPECT_EQ(script.Log.mid(1, 3), (QStringList{QStringLiteral("Hide Header"), QStringLiteral("Band Rows"),
+                                                 QStringLiteral("Row Name")}));
+    const std::vector<TPageItem>& printed = report.PreparedPages.Pages.at(0).Items;
+    // The header is hidden, the second row's text too; each row takes twice its height.
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[0].Text, QStringLiteral("x"));
+    EXPECT_EQ(printed[0].Bounds, QRectF(0, 0, 50, 5));
+    EXPECT_EQ(printed[1].Text, QStringLiteral("zed"));
+    EXPECT_EQ(printed[1].Bounds, QRectF(20, 20, 50, 5));
+    EXPECT_EQ(printed[1].Fill, QColor(Qt::red));
+    EXPECT_TRUE(printed[1].Font.Bold);
+    EXPECT_EQ(printed[2].Text, QStringLiteral("from the script")) << "the script's variable comes before the app's";
+    EXPECT_EQ(printed[2].Bounds.top(), 30);
+
+    // Without a runner, a template with a script does not run; a function's name must be a name.
+    report.Script = nullptr;
+    EXPECT_THROW_MESSAGE(report.PrepareReport(), "The report's script cannot run here: it needs the app's script engine");
+    EXPECT_THROW_MESSAGE(TReportTemplate::FromJson(R"({"pageHeader": {"onBeforePrint": "a(); b"}})", QString(),
+                                                   QStringLiteral("test")),
+                         "The report template test is not valid: \"a(); b\" is not the name of a script function");
+    // The generator runs scripts only in an app's script context and only in JScript.
+    QFile file(Out(QStringLiteral("script.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"script": {"language": "JScript", "text": "Set('Title', 1);"}})");
+    file.close();
+    const TRef<TFR3DocumentGenerator> generator = Generator();
+    EXPECT_EQ(generator->ScriptContext(), nullptr);
+    EXPECT_THROW_MESSAGE(generator->Generate(Out(QStringLiteral("script.json")), Out(QStringLiteral("s.pdf"))),
+                         "The report's script cannot run here: it needs the app's script engine");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"script": {"language": "PascalScript", "text": "begin end."}})");
+    file.close();
+    EXPECT_THROW_MESSAGE(generator->Generate(Out(QStringLiteral("script.json")), Out(QStringLiteral("s.pdf"))),
+                         "The report script's language PascalScript is not supported: it is JScript");
+}
+
 TEST_F(ReportLayerTest, TheLastPageMatchesAReferenceDrawnFromTheRules) {
     const TRef<TFR3DocumentGenerator> generator = Generator();
     generator->Generate(ExampleTemplate(), Out(QStringLiteral("orders.qrp")));
@@ -577,10 +657,8 @@ TEST_F(ReportLayerTest, TheExportIsChosenByTheExtensionAndAnUnknownOneWritesNoth
         const char* Message;
     } refused[] = {
         {"out.docx", "Report generation does not support format .docx"},
-        {"out.RTF", "Report generation does not support format .rtf"},
-        {"out.xls", "Report generation does not support format .xls"},
-        {"out.ods", "Report generation does not support format .ods"},
-        {"out.xml", "Report generation does not support format .xml"},
+        {"out.xlsx", "Report generation does not support format .xlsx"},
+        {"out.txt", "Report generation does not support format .txt"},
         {"out", "Report generation does not support format "},
     };
     for (const auto& row : refused) {
@@ -631,7 +709,7 @@ TEST_F(ReportLayerTest, TheExportIsChosenByTheExtensionAndAnUnknownOneWritesNoth
     generator->Export(Out(QStringLiteral("out.tif")));
     EXPECT_TRUE(QFile::exists(Out(QStringLiteral("out.tif"))));
 
-    // OpenDocument text: the texts in reading order, a page break before each later page.
+    // OpenDocument text: every item in a frame on its page, a page break before each later page.
     generator->Export(Out(QStringLiteral("out.odt")));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), Out(QStringLiteral("out.odt")), QStringLiteral("content.xml")});
@@ -640,6 +718,7 @@ TEST_F(ReportLayerTest, TheExportIsChosenByTheExtensionAndAnUnknownOneWritesNoth
     EXPECT_TRUE(content.contains(u"Customer Beta")) << content.toStdString();
     EXPECT_LT(content.indexOf(u"A-1"), content.indexOf(u"B-1"));
     EXPECT_TRUE(content.contains(u"break-before=\"page\"")) << content.toStdString();
+    EXPECT_TRUE(content.contains(u"text:anchor-page-number=\"3\"")) << content.toStdString();
 
     // The prepared-report file read back gives the same pages.
     generator->Export(Out(QStringLiteral("out.qrp")));

@@ -109,8 +109,8 @@ TEST_F(ReportViewE2ETest, TheScriptExportsAndPrintsItsReport) {
     EXPECT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(pdf)), QStringLiteral("undefined"));
     const QString exported = ReportTests::PdfText(pdf);
     EXPECT_TRUE(exported.contains(u"Grand total 82.5 of 9 orders")) << exported.toStdString();
-    EXPECT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(dir.filePath(QStringLiteral("o.xls")))),
-              QStringLiteral("failed: Report generation does not support format .xls"));
+    EXPECT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(dir.filePath(QStringLiteral("o.docx")))),
+              QStringLiteral("failed: Report generation does not support format .docx"));
 
     EXPECT_EQ(Script(QStringLiteral("return report.call('print')")), QStringLiteral("undefined"));
     ASSERT_EQ(lp.Arguments().size(), 1);
@@ -120,6 +120,36 @@ TEST_F(ReportViewE2ETest, TheScriptExportsAndPrintsItsReport) {
     file.write(lp.Job());
     file.close();
     EXPECT_EQ(ReportTests::PdfText(job), exported) << "the printed pages are the exported ones";
+}
+
+TEST_F(ReportViewE2ETest, TheTemplatesScriptRunsInTheAppsEngineWithTheReportsObjects) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripted.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"page": {"width": 100, "height": 100, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+        "data": [{"dataSource": "Customers", "height": 6, "objects": [
+            {"type": "text", "name": "City", "onBeforePrint": "CityBeforePrint", "width": 80, "height": 6,
+             "text": "[Customers.City]"}]}],
+        "reportSummary": {"height": 6, "objects": [{"type": "text", "width": 80, "height": 6, "text": "[Cities] for [Title]"}]},
+        "script": {"language": "JScript", "text": "const seen = []; calls.push('script ' + Report.DataSources.join());\nfunction CityBeforePrint(sender) {\n  seen.push(Get('Customers.Name'));\n  sender.visible = sender.text !== 'Bergen';\n  sender.text = sender.text.toUpperCase();\n  Set('Cities', seen.join('+'));\n}"}})");
+    file.close();
+    ASSERT_EQ(Script(QStringLiteral("return report.call('init', ...initValues('%1'))").arg(path)), QStringLiteral("undefined"));
+    EXPECT_EQ(Script(QStringLiteral("return calls.filter((c) => c.startsWith('script')).join('|')")),
+              QStringLiteral("script Customers,Orders"));
+    const QString pdf = dir.filePath(QStringLiteral("scripted.pdf"));
+    ASSERT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(pdf)), QStringLiteral("undefined"));
+    const QString text = ReportTests::PdfText(pdf);
+    EXPECT_TRUE(text.contains(u"OSLO") && text.contains(u"TROMSØ")) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"BERGEN", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Alpha+Beta+Gamma for Orders by customer")) << text.toStdString();
+
+    // The script's failure is the call's, as a function of the app's is.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"script": {"text": "throw new Error('no report today');"}})");
+    file.close();
+    const QString failed = Script(QStringLiteral("return report.call('init', ...initValues('%1'))").arg(path));
+    EXPECT_TRUE(failed.startsWith(u"failed: ") && failed.contains(u"no report today")) << failed.toStdString();
 }
 
 } // namespace

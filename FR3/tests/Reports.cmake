@@ -4,7 +4,7 @@
 # program folder.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 quorvane_ui_test(quorvane.reports.tests LABELS ui PREFIX "reports." SOURCES tests/ReportLayerTests.cpp
-  tests/ReportViewTests.cpp tests/ReportDesignerTests.cpp tests/ReportTestSupport.h
+  tests/ReportViewTests.cpp tests/ReportDesignerTests.cpp tests/ReportExportTests.cpp tests/ReportTestSupport.h
   LIBRARIES quorvane.layer.reports quorvane.layer.report)
 # The designer's exports are called through dlopen of the built library.
 target_compile_definitions(quorvane.reports.tests PRIVATE QUORVANE_REPORTS_LIBRARY="$<TARGET_FILE:quorvane.reports>")

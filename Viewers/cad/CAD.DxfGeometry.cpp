@@ -99,7 +99,7 @@ QPainterPath DxfSplinePath(int ADegree, const std::vector<QPointF>& AControl, st
     const int n = int(AControl.size());
     if (n < 2) return ThroughFitPoints(AFit, AClosed);
     const int degree = std::clamp(ADegree, 1, n - 1);
-    const size_t knots = size_t(n + degree + 1);
+    const size_t knots = size_t(n) + size_t(degree) + 1;
     const bool ordered = std::is_sorted(AKnots.begin(), AKnots.end());
     if (AKnots.size() != knots || !ordered || AKnots[size_t(degree)] >= AKnots[size_t(n)]) {
         AKnots.assign(knots, 0);

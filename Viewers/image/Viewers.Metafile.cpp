@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -71,8 +72,8 @@ std::optional<QByteArray> WmfToSvg(const QByteArray& AContent) {
     unsigned int height = 0;
     if (wmf_display_size(wmf.Api, &width, &height, SPixelsAnInch, SPixelsAnInch) != wmf_E_None) return std::nullopt;
     if (width == 0 || height == 0) {
-        width = unsigned(double(bounds.BR.x - bounds.TL.x) * SPixelsAnInch / SPointsAnInch + 0.5);
-        height = unsigned(double(bounds.BR.y - bounds.TL.y) * SPixelsAnInch / SPointsAnInch + 0.5);
+        width = unsigned(std::lround(double(bounds.BR.x - bounds.TL.x) * SPixelsAnInch / SPointsAnInch));
+        height = unsigned(std::lround(double(bounds.BR.y - bounds.TL.y) * SPixelsAnInch / SPointsAnInch));
     }
     wmf_svg_t* svg = WMF_SVG_GetData(wmf.Api);
     svg->out = wmf_stream_create(wmf.Api, nullptr);

@@ -7,7 +7,6 @@
 #include "Viewers/tests/ViewersTestSupport.h"
 #include "Viewers/tests/ViewersWebSupport.h"
 
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWebEngineView>
@@ -65,20 +64,6 @@ QString WriteDrawing(const QTemporaryDir& AFolder) {
     return path;
 }
 
-// A Word document made by the suite from a text file; empty without the suite.
-QString WriteWordDocument(const QTemporaryDir& AFolder) {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return QString();
-    const QString text = ViewersTests::FileWith(AFolder, QStringLiteral("memo.txt"), "Quorvane site memo\n");
-    QProcess suite;
-    suite.start(QStringLiteral("soffice"),
-                {QStringLiteral("-env:UserInstallation=") +
-                     QUrl::fromLocalFile(AFolder.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-                 QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                 QStringLiteral("docx"), QStringLiteral("--outdir"), AFolder.path(), text});
-    if (!suite.waitForFinished(120000) || suite.exitCode() != 0) return QString();
-    return AFolder.filePath(QStringLiteral("memo.docx"));
-}
-
 // The file view's part of the screen.
 QImage Shot(TLetterPane& APane) {
     const QImage window = APane.screen()->grabWindow(APane.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -98,7 +83,7 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
                              {QStringLiteral("chart.wmf"),
                               ViewersTests::FileWith(files, QStringLiteral("chart.wmf"), ViewersTests::Wmf(true)),
                               QStringLiteral("the chart")}};
-    const QString word = WriteWordDocument(files);
+    const QString word = ViewersTests::WordDocument(files, QStringLiteral("memo"), "Quorvane site memo");
     if (!word.isEmpty()) checkIns.append({QStringLiteral("memo.docx"), word, QStringLiteral("the memo")});
     const TLetter letter = CheckedInLetter(client, QStringLiteral("Site plans"), checkIns);
     ASSERT_NE(letter.Record, nullptr);

@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -118,17 +117,11 @@ TEST_F(WebViewersE2ETest, TheFileViewsFindDialogSearchesTheWebViewersPage) {
 
 TEST_F(WebViewersE2ETest, TheDocxRecordShowsTheWordDocumentAsTheSuitesPdf) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "soffice is missing";
-    const QString text = FileWith(Folder, QStringLiteral("memo.txt"), "Quorvane memo\n");
-    QProcess suite;
-    suite.start(QStringLiteral("soffice"),
-                {QStringLiteral("-env:UserInstallation=") +
-                     QUrl::fromLocalFile(Folder.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-                 QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                 QStringLiteral("docx"), QStringLiteral("--outdir"), Folder.path(), text});
-    ASSERT_TRUE(suite.waitForFinished(120000) && suite.exitCode() == 0);
+    const QString word = WordDocument(Folder, QStringLiteral("memo"), "Quorvane memo");
+    ASSERT_FALSE(word.isEmpty());
     AddViewer(QStringLiteral("docx"), QStringLiteral("quorvane.viewer.ie"));
     const std::unique_ptr<TFileView> view = NewFileView();
-    view->SetFilePath(Folder.filePath(QStringLiteral("memo.docx")));
+    view->SetFilePath(word);
     QWebEngineView* web = WebViewOf(*view, "TIEView");
     ASSERT_NE(web, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return web->url().path().endsWith(QStringLiteral(".pdf")); }, 120000))

@@ -17,7 +17,6 @@
 #include <QPdfWriter>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWebEnginePage>
@@ -379,23 +378,9 @@ TEST_F(ViewersIETest, ThePagesColourSchemeFollowsTheTheme) {
     EXPECT_TRUE(WaitUntil([&] { return state() == dark; })) << state().toStdString();
 }
 
-// A Word document the suite makes from a text file, once per test program.
-QString WordDocument(const QTemporaryDir& AFolder) {
-    const QString text = FileWith(AFolder, QStringLiteral("letter.txt"), "Quorvane Word letter\n");
-    QProcess suite;
-    suite.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    suite.start(QStringLiteral("soffice"),
-                {QStringLiteral("-env:UserInstallation=") +
-                     QUrl::fromLocalFile(AFolder.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-                 QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                 QStringLiteral("docx"), QStringLiteral("--outdir"), AFolder.path(), text});
-    if (!suite.waitForFinished(120000) || suite.exitCode() != 0) return QString();
-    return AFolder.filePath(QStringLiteral("letter.docx"));
-}
-
 TEST_F(ViewersIETest, ShowsAWordDocumentAsTheSuitesPdfOnceConvertedAndSearchesIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "soffice is missing";
-    const QString word = WordDocument(fFolder);
+    const QString word = WordDocument(fFolder, QStringLiteral("letter"), "Quorvane Word letter");
     ASSERT_FALSE(word.isEmpty());
     Make(QStringLiteral("ie"));
     TContentHost host;

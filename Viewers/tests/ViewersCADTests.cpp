@@ -468,7 +468,7 @@ void WriteSquareLoop(DL_Dxf& dxf, DL_WriterA& dw, double ALeft, double ABottom, 
 }
 
 // A hatch of square loops (left, bottom, right, top), solid or of the pattern, in green.
-TWrite HatchOfSquares(bool ASolid, const char* APattern, std::vector<QRectF> ASquares) {
+TWrite HatchOfSquares(bool ASolid, const char* APattern, const std::vector<QRectF>& ASquares) {
     return [=](DL_Dxf& dxf, DL_WriterA& dw) {
         const DL_HatchData hatch(int(ASquares.size()), ASolid, 1, 0, APattern);
         dxf.writeHatch1(dw, hatch, On("0", 3));

@@ -35,7 +35,7 @@ int PixelsOf(const QImage& APicture, const QColor& AColour) {
 
 // A drawing of a green solid hatch, 100 by 60 units, and a red dashed line across it.
 QString WriteDrawing(const QTemporaryDir& AFolder) {
-    const QString path = AFolder.filePath(QStringLiteral("plan.dxf"));
+    QString path = AFolder.filePath(QStringLiteral("plan.dxf"));
     DL_Dxf dxf;
     const std::unique_ptr<DL_WriterA> dw(dxf.out(QFile::encodeName(path).constData(), DL_Codes::AC1015));
     dxf.writeHeader(*dw);

@@ -341,7 +341,7 @@ TEST_F(MarkdownCalls, AppendedTextComesIntoViewAtTheBottomAndANonNumberOffsetGoe
 QString PictureFile(const QTemporaryDir& ADir, const QString& AName, const QSize& ASize, const QColor& AColour) {
     QImage picture(ASize, QImage::Format_RGB32);
     picture.fill(AColour);
-    const QString file = ADir.filePath(AName);
+    QString file = ADir.filePath(AName);
     EXPECT_TRUE(picture.save(file));
     return file;
 }

@@ -88,6 +88,81 @@ QString TextOf(const std::string& AText) {
     return text;
 }
 
+// A text's special characters: "%%c" the diameter sign, "%%d" degrees, "%%p" plus-minus, "%%%"
+// the percent sign, "%%nnn" the character of that code; "%%u" and "%%o" (underline and overline
+// toggles) are left out.
+QString WithSpecialCharacters(const QString& AText) {
+    QString text;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText.mid(i, 2) != u"%%" || i + 2 >= AText.size()) {
+            text += AText[i];
+            continue;
+        }
+        const QChar code = AText[i + 2].toLower();
+        i += 2;
+        if (code == u'c')
+            text += QChar(0x00D8);
+        else if (code == u'd')
+            text += QChar(0x00B0);
+        else if (code == u'p')
+            text += QChar(0x00B1);
+        else if (code == u'%')
+            text += u'%';
+        else if (code.isDigit() && i + 2 < AText.size() && AText.mid(i, 3).toInt() > 0) {
+            text += QChar(AText.mid(i, 3).toInt());
+            i += 2;
+        } else if (code != u'u' && code != u'o')
+            text += QStringLiteral("%%") + AText[i];
+    }
+    return text;
+}
+
+// An MTEXT's text without its formatting: paragraphs ("\P") on lines of their own, non-breaking
+// spaces as spaces, stacked fractions as "a/b", "\U+xxxx" as its character; font, colour,
+// height, width, tracking, oblique, alignment and the toggles of underline, overline and
+// strike-through, and the braces that group them, left out.
+QString PlainMText(const QString& AText) {
+    QString text;
+    const qsizetype size = AText.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = AText[i];
+        if (c == u'{' || c == u'}') continue;
+        if (c != u'\\' || i + 1 >= size) {
+            text += c;
+            continue;
+        }
+        const QChar code = AText[++i];
+        if (code == u'P' || code == u'X') {
+            text += u'\n';
+        } else if (code == u'~') {
+            text += u' ';
+        } else if (QStringLiteral("LlOoKk").contains(code)) {
+            // Underline, overline and strike-through go on or off.
+        } else if (code == u'U' && AText.mid(i + 1, 1) == u"+" && i + 5 < size) {
+            bool ok = false;
+            const uint unicode = AText.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                text += QChar(char16_t(unicode));
+                i += 5;
+            }
+        } else if (code == u'S' || QStringLiteral("ACcFfHQTWp").contains(code)) {
+            // Codes with an argument up to ";"; a stack's argument is its fraction.
+            const qsizetype end = AText.indexOf(u';', i + 1);
+            const qsizetype last = end < 0 ? size : end;
+            if (code == u'S') {
+                QString stack = AText.mid(i + 1, last - i - 1);
+                stack.replace(u'^', u'/').replace(u'#', u'/');
+                text += stack;
+            }
+            i = last;
+        } else {
+            // A backslash, "{" or "}" after a backslash stands for itself, as does anything unknown.
+            text += code;
+        }
+    }
+    return text;
+}
+
 // What the file holds before blocks are resolved.
 struct TItem {
     QPainterPath Path;
@@ -233,7 +308,7 @@ public:
         // Left on the baseline at the insertion point, or placed by the alignment point; text
         // aligned or fitted between the two points is centred between them.
         TDxfDrawing::TText text{QPointF(AData.ipx, AData.ipy), AData.height, AData.angle * 180 / std::numbers::pi,
-                                TextOf(AData.text), QColor()};
+                                WithSpecialCharacters(TextOf(AData.text)), QColor()};
         const int horizontal = AData.hJustification;
         const int vertical = std::clamp(AData.vJustification, 0, 3);
         if (horizontal != 0 || vertical != 0) {
@@ -253,8 +328,7 @@ public:
     }
     void addMText(const DL_MTextData& AData) override {
         FinishPending();
-        QString lines = TextOf(AData.text);
-        lines.replace(QStringLiteral("\\P"), QStringLiteral("\n"));
+        const QString lines = WithSpecialCharacters(PlainMText(TextOf(AData.text)));
         TDxfDrawing::TText text{QPointF(AData.ipx, AData.ipy), AData.height, AData.angle * 180 / std::numbers::pi,
                                 lines, QColor()};
         // Attachment 1 to 9: top, middle and bottom rows of left, centre and right.
@@ -493,14 +567,15 @@ private:
         arrows.Fill = true;
         if (!arrows.Path.isEmpty()) Add(std::move(arrows));
         const double factor = AData.linearFactor > 0 ? AData.linearFactor : 1;
-        const QString text = DxfDimensionText(TextOf(AData.text), AShape.Measurement * factor, APrefix);
+        const QString text =
+            DxfDimensionText(WithSpecialCharacters(PlainMText(TextOf(AData.text))), AShape.Measurement * factor, APrefix);
         const bool placed = AData.mpx != 0 || AData.mpy != 0;
         AddDimensionLabel(AData, text, placed ? QPointF(AData.mpx, AData.mpy) : AShape.TextAt,
                           AData.angle != 0 ? AData.angle : AShape.TextAngle);
     }
     void AddDimensionText(const DL_DimensionData& AData) {
         FinishPending();
-        const QString own = TextOf(AData.text);
+        const QString own = WithSpecialCharacters(PlainMText(TextOf(AData.text)));
         if (own.trimmed().isEmpty() || own.contains(QStringLiteral("<>"))) return;
         AddDimensionLabel(AData, own, QPointF(AData.mpx, AData.mpy), AData.angle);
     }

@@ -1,7 +1,8 @@
 // The DXF viewer of quorvane.viewer.cad: an ASCII or binary DXF drawing read with dxflib and
 // drawn with QPainter (lines, polylines with their bulges, arcs, circles, ellipses, splines,
-// hatches, dimensions, justified texts and block inserts, in their own or their layers' colours,
-// line types and line widths; colour 7 is the text colour), zoomed in 10-point steps,
+// hatches, dimensions, justified texts (MTEXT without its formatting codes) and block inserts,
+// in their own or their layers' colours, line types and line widths; colour 7 is the text
+// colour), zoomed in 10-point steps,
 // fitted to the window and turned by any angle. A source that is not a DXF drawing shows the
 // label of the viewers that have no drawing, and no operations. The library's CreateViewer makes
 // this viewer for the type "dxf" and the label viewer for every other type. GUI thread only.

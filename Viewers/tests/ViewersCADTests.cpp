@@ -155,7 +155,7 @@ QImage Reference(const QSize& ASize, const QPalette& AColours, double AZoom, dou
 }
 
 class CADViewerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Host.resize(400, 300);
@@ -163,6 +163,7 @@ protected:
     }
     TRef<IFileViewer> Make(const char16_t* AType) { return NewViewer(SLibrary, AType, Host); }
     QWidget* Drawing() { return Host.findChild<QWidget*>(QStringLiteral("Drawing")); }
+    QImage DrawingGrab() { return Drawing()->grab().toImage(); }
     QLabel* Label() { return Host.findChild<QLabel*>(QStringLiteral("NotInstalled")); }
 
     QTemporaryDir Folder;
@@ -653,6 +654,62 @@ TEST_F(CADViewerTest, TextsStandWhereTheirJustificationPutsThem) {
         EXPECT_EQ(below, (row.sides & Below) != 0);
         EXPECT_EQ(GreenIn(grab, QRectF(0, 0, 15, 15)), 0) << "the insertion point does not place a justified text";
     }
+}
+
+// The grab of a drawing of the frame and one green text at (50, 30), 6 high: an MTEXT attached at
+// its middle, or a TEXT on the baseline.
+QImage TextGrab(CADViewerTest& ATest, IFileViewer& AViewer, const QString& APath, const QString& AText, bool AMText) {
+    const std::string text = AText.toStdString();
+    WriteFramed(APath, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+        if (AMText)
+            dxf.writeMText(dw, DL_MTextData(50, 30, 0, 1, 0, 0, 6, 80, 5, 1, 1, 1, text, "standard", 0), On("0", 3));
+        else
+            dxf.writeText(dw, DL_TextData(20, 30, 0, 0, 0, 0, 6, 1, 0, 0, 0, text, "standard", 0), On("0", 3));
+    });
+    AViewer.Open(APath);
+    return ATest.DrawingGrab();
+}
+
+TEST_F(CADViewerTest, FormattingCodesOfTextsAreLeftOutAndSpecialCharactersShown) {
+    const struct {
+        bool mtext;
+        const char* coded;
+        const char* plain;
+    } rows[] = {
+        {true, "{\\fArial|b0|i0;\\C1;Quor}vane", "Quorvane"},
+        {true, "\\H2.5x;Pipe \\S1/2; in", "Pipe 1/2 in"},
+        {true, "A\\~B \\LC\\l {\\{x\\}}", "A B C \\{x\\}"},
+        {true, "\\U+00C4rger", "\u00C4rger"},
+        {false, "%%c50 %%d %%p1 100%%%", "\u00D850 \u00B0 \u00B11 100%"},
+        {false, "%%uunder%%u %%o", "under "},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.coded);
+        const QImage coded = TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("coded%1.dxf").arg(index)),
+                                      QString::fromUtf8(row.coded), row.mtext);
+        const QImage plain = TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("plain%1.dxf").arg(index++)),
+                                      QString::fromUtf8(row.plain), row.mtext);
+        EXPECT_GT(GreenIn(plain, QRectF(0, 0, 100, 60)), 0);
+        EXPECT_EQ(coded, plain);
+    }
+    // A paragraph break starts a line of its own: two lines reach more than twice as high as one.
+    const auto height = [](const QImage& AGrab) {
+        int top = AGrab.height(), bottom = -1;
+        for (int y = 0; y < AGrab.height(); ++y)
+            for (int x = 0; x < AGrab.width(); ++x)
+                if (Hue(AGrab.pixel(x, y)) == 'g') {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top;
+    };
+    const int one = height(TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("one.dxf")), QStringLiteral("Hello"), true));
+    const int two = height(
+        TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("two.dxf")), QStringLiteral("Hello\\PHello"), true));
+    EXPECT_GT(one, 0);
+    EXPECT_GT(two, one * 2) << one << " " << two;
 }
 
 // The binary form of an ASCII DXF text: each group's code in two bytes (or, for R12, one byte

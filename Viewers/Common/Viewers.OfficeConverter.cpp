@@ -29,9 +29,9 @@ constexpr qint64 STimeLimit = 120000;
 
 } // namespace
 
-TOfficeConverter::TOfficeConverter(const QString& AFolder, TDone ADone)
+TOfficeConverter::TOfficeConverter(const QString& AFolder, TDone ADone, bool ANamedAfterDocument)
     : fFolder(Environment().fCacheRootDir + QStringLiteral("Viewers/") + AFolder + u'/'), fDone(std::move(ADone)),
-      fWatch(std::make_unique<QTimer>()) {
+      fNamedAfterDocument(ANamedAfterDocument), fWatch(std::make_unique<QTimer>()) {
     fWatch->setSingleShot(true);
     fWatch->setInterval(SWatchInterval);
     QObject::connect(fWatch.get(), &QTimer::timeout, [this] { Watch(); });
@@ -53,8 +53,9 @@ QString TOfficeConverter::CachedPdf(const QString& AFile) const {
     const QFileInfo info(AFile);
     const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
                            QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    return fFolder + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex()) +
-           QStringLiteral(".pdf");
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
+    if (fNamedAfterDocument) return fFolder + name + u'/' + info.completeBaseName() + QStringLiteral(".pdf");
+    return fFolder + name + QStringLiteral(".pdf");
 }
 
 bool TOfficeConverter::Start(const QString& AFile) {
@@ -67,6 +68,7 @@ bool TOfficeConverter::Start(const QString& AFile) {
         fProfile = std::make_unique<QTemporaryDir>(fFolder + QStringLiteral("profile-XXXXXX"));
     if (!fProfile->isValid()) return false;
     const QString target = CachedPdf(AFile);
+    if (!QDir().mkpath(QFileInfo(target).path())) return false;
     // The suite names its output after the document: each conversion writes into a folder of its own.
     QTemporaryDir made(target.left(target.size() - 4) + QStringLiteral("-XXXXXX.part"));
     if (!made.isValid()) return false;

@@ -20,8 +20,9 @@ public:
     using TDone = std::function<void(const QString& APdf, const QString& AFile)>;
     // AFolder: the cache folder's name below the client cache's "Viewers/" ("oo", "ie"). ADone
     // is told the PDF of each finished conversion, or an empty path when it failed or ran out of
-    // time.
-    TOfficeConverter(const QString& AFolder, TDone ADone);
+    // time. With ANamedAfterDocument each PDF lies in a folder of its own under the document's
+    // name (for a viewer that shows the PDF's file name), else beside the others.
+    TOfficeConverter(const QString& AFolder, TDone ADone, bool ANamedAfterDocument = false);
     ~TOfficeConverter();
     TOfficeConverter(const TOfficeConverter&) = delete;
     TOfficeConverter& operator=(const TOfficeConverter&) = delete;
@@ -47,6 +48,7 @@ private:
 
     const QString fFolder;
     const TDone fDone;
+    const bool fNamedAfterDocument;
     std::unique_ptr<QTimer> fWatch;
     std::unique_ptr<QTemporaryDir> fProfile;
     // The running conversion: the child (0 for none), its output folder, the file it converts,

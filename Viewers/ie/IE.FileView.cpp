@@ -70,14 +70,18 @@ void TIEView::SetUp() {
     // The engine's PDF view shows the Word documents' PDFs.
     WebView()->page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     WebView()->page()->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    fConverter = std::make_unique<TOfficeConverter>(QStringLiteral("ie"), [this](const QString& APdf, const QString& AFile) {
-        if (AFile != fWordFile) return;
-        fWordFile.clear();
-        if (APdf.isEmpty())
-            ReportError(SNotConverted.arg(AFile));
-        else
-            ShowPdf(APdf);
-    });
+    // The engine's PDF view shows the PDF's file name: it is the document's.
+    fConverter = std::make_unique<TOfficeConverter>(
+        QStringLiteral("ie"),
+        [this](const QString& APdf, const QString& AFile) {
+            if (AFile != fWordFile) return;
+            fWordFile.clear();
+            if (APdf.isEmpty())
+                ReportError(SNotConverted.arg(AFile));
+            else
+                ShowPdf(APdf);
+        },
+        true);
     // A navigation ends the search in the page it leaves.
     connect(WebView(), &QWebEngineView::loadStarted, this, [this] {
         if (fTextFinder) fTextFinder->FindClose();

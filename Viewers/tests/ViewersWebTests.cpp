@@ -391,6 +391,7 @@ TEST_F(ViewersIETest, ShowsAWordDocumentAsTheSuitesPdfOnceConvertedAndSearchesIt
         << fView->url().toString().toStdString();
     const QUrl pdf = fView->url();
     EXPECT_TRUE(pdf.isLocalFile());
+    EXPECT_EQ(pdf.fileName(), QStringLiteral("letter.pdf")) << "the PDF view shows the document's name";
     EXPECT_EQ(fPanel->property("Conversions").toInt(), 1);
     EXPECT_EQ(fControl->Operations(), 39u);
     // The engine's PDF view searches the document's text once it has laid it out.

@@ -2,8 +2,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QMap>
 #include <QPainter>
 #include <QRegularExpression>
@@ -348,21 +351,36 @@ public:
         case MD_BLOCK_OL: {
             QTextListFormat format;
             format.setIndent(int(fLists.size()) + 1 + fQuotes);
+            TList list{format, nullptr};
             if (AType == MD_BLOCK_UL) {
-                format.setStyle(fLists.size() % 2 ? QTextListFormat::ListCircle : QTextListFormat::ListDisc);
+                list.Format.setStyle(fLists.size() % 2 ? QTextListFormat::ListCircle : QTextListFormat::ListDisc);
             } else {
-                format.setStyle(QTextListFormat::ListDecimal);
+                const auto* detail = static_cast<MD_BLOCK_OL_DETAIL*>(ADetail);
+                list.Format.setStyle(QTextListFormat::ListDecimal);
+                list.Delimiter = QChar::fromLatin1(detail->mark_delimiter == ')' ? ')' : '.');
+                list.Format.setNumberSuffix(list.Delimiter);
+                list.Start = int(detail->start);
             }
-            fLists.push_back({format, nullptr});
+            fLists.push_back(list);
             break;
         }
         case MD_BLOCK_LI: {
             NewBlock();
             TList& list = fLists.back();
-            if (list.List)
+            if (list.Start != 1) {
+                // The document's lists count from 1: a list that starts at another number is
+                // written out, each item's number before its text, the item indented as a list's.
+                QTextBlockFormat format = fCursor.blockFormat();
+                format.setIndent(list.Format.indent());
+                fCursor.setBlockFormat(format);
+                fCursor.insertText(QString::number(qint64(list.Start) + list.Items) + list.Delimiter + u' ',
+                                   fFormats.back());
+                ++list.Items;
+            } else if (list.List) {
                 list.List->add(fCursor.block());
-            else
+            } else {
                 list.List = fCursor.createList(list.Format);
+            }
             auto* item = static_cast<MD_BLOCK_LI_DETAIL*>(ADetail);
             if (item->is_task) {
                 QTextBlockFormat format = fCursor.blockFormat();
@@ -622,6 +640,10 @@ private:
     struct TList {
         QTextListFormat Format;
         QTextList* List;
+        // Numbered lists: the first number, the mark after the numbers and the items so far.
+        int Start = 1;
+        QChar Delimiter = u'.';
+        int Items = 0;
     };
 
     // A block for what comes: the one an item or a cell has just started, else a new one.
@@ -718,6 +740,8 @@ QString HeadingAnchor(const QString& AHeading) {
 // The viewer
 
 TMarkdownViewer::TMarkdownViewer(QWidget* AParent) : QTextBrowser(AParent) {
+    ImageLimits.MaxBytes = qint64(16) << 20;
+    ImageLimits.TimeoutMs = 30000;
     setOpenLinks(false);
     setOpenExternalLinks(false);
     fPanels = TMarkdownPanelOverride::RegisterOverride(document());
@@ -729,6 +753,20 @@ TMarkdownViewer::TMarkdownViewer(QWidget* AParent) : QTextBrowser(AParent) {
     });
 }
 
+TMarkdownViewer::~TMarkdownViewer() = default;
+
+void TMarkdownViewer::SetBaseUrl(const QUrl& AUrl) {
+    fBaseUrl = AUrl;
+    // A folder's URL ends with "/", so that names resolve inside it.
+    if (fBaseUrl.isLocalFile() && !fBaseUrl.path().endsWith(u'/') && QFileInfo(fBaseUrl.toLocalFile()).isDir())
+        fBaseUrl.setPath(fBaseUrl.path() + u'/');
+    Render();
+}
+
+int TMarkdownViewer::PendingImages() const {
+    return fFetcher ? fFetcher->Pending() : 0;
+}
+
 void TMarkdownViewer::Render() {
     fPanels->TextColor = palette().color(QPalette::Text);
     // The panels' nested documents are laid out again with the new content.
@@ -738,6 +776,7 @@ void TMarkdownViewer::Render() {
     fPanels = TMarkdownPanelOverride::RegisterOverride(document);
     fPanels->TextColor = palette().color(QPalette::Text);
     MarkdownToDocument(fText, *document);
+    document->setBaseUrl(fBaseUrl);
     // Searches start at the top of the new document.
     setTextCursor(QTextCursor(document));
 }
@@ -846,13 +885,57 @@ void TMarkdownViewer::ClearSelection() {
 }
 
 QVariant TMarkdownViewer::loadResource(int AType, const QUrl& AName) {
-    const QString name = AName.toString();
+    // Only images are read, and only here: an empty answer that is not null keeps the document
+    // from reading anything itself.
+    if (AType != QTextDocument::ImageResource) return QVariant(QByteArray());
+    return QVariant(LoadImage(AName));
+}
+
+QImage TMarkdownViewer::LoadImage(const QUrl& AUrl) {
+    const QString name = AUrl.toString();
     static const QString icons = QStringLiteral("quorvane://icons/");
+    if (name.startsWith(icons)) return ResolveIcon ? ResolveIcon(name.mid(icons.size())) : QImage();
+    // The document hands over names resolved against its base; a name without one stays relative.
+    const QUrl url = AUrl.isRelative() && QFileInfo(name).isAbsolute() ? QUrl::fromLocalFile(name) : AUrl;
+    const QString key = url.toString();
+    if (const auto known = fImages.constFind(key); known != fImages.constEnd()) return *known;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https") {
+        if (!fFetching.contains(key)) {
+            fFetching.insert(key);
+            if (!fFetcher) fFetcher = std::make_unique<TUrlFetcher>();
+            fFetcher->Fetch(key, ImageLimits, [this, key](const QByteArray& ABody, const QString& AError) {
+                Fetched(key, AError.isEmpty() ? ABody : QByteArray());
+            });
+        }
+        return QImage();
+    }
     QImage image;
-    if (AType == QTextDocument::ImageResource && name.startsWith(icons) && ResolveIcon)
-        image = ResolveIcon(name.mid(icons.size()));
-    // Nothing is read from files or the network: an empty answer that is not null keeps the
-    // document from reading a local file itself.
-    if (AType == QTextDocument::ImageResource) return QVariant(image);
-    return QVariant(QByteArray());
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        if (file.isFile() && file.size() <= ImageLimits.MaxBytes) {
+            QImageReader reader(file.filePath());
+            image = reader.read();
+        }
+    }
+    fImages.insert(key, image);
+    return image;
+}
+
+void TMarkdownViewer::Fetched(const QString& AUrl, const QByteArray& ABody) {
+    fFetching.remove(AUrl);
+    QImage image;
+    if (!ABody.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(ABody);
+        QImageReader reader(&buffer);
+        image = reader.read();
+    }
+    fImages.insert(AUrl, image);
+    if (image.isNull()) return;
+    // The document lays its text out again around the picture.
+    QTextDocument* document = this->document();
+    document->addResource(QTextDocument::ImageResource, QUrl(AUrl), image);
+    document->markContentsDirty(0, document->characterCount());
+    viewport()->update();
 }

@@ -11,15 +11,25 @@
 //
 // A panel is a text object of its own type holding its content and its tag (the parsed
 // attributes); the type and the tag's property are registered once per process under
-// "quorvane.markdown.panel" and "quorvane.markdown.panel.tag". GUI thread only.
+// "quorvane.markdown.panel" and "quorvane.markdown.panel.tag".
+//
+// Images come from the icons ("quorvane://icons/<name>"), from files (absolute, or relative to the
+// document's base) and over http and https through the desktop's fetcher (TUrlFetcher: the peer
+// verified, bounded in size and time), each at most ImageLimits.MaxBytes; a fetched image is
+// drawn once it has arrived. Numbered lists start at their first number. GUI thread only.
 #pragma once
+
+#include "ui/framework/UI.UrlFetch.h"
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTextObjectInterface>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -124,6 +134,7 @@ class TMarkdownViewer : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TMarkdownViewer(QWidget* AParent = nullptr);
+    ~TMarkdownViewer() override;
 
     QString GetText() const { return fText; }
     void SetText(const QString& AText);
@@ -149,6 +160,14 @@ public:
     void ClearSelection();
     // Images under "quorvane://icons/<name>" come from this resolver; none: not shown.
     std::function<QImage(const QString& AName)> ResolveIcon;
+    // Where the document is: relative image names are read from this folder (a file URL) or
+    // fetched from this address; without one they are not shown.
+    QUrl GetBaseUrl() const { return fBaseUrl; }
+    void SetBaseUrl(const QUrl& AUrl);
+    // The bounds of an image read from a file or fetched (16 MiB, 10 s to connect, 30 s in all).
+    TUrlFetchLimits ImageLimits;
+    // The fetches under way.
+    int PendingImages() const;
     // A link that is no anchor of the document.
     std::function<void(const QString& AHref)> OnLinkClick;
     TMarkdownPanelOverride* Panels() const { return fPanels; }
@@ -159,8 +178,15 @@ protected:
 private:
     void Render();
     bool Find(const QString& AText, const TMarkdownFindOptions& AOptions, bool ABackward);
+    QImage LoadImage(const QUrl& AUrl);
+    void Fetched(const QString& AUrl, const QByteArray& ABody);
 
     QString fText;
+    QUrl fBaseUrl;
+    std::unique_ptr<TUrlFetcher> fFetcher;
+    // The images read or fetched, by their address, kept across renderings; a null one failed.
+    QHash<QString, QImage> fImages;
+    QSet<QString> fFetching;
     bool fAutoScroll = false;
     int32_t fZoom = 100;
     double fBaseFontSize = 0;

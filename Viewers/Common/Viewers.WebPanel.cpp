@@ -158,6 +158,82 @@ void TWebViewerPanel::SetTheme(const QString& AName) noexcept {
     ApplyTheme();
 }
 
+namespace {
+
+// The page's preferred colour scheme, "dark", "light" or "" for the engine's own: the media
+// queries of its style sheets and of matchMedia that ask for prefers-color-scheme answer as the
+// theme says. Run before the page's scripts; window.__quorvaneColorScheme(scheme) changes it on
+// a page already shown. The original media texts are kept, so that every change starts from them.
+const char* const SColorSchemeScript = R"(
+(function (initial) {
+  if (window.__quorvaneColorScheme) { window.__quorvaneColorScheme(initial); return; }
+  const query = /\(\s*prefers-color-scheme\s*:\s*(dark|light)\s*\)/gi;
+  const originals = new WeakMap();
+  const nativeMatchMedia = window.matchMedia.bind(window);
+  let scheme = initial;
+  function rewrite(text) {
+    if (!scheme) return text;
+    return text.replace(query, function (all, asked) {
+      return asked.toLowerCase() === scheme ? '(min-width: 0px)' : '(max-width: 0px) and (min-width: 1px)';
+    });
+  }
+  function fixMedia(list) {
+    if (!list) return;
+    if (!originals.has(list)) {
+      if (!/prefers-color-scheme/i.test(list.mediaText)) return;
+      originals.set(list, list.mediaText);
+    }
+    const wanted = rewrite(originals.get(list));
+    if (list.mediaText !== wanted) list.mediaText = wanted;
+  }
+  function fixRules(rules) {
+    if (!rules) return;
+    for (const rule of Array.from(rules)) {
+      if (rule.media) fixMedia(rule.media);
+      if (rule.styleSheet) fixSheet(rule.styleSheet);
+      if (rule.cssRules) fixRules(rule.cssRules);
+    }
+  }
+  function fixSheet(sheet) {
+    try { fixMedia(sheet.media); fixRules(sheet.cssRules); } catch (e) { /* another origin's sheet */ }
+  }
+  function fixAll() {
+    for (const sheet of Array.from(document.styleSheets)) fixSheet(sheet);
+  }
+  window.matchMedia = function (text) { return nativeMatchMedia(rewrite(String(text))); };
+  window.__quorvaneColorScheme = function (next) { scheme = next; fixAll(); };
+  document.addEventListener('DOMContentLoaded', fixAll);
+  document.addEventListener('load', function (event) {
+    if (event.target && event.target.tagName === 'LINK') fixAll();
+  }, true);
+  window.addEventListener('load', fixAll);
+  // Style sheets added later are fixed once the page's script has added them.
+  let pending = false;
+  function later() {
+    if (pending) return;
+    pending = true;
+    setTimeout(function () { pending = false; fixAll(); }, 0);
+  }
+  new MutationObserver(function (records) {
+    for (const record of records)
+      for (const node of record.addedNodes)
+        if (node.nodeName === 'STYLE' || node.nodeName === 'LINK' || (node.parentNode && node.parentNode.nodeName === 'STYLE')) {
+          later();
+          return;
+        }
+  }).observe(document, {childList: true, subtree: true});
+})(%1);
+)";
+
+// The scheme of the theme: "Dark" dark, "Light" light, any other the engine's own.
+QString ColorSchemeOf(const QString& ATheme) {
+    if (ATheme == u"Dark") return QStringLiteral("dark");
+    if (ATheme == u"Light") return QStringLiteral("light");
+    return QString();
+}
+
+} // namespace
+
 void TWebViewerPanel::ApplyTheme() {
     const bool dark = fTheme == QLatin1String("Dark");
     QPalette palette = this->palette();
@@ -171,10 +247,12 @@ void TWebViewerPanel::ApplyTheme() {
     script.setName(QStringLiteral("quorvane.theme"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setSourceCode(QStringLiteral("window.quorvaneTheme = %1;").arg(ScriptString(fTheme)));
+    const QString scheme = QString::fromLatin1(SColorSchemeScript).arg(ScriptString(ColorSchemeOf(fTheme)));
+    script.setSourceCode(QStringLiteral("window.quorvaneTheme = %1;").arg(ScriptString(fTheme)) + scheme);
     scripts.insert(script);
     // A page already shown takes the theme at once.
-    RunScript(QStringLiteral("window.quorvaneTheme = %1; if (window.theme) window.theme(%1);").arg(ScriptString(fTheme)));
+    RunScript(QStringLiteral("window.quorvaneTheme = %1; if (window.theme) window.theme(%1);").arg(ScriptString(fTheme)) +
+              scheme);
 }
 
 void TWebViewerPanel::SetContentCallback(IFileViewerContentCallback* ACallback) noexcept {

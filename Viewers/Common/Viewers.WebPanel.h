@@ -74,7 +74,9 @@ public:
     bool SetFocus() noexcept override;
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) noexcept override;
     // IFileViewerTheme: "Dark" gives the panel and the page's background RGB 42, 44, 60; the
-    // pages read the theme from window.quorvaneTheme, set before their scripts run.
+    // pages read the theme from window.quorvaneTheme, set before their scripts run. The page's
+    // preferred colour scheme (its prefers-color-scheme media queries) follows the theme: "Dark"
+    // dark, "Light" light, any other name the engine's own.
     void SetTheme(const QString& AName) noexcept override;
     // IFileViewerContent
     void SetContentCallback(IFileViewerContentCallback* ACallback) noexcept override;

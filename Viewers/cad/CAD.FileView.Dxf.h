@@ -1,6 +1,8 @@
-// The DXF viewer of quorvane.viewer.cad: an ASCII DXF drawing read with dxflib and drawn with
-// QPainter (lines, polylines with their bulges, arcs, circles, ellipses, texts and block inserts,
-// in their own or their layers' colours; colour 7 is the text colour), zoomed in 10-point steps,
+// The DXF viewer of quorvane.viewer.cad: an ASCII or binary DXF drawing read with dxflib and
+// drawn with QPainter (lines, polylines with their bulges, arcs, circles, ellipses, splines,
+// hatches, dimensions, justified texts (MTEXT without its formatting codes) and block inserts,
+// in their own or their layers' colours, line types and line widths; colour 7 is the text
+// colour), zoomed in 10-point steps,
 // fitted to the window and turned by any angle. A source that is not a DXF drawing shows the
 // label of the viewers that have no drawing, and no operations. The library's CreateViewer makes
 // this viewer for the type "dxf" and the label viewer for every other type. GUI thread only.
@@ -18,20 +20,32 @@
 #include <optional>
 #include <vector>
 
-// The drawing in drawing units (y up), blocks resolved: paths stroked in their colours and texts
-// at their insertion points. An invalid colour is the text colour.
+// The drawing in drawing units (y up), blocks resolved: paths stroked or filled in their colours
+// and texts at their alignment points. An invalid colour is the text colour.
 struct TDxfDrawing {
     struct TShape {
         QPainterPath Path;
         QColor Colour;
+        // The line type's dashes in drawing units, gaps negative, dots 0; empty for a solid line.
+        std::vector<double> Dashes;
+        // Millimetres on the screen; 0 for the thinnest line.
+        double Width = 0;
+        // Filled, not stroked (solid hatches, dimension arrows).
+        bool Fill = false;
     };
+    enum THAlign { haLeft, haCentre, haRight };
+    enum TVAlign { vaBaseline, vaBottom, vaMiddle, vaTop };
     struct TText {
         QPointF At;
         double Height = 0;
         // Degrees, counter-clockwise.
         double Angle = 0;
+        // Lines apart by LineSpacing times the height.
         QString Text;
         QColor Colour;
+        THAlign HAlign = haLeft;
+        TVAlign VAlign = vaBaseline;
+        double LineSpacing = 5.0 / 3;
     };
     std::vector<TShape> Shapes;
     std::vector<TText> Texts;
@@ -41,6 +55,18 @@ struct TDxfDrawing {
     // None for a file that is not an ASCII DXF drawing.
     static std::optional<TDxfDrawing> Read(const QString& APath);
 };
+
+// The box of a text's lines in its own frame (at the origin, unturned, y up), as wide as its
+// letters at six tenths of its height each.
+QRectF DxfTextBox(const TDxfDrawing::TText& AText);
+
+// A line type's dashes as a pen's dash pattern at the scale (pixels a drawing unit) for a pen of
+// the width (pixels): dashes and gaps alternating, a dash first; empty for a solid line, and for
+// a pattern too fine to show.
+QList<qreal> DxfDashPattern(const std::vector<double>& ADashes, double AScale, double APenWidth);
+
+// The pixels of a line width in millimetres on a screen of 96 dots an inch, at least 1.
+double DxfPenWidth(double AMillimetres);
 
 // The colour of a DXF colour number (1-255); invalid for 7, the text colour, and for numbers
 // outside the table.

@@ -1,8 +1,12 @@
 #include "Viewers/ie/IE.FileView.h"
 
+#include "Viewers/Common/Viewers.OfficeConverter.h"
+#include "Viewers/ie/IE.TextFinder.h"
+
 #include "ui/documents/UI.FileViewerSchemes.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -23,6 +27,22 @@ QString HostKey(const QUrl& AUrl) {
     return AUrl.host().toLower() + u':' + QString::number(AUrl.port());
 }
 
+// Word's documents and templates, old and new, by their content and name.
+bool IsWordDocument(const QString& AFile) {
+    static const char* const types[] = {"application/msword",
+                                        "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                        "application/vnd.openxmlformats-officedocument.wordprocessingml.template",
+                                        "application/vnd.ms-word.document.macroenabled.12",
+                                        "application/vnd.ms-word.template.macroenabled.12"};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(AFile);
+    for (const char* name : types)
+        if (type.inherits(QLatin1String(name))) return true;
+    return false;
+}
+
+const QString SNoSuite = QStringLiteral("LibreOffice (soffice) is not installed: Word documents cannot be shown.");
+const QString SNotConverted = QStringLiteral("The Word document %1 could not be converted for showing.");
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -41,8 +61,31 @@ TIEView::TIEView(QWidget* AParent) : TWebViewerPanel(AParent, QStringLiteral("ie
     setObjectName(QStringLiteral("TIEView"));
 }
 
+TIEView::~TIEView() {
+    DropTextFinder();
+}
+
 void TIEView::SetUp() {
     CreateBrowser();
+    // The engine's PDF view shows the Word documents' PDFs.
+    WebView()->page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    WebView()->page()->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // The engine's PDF view shows the PDF's file name: it is the document's.
+    fConverter = std::make_unique<TOfficeConverter>(
+        QStringLiteral("ie"),
+        [this](const QString& APdf, const QString& AFile) {
+            if (AFile != fWordFile) return;
+            fWordFile.clear();
+            if (APdf.isEmpty())
+                ReportError(SNotConverted.arg(AFile));
+            else
+                ShowPdf(APdf);
+        },
+        true);
+    // A navigation ends the search in the page it leaves.
+    connect(WebView(), &QWebEngineView::loadStarted, this, [this] {
+        if (fTextFinder) fTextFinder->FindClose();
+    });
     fInterceptor = new TContentInterceptor(this);
     WebView()->page()->setUrlRequestInterceptor(fInterceptor);
     Profile()->installUrlSchemeHandler(SContentScheme.toLatin1(), new TViewerSchemeHandler(this, [this](QWebEngineUrlRequestJob* AJob) {
@@ -59,8 +102,31 @@ void* TIEView::QueryInterface(const QUuid& AIID) noexcept {
         this, AIID);
 }
 
+int TIEView::Conversions() const {
+    return fConverter ? fConverter->Conversions() : 0;
+}
+
+TRef<ITextFinder> TIEView::TextFinder() noexcept {
+    try {
+        if (!fTextFinder) fTextFinder = TRef<TWebTextFinder>(new TWebTextFinder(WebView()->page()));
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): no finder without memory
+    }
+    return TRef<ITextFinder>(fTextFinder.get());
+}
+
+void TIEView::DropTextFinder() {
+    // A finder the host still holds searches no page once its source is gone.
+    if (fTextFinder) fTextFinder->SetPage(nullptr);
+    fTextFinder = nullptr;
+}
+
 void TIEView::Open(const QString& APath) noexcept {
     try {
+        DropTextFinder();
+        if (APath != fLastUrl) {
+            fConverter->End();
+            fWordFile.clear();
+        }
         if (APath.isEmpty() || APath.startsWith(QLatin1String("about:"), Qt::CaseInsensitive)) {
             if (APath != fLastUrl) Unload();
         } else if (APath == fLastUrl) {
@@ -74,14 +140,51 @@ void TIEView::Open(const QString& APath) noexcept {
             fUserName = url.userName(QUrl::FullyDecoded);
             fPassword = url.password(QUrl::FullyDecoded);
             url.setUserInfo(QString());
-            fAddress = url;
-            fNavigating = true;
-            WebView()->setUrl(url);
+            if (url.isLocalFile() && IsWordDocument(url.toLocalFile())) {
+                fUserName.clear();
+                fPassword.clear();
+                OpenWordDocument(url.toLocalFile());
+            } else {
+                fAddress = url;
+                fNavigating = true;
+                WebView()->setUrl(url);
+            }
         }
         fLastUrl = APath;
         fFileName = APath;
     } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a source that cannot be shown leaves the viewer as it was
     }
+}
+
+void TIEView::OpenWordDocument(const QString& AFile) {
+    const QString cached = fConverter->CachedPdf(AFile);
+    if (QFileInfo(cached).size() > 0) {
+        ShowPdf(cached);
+        return;
+    }
+    // Nothing is shown while the suite converts.
+    fAddress = QUrl();
+    fNavigating = true;
+    WebView()->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (TOfficeConverter::Program().isEmpty()) {
+        ReportError(SNoSuite);
+        return;
+    }
+    if (!fConverter->Start(AFile)) {
+        ReportError(SNotConverted.arg(AFile));
+        return;
+    }
+    fWordFile = AFile;
+}
+
+void TIEView::ShowPdf(const QString& APdf) {
+    fAddress = QUrl::fromLocalFile(APdf);
+    fNavigating = true;
+    WebView()->setUrl(fAddress);
+}
+
+void TIEView::ReportError(const QString& AText) {
+    if (fContentCallback) fContentCallback->OnError(2, AText);
 }
 
 void TIEView::Unload() {

@@ -1,9 +1,12 @@
 #include "Viewers/image/Viewers.Image.h"
 
+#include "Viewers/image/Viewers.Metafile.h"
+
 #include "Common/Common.Utils.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGestureEvent>
 #include <QImageReader>
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -62,17 +66,36 @@ TImageControl::TImageControl(QWidget* AParent) : QWidget(AParent) {
     setMouseTracking(true);
 }
 
+TImageControl::~TImageControl() = default;
+
 void TImageControl::SetPicture(const QImage& APicture) {
     fPicture = APicture;
+    fDrawing.reset();
     update();
+}
+
+void TImageControl::SetDrawing(std::unique_ptr<QSvgRenderer> ADrawing) {
+    fPicture = QImage();
+    fDrawing = std::move(ADrawing);
+    update();
+}
+
+QSize TImageControl::PictureSize() const {
+    return fDrawing ? fDrawing->defaultSize() : fPicture.size();
 }
 
 void TImageControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(backgroundRole()));
-    if (fPicture.isNull()) return;
-    const QSize size = fPicture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize picture = PictureSize();
+    if (picture.isEmpty()) return;
+    const QSize size = picture.scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    if (fDrawing) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        fDrawing->render(&painter, QRectF(target));
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, fPicture);
 }
@@ -117,13 +140,28 @@ void TImageFileViewer::Open(const QString& APath) noexcept {
     if (APath.compare(fFilePath, Qt::CaseInsensitive) == 0) return;
     fFilePath = APath;
     QImage picture;
+    std::unique_ptr<QSvgRenderer> drawing;
     if (!APath.isEmpty() && QFileInfo(APath).isFile()) {
-        QImageReader reader(APath);
-        picture = reader.read();
+        QFile file(APath);
+        // Qt reads no metafiles: they become drawings; every other file is left to Qt's readers.
+        if (file.open(QIODevice::ReadOnly) && MetafileKindOf(file.peek(64)) != TMetafileKind::None) {
+            if (const std::optional<QByteArray> svg = MetafileToSvg(file.readAll())) {
+                drawing = std::make_unique<QSvgRenderer>(*svg);
+                if (!drawing->isValid() || drawing->defaultSize().isEmpty()) drawing.reset();
+            }
+        } else {
+            QImageReader reader(APath);
+            picture = reader.read();
+        }
     }
-    Image->SetPicture(picture);
-    if (picture.isNull()) return;
-    ImageSize = picture.size();
+    if (drawing) {
+        ImageSize = drawing->defaultSize();
+        Image->SetDrawing(std::move(drawing));
+    } else {
+        Image->SetPicture(picture);
+        if (picture.isNull()) return;
+        ImageSize = picture.size();
+    }
     SetZoomMode(fZoomMode);
     CenterToolbarButtons();
     UpdateFitButtons();

@@ -1,6 +1,7 @@
 // The image viewer of quorvane.viewer.image: a picture file shown scaled in a scroll area, fitted
 // to the width, the height or the whole window, zoomed in 5-point steps, panned with the mouse,
-// with an optional tool bar and printing through lp. GUI thread only.
+// with an optional tool bar and printing through lp. Windows metafiles (WMF and EMF) are drawn
+// as vectors at every zoom. GUI thread only.
 #pragma once
 
 #include "Viewers/Common/Viewers.InterfacedPanel.h"
@@ -11,8 +12,10 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QSvgRenderer;
 class QToolBar;
 
 // A scroll area that does not scroll on the wheel by itself and zooms by the pinch gesture's
@@ -29,20 +32,23 @@ protected:
 };
 
 // The picture, painted at the widget's size with its proportions kept, centred, on the
-// background.
+// background: a raster picture or a drawing (a metafile's SVG form).
 class TImageControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QSize PictureSize READ PictureSize)
 public:
     explicit TImageControl(QWidget* AParent);
+    ~TImageControl() override;
     void SetPicture(const QImage& APicture);
-    QSize PictureSize() const { return fPicture.size(); }
+    void SetDrawing(std::unique_ptr<QSvgRenderer> ADrawing);
+    QSize PictureSize() const;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
 
 private:
     QImage fPicture;
+    std::unique_ptr<QSvgRenderer> fDrawing;
 };
 
 class TImageFileViewer : public TInterfacedPanel,

@@ -1,40 +1,25 @@
 #include "Viewers/oo/OO.FileView.h"
 
-#include "Common/Common.Environment.h"
+#include "Viewers/Common/Viewers.OfficeConverter.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <cmath>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
-#include <vector>
 
-extern char** environ; // NOLINT(bugprone-reserved-identifier): the process's environment
 
 namespace {
 
 // Zoom, zoom in, zoom out and the three fits.
 constexpr uint32_t SZoomOperations = 1 | 2 | 4 | 32 | 64 | 128;
 constexpr int32_t SMaxZoom = 1000;
-constexpr int SWatchInterval = 100;
-constexpr qint64 STimeLimit = 120000;
 const QColor SDarkColor(42, 44, 60);
 
 const QString SLoading = QStringLiteral("Loading Open office...");
@@ -60,22 +45,6 @@ TDocumentKind KindOf(const QString& AFile) {
     return TDocumentKind::Other;
 }
 
-QString CacheFolder() {
-    return Environment().fCacheRootDir + QStringLiteral("Viewers/oo/");
-}
-
-// The cached PDF of a file: named after its path, size and write time.
-QString CachedPdf(const QString& AFile) {
-    const QFileInfo info(AFile);
-    const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
-                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    return CacheFolder() + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex()) +
-           QStringLiteral(".pdf");
-}
-
-QString SofficeProgram() {
-    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
-}
 
 } // namespace
 
@@ -85,12 +54,10 @@ TOpenOfficeFileViewer::TOpenOfficeFileViewer(QWidget* AParent) : TInterfacedPane
     setAutoFillBackground(true);
 }
 
-TOpenOfficeFileViewer::~TOpenOfficeFileViewer() {
-    EndConversion();
-}
+TOpenOfficeFileViewer::~TOpenOfficeFileViewer() = default;
 
 void TOpenOfficeFileViewer::SetUp() {
-    fLabel = new QLabel(SofficeProgram().isEmpty() ? SNotInstalled : SLoading, this);
+    fLabel = new QLabel(TOfficeConverter::Program().isEmpty() ? SNotInstalled : SLoading, this);
     fLabel->setObjectName(QStringLiteral("Label"));
     fLabel->setAlignment(Qt::AlignCenter);
     fLabel->setAttribute(Qt::WA_TranslucentBackground);
@@ -103,10 +70,12 @@ void TOpenOfficeFileViewer::SetUp() {
     fView->setGeometry(rect());
     fView->hide();
     fLabel->lower();
-    fWatch = new QTimer(this);
-    fWatch->setSingleShot(true);
-    fWatch->setInterval(SWatchInterval);
-    connect(fWatch, &QTimer::timeout, this, [this] { Watch(); });
+    fConverter = std::make_unique<TOfficeConverter>(QStringLiteral("oo"), [this](const QString& APdf, const QString& AFile) {
+        if (APdf.isEmpty())
+            fLabel->hide();
+        else
+            ShowPdf(APdf, AFile);
+    });
 }
 
 void* TOpenOfficeFileViewer::QueryInterface(const QUuid& AIID) noexcept {
@@ -122,18 +91,26 @@ QString TOpenOfficeFileViewer::LocalFileOf(const QString& ASource) {
 }
 
 QString TOpenOfficeFileViewer::FileUrl(const QString& APath) {
-    return QUrl::fromLocalFile(APath).toString(QUrl::FullyEncoded);
+    return TOfficeConverter::FileUrl(APath);
+}
+
+int TOpenOfficeFileViewer::Conversions() const {
+    return fConverter ? fConverter->Conversions() : 0;
+}
+
+bool TOpenOfficeFileViewer::Converting() const {
+    return fConverter && fConverter->Running();
 }
 
 void TOpenOfficeFileViewer::Open(const QString& APath) noexcept {
     try {
-        EndConversion();
+        fConverter->End();
         CloseDocument();
         fSourceUrl.clear();
         fPdfPath.clear();
         fFilePath = APath;
         if (APath.isEmpty()) return;
-        if (SofficeProgram().isEmpty()) {
+        if (TOfficeConverter::Program().isEmpty()) {
             fLabel->setText(SNotInstalled);
             fLabel->show();
             return;
@@ -144,133 +121,18 @@ void TOpenOfficeFileViewer::Open(const QString& APath) noexcept {
             return;
         }
         fSourceUrl = FileUrl(file);
-        const QString cached = CachedPdf(file);
+        const QString cached = fConverter->CachedPdf(file);
         if (QFileInfo(cached).size() > 0) {
             ShowPdf(cached, file);
             return;
         }
         fLabel->setText(SLoading);
         fLabel->show();
-        if (!StartConversion(file)) fLabel->hide();
+        if (!fConverter->Start(file)) fLabel->hide();
     } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a document that cannot be shown shows nothing
     }
 }
 
-bool TOpenOfficeFileViewer::StartConversion(const QString& AFile) {
-    const QString program = SofficeProgram();
-    if (program.isEmpty() || !QDir().mkpath(CacheFolder())) return false;
-    // A profile of the viewer's own: a suite the user runs, or another viewer's conversion, is
-    // never handed the work.
-    if (!fProfile || !fProfile->isValid())
-        fProfile = std::make_unique<QTemporaryDir>(CacheFolder() + QStringLiteral("profile-XXXXXX"));
-    if (!fProfile->isValid()) return false;
-    const QString target = CachedPdf(AFile);
-    // The suite names its output after the document: each conversion writes into a folder of its own.
-    QTemporaryDir made(target.left(target.size() - 4) + QStringLiteral("-XXXXXX.part"));
-    if (!made.isValid()) return false;
-    made.setAutoRemove(false);
-    const QString output = made.path();
-    const QString profile = fProfile->path();
-
-    const QList<QByteArray> arguments = {QFile::encodeName(program),
-                                         "-env:UserInstallation=" + FileUrl(profile).toUtf8(),
-                                         "--headless",
-                                         "--invisible",
-                                         "--norestore",
-                                         "--nolockcheck",
-                                         "--convert-to",
-                                         "pdf",
-                                         "--outdir",
-                                         QFile::encodeName(output),
-                                         FileUrl(AFile).toUtf8()};
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const QByteArray& argument : arguments) argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Nothing the client holds open (its session, a login token) reaches the suite.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so that ending the conversion ends the suite's helpers with it.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes,
-                             short(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        QDir(output).removeRecursively();
-        return false;
-    }
-    fChild = child;
-    fOutputFolder = output;
-    fConverting = AFile;
-    fTarget = target;
-    fDeadline = QDateTime::currentMSecsSinceEpoch() + STimeLimit;
-    ++fConversions;
-    fWatch->start();
-    return true;
-}
-
-void TOpenOfficeFileViewer::EndConversion() {
-    if (fWatch) fWatch->stop();
-    if (fChild > 0) {
-        ::kill(-fChild, SIGKILL);
-        int status = 0;
-        while (::waitpid(fChild, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    fChild = 0;
-    if (!fOutputFolder.isEmpty()) QDir(fOutputFolder).removeRecursively();
-    fOutputFolder.clear();
-    fConverting.clear();
-    fTarget.clear();
-}
-
-void TOpenOfficeFileViewer::Watch() {
-    if (fChild <= 0) return;
-    int status = 0;
-    const pid_t ended = ::waitpid(fChild, &status, WNOHANG);
-    if (ended == 0) {
-        if (QDateTime::currentMSecsSinceEpoch() < fDeadline) {
-            fWatch->start();
-            return;
-        }
-        EndConversion();
-        fLabel->hide();
-        return;
-    }
-    fChild = 0;
-    const QFileInfoList made = QDir(fOutputFolder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
-    const bool converted = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && made.size() == 1 &&
-                           made.front().size() > 0;
-    const QString file = fConverting;
-    const QString target = fTarget;
-    if (converted) {
-        QFile::remove(target);
-        QFile::rename(made.front().absoluteFilePath(), target);
-    }
-    EndConversion();
-    if (converted && QFileInfo(target).isFile())
-        ShowPdf(target, file);
-    else
-        fLabel->hide();
-}
 
 void TOpenOfficeFileViewer::CloseDocument() {
     if (fView) fView->hide();

@@ -1,8 +1,6 @@
 // The office document viewer of quorvane.viewer.oo: the document is converted to PDF by the office
-// suite run headless (soffice, started with an argument list and a profile folder of the viewer's
-// own, under a time limit) into the client cache folder, under a name made of the file's path, size and write
-// time so that a second showing converts nothing, and the PDF is shown read-only. The child runs
-// while the GUI thread goes on; a timer on that thread watches it, and a new source ends it.
+// suite run headless (TOfficeConverter, into the client cache's "Viewers/oo/"), and the PDF is
+// shown read-only. A new source ends a running conversion.
 // Text documents and spreadsheets have view settings ("ZoomType", "ZoomValue") that drive the
 // zoom; other kinds show at the window's size with no zoom operations. GUI thread only.
 #pragma once
@@ -14,13 +12,11 @@
 
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 
 class QLabel;
 class QPdfDocument;
 class QPdfView;
-class QTemporaryDir;
-class QTimer;
+class TOfficeConverter;
 
 // The zoom of the shown text or spreadsheet: "ZoomType" 1 page width, 2 whole page, 3 the value
 // in "ZoomValue" (percent), 4 page height.
@@ -82,8 +78,8 @@ public:
 
     QString SourceUrl() const { return fSourceUrl; }
     QString PdfPath() const { return fPdfPath; }
-    int Conversions() const { return fConversions; }
-    bool Converting() const { return fChild > 0; }
+    int Conversions() const;
+    bool Converting() const;
     int ZoomTypeSetting() const { return fViewSettings ? fViewSettings->ZoomType : -1; }
     int ZoomValueSetting() const { return fViewSettings ? fViewSettings->ZoomValue : -1; }
 
@@ -91,14 +87,8 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    // Ends a running conversion, the child and its group killed and reaped.
-    void EndConversion();
     // Hides and unloads the shown document.
     void CloseDocument();
-    // Starts soffice on the local file; false when it could not be started.
-    bool StartConversion(const QString& AFile);
-    // The timer's look at the child.
-    void Watch();
     // Shows the PDF of the file; the file decides the kind.
     void ShowPdf(const QString& APdf, const QString& AFile);
     void SetZoomType(int32_t AType);
@@ -115,14 +105,5 @@ private:
     QLabel* fLabel = nullptr;
     QPdfDocument* fDocument = nullptr;
     QPdfView* fView = nullptr;
-    QTimer* fWatch = nullptr;
-    std::unique_ptr<QTemporaryDir> fProfile;
-    // The running conversion: the child (0 for none), its output folder, the file it converts,
-    // the PDF it ends as, and when it must have ended.
-    pid_t fChild = 0;
-    QString fOutputFolder;
-    QString fConverting;
-    QString fTarget;
-    qint64 fDeadline = 0;
-    int fConversions = 0;
+    std::unique_ptr<TOfficeConverter> fConverter;
 };

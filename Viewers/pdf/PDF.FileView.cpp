@@ -9,12 +9,6 @@ TTextFinder::TTextFinder(TSend ASend) : fSend(std::move(ASend)) {
     FindClose();
 }
 
-int32_t TTextFinder::_Release() noexcept {
-    const int32_t left = fRefCount.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-}
-
 void TTextFinder::SetEdgeBrowser(TSend ASend) {
     fSend = std::move(ASend);
     FindClose();

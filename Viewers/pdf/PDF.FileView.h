@@ -3,23 +3,17 @@
 #pragma once
 
 #include "Viewers/Common/Viewers.PageViewer.h"
+#include "Viewers/Common/Viewers.TextFinder.h"
 
 #include <functional>
 
 // The search of the viewer's page: a new text sends window.find, the same text again
 // window.findNext() or window.findPrevious(); the page reports no result, so every search answers
 // true.
-class TTextFinder final : public virtual ITextFinder {
+class TTextFinder final : public TViewerTextFinder {
 public:
     using TSend = std::function<void(const QString& AScript)>;
     explicit TTextFinder(TSend ASend);
-    int32_t _AddRef() noexcept override { return fRefCount.fetch_add(1) + 1; }
-    int32_t _Release() noexcept override;
-    bool MatchCase() override { return fMatchCase; }
-    void SetMatchCase(bool AValue) override { fMatchCase = AValue; }
-    bool WholeWord() override { return fWholeWord; }
-    void SetWholeWord(bool AValue) override { fWholeWord = AValue; }
-    QString FindText() override { return fTextToFind; }
     bool FindNext(const QString& AText) override { return Find(AText, QStringLiteral("window.findNext()")); }
     bool FindPrev(const QString& AText) override { return Find(AText, QStringLiteral("window.findPrevious()")); }
     void FindClose() override { fTextToFind.clear(); }
@@ -28,11 +22,7 @@ public:
 
 private:
     bool Find(const QString& AText, const QString& ARepeat);
-    std::atomic<int32_t> fRefCount{0};
     TSend fSend;
-    QString fTextToFind;
-    bool fWholeWord = false;
-    bool fMatchCase = false;
 };
 
 class TPDFView final : public TPageFileViewer {

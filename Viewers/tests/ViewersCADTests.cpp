@@ -37,7 +37,7 @@ using TWrite = std::function<void(DL_Dxf&, DL_WriterA&)>;
 
 // A DXF file of the layers, the blocks (their names and what writes them) and the entities.
 void WriteDxf(const QString& APath, const std::vector<TLayer>& ALayers, const std::vector<std::string>& ABlocks,
-              const TWrite& AWriteBlocks, const TWrite& AWriteEntities) {
+              const TWrite& AWriteBlocks, const TWrite& AWriteEntities, const TWrite& AWriteLinetypes = {}) {
     DL_Dxf dxf;
     std::unique_ptr<DL_WriterA> dw(dxf.out(QFile::encodeName(APath).constData(), DL_Codes::AC1015));
     ASSERT_TRUE(dw);
@@ -45,14 +45,16 @@ void WriteDxf(const QString& APath, const std::vector<TLayer>& ALayers, const st
     dw->sectionEnd();
     dw->sectionTables();
     dxf.writeVPort(*dw);
-    dw->tableLinetypes(1);
+    dw->tableLinetypes(AWriteLinetypes ? 2 : 1);
     dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+    if (AWriteLinetypes) AWriteLinetypes(dxf, *dw);
     dw->tableEnd();
     dw->tableLayers(int(ALayers.size()) + 1);
     dxf.writeLayer(*dw, DL_LayerData("0", 0), DL_Attributes("", 7, 0, "CONTINUOUS", 1.0));
+    // A layer named "Dashed" draws with the line type of that name.
     for (const TLayer& layer : ALayers)
         dxf.writeLayer(*dw, DL_LayerData(layer.Name, 0, layer.Colour < 0),
-                       DL_Attributes("", std::abs(layer.Colour), 0, "CONTINUOUS", 1.0));
+                       DL_Attributes("", std::abs(layer.Colour), 0, layer.Name == "Dashed" ? "DASHED" : "CONTINUOUS", 1.0));
     dw->tableEnd();
     dw->tableStyle(1);
     dxf.writeStyle(*dw, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
@@ -153,7 +155,7 @@ QImage Reference(const QSize& ASize, const QPalette& AColours, double AZoom, dou
 }
 
 class CADViewerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Host.resize(400, 300);
@@ -161,6 +163,7 @@ protected:
     }
     TRef<IFileViewer> Make(const char16_t* AType) { return NewViewer(SLibrary, AType, Host); }
     QWidget* Drawing() { return Host.findChild<QWidget*>(QStringLiteral("Drawing")); }
+    QImage DrawingGrab() { return Drawing()->grab().toImage(); }
     QLabel* Label() { return Host.findChild<QLabel*>(QStringLiteral("NotInstalled")); }
 
     QTemporaryDir Folder;
@@ -430,6 +433,347 @@ TEST_F(CADViewerTest, BlocksAreInsertedTurnedAndScaledInTheInsertsColourAndHidde
     for (int y = 0; y < grab.height(); ++y)
         for (int x = 0; x < grab.width(); ++x)
             ASSERT_NE(Hue(grab.pixel(x, y)), 'm') << "the hidden layer is drawn at " << x << "," << y;
+}
+
+// The green pixels of the drawing's area between two corners (units), and of all the grab.
+int GreenIn(const QImage& AGrab, const QRectF& AUnits) {
+    const QPointF a(200 + (AUnits.left() - 50) * 3.8, 150 - (AUnits.top() - 30) * 3.8);
+    const QPointF b(200 + (AUnits.right() - 50) * 3.8, 150 - (AUnits.bottom() - 30) * 3.8);
+    const QRect pixels = QRectF(a, b).normalized().toRect().intersected(AGrab.rect());
+    int count = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (Hue(AGrab.pixel(x, y)) == 'g') ++count;
+    return count;
+}
+
+// The drawing of the red frame's long sides (so that it fits at 380 percent) and the shapes.
+void WriteFramed(const QString& APath, const TWrite& AShapes, const std::vector<TLayer>& ALayers = {},
+                 const TWrite& ALinetypes = {}) {
+    std::vector<TLayer> layers{{"Frame", 1}};
+    layers.insert(layers.end(), ALayers.begin(), ALayers.end());
+    WriteDxf(APath, layers, {}, {}, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+        dxf.writeLine(dw, DL_LineData(0, 0, 0, 100, 0, 0), On("Frame", 256));
+        dxf.writeLine(dw, DL_LineData(100, 60, 0, 0, 60, 0), On("Frame", 256));
+        AShapes(dxf, dw);
+    }, ALinetypes);
+}
+
+void WriteSquareLoop(DL_Dxf& dxf, DL_WriterA& dw, double ALeft, double ABottom, double ARight, double ATop) {
+    dxf.writeHatchLoop1(dw, DL_HatchLoopData(4));
+    dxf.writeHatchEdge(dw, DL_HatchEdgeData(ALeft, ABottom, ARight, ABottom));
+    dxf.writeHatchEdge(dw, DL_HatchEdgeData(ARight, ABottom, ARight, ATop));
+    dxf.writeHatchEdge(dw, DL_HatchEdgeData(ARight, ATop, ALeft, ATop));
+    dxf.writeHatchEdge(dw, DL_HatchEdgeData(ALeft, ATop, ALeft, ABottom));
+    dxf.writeHatchLoop2(dw, DL_HatchLoopData(4));
+}
+
+// A hatch of square loops (left, bottom, right, top), solid or of the pattern, in green.
+TWrite HatchOfSquares(bool ASolid, const char* APattern, const std::vector<QRectF>& ASquares) {
+    return [=](DL_Dxf& dxf, DL_WriterA& dw) {
+        const DL_HatchData hatch(int(ASquares.size()), ASolid, 1, 0, APattern);
+        dxf.writeHatch1(dw, hatch, On("0", 3));
+        for (const QRectF& square : ASquares)
+            WriteSquareLoop(dxf, dw, square.left(), square.top(), square.right(), square.bottom());
+        dxf.writeHatch2(dw, hatch, On("0", 3));
+    };
+}
+
+DL_DimensionData Dimension(double AX, double AY, double AMiddleX, double AMiddleY, int AType, const char* AText) {
+    return DL_DimensionData(AX, AY, 0, AMiddleX, AMiddleY, 0, AType, 5, 1, 1, AText, "Standard", 0);
+}
+
+// A drawing of the frame and one green entity; the areas of units where it has pixels, and where
+// it has none.
+struct TEntityRow {
+    const char* name;
+    TWrite shape;
+    std::vector<QRectF> on, off;
+};
+
+TEST_F(CADViewerTest, HatchesSplinesAndDimensionsAreDrawnWhereTheDrawingPutsThem) {
+    const TEntityRow rows[] = {
+        {"a solid hatch fills its square to the edges", HatchOfSquares(true, "SOLID", {QRectF(30, 20, 40, 20)}),
+         {QRectF(49, 29, 2, 2), QRectF(31, 21, 1, 1), QRectF(68.5, 38.5, 1, 1)},
+         {QRectF(20, 25, 8, 10), QRectF(72, 25, 8, 10), QRectF(40, 42, 20, 5)}},
+        {"a square within a square of a solid hatch leaves a hole",
+         HatchOfSquares(true, "SOLID", {QRectF(20, 10, 60, 40), QRectF(40, 20, 20, 20)}),
+         {QRectF(25, 15, 10, 10)},
+         {QRectF(45, 25, 10, 10)}},
+        {"an arc edge closes a half disc",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             const DL_HatchData hatch(1, true, 1, 0, "SOLID");
+             dxf.writeHatch1(dw, hatch, On("0", 3));
+             dxf.writeHatchLoop1(dw, DL_HatchLoopData(2));
+             dxf.writeHatchEdge(dw, DL_HatchEdgeData(30, 30, 70, 30));
+             dxf.writeHatchEdge(dw, DL_HatchEdgeData(50, 30, 20, 0, std::numbers::pi, true));
+             dxf.writeHatchLoop2(dw, DL_HatchLoopData(2));
+             dxf.writeHatch2(dw, hatch, On("0", 3));
+         },
+         {QRectF(48, 44, 4, 4)},
+         {QRectF(45, 20, 10, 8), QRectF(32, 46, 3, 3)}},
+        {"a pattern hatch draws lines inside its square only", HatchOfSquares(false, "ANSI31", {QRectF(20, 10, 60, 40)}),
+         {QRectF(22, 12, 8, 8), QRectF(70, 40, 8, 8)},
+         {QRectF(5, 15, 12, 30), QRectF(83, 15, 12, 30), QRectF(30, 52, 40, 6)}},
+        {"a quadratic spline passes the middle of its control points, not its middle point",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeSpline(dw, DL_SplineData(2, 6, 3, 0, 8), On("0", 3));
+             for (const QPointF& point : {QPointF(30, 10), QPointF(50, 50), QPointF(70, 10)})
+                 dxf.writeControlPoint(dw, DL_ControlPointData(point.x(), point.y(), 0, 1));
+             for (const double knot : {0, 0, 0, 1, 1, 1}) dxf.writeKnot(dw, DL_KnotData(knot));
+         },
+         {QRectF(49.5, 29.5, 1, 1), QRectF(30, 10, 1, 1), QRectF(69.5, 10, 0.5, 1)},
+         {QRectF(48, 44, 4, 6), QRectF(35, 30, 4, 4)}},
+        {"a spline of fit points alone passes through them",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeSpline(dw, DL_SplineData(3, 0, 0, 3, 8), On("0", 3));
+             for (const QPointF& point : {QPointF(20, 30), QPointF(50, 50), QPointF(80, 30)})
+                 dxf.writeFitPoint(dw, DL_FitPointData(point.x(), point.y(), 0));
+         },
+         {QRectF(49.5, 49.5, 1, 1), QRectF(20, 29.5, 1, 1)},
+         {QRectF(45, 20, 10, 10)}},
+        {"a linear dimension draws its extension lines, its line and its measurement",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimLinear(dw, Dimension(20, 40, 50, 45, 0, ""), DL_DimLinearData(20, 10, 0, 80, 10, 0, 0, 0),
+                                On("0", 3));
+         },
+         {QRectF(19.5, 20, 1, 10), QRectF(79.5, 20, 1, 10), QRectF(35, 39.5, 5, 1), QRectF(47, 43, 6, 4)},
+         {QRectF(30, 12, 40, 20), QRectF(47, 52, 6, 6)}},
+        {"an aligned dimension follows its slanted points",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimAligned(dw, Dimension(6, 18, 0, 0, 1, "<> mm"), DL_DimAlignedData(10, 10, 0, 50, 30, 0),
+                                 On("0", 3));
+         },
+         {QRectF(15.5, 22.5, 1, 1)},
+         {QRectF(60, 10, 30, 10)}},
+        {"a radius runs from the centre to its point",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimRadial(dw, Dimension(30, 30, 50, 35, 4, ""), DL_DimRadialData(70, 30, 0, 0), On("0", 3));
+         },
+         {QRectF(40, 29.5, 5, 1), QRectF(66, 29.5, 3, 1)},
+         {QRectF(40, 10, 20, 10)}},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Folder.filePath(QStringLiteral("entity%1.dxf").arg(++index));
+        WriteFramed(path, row.shape);
+        viewer->Open(path);
+        ASSERT_DOUBLE_EQ(PluginSupports<IFileViewerControl>(viewer.get())->Zoom(), 380);
+        const QImage grab = Drawing()->grab().toImage();
+        for (const QRectF& area : row.on) EXPECT_GT(GreenIn(grab, area), 0) << area.x() << "," << area.y();
+        for (const QRectF& area : row.off) EXPECT_EQ(GreenIn(grab, area), 0) << area.x() << "," << area.y();
+    }
+}
+
+TEST_F(CADViewerTest, LineTypesDashAndLineWidthsThickenTheirLines) {
+    // Dashes of 10 units and gaps of 5 on the layer "Dashed"; lines at y 45 by the layer, at y 30
+    // scaled to half, at y 15 solid but 1 mm wide.
+    const QString path = Folder.filePath(QStringLiteral("styles.dxf"));
+    double dashes[] = {10, -5};
+    WriteFramed(
+        path,
+        [](DL_Dxf& dxf, DL_WriterA& dw) {
+            dxf.writeLine(dw, DL_LineData(0, 45, 0, 100, 45, 0), DL_Attributes("Dashed", 3, -1, "BYLAYER", 1.0));
+            dxf.writeLine(dw, DL_LineData(0, 30, 0, 100, 30, 0), DL_Attributes("0", 3, -1, "DASHED", 0.5));
+            dxf.writeLine(dw, DL_LineData(0, 15, 0, 100, 15, 0), DL_Attributes("0", 3, 100, "CONTINUOUS", 1.0));
+        },
+        {{"Dashed", 3}},
+        [&](DL_Dxf& dxf, DL_WriterA& dw) { dxf.writeLinetype(dw, DL_LinetypeData("DASHED", "Dashed", 0, 2, 15, dashes)); });
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    viewer->Open(path);
+    ASSERT_DOUBLE_EQ(PluginSupports<IFileViewerControl>(viewer.get())->Zoom(), 380);
+    const QImage grab = Drawing()->grab().toImage();
+    // Along a line: which unit steps from x 1 to 99 are drawn.
+    const auto drawn = [&](double AY) {
+        QString marks;
+        for (int x = 1; x < 100; ++x) marks += GreenIn(grab, QRectF(x - 0.1, AY - 0.2, 0.2, 0.4)) > 0 ? u'#' : u'.';
+        return marks;
+    };
+    const QString byLayer = drawn(45);
+    const QString half = drawn(30);
+    const QString wide = drawn(15);
+    EXPECT_EQ(wide, QString(99, u'#')) << "a line width draws a solid line";
+    // Ten drawn, five not, from x 0 on: x 1 to 9 drawn, 11 to 14 not, 16 to 24 drawn.
+    EXPECT_EQ(byLayer.mid(0, 9), QString(9, u'#')) << byLayer.toStdString();
+    EXPECT_EQ(byLayer.mid(10, 4), QString(4, u'.')) << byLayer.toStdString();
+    EXPECT_EQ(byLayer.mid(15, 9), QString(9, u'#')) << byLayer.toStdString();
+    // Half the scale: five drawn, two and a half not.
+    EXPECT_EQ(half.mid(0, 4), QString(4, u'#')) << half.toStdString();
+    EXPECT_EQ(half.mid(5, 2), QString(2, u'.')) << half.toStdString();
+    EXPECT_EQ(half.mid(8, 4), QString(4, u'#')) << half.toStdString();
+    // A millimetre is four pixels at 96 dots an inch; the dashed line is one pixel.
+    const auto thickness = [&](double AY) {
+        int pixels = 0;
+        const int x = int(200 + (4.5 - 50) * 3.8);
+        for (int y = int(150 - (AY - 30) * 3.8) - 6; y <= int(150 - (AY - 30) * 3.8) + 6; ++y)
+            if (Hue(grab.pixel(x, y)) == 'g') ++pixels;
+        return pixels;
+    };
+    EXPECT_GE(thickness(15), 4);
+    EXPECT_LE(thickness(15), 5);
+    EXPECT_LE(thickness(45), 2);
+}
+
+TEST_F(CADViewerTest, TextsStandWhereTheirJustificationPutsThem) {
+    // "Quorvane" 8 high anchored at (50, 30): where its letters are.
+    enum TSide { Left = 1, Right = 2, Above = 4, Below = 8 };
+    const struct {
+        const char* name;
+        int h, v;
+        int sides;
+    } texts[] = {
+        {"left on the baseline", 0, 0, Right | Above}, {"right", 2, 0, Left | Above},
+        {"centred", 1, 0, Left | Right | Above},       {"top left", 0, 3, Right | Below},
+        {"middle", 4, 0, Left | Right | Above | Below}, {"bottom right", 2, 1, Left | Above},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : texts) {
+        SCOPED_TRACE(row.name);
+        const QString path = Folder.filePath(QStringLiteral("text%1.dxf").arg(++index));
+        WriteFramed(path, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+            // Without a justification the insertion point places the text, with one the alignment point.
+            const QPointF insertion = row.h == 0 && row.v == 0 ? QPointF(50, 30) : QPointF(5, 5);
+            dxf.writeText(dw,
+                          DL_TextData(insertion.x(), insertion.y(), 0, 50, 30, 0, 8, 1, 0, row.h, row.v, "Quorvane",
+                                      "standard", 0),
+                          On("0", 3));
+        });
+        viewer->Open(path);
+        const QImage grab = Drawing()->grab().toImage();
+        const bool left = GreenIn(grab, QRectF(20, 22, 29, 16)) > 0;
+        const bool right = GreenIn(grab, QRectF(51, 22, 29, 16)) > 0;
+        const bool above = GreenIn(grab, QRectF(20, 31, 60, 8)) > 0;
+        // Below the baseline, but not as far as the tail of the Q reaches.
+        const bool below = GreenIn(grab, QRectF(20, 21, 60, 7.5)) > 0;
+        EXPECT_EQ(left, (row.sides & Left) != 0);
+        EXPECT_EQ(right, (row.sides & Right) != 0);
+        EXPECT_EQ(above, (row.sides & Above) != 0);
+        EXPECT_EQ(below, (row.sides & Below) != 0);
+        EXPECT_EQ(GreenIn(grab, QRectF(0, 0, 15, 15)), 0) << "the insertion point does not place a justified text";
+    }
+}
+
+// The grab of a drawing of the frame and one green text at (50, 30), 6 high: an MTEXT attached at
+// its middle, or a TEXT on the baseline.
+QImage TextGrab(CADViewerTest& ATest, IFileViewer& AViewer, const QString& APath, const QString& AText, bool AMText) {
+    const std::string text = AText.toStdString();
+    WriteFramed(APath, [&](DL_Dxf& dxf, DL_WriterA& dw) {
+        if (AMText)
+            dxf.writeMText(dw, DL_MTextData(50, 30, 0, 1, 0, 0, 6, 80, 5, 1, 1, 1, text, "standard", 0), On("0", 3));
+        else
+            dxf.writeText(dw, DL_TextData(20, 30, 0, 0, 0, 0, 6, 1, 0, 0, 0, text, "standard", 0), On("0", 3));
+    });
+    AViewer.Open(APath);
+    return ATest.DrawingGrab();
+}
+
+TEST_F(CADViewerTest, FormattingCodesOfTextsAreLeftOutAndSpecialCharactersShown) {
+    const struct {
+        bool mtext;
+        const char* coded;
+        const char* plain;
+    } rows[] = {
+        {true, "{\\fArial|b0|i0;\\C1;Quor}vane", "Quorvane"},
+        {true, "\\H2.5x;Pipe \\S1/2; in", "Pipe 1/2 in"},
+        {true, "A\\~B \\LC\\l {\\{x\\}}", "A B C \\{x\\}"},
+        {true, "\\U+00C4rger", "\u00C4rger"},
+        {false, "%%c50 %%d %%p1 100%%%", "\u00D850 \u00B0 \u00B11 100%"},
+        {false, "%%uunder%%u %%o", "under "},
+    };
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.coded);
+        const QImage coded = TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("coded%1.dxf").arg(index)),
+                                      QString::fromUtf8(row.coded), row.mtext);
+        const QImage plain = TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("plain%1.dxf").arg(index++)),
+                                      QString::fromUtf8(row.plain), row.mtext);
+        EXPECT_GT(GreenIn(plain, QRectF(0, 0, 100, 60)), 0);
+        EXPECT_EQ(coded, plain);
+    }
+    // A paragraph break starts a line of its own: two lines reach more than twice as high as one.
+    const auto height = [](const QImage& AGrab) {
+        int top = AGrab.height(), bottom = -1;
+        for (int y = 0; y < AGrab.height(); ++y)
+            for (int x = 0; x < AGrab.width(); ++x)
+                if (Hue(AGrab.pixel(x, y)) == 'g') {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top;
+    };
+    const int one = height(TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("one.dxf")), QStringLiteral("Hello"), true));
+    const int two = height(
+        TextGrab(*this, *viewer, Folder.filePath(QStringLiteral("two.dxf")), QStringLiteral("Hello\\PHello"), true));
+    EXPECT_GT(one, 0);
+    EXPECT_GT(two, one * 2) << one << " " << two;
+}
+
+// The binary form of an ASCII DXF text: each group's code in two bytes (or, for R12, one byte
+// with 255 before a code above 254) and its value by the code's kind.
+QByteArray BinaryDxf(const QByteArray& AAscii, bool AWideCodes) {
+    QByteArray binary("AutoCAD Binary DXF\r\n\x1a\0", 22);
+    const QList<QByteArray> lines = AAscii.split('\n');
+    const auto put = [&binary](const auto AValue) { binary.append(reinterpret_cast<const char*>(&AValue), sizeof AValue); };
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const QByteArray value = lines[i + 1].trimmed();
+        if (AWideCodes) {
+            put(uint16_t(code));
+        } else if (code < 255) {
+            put(uint8_t(code));
+        } else {
+            put(uint8_t(255));
+            put(uint16_t(code));
+        }
+        const auto in = [code](int AFrom, int ATo) { return code >= AFrom && code <= ATo; };
+        if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
+            put(value.toDouble());
+        else if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070))
+            put(int16_t(value.toInt()));
+        else if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071)
+            put(int32_t(value.toLong()));
+        else if (in(160, 169))
+            put(int64_t(value.toLongLong()));
+        else if (in(290, 299))
+            put(uint8_t(value.toInt()));
+        else if (in(310, 319) || code == 1004) {
+            const QByteArray bytes = QByteArray::fromHex(value);
+            put(uint8_t(bytes.size()));
+            binary += bytes;
+        } else
+            binary += value + '\0';
+    }
+    return binary;
+}
+
+TEST_F(CADViewerTest, ABinaryDrawingLooksAsItsAsciiForm) {
+    const QString ascii = Folder.filePath(QStringLiteral("reference.dxf"));
+    WriteReferenceDrawing(ascii);
+    QFile file(ascii);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const TRef<IFileViewer> viewer = Make(u"dxf");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    const QImage reference = Reference(QSize(400, 300), Drawing() ? Drawing()->palette() : Host.palette(), 380, 0);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "two-byte group codes" : "R12's one-byte group codes");
+        const QString binary = FileWith(Folder, QStringLiteral("binary%1.dxf").arg(int(wide)), BinaryDxf(text, wide));
+        viewer->Open(binary);
+        ASSERT_TRUE(Drawing()->isVisible());
+        EXPECT_FALSE(Label()->isVisible());
+        EXPECT_EQ(control->Operations(), 295u);
+        EXPECT_DOUBLE_EQ(control->Zoom(), 380);
+        EXPECT_TRUE(SameImage(Drawing()->grab().toImage(), reference, QStringLiteral("cad-binary")));
+    }
+    // Cut inside a group, the drawing is no drawing.
+    const QByteArray whole = BinaryDxf(text, true);
+    viewer->Open(FileWith(Folder, QStringLiteral("cut.dxf"), whole.left(whole.size() / 2)));
+    EXPECT_TRUE(Label()->isVisible());
+    EXPECT_EQ(control->Operations(), 0u);
 }
 
 } // namespace

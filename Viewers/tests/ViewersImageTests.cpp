@@ -156,6 +156,47 @@ TEST_F(ImageViewerTest, EveryPictureFormatLoadsAndBadFilesShowNothing) {
     EXPECT_EQ(ImageSize(), QSize(50, 20)) << "a missing file keeps the last size";
 }
 
+TEST_F(ImageViewerTest, WindowsMetafilesAreDrawnAtTheirFramesSizeAndStaySharpZoomedIn) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+    } rows[] = {{"placed.wmf", Wmf(true), {192, 96}}, {"plain.wmf", Wmf(false), {}}, {"picture.emf", Emf(), {200, 100}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Viewer->Open(FileWith(Folder, QLatin1String(row.name), row.bytes));
+        const QSize size = ImageSize();
+        ASSERT_FALSE(size.isEmpty());
+        if (!row.size.isEmpty()) {
+            EXPECT_NEAR(size.width(), row.size.width(), 1);
+            EXPECT_NEAR(size.height(), row.size.height(), 1);
+        }
+        EXPECT_EQ(PictureSize(), size);
+        // Four times as large, the picture is drawn anew: the left quarter green, the middle of
+        // the right half red, and the edge between green and the background a single step.
+        Control->SetZoom(400);
+        const QImage grab = ImageOf(Host)->grab().toImage();
+        ASSERT_EQ(grab.size(), size * 4);
+        const QColor left = grab.pixelColor(grab.width() / 4, grab.height() / 2);
+        const QColor right = grab.pixelColor(grab.width() * 3 / 4, grab.height() / 2);
+        EXPECT_GT(left.green(), 200);
+        EXPECT_LT(left.red(), 60);
+        EXPECT_GT(right.red(), 200);
+        EXPECT_LT(right.green(), 60);
+        int blended = 0;
+        for (int x = grab.width() / 2 - 12; x < grab.width() / 2 + 12; ++x) {
+            const QColor pixel = grab.pixelColor(x, grab.height() / 2);
+            if (pixel.red() > 40 && pixel.red() < 200) ++blended;
+        }
+        EXPECT_LE(blended, 2) << "a drawing, not a picture scaled up";
+    }
+    // A metafile cut short shows nothing.
+    Viewer->Open(FileWith(Folder, QStringLiteral("cut.emf"), Emf().left(120)));
+    EXPECT_TRUE(PictureSize().isEmpty());
+    Viewer->Open(FileWith(Folder, QStringLiteral("cut.wmf"), Wmf(true).left(44)));
+    EXPECT_TRUE(PictureSize().isEmpty());
+}
+
 TEST_F(ImageViewerTest, FitsFollowTheRatiosAndLeaveRoomForTheScrollBar) {
     const int e = Extent();
     const struct {

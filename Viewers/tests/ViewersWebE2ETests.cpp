@@ -2,17 +2,25 @@
 // under Xvfb: viewer records of SYS$VIEWER name quorvane.viewer.pdf and quorvane.viewer.ie, which
 // the view loads from "viewers/" beside the tests; the PDF viewer shows a PDF of QPdfWriter, and the
 // web viewer shows an app's address, answered by an app of the server (its run() the page, its file
-// the page's relative script) through the view's content script on the real engine.
+// the page's relative script) through the view's content script on the real engine; the web
+// viewer's search through the view's find dialog, and a Word document of a "docx" record shown as
+// the suite's PDF (when soffice is there).
 #include "Viewers/tests/ViewersTestSupport.h"
 #include "Viewers/tests/ViewersWebSupport.h"
 
 #include "ui/tests/UIDocumentsE2ESupport.h"
 
 #include "ui/documents/UI.FileView.h"
+#include "ui/framework/UI.FindTextDlg.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -74,6 +82,53 @@ TEST_F(WebViewersE2ETest, AnAppOfTheServerAnswersThePageAndItsRelativeScript) {
                                  "s.onload = function () { window.missing = 'loaded'; }; s.src = 'missing.js'; "
                                  "document.head.appendChild(s); 0"));
     EXPECT_TRUE(WaitFor(web, QStringLiteral("String(window.missing)"), QStringLiteral("failed")));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'|').toStdString();
+}
+
+TEST_F(WebViewersE2ETest, TheFileViewsFindDialogSearchesTheWebViewersPage) {
+    AddViewer(QStringLiteral("html"), QStringLiteral("quorvane.viewer.ie"));
+    const std::unique_ptr<TFileView> view = NewFileView();
+    view->SetFilePath(FileWith(Folder, QStringLiteral("notes.html"),
+                               "<html><body><p>The shop opens at nine.</p><p>Shopping ends at six.</p></body></html>"));
+    QWebEngineView* web = WebViewOf(*view, "TIEView");
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(WaitFor(web, QStringLiteral("document.readyState"), QStringLiteral("complete")));
+    // The repeat-search command opens the find dialog while nothing was searched yet.
+    EXPECT_FALSE(view->FindNext(QString()));
+    TFindTextDialog* dialog = FindTextDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->chkMatchWholeWord->setChecked(true);
+    QTest::keyClicks(dialog->edTextToFind->lineEdit(), QStringLiteral("shop"));
+    QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    EXPECT_EQ(view->FindText(), QStringLiteral("shop"));
+    // The whole word is there; as a part of "Shopping" only, it would not be.
+    EXPECT_TRUE(view->FindNext(QString()));
+    EXPECT_TRUE(view->FindPrev(QString()));
+    view->SetWholeWord(true);
+    view->FindClose();
+    dialog->edTextToFind->setEditText(QString());
+    QTest::keyClicks(dialog->edTextToFind->lineEdit(), QStringLiteral("shopp"));
+    QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    EXPECT_FALSE(view->FindNext(QString()));
+    HideFindTextDialog();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'|').toStdString();
+}
+
+TEST_F(WebViewersE2ETest, TheDocxRecordShowsTheWordDocumentAsTheSuitesPdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "soffice is missing";
+    const QString word = WordDocument(Folder, QStringLiteral("memo"), "Quorvane memo");
+    ASSERT_FALSE(word.isEmpty());
+    AddViewer(QStringLiteral("docx"), QStringLiteral("quorvane.viewer.ie"));
+    const std::unique_ptr<TFileView> view = NewFileView();
+    view->SetFilePath(word);
+    QWebEngineView* web = WebViewOf(*view, "TIEView");
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return web->url().path().endsWith(QStringLiteral(".pdf")); }, 120000))
+        << web->url().toString().toStdString();
+    const TRef<ITextFinder> finder = view->ViewerInstanceTextFinder();
+    ASSERT_TRUE(finder);
+    EXPECT_TRUE(WaitUntil([&] { return finder->FindNext(QStringLiteral("memo")); }));
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'|').toStdString();
 }
 

@@ -1,11 +1,13 @@
-// What the tests of the viewers on the web engine share: PDFs written by QPdfWriter, and a page's
-// script values waited for.
+// What the tests of the viewers on the web engine share: PDFs written by QPdfWriter, Word documents
+// made by the office suite, and a page's script values waited for.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -34,6 +36,26 @@ inline QString WritePdf(const QTemporaryDir& AFolder, const QString& AName, cons
     }
     painter.end();
     return path;
+}
+
+// A Word document the office suite makes from a text of one line, in the folder under the name
+// (".docx"); empty when the suite is missing or fails.
+inline QString WordDocument(const QTemporaryDir& AFolder, const QString& AName, const QByteArray& ALine) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return QString();
+    const QString text = AFolder.filePath(AName + QStringLiteral(".txt"));
+    QFile file(text);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    file.write(ALine + '\n');
+    file.close();
+    QProcess suite;
+    suite.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    suite.start(QStringLiteral("soffice"),
+                {QStringLiteral("-env:UserInstallation=") +
+                     QUrl::fromLocalFile(AFolder.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
+                 QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                 QStringLiteral("docx"), QStringLiteral("--outdir"), AFolder.path(), text});
+    if (!suite.waitForFinished(120000) || suite.exitCode() != 0) return QString();
+    return AFolder.filePath(AName + QStringLiteral(".docx"));
 }
 
 // The script's value in the page, waiting for it.

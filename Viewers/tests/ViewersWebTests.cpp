@@ -17,6 +17,7 @@
 #include <QPdfWriter>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -205,8 +206,11 @@ public:
         TMemoryStream stream(bytes);
         ADeferral->Complete(name, &stream);
     }
-    void OnError(int32_t, const QString&) noexcept override {}
+    void OnError(int32_t ACode, const QString& AText) noexcept override {
+        Errors.append(QString::number(ACode) + u' ' + AText);
+    }
     QStringList Paths;
+    QStringList Errors;
     // The answer to "late.js", kept until the test gives it.
     TRef<IFileViewerContentCallbackDeferral> Held;
 };
@@ -246,7 +250,7 @@ TEST_F(ViewersIETest, OpensWithoutCredentialsAndAuthorizesItsOwnPortOnly) {
     EXPECT_NEAR(fControl->Zoom(), 100, 0.01);
     fControl->ZoomIn();
     EXPECT_NEAR(fControl->Zoom(), 121, 0.01);
-    EXPECT_FALSE(PluginSupports<IFileViewerText>(fViewer.get())->TextFinder());
+    EXPECT_TRUE(PluginSupports<IFileViewerText>(fViewer.get())->TextFinder()) << "the engine searches its pages";
 }
 
 TEST_F(ViewersIETest, AsksTheHostForAppContent) {
@@ -279,6 +283,140 @@ TEST_F(ViewersIETest, AnAnswerAfterTheBrowserLeftThePageDoesNothing) {
     // The viewer goes on answering.
     fViewer->Open(QStringLiteral("http://127.0.0.1:9/app/shop/page.html"));
     EXPECT_TRUE(WaitFor(fView, QStringLiteral("String(window.ran)"), QStringLiteral("1")));
+}
+
+// A local page once the engine has finished it (its own document, not the one it replaces).
+void OpenPage(IFileViewer& AViewer, QWebEngineView* AView, const QString& APath) {
+    AViewer.Open(APath);
+    const QString address = QUrl::fromLocalFile(APath).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(WaitFor(AView, QStringLiteral("document.readyState === 'complete' ? location.href : ''"), address));
+}
+
+TEST_F(ViewersIETest, SearchesThePageForwardBackwardByCaseAndByWholeWords) {
+    Make(QStringLiteral("ie"));
+    const QString page = FileWith(fFolder, QStringLiteral("words.html"),
+                                  "<html><body><p>alpha beta Alpha</p><p>alphabet gamma_ray</p></body></html>");
+    OpenPage(*fViewer, fView, page);
+    const TRef<ITextFinder> finder = PluginSupports<IFileViewerText>(fViewer.get())->TextFinder();
+    ASSERT_TRUE(finder);
+    EXPECT_EQ(PluginSupports<IFileViewerText>(fViewer.get())->TextFinder().get(), finder.get()) << "kept for the source";
+    const struct {
+        const char* text;
+        bool matchCase, wholeWord, found;
+    } rows[] = {
+        {"alpha", false, false, true},   {"ALPHA", true, false, false}, {"Alpha", true, false, true},
+        {"alphabet", false, true, true}, {"alph", false, true, false},  {"beta", false, true, true},
+        {"gamma", false, true, false},   {"gamma_ray", false, true, true}, {"delta", false, false, false},
+        {"", false, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        finder->SetMatchCase(row.matchCase);
+        finder->SetWholeWord(row.wholeWord);
+        EXPECT_EQ(finder->FindNext(QLatin1String(row.text)), row.found);
+        EXPECT_EQ(finder->FindPrev(QLatin1String(row.text)), row.found);
+    }
+    finder->SetMatchCase(false);
+    finder->SetWholeWord(true);
+    // The whole word "alpha" steps over "alphabet" both ways, every time.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(finder->FindNext(QStringLiteral("alpha")));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(finder->FindPrev(QStringLiteral("alpha")));
+    EXPECT_EQ(finder->FindText(), QStringLiteral("alpha"));
+    finder->FindClose();
+    EXPECT_EQ(finder->FindText(), QString());
+
+    // Another source drops the finder: the old one searches nothing, a new one the new page.
+    EXPECT_TRUE(finder->FindNext(QStringLiteral("beta")));
+    OpenPage(*fViewer, fView, FileWith(fFolder, QStringLiteral("other.html"), "<html><body>omega</body></html>"));
+    EXPECT_EQ(finder->FindText(), QString());
+    EXPECT_FALSE(finder->FindNext(QStringLiteral("omega")));
+    const TRef<ITextFinder> next = PluginSupports<IFileViewerText>(fViewer.get())->TextFinder();
+    EXPECT_NE(next.get(), finder.get());
+    EXPECT_TRUE(next->FindNext(QStringLiteral("omega")));
+}
+
+TEST_F(ViewersIETest, ThePagesColourSchemeFollowsTheTheme) {
+    Make(QStringLiteral("ie"));
+    const TRef<IFileViewerTheme> theme = PluginSupports<IFileViewerTheme>(fViewer.get());
+    ASSERT_TRUE(theme);
+    // A page with a dark and a light rule, and a dark rule its script adds after loading.
+    const QString page = FileWith(
+        fFolder, QStringLiteral("schemes.html"),
+        "<html><head><style>body { background: rgb(9, 9, 9); }"
+        " @media (prefers-color-scheme: dark) { body { background: rgb(1, 2, 3); } }"
+        " @media screen and (prefers-color-scheme: light) { body { background: rgb(4, 5, 6); } }</style>"
+        "<script>window.addEventListener('load', function () { setTimeout(function () {"
+        " const s = document.createElement('style');"
+        " s.textContent = '@media (prefers-color-scheme: dark) { p { color: rgb(7, 8, 9); } }';"
+        " document.head.appendChild(s); window.added = 1; }, 0); });</script></head>"
+        "<body><p>text</p></body></html>");
+    const auto state = [&] {
+        return Evaluate(fView, QStringLiteral("getComputedStyle(document.body).backgroundColor + ' ' + "
+                                              "getComputedStyle(document.querySelector('p')).color + ' ' + "
+                                              "matchMedia('(prefers-color-scheme: dark)').matches"))
+            .toString();
+    };
+    const QString dark = QStringLiteral("rgb(1, 2, 3) rgb(7, 8, 9) true");
+    theme->SetTheme(QStringLiteral("Dark"));
+    OpenPage(*fViewer, fView, page);
+    ASSERT_TRUE(WaitFor(fView, QStringLiteral("String(window.added)"), QStringLiteral("1")));
+    EXPECT_TRUE(WaitUntil([&] { return state() == dark; })) << state().toStdString();
+    // A page already shown follows a new theme.
+    theme->SetTheme(QStringLiteral("Light"));
+    EXPECT_TRUE(WaitUntil([&] { return state() == QStringLiteral("rgb(4, 5, 6) rgb(0, 0, 0) false"); }))
+        << state().toStdString();
+    // Any other theme leaves the scheme to the engine (light on this X server).
+    theme->SetTheme(QStringLiteral("Auto"));
+    EXPECT_TRUE(WaitUntil([&] { return state() == QStringLiteral("rgb(4, 5, 6) rgb(0, 0, 0) false"); }))
+        << state().toStdString();
+    theme->SetTheme(QStringLiteral("Dark"));
+    EXPECT_TRUE(WaitUntil([&] { return state() == dark; })) << state().toStdString();
+    // A new page starts in the theme's scheme.
+    fViewer->Open(QString());
+    OpenPage(*fViewer, fView, page);
+    ASSERT_TRUE(WaitFor(fView, QStringLiteral("String(window.added)"), QStringLiteral("1")));
+    EXPECT_TRUE(WaitUntil([&] { return state() == dark; })) << state().toStdString();
+}
+
+TEST_F(ViewersIETest, ShowsAWordDocumentAsTheSuitesPdfOnceConvertedAndSearchesIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "soffice is missing";
+    const QString word = WordDocument(fFolder, QStringLiteral("letter"), "Quorvane Word letter");
+    ASSERT_FALSE(word.isEmpty());
+    Make(QStringLiteral("ie"));
+    TContentHost host;
+    PluginSupports<IFileViewerContent>(fViewer.get())->SetContentCallback(&host);
+    fViewer->Open(word);
+    EXPECT_EQ(fViewer->FilePath(), word);
+    ASSERT_TRUE(WaitUntil([&] { return fView->url().path().endsWith(QStringLiteral(".pdf")); }, 120000))
+        << fView->url().toString().toStdString();
+    const QUrl pdf = fView->url();
+    EXPECT_TRUE(pdf.isLocalFile());
+    EXPECT_EQ(pdf.fileName(), QStringLiteral("letter.pdf")) << "the PDF view shows the document's name";
+    EXPECT_EQ(fPanel->property("Conversions").toInt(), 1);
+    EXPECT_EQ(fControl->Operations(), 39u);
+    // The engine's PDF view searches the document's text once it has laid it out.
+    const TRef<ITextFinder> finder = PluginSupports<IFileViewerText>(fViewer.get())->TextFinder();
+    EXPECT_TRUE(WaitUntil([&] { return finder->FindNext(QStringLiteral("letter")); }));
+    EXPECT_FALSE(finder->FindNext(QStringLiteral("nowhere")));
+    // Shown again, the same version of the document converts nothing.
+    fViewer->Open(QString());
+    ASSERT_TRUE(WaitUntil([&] { return fView->url().toString() == QStringLiteral("about:blank"); }));
+    fViewer->Open(word);
+    ASSERT_TRUE(WaitUntil([&] { return fView->url() == pdf; }));
+    EXPECT_EQ(fPanel->property("Conversions").toInt(), 1);
+    EXPECT_EQ(host.Errors, QStringList());
+
+    // Without the suite a new document shows nothing, and the host hears why.
+    const QString other = fFolder.filePath(QStringLiteral("other.docx"));
+    ASSERT_TRUE(QFile::copy(word, other));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", fFolder.path().toUtf8());
+    fViewer->Open(other);
+    qputenv("PATH", path);
+    ASSERT_TRUE(WaitUntil([&] { return fView->url().toString() == QStringLiteral("about:blank"); }));
+    EXPECT_EQ(host.Errors, QStringList({QStringLiteral("2 LibreOffice (soffice) is not installed: Word documents "
+                                                       "cannot be shown.")}));
+    EXPECT_EQ(fPanel->property("Conversions").toInt(), 1);
 }
 
 // Run twice: as it stands, and with the program's switch "--debug" (test viewers.web.debug).

@@ -1,18 +1,25 @@
 // The Markdown view: the panel attributes and colours as tables, which code blocks are panels, the
 // panel's layout from its rules, the drawn panel against the image drawn from the same rules, the
-// view's calls (find, scrolling) through its call group, and the gallery grabs.
+// view's calls (find, scrolling) through its call group, its images (icons, files, http from a
+// loopback server of the test's own), numbered lists, and the gallery grabs.
 #include "ui/tests/UITestSupport.h"
 
 #include "shell/Calvenor.MainWindow.View.Calls.h"
 #include "shell/Calvenor.MainWindow.View.Forms.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextList>
 
 namespace {
 
@@ -330,12 +337,25 @@ TEST_F(MarkdownCalls, AppendedTextComesIntoViewAtTheBottomAndANonNumberOffsetGoe
     EXPECT_EQ(fView.verticalScrollBar()->value(), fView.verticalScrollBar()->maximum());
 }
 
-TEST(MarkdownView, ImagesComeOnlyFromTheIconsAndNothingIsReadFromFiles) {
+// A picture of that size and colour in the folder.
+QString PictureFile(const QTemporaryDir& ADir, const QString& AName, const QSize& ASize, const QColor& AColour) {
+    QImage picture(ASize, QImage::Format_RGB32);
+    picture.fill(AColour);
+    QString file = ADir.filePath(AName);
+    EXPECT_TRUE(picture.save(file));
+    return file;
+}
+
+// The picture the document holds for an image's address; null when it has none.
+QImage ImageOf(QTextDocument* ADocument, const QString& AName) {
+    return ADocument->resource(QTextDocument::ImageResource, QUrl(AName)).value<QImage>();
+}
+
+TEST(MarkdownView, ImagesComeFromTheIconsAndFromFilesAbsoluteOrRelativeToTheDocument) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("picture.png"));
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(file));
+    const QString file = PictureFile(dir, QStringLiteral("picture.png"), {8, 6}, Qt::blue);
+    QDir(dir.path()).mkdir(QStringLiteral("images"));
+    PictureFile(dir, QStringLiteral("images/inner.png"), {5, 4}, Qt::green);
     TMarkdownView view;
     QStringList asked;
     view.ResolveIcon = [&](const QString& AName) {
@@ -344,22 +364,131 @@ TEST(MarkdownView, ImagesComeOnlyFromTheIconsAndNothingIsReadFromFiles) {
         icon.fill(Qt::red);
         return AName == u"ok" ? icon : QImage();
     };
-    view.SetText(QStringLiteral("![a](quorvane://icons/ok) ![b](quorvane://icons/none) ![c](%1)")
-                     .arg(QUrl::fromLocalFile(file).toString()));
+    const QString text = QStringLiteral("![a](quorvane://icons/ok) ![b](quorvane://icons/none) ![c](%1) ![d](%2) "
+                                        "![e](images/inner.png) ![f](missing.png)")
+                             .arg(QUrl::fromLocalFile(file).toString(), file);
+    view.SetText(text);
     QTextDocument* document = view.document();
-    const QVariant icon =
-        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("quorvane://icons/ok")));
-    ASSERT_TRUE(icon.canConvert<QImage>());
-    EXPECT_EQ(icon.value<QImage>().size(), QSize(16, 16));
-    // A picture, or the bytes of a file read for one.
-    const auto shown = [&](const QUrl& AUrl) {
-        const QVariant resource = document->resource(QTextDocument::ImageResource, AUrl);
-        if (resource.typeId() == QMetaType::QByteArray) return !resource.toByteArray().isEmpty();
-        return !resource.value<QImage>().isNull();
-    };
-    EXPECT_FALSE(shown(QUrl(QStringLiteral("quorvane://icons/none"))));
-    EXPECT_FALSE(shown(QUrl::fromLocalFile(file))) << "no file is read";
+    EXPECT_EQ(ImageOf(document, QStringLiteral("quorvane://icons/ok")).size(), QSize(16, 16));
+    EXPECT_TRUE(ImageOf(document, QStringLiteral("quorvane://icons/none")).isNull());
     EXPECT_TRUE(asked.contains(QStringLiteral("ok")));
+    // A file by its URL and by its path.
+    EXPECT_EQ(ImageOf(document, QUrl::fromLocalFile(file).toString()).size(), QSize(8, 6));
+    EXPECT_EQ(ImageOf(document, file).size(), QSize(8, 6));
+    // Without a base the relative names show nothing; with the document's folder they do.
+    EXPECT_TRUE(ImageOf(document, QStringLiteral("images/inner.png")).isNull());
+    view.SetBaseUrl(QUrl::fromLocalFile(dir.path()));
+    EXPECT_EQ(view.GetBaseUrl().path(), dir.path() + u'/');
+    EXPECT_EQ(ImageOf(view.document(), QStringLiteral("images/inner.png")).size(), QSize(5, 4));
+    EXPECT_TRUE(ImageOf(view.document(), QStringLiteral("missing.png")).isNull());
+    // A file above the bound is not read.
+    view.ImageLimits.MaxBytes = 10;
+    view.SetText(QStringLiteral("![g](%1)").arg(PictureFile(dir, QStringLiteral("large.png"), {40, 40}, Qt::yellow)));
+    EXPECT_TRUE(ImageOf(view.document(), dir.filePath(QStringLiteral("large.png"))).isNull());
+}
+
+// An HTTP server on a loopback port answering each path with its bytes (404 for others) and
+// counting the requests.
+class TPictureServer : public QObject {
+public:
+    QHash<QByteArray, QByteArray> Answers;
+    int Requests = 0;
+    TPictureServer() {
+        fServer.listen(QHostAddress::LocalHost);
+        connect(&fServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = fServer.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    ++Requests;
+                    const QByteArray path = request.split(' ').value(1);
+                    const auto answer = Answers.constFind(path);
+                    if (answer == Answers.constEnd()) {
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    } else {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                                      QByteArray::number(answer->size()) + "\r\n\r\n" + *answer);
+                    }
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString Url(const char* APath) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(fServer.serverPort()).arg(QLatin1String(APath));
+    }
+
+private:
+    QTcpServer fServer;
+};
+
+QByteArray PngBytes(const QSize& ASize) {
+    QImage picture(ASize, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(MarkdownView, ImagesOverHttpAreFetchedOnceDrawnWhenTheyArriveAndBounded) {
+    TPictureServer server;
+    server.Answers.insert("/wide.png", PngBytes({300, 120}));
+    server.Answers.insert("/big.png", PngBytes({400, 400}));
+    TMarkdownView view;
+    view.resize(400, 300);
+    view.ImageLimits.MaxBytes = PngBytes({300, 120}).size() + 10;
+    view.SetText(QStringLiteral("Before\n\n![w](%1)\n\n![m](%2)\n\n![b](%3)\n\nAfter")
+                     .arg(server.Url("/wide.png"), server.Url("/missing.png"), server.Url("/big.png")));
+    view.show();
+    const int before = view.GetContentHeight();
+    EXPECT_TRUE(ImageOf(view.document(), server.Url("/wide.png")).isNull()) << "not there yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.PendingImages() == 0 && server.Requests >= 3; }, 20000));
+    EXPECT_EQ(ImageOf(view.document(), server.Url("/wide.png")).size(), QSize(300, 120));
+    EXPECT_TRUE(ImageOf(view.document(), server.Url("/missing.png")).isNull());
+    EXPECT_TRUE(ImageOf(view.document(), server.Url("/big.png")).isNull()) << "larger than the bound";
+    // The text is laid out again around the picture.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.GetContentHeight() >= before + 100; }, 5000))
+        << before << " " << view.GetContentHeight();
+    // The same text again, appended to, fetches nothing anew.
+    const int requests = server.Requests;
+    view.AppendMarkdown(QStringLiteral("\n\nmore"));
+    QTest::qWait(200);
+    EXPECT_EQ(server.Requests, requests);
+    EXPECT_EQ(ImageOf(view.document(), server.Url("/wide.png")).size(), QSize(300, 120));
+    // Only http and https go out.
+    view.SetText(QStringLiteral("![f](ftp://127.0.0.1/a.png)"));
+    EXPECT_EQ(view.PendingImages(), 0);
+}
+
+TEST(MarkdownView, NumberedListsStartAtTheirFirstNumber) {
+    TMarkdownView view;
+    const auto blocks = [&] {
+        QStringList texts;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const QTextList* list = block.textList();
+            const bool numbered = list && list->format().style() == QTextListFormat::ListDecimal;
+            const QString number = numbered ? list->itemText(block) : QString();
+            texts << number + block.text();
+        }
+        return texts;
+    };
+    view.SetText(QStringLiteral("3. three\n4. four\n5. five\n"));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("3. three"), QStringLiteral("4. four"), QStringLiteral("5. five")}));
+    // The numbers of the text do not matter after the first; a list from 1 stays the document's list.
+    view.SetText(QStringLiteral("1. one\n1. two\n"));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("1.one"), QStringLiteral("2.two")}));
+    view.SetText(QStringLiteral("0) zero\n7) one\n\n- x\n\n12. twelve\n    1. inner\n    2. second\n"));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("0) zero"), QStringLiteral("1) one"), QStringLiteral("x"),
+                                     QStringLiteral("12. twelve"), QStringLiteral("1.inner"), QStringLiteral("2.second")}))
+        << blocks().join(u'|').toStdString();
+    // Written out, the numbers indent as a list's do and copy as a list's source.
+    view.SetText(QStringLiteral("3. three\n4. four\n"));
+    EXPECT_GT(view.document()->begin().blockFormat().indent(), 0);
+    view.SelectAll();
+    const QString markdown = view.textCursor().selection().toMarkdown(QTextDocument::MarkdownDialectGitHub);
+    EXPECT_TRUE(markdown.contains(QStringLiteral("3. three"))) << markdown.toStdString();
 }
 
 TEST(MarkdownGallery, AMarkdownViewWithAPanel) {

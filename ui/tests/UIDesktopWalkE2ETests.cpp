@@ -16,6 +16,7 @@
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "controlpanel/tests/ControlPanelTestSupport.h"
+#include "UI.View/ChartView/tests/ChartTestSupport.h"
 
 #include "shell/Calvenor.MainWindow.View.Host.h"
 #include "ui/tests/UIClassDesignerTestSupport.h"
@@ -973,7 +974,8 @@ TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
 // The board's chart and report in the real program under Xvfb, on nine contacts of whom two share
 // a name: the chart shows a bar for each, the report its page at the width of its column beside
 // the splitter; a right click on each opens its menu, whose commands, picked by keys, ask for a
-// file in the file dialog and write the chart as a PNG and the report as a PDF there.
+// file in the file dialog and write the chart as a PNG and the report as a PDF there, and print
+// each through lp.
 class DesktopBoardScreenE2ETest : public TOnScreen<DesktopBoardE2ETest> {
 protected:
     QList<TPerson> People() const override {
@@ -1004,13 +1006,18 @@ protected:
         return found;
     }
     // Picks the command of the view's menu (by its place, with Down) after a right click at the
-    // point, and saves under the path in the file dialog it opens.
-    void ExportBy(pid_t ADesktop, const QByteArray& AWindow, QPoint AAt, int ADowns, const QString& APath) {
+    // point.
+    void Pick(pid_t ADesktop, const QByteArray& AWindow, QPoint AAt, int ADowns) const {
         Click(ADesktop, AWindow, AAt.x(), AAt.y(), 3);
         QStringList keys;
         for (int i = 0; i < ADowns; ++i)
             keys << QStringLiteral("Down");
         Keys(ADesktop, keys << QStringLiteral("Return"));
+    }
+    // Picks an export command of the view's menu and saves under the path in the file dialog it
+    // opens.
+    void ExportBy(pid_t ADesktop, const QByteArray& AWindow, QPoint AAt, int ADowns, const QString& APath) {
+        Pick(ADesktop, AWindow, AAt, ADowns);
         QList<QByteArray> dialogs;
         ASSERT_TRUE(WaitFor([&] { return !(dialogs = Dialogs(ADesktop, AWindow)).isEmpty(); }, 8000)) << Outputs();
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(dialogs.back())});
@@ -1022,6 +1029,8 @@ protected:
 };
 
 TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExportsByItsMenus) {
+    // The desktop prints through this lp.
+    ChartTests::TFakeLp lp;
     pid_t desktop = 0;
     QString socket;
     ASSERT_NO_FATAL_FAILURE(StartBoard(desktop, socket));
@@ -1070,6 +1079,14 @@ TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExpor
                         bars.center().y());
     ASSERT_NO_FATAL_FAILURE(ExportBy(desktop, window, report - origin, 1, pdf));
     EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF"));
+
+    // Print, the third command of each, hands a PDF to the printer.
+    for (const auto& [at, file] : {std::pair{bars.center() - origin, "quorvane-chart-"}, std::pair{report - origin, "quorvane-report-"}}) {
+        Pick(desktop, window, at, 3);
+        EXPECT_TRUE(WaitFor([&] { return lp.Arguments().value(0).contains(QLatin1String(file)); }, 15000))
+            << lp.Arguments().join(u' ').toStdString() << Outputs();
+        EXPECT_TRUE(lp.Job().startsWith("%PDF")) << file;
+    }
 }
 
 } // namespace

@@ -258,6 +258,7 @@ void TChartView::PaintLayer(TLayer ALayer, QPainter& APainter) {
     default:
         PaintMarks(APainter);
         PaintCategoryLabels(APainter);
+        PaintAlternatingValues(APainter);
         PaintLegend(APainter);
         break;
     }
@@ -718,6 +719,50 @@ void TChartView::PaintCategoryLabels(QPainter& APainter) {
             }
         }
         APainter.restore();
+    }
+}
+
+QList<std::pair<qreal, QString>> TChartView::ValueLabels(const QValueAxis* AAxis) {
+    QList<std::pair<qreal, QString>> labels;
+    const int ticks = qMax(2, AAxis->tickCount());
+    const qreal low = AAxis->min(), high = AAxis->max(), step = (high - low) / (ticks - 1);
+    // The decimals Qt Charts gives a range without a format of its own.
+    const int decimals = step > 0 ? qMax(int(-std::floor(std::log10(step))), 0) + 1 : 1;
+    for (int i = 0; i < ticks; ++i) {
+        const qreal value = low + step * i;
+        labels.append({value, AAxis->labelFormat().isEmpty() ? QString::number(value, 'f', decimals)
+                                                             : QString::asprintf(AAxis->labelFormat().toLatin1().constData(), value)});
+    }
+    return labels;
+}
+
+void TChartView::PaintAlternatingValues(QPainter& APainter) {
+    QChart* c = chart();
+    const QRectF plot = c->plotArea();
+    for (int side = 0; side < 2; ++side) {
+        QValueAxis* axis = fFrame.Alternating[side];
+        if (!axis || !c->axes().contains(axis)) continue;
+        const TChartAxis& model = fModel.Axes[side == 0 ? caBottom : caLeft];
+        const QFont font = model.LabelsFont.ToQFont();
+        const QFontMetricsF metrics(font);
+        APainter.setFont(font);
+        APainter.setPen(ToQColor(model.LabelsFont.Color));
+        const QList<std::pair<qreal, QString>> labels = ValueLabels(axis);
+        const qreal span = axis->max() - axis->min();
+        if (span <= 0) continue;
+        for (int i = 0; i < labels.size(); ++i) {
+            const qreal share = (labels[i].first - axis->min()) / span;
+            const qreal width = metrics.horizontalAdvance(labels[i].second);
+            if (side == 0) {
+                const qreal x = plot.left() + plot.width() * share, y = plot.bottom() + 6 + (i % 2) * metrics.height();
+                APainter.drawText(QRectF(x - width / 2 - 1, y, width + 2, metrics.height()), Qt::AlignCenter, labels[i].second);
+            } else {
+                const qreal y = plot.bottom() - plot.height() * share;
+                const qreal right = plot.left() - 6 - (i % 2) * (fFrame.AlternatingBand[1] - 14) / 2.0;
+                APainter.drawText(QRectF(right - width - 1, y - metrics.height() / 2, width + 2, metrics.height()),
+                                  Qt::AlignRight | Qt::AlignVCenter, labels[i].second);
+            }
+        }
     }
 }
 

@@ -532,6 +532,20 @@ void TChartView::Rebuild() {
         for (int i = 0; i < fModel.Series.size(); ++i)
             depth = qMax(depth, SeriesDepth(i));
     fFrame.Depth = QPointF(depth * 0.8, -depth * 0.6);
+    // Value labels in two rows (or columns) are the view's: Qt Charts has one.
+    for (QAbstractAxis* axis : c->axes()) {
+        auto* value = qobject_cast<QValueAxis*>(axis);
+        const int side = axis->orientation() == Qt::Horizontal ? 0 : 1;
+        const TChartAxis& model = fModel.Axes[side == 0 ? caBottom : caLeft];
+        if (!value || !model.LabelsAlternate || !model.Labels || !axis->isVisible()) continue;
+        value->setLabelsVisible(false);
+        fFrame.Alternating[side] = value;
+        const QFontMetricsF metrics(model.LabelsFont.ToQFont());
+        qreal widest = 0;
+        for (const auto& label : ValueLabels(value))
+            widest = qMax(widest, metrics.horizontalAdvance(label.second));
+        fFrame.AlternatingBand[side] = int(std::ceil(side == 0 ? metrics.height() * 2 + 6 : widest * 2 + 14));
+    }
     const int labelSide = bars[0] ? 0 : bars[1] ? 1 : -1;
     const auto place = [&] {
         QMarginsF margins(4, 4 + titles.top(), 4, 4 + titles.bottom());
@@ -558,6 +572,8 @@ void TChartView::Rebuild() {
         }
         if (labelSide == 0) margins.setBottom(margins.bottom() + fFrame.LabelBand);
         if (labelSide == 1) margins.setLeft(margins.left() + fFrame.LabelBand);
+        margins.setBottom(margins.bottom() + fFrame.AlternatingBand[0]);
+        margins.setLeft(margins.left() + fFrame.AlternatingBand[1]);
         c->setMargins(margins.toMargins());
     };
     const auto categoryRoom = [&] {
@@ -713,8 +729,10 @@ void TChartView::Prepare() {
         viewport()->setAttribute(Qt::WA_PendingResizeEvent, false);
     }
     QCoreApplication::sendPostedEvents();
-    // The size heard of, the chart is built for it.
+    // The size heard of, the chart is built for it; the items of the axes it replaced, which Qt
+    // Charts deletes later, leave the scene now.
     Synchronize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (QGraphicsLayout* layout = chart()->layout()) layout->activate();
     QCoreApplication::sendPostedEvents();
 }
@@ -752,6 +770,7 @@ void TChartView::WritePdf(const QString& APath, QPageLayout::Orientation AOrient
             fPage = page;
             fDirty = true;
             Synchronize();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             // Drawn as the view shows it, scaled to the sheet.
             const QRect sheet = painter.viewport();
             const QSizeF scaled = QSizeF(viewport()->size()).scaled(QSizeF(sheet.size()), Qt::KeepAspectRatio);

@@ -23,6 +23,7 @@
 class QAbstractBarSeries;
 class QAbstractSeries;
 class QAbstractAxis;
+class QValueAxis;
 
 namespace QuorvaneCharts {
 
@@ -228,6 +229,10 @@ private:
     struct TFrame {
         QRectF Legend;        // in the view's coordinates; empty without a legend
         int LabelBand = 0;    // the room of the categories' labels beside their axis
+        // The value axes whose labels alternate, which the view draws (bottom, left), and the
+        // room they take.
+        QValueAxis* Alternating[2] = {nullptr, nullptr};
+        int AlternatingBand[2] = {0, 0};
         bool LabelsRotated = false;
         QPointF Depth;        // the 3D look's offset of the back planes; none in 2D
     };
@@ -237,6 +242,9 @@ private:
     static int PaintTitle(QPainter& APainter, const TChartTitle& ATitle, const QRectF& ARect, bool ABottom);
     void PaintLegend(QPainter& APainter);
     void PaintCategoryLabels(QPainter& APainter);
+    void PaintAlternatingValues(QPainter& APainter);
+    // The values and texts of an axis's labels, as Qt Charts would write them.
+    static QList<std::pair<qreal, QString>> ValueLabels(const QValueAxis* AAxis);
     void PaintWalls(QPainter& APainter);
     void PaintBars(QPainter& APainter, int ASide);
     void PaintPie(QPainter& APainter, int ASeries);

@@ -7,6 +7,7 @@
 
 #include "ui/tests/UITestSupport.h"
 
+#include <QAbstractAxis>
 #include <QBarSeries>
 #include <QChart>
 #include <QGridLayout>
@@ -120,6 +121,8 @@ void SaveSheet(const QString& AName, const QList<std::pair<QString, std::functio
         QCoreApplication::processEvents();
         for (auto& chart : charts)
             chart->View().Synchronize();
+        // The axes the charts replaced go as an event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         UITests::SaveGallery(AName, dark, sheet);
     }
@@ -350,6 +353,24 @@ TEST(ChartPaint, CategoryLabelsStayWholeOnLinesRowsOrTurned) {
     level("draw");
     EXPECT_GT(level.View().chart()->margins().bottom(), oneLine);
 
+    // Values alternate in two rows below, or two columns beside, drawn by the view.
+    TChart values(QSize(300, 220));
+    values("series.addLine");
+    values.Values(0, {1, 5, 3, 8, 2, 9, 4, 7, 6, 10});
+    values("draw");
+    const QMargins single = values.View().chart()->margins();
+    values("bottomAxis.setLabelsAlternate", {TVariant(true)});
+    values("leftAxis.setLabelsAlternate", {TVariant(true)});
+    values("draw");
+    EXPECT_GT(values.View().chart()->margins().bottom(), single.bottom());
+    EXPECT_GT(values.View().chart()->margins().left(), single.left());
+    for (QAbstractAxis* axis : values.View().chart()->axes())
+        EXPECT_FALSE(axis->labelsVisible()) << "Qt Charts' own labels give way";
+    const QImage alternating = values.Picture();
+    values("bottomAxis.setLabelsAlternate", {TVariant(false)});
+    values("leftAxis.setLabelsAlternate", {TVariant(false)});
+    EXPECT_NE(values.Picture(), alternating);
+
     const auto bars = [](TChart& AChart, const QStringList& ALabels) {
         AChart("legend.setVisible", {TVariant(false)});
         AChart("series.addBar");
@@ -378,6 +399,14 @@ TEST(ChartPaint, CategoryLabelsStayWholeOnLinesRowsOrTurned) {
                     AChart("bottomAxis.setLabelsAngle", {Int(45)});
                 }},
                {QStringLiteral("Too long beside: upright"), [&](TChart& AChart) { bars(AChart, people); }},
+               {QStringLiteral("Values in two rows and two columns"),
+                [](TChart& AChart) {
+                    AChart("legend.setVisible", {TVariant(false)});
+                    AChart("series.addLine");
+                    AChart.Values(0, {1, 5, 3, 8, 2, 9, 4, 7, 6, 10, 5, 8});
+                    AChart("bottomAxis.setLabelsAlternate", {TVariant(true)});
+                    AChart("leftAxis.setLabelsAlternate", {TVariant(true)});
+                }},
                {QStringLiteral("Horizontal bars, two columns"),
                 [&](TChart& AChart) {
                     AChart("legend.setVisible", {TVariant(false)});

@@ -399,11 +399,13 @@ TEST_F(ChartViewTest, SeriesAreChosenByPositionAndAnswerOnlyForTheirKinds) {
     EXPECT_EQ(Call(QStringLiteral("series.marks.font.getSize"), {TVariant(int32_t(1))}).AsInteger(), 14);
     Call(QStringLiteral("series.marks.setMultiLine"), {TVariant(int32_t(1)), TVariant(true)});
     EXPECT_TRUE(Call(QStringLiteral("series.marks.getMultiline"), {TVariant(int32_t(1))}).AsBoolean());
-    // The marks are drawn while shown, larger in the larger font.
+    // The marks are drawn while shown, larger in the larger font (the bar's, whose point is in
+    // sight).
+    Call(QStringLiteral("series.marks.font.setSize"), {TVariant(int32_t(0)), TVariant(int32_t(14))});
     const QImage large = View()->Picture();
-    Call(QStringLiteral("series.marks.font.setSize"), {TVariant(int32_t(1)), TVariant(int32_t(8))});
+    Call(QStringLiteral("series.marks.font.setSize"), {TVariant(int32_t(0)), TVariant(int32_t(8))});
     const QImage small = View()->Picture();
-    Call(QStringLiteral("series.marks.setVisible"), {TVariant(int32_t(1)), TVariant(false)});
+    Call(QStringLiteral("series.marks.setVisible"), {TVariant(int32_t(0)), TVariant(false)});
     const QImage none = View()->Picture();
     EXPECT_NE(large, small);
     EXPECT_NE(small, none);

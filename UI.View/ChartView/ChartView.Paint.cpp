@@ -394,7 +394,7 @@ TChartView::TPieShape TChartView::PieShape(int ASeries) const {
         qreal widest = 0;
         for (const TChartPoint& point : s.Points)
             widest = qMax(widest, metrics.horizontalAdvance(point.Label.isEmpty() ? ValueText(point.Y) : point.Label));
-        const qreal across = qMin(area.width() * 0.3, widest + 18), up = metrics.height() * (s.Marks.Multiline ? 2 : 1) + 16;
+        const qreal across = qMin(area.width() * 0.4, widest + 22), up = metrics.height() * (s.Marks.Multiline ? 2 : 1) + 16;
         area = area.adjusted(across, up, -across, -up);
     }
     if (fModel.View3D) shape.Thickness = SeriesDepth(ASeries);

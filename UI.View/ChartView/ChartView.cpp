@@ -599,14 +599,29 @@ void TChartView::Rebuild() {
         const QRectF plot = c->plotArea();
         const QFontMetricsF metrics(axis->labelsFont());
         const bool vertical = axis->orientation() == Qt::Vertical;
-        const qreal widest = qMax(metrics.horizontalAdvance(QString::number(value->min(), 'f', 1)),
-                                  metrics.horizontalAdvance(QString::number(value->max(), 'f', 1)));
-        const qreal step = vertical ? metrics.height() * 2.2 : widest + 16;
-        const int most = qMax(2, int((vertical ? plot.height() : plot.width()) / step) + 1);
-        if (value->tickCount() <= most) continue;
-        value->setTickCount(most);
-        value->applyNiceNumbers();
-        if (value->tickCount() > most) value->setTickCount(most);
+        const auto fits = [&] {
+            const QList<std::pair<qreal, QString>> labels = ValueLabels(value);
+            const qreal room = (vertical ? plot.height() : plot.width()) / qMax(1, int(labels.size()) - 1);
+            if (vertical) return room >= metrics.height() * 2.2;
+            qreal widest = 0;
+            for (const auto& label : labels)
+                widest = qMax(widest, metrics.horizontalAdvance(label.second));
+            return room >= widest + 12;
+        };
+        if (fits()) continue;
+        // The most ticks that fit on nice numbers, else the two ends.
+        const double low = value->min(), high = value->max();
+        bool done = false;
+        for (int ticks = value->tickCount() - 1; ticks >= 2 && !done; --ticks) {
+            value->setRange(low, high);
+            value->setTickCount(ticks);
+            value->applyNiceNumbers();
+            done = fits();
+        }
+        if (!done) {
+            value->setRange(low, high);
+            value->setTickCount(2);
+        }
         fewer = true;
     }
     if (fewer && c->layout()) c->layout()->activate();

@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QDir>
+#include <QGraphicsItemGroup>
 #include <QGraphicsLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QResizeEvent>
 #include <QScatterSeries>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -80,24 +82,6 @@ template <size_t N> QString Canonical(const char* const (&ANames)[N], const QStr
     return {};
 }
 
-QColor ToQColor(TColor AColor, const QColor& AAutomatic = QColor()) {
-    if (AColor == clNone || AColor == clTransparent) return QColor(Qt::transparent);
-    if (AColor == clDefault) return AAutomatic.isValid() ? AAutomatic : QColor(QRgb(ColorToRGB(EffectiveStyleColor(AColor))));
-    const TColor value = EffectiveStyleColor(AColor);
-    return QColor(QRgb(0xFF000000u | (ColorToRGB(value) & 0xFFFFFF)));
-}
-
-Qt::Alignment ToAlignment(uint8_t AAlignment) {
-    switch (AAlignment) {
-    case 0:
-        return Qt::AlignLeft;
-    case 1:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignHCenter;
-    }
-}
-
 // The style colours answer with the palette's colour of the time.
 TVariant ColorValue(TColor AColor) {
     return TVariant(ColorToString(AColor == clWindow || AColor == clWindowText ? EffectiveStyleColor(AColor) : AColor));
@@ -148,6 +132,28 @@ template <class F> void Extent(QAbstractSeries* ASeries, bool AVertical, F&& ATa
 
 } // namespace
 
+QColor ToQColor(TColor AColor, const QColor& AAutomatic) {
+    if (AColor == clNone || AColor == clTransparent) return QColor(Qt::transparent);
+    if (AColor == clDefault) return AAutomatic.isValid() ? AAutomatic : QColor(QRgb(ColorToRGB(EffectiveStyleColor(AColor))));
+    const TColor value = EffectiveStyleColor(AColor);
+    return QColor(QRgb(0xFF000000u | (ColorToRGB(value) & 0xFFFFFF)));
+}
+
+Qt::Alignment ToAlignment(uint8_t AAlignment) {
+    switch (AAlignment) {
+    case 0:
+        return Qt::AlignLeft;
+    case 1:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignHCenter;
+    }
+}
+
+QColor PaletteColor(int AIndex) {
+    return QColor(QRgb(0xFF000000u | SSeriesPalette[size_t(AIndex) % std::size(SSeriesPalette)]));
+}
+
 QFont TChartFont::ToQFont() const {
     QFont font(Name);
     font.setPointSize(Size > 0 ? Size : 1);
@@ -161,6 +167,13 @@ QFont TChartFont::ToQFont() const {
 TColor TChartSeries::PointColor(int AIndex) const {
     const TColor own = Points[AIndex].Color;
     return own == clDefault ? Color : own;
+}
+
+QColor TChartSeries::DrawnColor(int AIndex) const {
+    const TColor own = Points[AIndex].Color;
+    if (own != clDefault) return ToQColor(own);
+    if (Kind == TSeriesKind::Pie || ColorEachPoint) return PaletteColor(AIndex);
+    return ToQColor(Color);
 }
 
 bool TChartSeries::IsLineLike() const {
@@ -180,6 +193,12 @@ TChartView::TChartView(QWidget* AParent) : QChartView(AParent) {
     chart()->setMargins(QMargins(4, 4, 4, 4));
     chart()->legend()->setAlignment(Qt::AlignRight);
     setBackgroundBrush(ToQColor(fModel.Color));
+    MakeLayers();
+    // The layers follow the plot when the chart lays itself out again.
+    connect(chart(), &QChart::plotAreaChanged, this, [this] {
+        for (QGraphicsItem* layer : std::as_const(fLayers))
+            layer->update();
+    });
     Changed();
 }
 
@@ -205,6 +224,52 @@ QAbstractSeries* TChartView::QtSeries(int AIndex) const {
     return AIndex >= 0 && AIndex < fQtSeries.size() ? fQtSeries[AIndex] : nullptr;
 }
 
+std::pair<int, int> TChartView::PageRange(const TChartSeries& ASeries) const {
+    const int count = int(ASeries.Points.size());
+    if (fPerPage <= 0) return {0, count};
+    const int first = (fPage - 1) * fPerPage;
+    return {first, qBound(0, count - first, fPerPage)};
+}
+
+QString TChartView::SeriesName(int AIndex) const {
+    // A chart of one series names it by the legend's own text.
+    if (fModel.Series.size() == 1 && !fModel.Legend.Text.isEmpty()) return fModel.Legend.Text;
+    return QStringLiteral("Series%1").arg(AIndex + 1);
+}
+
+namespace {
+
+// The points as stairs: from each point along x to the next one's x, then to it (inverted: first
+// to the next one's value, then along).
+QList<QPointF> Stairs(const QList<QPointF>& APoints, bool AInverted) {
+    if (APoints.size() < 2) return APoints;
+    QList<QPointF> steps;
+    steps.reserve(APoints.size() * 2 - 1);
+    steps << APoints.first();
+    for (qsizetype i = 1; i < APoints.size(); ++i) {
+        const QPointF& from = APoints[i - 1];
+        const QPointF& to = APoints[i];
+        steps << (AInverted ? QPointF(from.x(), to.y()) : QPointF(to.x(), from.y())) << to;
+    }
+    return steps;
+}
+
+// Category texts made unique for Qt's category axis by invisible zero-width spaces; the view
+// draws the texts themselves.
+QStringList UniqueCategories(const QStringList& ATexts) {
+    QStringList unique;
+    QSet<QString> seen;
+    for (QString text : ATexts) {
+        while (seen.contains(text))
+            text += QChar(0x200B);
+        seen.insert(text);
+        unique << text;
+    }
+    return unique;
+}
+
+} // namespace
+
 void TChartView::Rebuild() {
     QChart* c = chart();
     c->removeAllSeries();
@@ -213,42 +278,47 @@ void TChartView::Rebuild() {
         delete axis;
     }
     fQtSeries.clear();
+    fShown.clear();
+    for (int side = 0; side < 2; ++side) {
+        fBars[side] = nullptr;
+        fBarSeries[side].clear();
+        fCategories[side].clear();
+    }
     const QColor background = ToQColor(fModel.Color);
     setBackgroundBrush(background);
     c->setBackgroundBrush(background);
     c->setAnimationOptions(QChart::NoAnimation);
-
-    // Titles are drawn over the chart (drawForeground); the margins keep their room.
-    const auto height = [](const TChartTitle& ATitle) {
-        if (!ATitle.Visible || ATitle.Lines.join(QString()).isEmpty()) return 0;
-        return int(QFontMetrics(ATitle.Font.ToQFont()).height() * ATitle.Lines.size()) + 4;
-    };
     c->setTitle(QString());
-    c->setMargins(QMargins(4, 4 + height(fModel.Title) + height(fModel.SubTitle), 4,
-                           4 + height(fModel.Foot) + height(fModel.SubFoot)));
+    // The view draws the legend itself.
+    c->legend()->setVisible(false);
 
-    QLegend* legend = c->legend();
-    legend->setVisible(fModel.Legend.Visible);
-    const QString& where = fModel.Legend.Alignment;
-    legend->setAlignment(where == u"Left"  ? Qt::AlignLeft
-                         : where == u"Top" ? Qt::AlignTop
-                         : where == u"Bottom" ? Qt::AlignBottom
-                                              : Qt::AlignRight);
-    legend->setReverseMarkers(fModel.Legend.Inverted);
-    legend->setFont(fModel.Legend.Font.ToQFont());
-    legend->setLabelColor(ToQColor(fModel.Legend.Font.Color));
-    legend->setBackgroundVisible(fModel.Legend.Color != clNone && fModel.Legend.Color != clTransparent);
-    legend->setBrush(ToQColor(fModel.Legend.Color));
+    // Pages: bars along more categories than fit at their least room each.
+    const QSize room = width() > 0 && height() > 0 && testAttribute(Qt::WA_Resized) ? size() : QSize(400, 300);
+    int along[2] = {0, 0};
+    for (const TChartSeries& series : std::as_const(fModel.Series))
+        if (series.IsBarLike()) {
+            const int side = series.Kind == TSeriesKind::HorizontalBar ? 1 : 0;
+            along[side] = qMax(along[side], int(series.Points.size()));
+        }
+    const int pagedSide = along[0] > 0 ? 0 : 1;
+    const int categoryCount = along[pagedSide];
+    const int fit = qMax(1, (pagedSide == 0 ? room.width() - 100 : room.height() - 80) / SMinCategoryPixels);
+    fPerPage = categoryCount > fit ? fit : 0;
+    fPageCount = fPerPage > 0 ? (categoryCount + fPerPage - 1) / fPerPage : 1;
+    fPage = qBound(1, fPage, fPageCount);
+    // Lines beside vertical bars run along their categories, page by page.
+    const bool linesAlongBars = along[0] > 0;
 
     QAbstractBarSeries* bars[2] = {nullptr, nullptr};
     QStringList categories[2];
     for (int i = 0; i < fModel.Series.size(); ++i) {
         const TChartSeries& s = fModel.Series[i];
         const QColor color = ToQColor(s.Color);
-        const QString name = QStringLiteral("Series%1").arg(i);
+        const QString name = SeriesName(i);
         QAbstractSeries* made = nullptr;
         switch (s.Kind) {
         case TSeriesKind::Pie: {
+            // Laid out and drawn by the view (circled or not, 3D); the Qt pie keeps the slices.
             auto* pie = new QPieSeries();
             pie->setName(name);
             pie->setHoleSize(qBound(0, s.DonutPercent, 100) / 100.0);
@@ -257,18 +327,17 @@ void TChartView::Rebuild() {
             for (int p = 0; p < s.Points.size(); ++p) {
                 const TChartPoint& point = s.Points[p];
                 auto* slice = pie->append(point.Label.isEmpty() ? QString::number(point.Y) : point.Label, point.Y);
-                const uint32_t automatic = SSeriesPalette[p % std::size(SSeriesPalette)];
-                slice->setColor(ToQColor(point.Color, QColor(QRgb(0xFF000000u | automatic))));
-                slice->setLabelVisible(s.Marks.Visible);
-                slice->setLabelFont(s.Marks.Font.ToQFont());
-                slice->setLabelColor(ToQColor(s.Marks.Font.Color));
+                slice->setColor(s.DrawnColor(p));
+                slice->setLabelVisible(false);
             }
+            pie->setOpacity(0);
             made = pie;
             break;
         }
         case TSeriesKind::Bar:
         case TSeriesKind::HorizontalBar: {
             const int side = s.Kind == TSeriesKind::HorizontalBar ? 1 : 0;
+            const auto [first, count] = PageRange(s);
             if (!bars[side]) {
                 const QString& multi = s.MultiBar;
                 const bool stacked = multi == u"Stacked" || multi == u"SelfStack", percent = multi == u"Stacked100";
@@ -281,24 +350,25 @@ void TChartView::Rebuild() {
                               : stacked ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
                                         : new QHorizontalBarSeries();
                 bars[side]->setBarWidth(qBound(1, s.BarWidthPercent, 100) / 100.0);
-                bars[side]->setLabelsVisible(s.Marks.Visible);
-                bars[side]->setLabelsPosition(s.MarksOnBar ? QAbstractBarSeries::LabelsInsideEnd
-                                                           : QAbstractBarSeries::LabelsOutsideEnd);
-                for (int p = 0; p < s.Points.size(); ++p)
+                // The view draws the bars and their marks; the Qt series spans the axes.
+                bars[side]->setLabelsVisible(false);
+                bars[side]->setOpacity(0);
+                for (int p = first; p < first + count; ++p)
                     categories[side] << (s.Points[p].Label.isEmpty() ? QString::number(p) : s.Points[p].Label);
                 c->addSeries(bars[side]);
             }
             auto* set = new QBarSet(name);
             QList<qreal> values;
-            values.reserve(s.Points.size());
-            for (const TChartPoint& point : s.Points)
-                values << point.Y;
+            values.reserve(count);
+            for (int p = first; p < first + count; ++p)
+                values << s.Points[p].Y;
             set->append(values);
-            set->setColor(color);
-            set->setBorderColor(color.darker(130));
+            set->setColor(Qt::transparent);
+            set->setBorderColor(Qt::transparent);
             set->setLabelFont(s.Marks.Font.ToQFont());
             set->setLabelColor(ToQColor(s.Marks.Font.Color));
             bars[side]->append(set);
+            fBarSeries[side] << i;
             made = bars[side];
             fQtSeries << made;
             continue;
@@ -308,30 +378,43 @@ void TChartView::Rebuild() {
             QXYSeries* line = s.Kind == TSeriesKind::Point ? static_cast<QXYSeries*>(new QScatterSeries())
                                                            : new QLineSeries();
             QList<QPointF> points;
+            QList<int>& shown = fShown[i];
             points.reserve(s.Points.size());
+            const int first = linesAlongBars && !horizontal ? (fPage - 1) * fPerPage : 0;
             for (int p = 0; p < s.Points.size(); ++p) {
                 const TChartPoint& point = s.Points[p];
-                const double x = point.HasX ? point.X : p;
+                double x = point.HasX ? point.X : p;
+                if (linesAlongBars && !horizontal && fPerPage > 0) {
+                    if (x < first || x >= first + fPerPage) continue;
+                    x -= first;
+                }
                 points << (horizontal ? QPointF(point.Y, x) : QPointF(x, point.Y));
+                shown << p;
+            }
+            if (s.Stairs && s.Kind != TSeriesKind::Point) {
+                if (horizontal)
+                    for (QPointF& point : points)
+                        point = point.transposed();
+                points = Stairs(points, s.InvertedStairs);
+                if (horizontal)
+                    for (QPointF& point : points)
+                        point = point.transposed();
             }
             line->replace(points);
             line->setName(name);
             line->setColor(color);
-            for (int p = 0; p < s.Points.size(); ++p)
-                if (s.Points[p].Color != clDefault || s.ColorEachPoint)
-                    line->setPointConfiguration(
-                        p, QXYSeries::PointConfiguration::Color,
-                        ToQColor(s.Points[p].Color,
-                                 QColor(QRgb(0xFF000000u | SSeriesPalette[p % std::size(SSeriesPalette)]))));
-            line->setPointLabelsVisible(s.Marks.Visible);
-            line->setPointLabelsFont(s.Marks.Font.ToQFont());
-            line->setPointLabelsColor(ToQColor(s.Marks.Font.Color));
-            line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+            // The points' own colours: the markers of a point series; the view draws a line's
+            // segments in them.
+            if (s.Kind == TSeriesKind::Point)
+                for (int k = 0; k < shown.size(); ++k)
+                    if (s.Points[shown[k]].Color != clDefault || s.ColorEachPoint)
+                        line->setPointConfiguration(k, QXYSeries::PointConfiguration::Color, s.DrawnColor(shown[k]));
+            line->setPointLabelsVisible(false);
             if (s.IsArea()) {
                 QLineSeries* lower = nullptr;
                 if (s.UseYOrigin && !points.isEmpty()) {
                     lower = new QLineSeries();
-                    for (const QPointF& point : points)
+                    for (const QPointF& point : std::as_const(points))
                         lower->append(horizontal ? QPointF(s.YOrigin, point.y()) : QPointF(point.x(), s.YOrigin));
                 }
                 // The area series does not own its lines.
@@ -346,7 +429,6 @@ void TChartView::Rebuild() {
                                               if (s.BrushStyle == QLatin1String(style.Name)) return style.Style;
                                           return Qt::SolidPattern;
                                       }()));
-                area->setPointLabelsVisible(s.Marks.Visible);
                 made = area;
             } else {
                 made = line;
@@ -357,13 +439,18 @@ void TChartView::Rebuild() {
         c->addSeries(made);
         fQtSeries << made;
     }
+    for (int side = 0; side < 2; ++side) {
+        fBars[side] = bars[side];
+        fCategories[side] = categories[side];
+    }
 
     // The axes of the series that have them: values left and bottom; categories of bars along
-    // their base; horizontal kinds swap them.
+    // their base, whose labels the view draws; horizontal kinds swap them. Angles turn
+    // anticlockwise.
     const auto style = [this](QAbstractAxis* AAxis, const TChartAxis& AModel) {
         AAxis->setVisible(fModel.AxisVisible && AModel.Visible);
         AAxis->setLabelsVisible(AModel.Labels);
-        AAxis->setLabelsAngle(AModel.LabelsAngle);
+        AAxis->setLabelsAngle(-AModel.LabelsAngle);
         AAxis->setLabelsFont(AModel.LabelsFont.ToQFont());
         AAxis->setLabelsColor(ToQColor(AModel.LabelsFont.Color));
     };
@@ -404,9 +491,8 @@ void TChartView::Rebuild() {
     };
     // The first bar series of each direction, whose options the shared bar series show.
     const TChartSeries* firstBars[2] = {nullptr, nullptr};
-    for (const TChartSeries& series : std::as_const(fModel.Series))
-        if (series.IsBarLike() && !firstBars[series.Kind == TSeriesKind::HorizontalBar ? 1 : 0])
-            firstBars[series.Kind == TSeriesKind::HorizontalBar ? 1 : 0] = &series;
+    for (int side = 0; side < 2; ++side)
+        if (!fBarSeries[side].isEmpty()) firstBars[side] = &fModel.Series[fBarSeries[side].first()];
     QList<QAbstractSeries*> lines;
     for (QAbstractSeries* series : std::as_const(fQtSeries))
         if (series->type() != QAbstractSeries::SeriesTypePie && series != bars[0] && series != bars[1] &&
@@ -416,10 +502,11 @@ void TChartView::Rebuild() {
     for (int side = 0; side < 2; ++side)
         if (bars[side]) {
             base[side] = new QBarCategoryAxis();
-            base[side]->append(categories[side]);
+            base[side]->append(UniqueCategories(categories[side]));
             c->addAxis(base[side], side == 0 ? Qt::AlignBottom : Qt::AlignLeft);
             bars[side]->attachAxis(base[side]);
             style(base[side], fModel.Axes[side == 0 ? caBottom : caLeft]);
+            base[side]->setLabelsVisible(false);
         }
     // Lines beside vertical bars run along the bars' categories.
     QList<QAbstractSeries*> left = lines, bottom;
@@ -434,6 +521,120 @@ void TChartView::Rebuild() {
     if (!left.isEmpty()) valueAxis(caLeft, Qt::AlignLeft, left, firstBars[0]);
     if (!bottom.isEmpty()) valueAxis(caBottom, Qt::AlignBottom, bottom, firstBars[1]);
     setRubberBand(fModel.AllowZoom ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+
+    // The room around the plot: titles, the legend on its side, the categories' labels beside
+    // their axis and the 3D look's depth; the labels' room follows the plot's, measured twice.
+    fFrame = TFrame();
+    const QSizeF legend = LegendSize();
+    const QMarginsF titles = TitlesArea();
+    qreal depth = 0;
+    if (fModel.View3D)
+        for (int i = 0; i < fModel.Series.size(); ++i)
+            depth = qMax(depth, SeriesDepth(i));
+    fFrame.Depth = QPointF(depth * 0.8, -depth * 0.6);
+    // Value labels in two rows (or columns) are the view's: Qt Charts has one.
+    for (QAbstractAxis* axis : c->axes()) {
+        auto* value = qobject_cast<QValueAxis*>(axis);
+        const int side = axis->orientation() == Qt::Horizontal ? 0 : 1;
+        const TChartAxis& model = fModel.Axes[side == 0 ? caBottom : caLeft];
+        if (!value || !model.LabelsAlternate || !model.Labels || !axis->isVisible()) continue;
+        value->setLabelsVisible(false);
+        fFrame.Alternating[side] = value;
+        const QFontMetricsF metrics(model.LabelsFont.ToQFont());
+        qreal widest = 0;
+        for (const auto& label : ValueLabels(value))
+            widest = qMax(widest, metrics.horizontalAdvance(label.second));
+        fFrame.AlternatingBand[side] = int(std::ceil(side == 0 ? metrics.height() * 2 + 6 : widest * 2 + 14));
+    }
+    const int labelSide = bars[0] ? 0 : bars[1] ? 1 : -1;
+    const auto place = [&] {
+        QMarginsF margins(4, 4 + titles.top(), 4, 4 + titles.bottom());
+        margins.setTop(margins.top() - fFrame.Depth.y());
+        margins.setRight(margins.right() + fFrame.Depth.x());
+        const QString& where = fModel.Legend.Alignment;
+        if (!legend.isEmpty()) {
+            const QRectF area = QRectF(QPointF(0, 0), QSizeF(room)).adjusted(4, 4 + titles.top(), -4, -4 - titles.bottom());
+            if (where == u"Left") {
+                fFrame.Legend = QRectF(area.left(), area.center().y() - legend.height() / 2, legend.width(), legend.height());
+                margins.setLeft(margins.left() + legend.width() + 8);
+            } else if (where == u"Top") {
+                fFrame.Legend = QRectF(area.center().x() - legend.width() / 2, area.top(), legend.width(), legend.height());
+                margins.setTop(margins.top() + legend.height() + 6);
+            } else if (where == u"Bottom") {
+                fFrame.Legend =
+                    QRectF(area.center().x() - legend.width() / 2, area.bottom() - legend.height(), legend.width(), legend.height());
+                margins.setBottom(margins.bottom() + legend.height() + 6);
+            } else {
+                fFrame.Legend = QRectF(area.right() - legend.width(), area.center().y() - legend.height() / 2, legend.width(),
+                                       legend.height());
+                margins.setRight(margins.right() + legend.width() + 8);
+            }
+        }
+        if (labelSide == 0) margins.setBottom(margins.bottom() + fFrame.LabelBand);
+        if (labelSide == 1) margins.setLeft(margins.left() + fFrame.LabelBand);
+        margins.setBottom(margins.bottom() + fFrame.AlternatingBand[0]);
+        margins.setLeft(margins.left() + fFrame.AlternatingBand[1]);
+        c->setMargins(margins.toMargins());
+    };
+    const auto categoryRoom = [&] {
+        const int count = int(categories[labelSide].size());
+        QRectF plot = c->plotArea();
+        if (plot.width() < 10 || plot.height() < 10) plot = QRectF(60, 30, room.width() - 100, room.height() - 80);
+        return count > 0 ? (labelSide == 0 ? plot.width() : plot.height()) / count : 0.0;
+    };
+    if (labelSide >= 0) MeasureLabels(categoryRoom());
+    place();
+    if (labelSide >= 0 && c->layout()) {
+        c->layout()->activate();
+        const int before = fFrame.LabelBand;
+        MeasureLabels(categoryRoom());
+        if (fFrame.LabelBand != before) place();
+    }
+
+    // No more value labels than fit beside each other: Qt Charts shortens labels that lack room.
+    bool fewer = false;
+    for (QAbstractAxis* axis : c->axes()) {
+        auto* value = qobject_cast<QValueAxis*>(axis);
+        if (!value) continue;
+        const QRectF plot = c->plotArea();
+        const QFontMetricsF metrics(axis->labelsFont());
+        const bool vertical = axis->orientation() == Qt::Vertical;
+        const auto fits = [&] {
+            const QList<std::pair<qreal, QString>> labels = ValueLabels(value);
+            const qreal room = (vertical ? plot.height() : plot.width()) / qMax(1, int(labels.size()) - 1);
+            if (vertical) return room >= metrics.height() * 2.2;
+            qreal widest = 0;
+            for (const auto& label : labels)
+                widest = qMax(widest, metrics.horizontalAdvance(label.second));
+            return room >= widest + 12;
+        };
+        if (fits()) continue;
+        // The most ticks that fit on nice numbers, else the two ends.
+        const double low = value->min(), high = value->max();
+        bool done = false;
+        for (int ticks = value->tickCount() - 1; ticks >= 2 && !done; --ticks) {
+            value->setRange(low, high);
+            value->setTickCount(ticks);
+            value->applyNiceNumbers();
+            done = fits();
+        }
+        if (!done) {
+            value->setRange(low, high);
+            value->setTickCount(2);
+        }
+        fewer = true;
+    }
+    if (fewer && c->layout()) c->layout()->activate();
+
+    // The grid on the back wall in the 3D look; the axes over the series when not behind them.
+    for (QGraphicsItem* item : c->childItems()) {
+        const qreal z = item->zValue();
+        if (item->type() != QGraphicsItemGroup::Type || (z != 2 && z != 3)) continue;
+        if (z == 2) item->setPos(fFrame.Depth);
+        if (!fModel.AxisBehind) item->setZValue(z + 2.5);
+    }
+    for (QGraphicsItem* layer : std::as_const(fLayers))
+        layer->update();
     viewport()->update();
 }
 
@@ -443,50 +644,54 @@ void TChartView::paintEvent(QPaintEvent* AEvent) {
     PaintTitles(painter);
 }
 
+void TChartView::resizeEvent(QResizeEvent* AEvent) {
+    QChartView::resizeEvent(AEvent);
+    // The legend, the labels' room and the pages follow the size.
+    Changed();
+}
+
 void TChartView::changeEvent(QEvent* AEvent) {
     QChartView::changeEvent(AEvent);
     // A theme switch draws the style colours again.
     if (AEvent->type() == QEvent::PaletteChange || AEvent->type() == QEvent::StyleChange) Changed();
 }
 
+namespace {
+
+// The height of a title's lines; none while hidden or empty.
+int TitleHeight(const TChartTitle& ATitle) {
+    if (!ATitle.Visible || ATitle.Lines.join(QString()).isEmpty()) return 0;
+    return int(QFontMetrics(ATitle.Font.ToQFont()).height() * ATitle.Lines.size()) + 4;
+}
+
+} // namespace
+
+QMarginsF TChartView::TitlesArea() const {
+    return QMarginsF(0, TitleHeight(fModel.Title) + TitleHeight(fModel.SubTitle), 0,
+                     TitleHeight(fModel.Foot) + TitleHeight(fModel.SubFoot));
+}
+
+int TChartView::PaintTitle(QPainter& APainter, const TChartTitle& ATitle, const QRectF& ARect, bool ABottom) {
+    const int height = TitleHeight(ATitle);
+    if (height == 0) return 0;
+    const QRectF box = ABottom ? QRectF(ARect.left(), ARect.bottom() - height, ARect.width(), height)
+                               : QRectF(ARect.left(), ARect.top(), ARect.width(), height);
+    if (!ATitle.Transparent && ATitle.Color != clNone) APainter.fillRect(box, ToQColor(ATitle.Color));
+    APainter.setFont(ATitle.Font.ToQFont());
+    APainter.setPen(ToQColor(ATitle.Font.Color));
+    APainter.drawText(box, int(ToAlignment(ATitle.Alignment)) | Qt::AlignVCenter, ATitle.Lines.join(u'\n'));
+    return height;
+}
+
 void TChartView::PaintTitles(QPainter& APainter) {
-    // The titles, sub-title, foot and sub-foot and the legend's title, over the chart's margins.
-    QPainter& painter = APainter;
-    const QRect area = viewport()->rect().adjusted(4, 2, -4, -2);
-    const auto draw = [&painter](const TChartTitle& ATitle, QRect ARect, int AFlags) {
-        if (!ATitle.Visible || ATitle.Lines.join(QString()).isEmpty()) return 0;
-        const QFont font = ATitle.Font.ToQFont();
-        const int height = QFontMetrics(font).height() * int(ATitle.Lines.size()) + 4;
-        const QRect box = (AFlags & Qt::AlignBottom) ? QRect(ARect.left(), ARect.bottom() - height + 1, ARect.width(), height)
-                                                     : QRect(ARect.left(), ARect.top(), ARect.width(), height);
-        if (!ATitle.Transparent && ATitle.Color != clNone) painter.fillRect(box, ToQColor(ATitle.Color));
-        painter.setFont(font);
-        painter.setPen(ToQColor(ATitle.Font.Color));
-        painter.drawText(box, int(ToAlignment(ATitle.Alignment)) | Qt::AlignVCenter, ATitle.Lines.join(u'\n'));
-        return height;
-    };
-    QRect top = area;
-    top.setTop(top.top() + draw(fModel.Title, top, Qt::AlignTop));
-    draw(fModel.SubTitle, top, Qt::AlignTop);
-    QRect bottom = area;
-    bottom.setBottom(bottom.bottom() - draw(fModel.SubFoot, bottom, Qt::AlignBottom));
-    draw(fModel.Foot, bottom, Qt::AlignBottom);
-    if (fModel.Legend.Visible && chart()->legend()->isVisible()) {
-        // At the top of a legend beside the chart, before one above or below it.
-        const QRect legend =
-            mapFromScene(chart()->mapToScene(chart()->legend()->geometry()).boundingRect()).boundingRect();
-        const QFontMetrics metrics(fModel.Legend.Title.Font.ToQFont());
-        const QString where = fModel.Legend.Alignment;
-        if (where == u"Top" || where == u"Bottom") {
-            int width = 0;
-            for (const QString& line : fModel.Legend.Title.Lines)
-                width = qMax(width, metrics.horizontalAdvance(line) + 8);
-            draw(fModel.Legend.Title, QRect(legend.left() - width, legend.top(), width, legend.height()), Qt::AlignTop);
-        } else {
-            draw(fModel.Legend.Title, QRect(legend.left(), legend.top(), area.right() - legend.left(), legend.height()),
-                 Qt::AlignTop);
-        }
-    }
+    // The title, sub-title, foot and sub-foot, over the chart's margins.
+    const QRectF area = QRectF(viewport()->rect()).adjusted(4, 2, -4, -2);
+    QRectF top = area;
+    top.setTop(top.top() + PaintTitle(APainter, fModel.Title, top, false));
+    PaintTitle(APainter, fModel.SubTitle, top, false);
+    QRectF bottom = area;
+    bottom.setBottom(bottom.bottom() - PaintTitle(APainter, fModel.SubFoot, bottom, true));
+    PaintTitle(APainter, fModel.Foot, bottom, true);
 }
 
 void TChartView::mousePressEvent(QMouseEvent* AEvent) {
@@ -522,7 +727,7 @@ void TChartView::mouseReleaseEvent(QMouseEvent* AEvent) {
     QChartView::mouseReleaseEvent(AEvent);
 }
 
-QImage TChartView::Picture() {
+void TChartView::Prepare() {
     Synchronize();
     const QSize size = width() > 0 && height() > 0 && testAttribute(Qt::WA_Resized) ? this->size() : QSize(400, 300);
     if (size != this->size()) resize(size);
@@ -539,8 +744,16 @@ QImage TChartView::Picture() {
         viewport()->setAttribute(Qt::WA_PendingResizeEvent, false);
     }
     QCoreApplication::sendPostedEvents();
+    // The size heard of, the chart is built for it; the items of the axes it replaced, which Qt
+    // Charts deletes later, leave the scene now.
+    Synchronize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (QGraphicsLayout* layout = chart()->layout()) layout->activate();
     QCoreApplication::sendPostedEvents();
+}
+
+QImage TChartView::Picture() {
+    Prepare();
     QImage image(viewport()->size(), QImage::Format_ARGB32);
     image.fill(ToQColor(fModel.Color));
     QPainter painter(&image);
@@ -551,8 +764,45 @@ QImage TChartView::Picture() {
 }
 
 void TChartView::SaveToFile(const QString& APath) {
+    if (QFileInfo(APath).suffix().compare(u"pdf", Qt::CaseInsensitive) == 0)
+        return WritePdf(APath, QPageLayout::Landscape);
     GetImageGraphicClass(QFileInfo(APath).suffix());
     SaveImage(Picture(), APath);
+}
+
+void TChartView::WritePdf(const QString& APath, QPageLayout::Orientation AOrientation) {
+    Picture();
+    const int32_t shown = fPage;
+    {
+        QPdfWriter writer(APath);
+        writer.setPageOrientation(AOrientation);
+        writer.setResolution(96);
+        writer.setCreator(QStringLiteral("Quorvane"));
+        QPainter painter(&writer);
+        if (!painter.isActive()) Fail(QStringLiteral("Cannot write %1").arg(APath));
+        for (int32_t page = 1; page <= fPageCount; ++page) {
+            if (page > 1) writer.newPage();
+            fPage = page;
+            fDirty = true;
+            Synchronize();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Drawn as the view shows it, scaled to the sheet.
+            const QRect sheet = painter.viewport();
+            const QSizeF scaled = QSizeF(viewport()->size()).scaled(QSizeF(sheet.size()), Qt::KeepAspectRatio);
+            const qreal scale = scaled.width() / qMax(1, viewport()->width());
+            painter.save();
+            painter.scale(scale, scale);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillRect(QRectF(viewport()->rect()), ToQColor(fModel.Color));
+            QGraphicsView::render(&painter, QRectF(viewport()->rect()), viewport()->rect());
+            PaintTitles(painter);
+            painter.restore();
+        }
+    }
+    fPage = shown;
+    fDirty = true;
+    Synchronize();
+    if (!QFileInfo::exists(APath)) Fail(QStringLiteral("Cannot write %1").arg(APath));
 }
 
 void TChartView::Print(QPageLayout::Orientation AOrientation, bool AOrientationGiven, int32_t AFirst, int32_t ALast,
@@ -562,16 +812,8 @@ void TChartView::Print(QPageLayout::Orientation AOrientation, bool AOrientationG
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quorvane-chart-XXXXXX.pdf"));
     if (!file.open()) Fail(QStringLiteral("Cannot write the print file: %1").arg(file.errorString()));
     file.close();
-    {
-        const QImage picture = Picture();
-        QPdfWriter writer(file.fileName());
-        writer.setPageOrientation(AOrientation);
-        writer.setResolution(96);
-        QPainter painter(&writer);
-        const QRect page = painter.viewport();
-        const QSize scaled = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(page.topLeft(), scaled), picture);
-    }
+    // Every page, one a sheet; lp picks the range asked for.
+    WritePdf(file.fileName(), AOrientation);
     QStringList arguments;
     if (AOrientationGiven)
         arguments << QStringLiteral("-o")
@@ -596,10 +838,21 @@ void TChartView::Print(QPageLayout::Orientation AOrientation, bool AOrientationG
 
 TVariant TChartView::Call(const QString& AMethod, const TChartArgs& AArgs) {
     const QString& m = AMethod;
-    if (m == u"nextPage" || m == u"previousPage") return {};
-    if (m == u"getPage" || m == u"getNumPages") return TVariant(int32_t(1));
+    if (m == u"nextPage" || m == u"previousPage") {
+        Prepare();
+        const int32_t page = qBound(1, fPage + (m == u"nextPage" ? 1 : -1), fPageCount);
+        if (page != fPage) {
+            fPage = page;
+            Changed();
+        }
+        return {};
+    }
+    if (m == u"getPage" || m == u"getNumPages") {
+        Prepare();
+        return TVariant(m == u"getPage" ? fPage : fPageCount);
+    }
     if (m == u"draw") {
-        Synchronize();
+        Prepare();
         repaint();
         return {};
     }
@@ -880,7 +1133,11 @@ TVariant TChartView::CallSeries(const QString& ARest, const TChartArgs& AArgs) {
         point.HasX = !x.IsEmpty();
         if (point.HasX) point.X = V2Float(x, 0);
         s.Points.append(point);
-        Changed();
+        // A fast line that does not repaint at every point waits for the next drawing.
+        if (s.Kind == TSeriesKind::FastLine && !s.AutoRepaint)
+            fDirty = true;
+        else
+            Changed();
         return TVariant(int32_t(s.Points.size() - 1));
     } else if (m == u"deleteValue") {
         const int32_t at = AArgs.Int(1);

@@ -33,7 +33,8 @@ using namespace CalvenorE2E;
 
 inline constexpr int SContacts = 12;
 // The example's contacts: person, city, amount.
-inline const std::tuple<const char*, const char*, int> SPeople[SContacts] = {
+using TPerson = std::tuple<const char*, const char*, int>;
+inline const TPerson SPeople[SContacts] = {
     {"Anna", "Graz", 42}, {"Bert", "Linz", 7},   {"Cleo", "Wels", 19},  {"Dora", "Graz", 33},
     {"Emil", "Linz", 12}, {"Fritz", "Wels", 27}, {"Gina", "Graz", 5},   {"Hans", "Linz", 51},
     {"Ida", "Wels", 8},   {"Jan", "Graz", 64},   {"Kurt", "Linz", 3},   {"Lena", "Wels", 22},
@@ -77,8 +78,9 @@ protected:
             app->Save();
         }
         const auto http = Http(RootCredentials());
-        for (int i = 0; i < SContacts; ++i) {
-            const auto& [person, city, amount] = SPeople[i];
+        const QList<TPerson> people = People();
+        for (int i = 0; i < people.size(); ++i) {
+            const auto& [person, city, amount] = people[i];
             const THttpAnswer added = http->Post(
                 "/record/add",
                 Form({{"CLS", QStringLiteral("FA_CONTACT")},
@@ -97,6 +99,8 @@ protected:
         UITests::UseGalleryStyle(false);
     }
 
+    // The contacts the set-up adds.
+    virtual QList<TPerson> People() const { return QList<TPerson>(std::begin(SPeople), std::end(SPeople)); }
     // The navigation's nodes by label, depth first.
     QMap<QString, TUINavigationNode*> NavigationNodes() const {
         QMap<QString, TUINavigationNode*> nodes;
@@ -184,6 +188,79 @@ protected:
     QPointer<::TDataRecordsView> fRecords;
     QPointer<TAttributesMask> fForm;
     TRef<TDataRecords> fContacts;
+};
+
+// The screen of an X server started with "-fbdir": its XWD file (Xvfb_screen0) read as a picture of
+// 32 bits per pixel; a null picture for another format.
+inline QImage ScreenOf(const QString& AFolder) {
+    const QByteArray file = ReadFile(AFolder + QStringLiteral("/Xvfb_screen0"));
+    const auto card = [&](int AIndex) {
+        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(AIndex) * 4;
+        return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
+    };
+    if (file.size() < 100) return {};
+    const uint32_t header = card(0), width = card(4), height = card(5), order = card(7), bits = card(11),
+                   line = card(12), colours = card(19);
+    const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
+    if (bits != 32 || order != 0 || file.size() < start + qsizetype(line) * height) return {};
+    return QImage(reinterpret_cast<const uchar*>(file.constData()) + start, int(width), int(height), int(line),
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+
+// A desktop test whose X server keeps its screen in a file (its picture by ScreenOf), with the
+// keys, texts and clicks of xdotool on the desktop's display.
+template <class TBase> class TOnScreen : public TBase {
+protected:
+    void SetUp() override {
+        TBase::SetUp();
+        fScreen = this->fDesk + QStringLiteral("/screen");
+        QDir().mkpath(fScreen);
+        this->fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
+    }
+    // xdotool on the desktop's display; its output, empty when it fails.
+    QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        const TToolResult done = RunTool(QStringLiteral("xdotool"), AArguments, options);
+        return done.Succeeded() ? done.Output.trimmed() : QByteArray();
+    }
+    // The visible main window whose title is "Quorvane - " and the page's caption; empty when none.
+    QByteArray WindowOn(pid_t ADesktop, const QString& ACaption) const {
+        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                  QStringLiteral("^Quorvane - %1$").arg(ACaption)})
+            .split('\n')
+            .value(0);
+    }
+    // Keys pressed one after the other, each given time to take effect.
+    void Keys(pid_t ADesktop, const QStringList& AKeys) const {
+        for (const QString& key : AKeys) {
+            XDoTool(ADesktop, {QStringLiteral("key"), key});
+            QTest::qWait(150);
+        }
+    }
+    void Type(pid_t ADesktop, const QString& AText) const {
+        XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
+        QTest::qWait(300);
+    }
+    // A click of the button (1 left, 3 right) at the point of the window.
+    void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY, int AButton = 1) const {
+        XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
+                           QString::number(AX), QString::number(AY), QStringLiteral("click"), QString::number(AButton)});
+        QTest::qWait(500);
+    }
+    // The visible windows of the display other than AMain that have a title: the dialogs.
+    QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
+        QList<QByteArray> found;
+        for (const QByteArray& id :
+             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
+                 .split('\n'))
+            if (!id.isEmpty() && id != AMain) found << id;
+        return found;
+    }
+    QString fScreen;
 };
 
 // A viewer record of SYS$VIEWER saved on the server: the file type and the library's base name.

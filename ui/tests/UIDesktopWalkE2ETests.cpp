@@ -16,6 +16,7 @@
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "controlpanel/tests/ControlPanelTestSupport.h"
+#include "UI.View/ChartView/tests/ChartTestSupport.h"
 
 #include "shell/Calvenor.MainWindow.View.Host.h"
 #include "ui/tests/UIClassDesignerTestSupport.h"
@@ -869,7 +870,9 @@ TEST_F(DesktopNewcomerE2ETest, TheNavigationOfAFreshServerStartsTheExampleAndLis
 // The test's start app as the navigation's root with the example below it: a message "board" opens
 // the example's board from the navigation, any other message writes what the board shows into the
 // server setting "desk.board": the person of the records view's focused contact and the field the
-// record form focused ("none" before the board runs, "failed: …" on an error).
+// record form focused ("none" before the board runs, "failed: …" on an error); the message "chart"
+// writes into "desk.chart" the chart's bars, its place and width, the splitter's width, the
+// report's place and width, and the report's zoom.
 const QByteArray SBoardStartApp =
     "export class Start extends App {\n"
     "  run() { serverStorage.setItem('desk.started', 'yes'); }\n"
@@ -882,6 +885,13 @@ const QByteArray SBoardStartApp =
     "      }\n"
     "      const board = globalThis.firstAppBoard;\n"
     "      if (!board) return serverStorage.setItem('desk.board', 'none');\n"
+
+    "      if (text === 'chart') {\n"
+    "        const { chart, splitter, report } = board;\n"
+    "        return serverStorage.setItem('desk.chart', [board.points, chart.left, chart.width, splitter.width,\n"
+    "                                                   report.left, report.width, report.call('getZoomStyle')]\n"
+    "                                                   .join('/'));\n"
+    "      }\n"
     "      const contact = board.records.focused;\n"
     "      const field = board.form.focused;\n"
     "      serverStorage.setItem('desk.board', [contact ? contact.person : '', field ? field.name : '', field ? field.value : '']\n"
@@ -929,6 +939,19 @@ protected:
         for (const pid_t pid : servers)
             kill(pid, SIGTERM);
     }
+    // The desktop program under Xvfb with the board opened from the navigation: its process and
+    // its window's message socket.
+    void StartBoard(pid_t& ADesktop, QString& ASocket) {
+        StartDesktop({});
+        const pid_t desktop = ADesktop = WaitForWindow();
+        ASSERT_NE(desktop, 0);
+        ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"yes"; }, 30000)) << Outputs();
+        for (const TAppInstance& window : Windows())
+            if (window.Pid == desktop) ASocket = window.Socket;
+        ASSERT_TRUE(TAppInstances::SendString(ASocket, SMessageText, QStringLiteral("board")));
+        ASSERT_TRUE(WaitFor([&] { return !QStringList{QString(), QStringLiteral("none")}.contains(Board(ASocket)); }, 30000))
+            << Outputs();
+    }
     // What the board shows, as the start app writes it on the desktop's message.
     QString Board(const QString& ASocket) {
         if (!TAppInstances::SendString(ASocket, SMessageText, QStringLiteral("state"))) return {};
@@ -940,19 +963,130 @@ protected:
 // focuses the first contact by person and the record form beside it lays out that contact's rows,
 // focusing the first of them, whose value the form's focused attribute gives the app's script.
 TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
-    StartDesktop({});
-    const pid_t desktop = WaitForWindow();
-    ASSERT_NE(desktop, 0);
-    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"yes"; }, 30000)) << Outputs();
+    pid_t desktop = 0;
     QString socket;
-    for (const TAppInstance& window : Windows())
-        if (window.Pid == desktop) socket = window.Socket;
-    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("board")));
-    ASSERT_TRUE(WaitFor([&] { return !QStringList{QString(), QStringLiteral("none")}.contains(Board(socket)); }, 30000))
-        << Outputs();
+    ASSERT_NO_FATAL_FAILURE(StartBoard(desktop, socket));
     // The form takes the contact over after the records view's focus delay.
     EXPECT_TRUE(WaitFor([&] { return Board(socket) == u"Anna/PERSON/Anna"; }, 10000))
         << Setting("desk.board").toStdString() << Outputs();
+}
+
+// The board's chart and report in the real program under Xvfb, on nine contacts of whom two share
+// a name: the chart shows a bar for each, the report its page at the width of its column beside
+// the splitter; a right click on each opens its menu, whose commands, picked by keys, ask for a
+// file in the file dialog and write the chart as a PNG and the report as a PDF there, and print
+// each through lp.
+class DesktopBoardScreenE2ETest : public TOnScreen<DesktopBoardE2ETest> {
+protected:
+    QList<TPerson> People() const override {
+        return {{"Anna", "Graz", 42}, {"Bert", "Linz", 7}, {"Cleo", "Wels", 19}, {"Dora", "Graz", 33}, {"Emil", "Linz", 12},
+                {"Fritz", "Wels", 27}, {"Anna", "Linz", 5}, {"Hans", "Linz", 51}, {"Ida", "Wels", 8}};
+    }
+    // The most runs of the colour along one row of the area: the bars side by side.
+    static int MostRuns(const QImage& AImage, const QRect& AArea, const QColor& AColor) {
+        int most = 0;
+        for (int y = AArea.top(); y <= AArea.bottom(); ++y) {
+            int runs = 0;
+            bool inside = false;
+            for (int x = AArea.left(); x <= AArea.right(); ++x) {
+                const bool now = AImage.pixelColor(x, y) == AColor;
+                runs += now && !inside;
+                inside = now;
+            }
+            most = qMax(most, runs);
+        }
+        return most;
+    }
+    // Where the colour is in the picture; empty where it is not.
+    static QRect Bounds(const QImage& AImage, const QColor& AColor) {
+        QRect found;
+        for (int y = 0; y < AImage.height(); ++y)
+            for (int x = 0; x < AImage.width(); ++x)
+                if (AImage.pixelColor(x, y) == AColor) found |= QRect(x, y, 1, 1);
+        return found;
+    }
+    // Picks the command of the view's menu (by its place, with Down) after a right click at the
+    // point.
+    void Pick(pid_t ADesktop, const QByteArray& AWindow, QPoint AAt, int ADowns) const {
+        Click(ADesktop, AWindow, AAt.x(), AAt.y(), 3);
+        QStringList keys;
+        for (int i = 0; i < ADowns; ++i)
+            keys << QStringLiteral("Down");
+        Keys(ADesktop, keys << QStringLiteral("Return"));
+    }
+    // Picks an export command of the view's menu and saves under the path in the file dialog it
+    // opens.
+    void ExportBy(pid_t ADesktop, const QByteArray& AWindow, QPoint AAt, int ADowns, const QString& APath) {
+        Pick(ADesktop, AWindow, AAt, ADowns);
+        QList<QByteArray> dialogs;
+        ASSERT_TRUE(WaitFor([&] { return !(dialogs = Dialogs(ADesktop, AWindow)).isEmpty(); }, 8000)) << Outputs();
+        XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(dialogs.back())});
+        Keys(ADesktop, {QStringLiteral("ctrl+a")});
+        Type(ADesktop, APath);
+        Keys(ADesktop, {QStringLiteral("Return")});
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo(APath).size() > 0; }, 15000)) << APath.toStdString() << Outputs();
+    }
+};
+
+TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExportsByItsMenus) {
+    // The desktop prints through this lp.
+    ChartTests::TFakeLp lp;
+    pid_t desktop = 0;
+    QString socket;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(desktop, socket));
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("chart")));
+    ASSERT_TRUE(WaitFor([&] { return !Setting("desk.chart").isEmpty(); }, 10000)) << Outputs();
+    const QStringList facts = Setting("desk.chart").split(u'/');
+    ASSERT_EQ(facts.size(), 7) << facts.join(u'/').toStdString();
+    EXPECT_EQ(facts[0], QStringLiteral("9")) << "a bar for every contact";
+    const int chartLeft = facts[1].toInt(), chartWidth = facts[2].toInt(), splitterWidth = facts[3].toInt(),
+              reportLeft = facts[4].toInt(), reportWidth = facts[5].toInt();
+    EXPECT_EQ(facts[6], QStringLiteral("PageWidth"));
+    EXPECT_EQ(reportLeft, chartLeft + chartWidth + splitterWidth) << "the splitter between the chart and the report: "
+                                                                  << facts.join(u'/').toStdString();
+    EXPECT_GT(splitterWidth, 0);
+    EXPECT_GE(reportWidth, chartWidth) << "the report's column has the larger share";
+
+    const QByteArray window = WindowOn(desktop, QStringLiteral("Contacts board"));
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(1500);
+    // The bars on the screen: nine of the series' colour along a row near their foot.
+    const QImage screen = ScreenOf(fScreen);
+    ASSERT_FALSE(screen.isNull());
+    const QColor bar(0x44, 0x72, 0xC4);
+    const QRect bars = Bounds(screen, bar);
+    ASSERT_FALSE(bars.isEmpty()) << "the chart's bars are on the screen" << Outputs();
+    EXPECT_EQ(MostRuns(screen, bars, bar), 9);
+
+    // The window's own coordinates of the chart and of the report beside it.
+    const QByteArray geometry =
+        XDoTool(desktop, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(window)});
+    QMap<QByteArray, int> values;
+    for (const QByteArray& line : geometry.split('\n'))
+        if (const qsizetype at = line.indexOf('='); at > 0) values.insert(line.left(at), line.mid(at + 1).toInt());
+    const QPoint origin(values.value("X"), values.value("Y"));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("board-chart.png"));
+    ASSERT_NO_FATAL_FAILURE(ExportBy(desktop, window, bars.center() - origin, 2, png));
+    const QImage exported(png);
+    ASSERT_FALSE(exported.isNull()) << "a PNG picture";
+    const QImage picture = exported.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(MostRuns(picture, Bounds(picture, bar), bar), 9);
+
+    const QString pdf = dir.filePath(QStringLiteral("board-report.pdf"));
+    // The report's middle, as far right of the chart's as the page has it.
+    const QPoint report(bars.center().x() + (reportLeft + reportWidth / 2) - (chartLeft + chartWidth / 2) + 20,
+                        bars.center().y());
+    ASSERT_NO_FATAL_FAILURE(ExportBy(desktop, window, report - origin, 1, pdf));
+    EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF"));
+
+    // Print, the third command of each, hands a PDF to the printer.
+    for (const auto& [at, file] : {std::pair{bars.center() - origin, "quorvane-chart-"}, std::pair{report - origin, "quorvane-report-"}}) {
+        Pick(desktop, window, at, 3);
+        EXPECT_TRUE(WaitFor([&] { return lp.Arguments().value(0).contains(QLatin1String(file)); }, 15000))
+            << lp.Arguments().join(u' ').toStdString() << Outputs();
+        EXPECT_TRUE(lp.Job().startsWith("%PDF")) << file;
+    }
 }
 
 } // namespace

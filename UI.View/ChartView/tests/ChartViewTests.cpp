@@ -274,10 +274,10 @@ TEST_F(ChartViewTest, TheChartTableTakesItsSpellingsAndShowsWhatItSets) {
               QStringLiteral("Unknown method: chart.setLegendAlignment"));
     Call(QStringLiteral("legend.setLegendAlignment"), {Text("left")});
     EXPECT_EQ(Call(QStringLiteral("legend.getLegendAlignment")).AsString(), QStringLiteral("Right"));
-    EXPECT_EQ(Built()->legend()->alignment(), Qt::AlignRight);
+    EXPECT_GT(View()->LegendRect().left(), Built()->plotArea().right());
     Call(QStringLiteral("legend.setLegendAlignment"), {Text("Left")});
     EXPECT_EQ(Call(QStringLiteral("legend.getLegendAlignment")).AsString(), QStringLiteral("Left"));
-    EXPECT_EQ(Built()->legend()->alignment(), Qt::AlignLeft);
+    EXPECT_LT(View()->LegendRect().right(), Built()->plotArea().left());
 
     // The sub-foot's font answers, the sub-foot itself has no size.
     EXPECT_EQ(Call(QStringLiteral("subFoot.font.getSize")).AsInteger(), 10);
@@ -399,11 +399,16 @@ TEST_F(ChartViewTest, SeriesAreChosenByPositionAndAnswerOnlyForTheirKinds) {
     EXPECT_EQ(Call(QStringLiteral("series.marks.font.getSize"), {TVariant(int32_t(1))}).AsInteger(), 14);
     Call(QStringLiteral("series.marks.setMultiLine"), {TVariant(int32_t(1)), TVariant(true)});
     EXPECT_TRUE(Call(QStringLiteral("series.marks.getMultiline"), {TVariant(int32_t(1))}).AsBoolean());
-    Built();
-    line = qobject_cast<QLineSeries*>(View()->QtSeries(1));
-    ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->pointLabelsVisible());
-    EXPECT_EQ(line->pointLabelsFont().pointSize(), 14);
+    // The marks are drawn while shown, larger in the larger font (the bar's, whose point is in
+    // sight).
+    Call(QStringLiteral("series.marks.font.setSize"), {TVariant(int32_t(0)), TVariant(int32_t(14))});
+    const QImage large = View()->Picture();
+    Call(QStringLiteral("series.marks.font.setSize"), {TVariant(int32_t(0)), TVariant(int32_t(8))});
+    const QImage small = View()->Picture();
+    Call(QStringLiteral("series.marks.setVisible"), {TVariant(int32_t(0)), TVariant(false)});
+    const QImage none = View()->Picture();
+    EXPECT_NE(large, small);
+    EXPECT_NE(small, none);
 
     // A multi-bar change rebuilds the bars stacked; points go again.
     Call(QStringLiteral("series.setMultiBar"), {TVariant(int32_t(0)), Text("stacked100")});
@@ -713,7 +718,13 @@ TEST_F(ChartViewTest, UnsetTextColoursFollowTheStylesTextColour) {
         auto* bars = qobject_cast<QBarSeries*>(View()->QtSeries(0));
         ASSERT_NE(bars, nullptr);
         EXPECT_EQ(bars->barSets().value(0)->labelColor(), text);
-        EXPECT_EQ(chart->legend()->labelColor(), text);
+        // The legend's names in the text colour.
+        const QImage legend = View()->Picture().copy(View()->LegendRect().toRect());
+        int inText = 0;
+        for (int y = 0; y < legend.height(); ++y)
+            for (int x = 0; x < legend.width(); ++x)
+                inText += legend.pixelColor(x, y) == text;
+        EXPECT_GT(inText, 5);
         EXPECT_EQ(StringToColor(Call(QStringLiteral("title.font.getColor")).AsString(), clNone),
                   RGBToColor(text.rgb() & 0xFFFFFF));
         EXPECT_EQ(StringToColor(Call(QStringLiteral("getColor")).AsString(), clNone),

@@ -3,7 +3,7 @@
 # the library copied beside the test program as the host view loads it from the program folder.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 quorvane_ui_test(quorvane.charts.tests LABELS ui PREFIX "charts." SOURCES tests/ChartViewTests.cpp
-  tests/ChartTestSupport.h LIBRARIES quorvane.layer.charts)
+  tests/ChartPaintTests.cpp tests/ChartTestSupport.h LIBRARIES quorvane.layer.charts)
 
 quorvane_ui_test(quorvane.charts.e2e LABELS "ui;e2e" PREFIX "charts." SOURCES tests/ChartViewE2ETests.cpp
   tests/ChartTestSupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts)

@@ -114,6 +114,11 @@ inline const QString& ProgramFolder() {
             // And the viewer libraries its file views load from "viewers/" beside it.
             const QString viewers = QFileInfo(desktop).absolutePath() + QStringLiteral("/viewers");
             if (QFileInfo(viewers).isDir()) RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), viewers, Path});
+            // And the host-view libraries its apps' views load from its own folder.
+            for (const char* library : {"quorvane.charts.so", "quorvane.reports.so"})
+                if (const QString file = QFileInfo(desktop).absolutePath() + u'/' + QLatin1String(library);
+                    QFileInfo::exists(file))
+                    RunTool(QStringLiteral("cp"), {file, Path});
 #endif
         }
         ~TFolder() { QDir(Path).removeRecursively(); }

@@ -38,6 +38,32 @@ function reportValues(rows) {
   ];
 }
 
+// The file the user picks to save under, with the filter's extension when the name has none;
+// undefined when the user cancels.
+function saveAs(title, file, filter) {
+  const chosen = UI.browse({ save: true, title, file, filter, multiSelect: false, promptOverwrite: true });
+  const path = chosen?.[0];
+  if (!path) return undefined;
+  const extension = /\*(\.[A-Za-z0-9]+)$/.exec(filter[0])?.[1] ?? '';
+  return /\.[A-Za-z0-9]+$/.test(path.split('/').pop()) ? path : path + extension;
+}
+
+// A view's context menu: export as PDF or as a picture, and print.
+function exportCommands(name, { pdf, picture, pictureFilter, print }) {
+  const pictureFile = name + /\*(\.[A-Za-z0-9]+)$/.exec(pictureFilter[0])[1];
+  return [
+    { label: 'Export as PDF…', command: () => {
+      const path = saveAs('Export as PDF', name + '.pdf', ['PDF files (*.pdf)|*.pdf']);
+      if (path) pdf(path);
+    } },
+    { label: 'Export as picture…', command: () => {
+      const path = saveAs('Export as picture', pictureFile, pictureFilter);
+      if (path) picture(path);
+    } },
+    { label: 'Print', command: () => print() },
+  ];
+}
+
 export class Board extends App {
   async run() {
     const rows = contactRows();
@@ -58,20 +84,57 @@ export class Board extends App {
     // shows it when the board opens.
     records.goToFirst();
 
+    // Every contact when there are fewer than ten; the one series named by the legend below.
     const chart = new View('quorvane.charts', 'ChartView', page);
     chart.align = Align.Left;
     chart.width = 420;
     chart.call('title.setText', 'The ten largest amounts');
+    chart.call('legend.setText', 'Amount');
+    chart.call('legend.setLegendAlignment', 'Bottom');
     chart.call('series.addBar');
     const largest = [...rows].sort((a, b) => b.Amount - a.Amount).slice(0, 10);
     for (const row of largest) chart.call('series.addValue', 0, undefined, row.Amount, row.Person, '');
     chart.call('draw');
+    chart.contextMenu(() => exportCommands('chart', {
+      pdf: (path) => chart.call('saveToFile', path),
+      picture: (path) => chart.call('saveToFile', path),
+      pictureFilter: ['PNG pictures (*.png)|*.png', 'JPEG pictures (*.jpg)|*.jpg', 'Bitmaps (*.bmp)|*.bmp'],
+      print: () => chart.call('print'),
+    }));
+
+    // The chart and the report share the room beside the form as the splitter between them gives
+    // it, the chart's share kept when the page's size changes; the report's page fills its width.
+    // Left-aligned views stand in the order of their places: the splitter right of the chart.
+    const splitter = new Splitter(page);
+    splitter.left = chart.left + chart.width;
+    splitter.align = Align.Left;
+    const room = () => page.width - form.width - splitter.width;
+    let share = 0.45;
+    let sizing = false;
+    const shareOut = () => {
+      if (room() <= 0) return;
+      sizing = true;
+      chart.width = Math.max(160, Math.round(room() * share));
+      sizing = false;
+    };
+    page.resize(shareOut);
+    chart.resize(() => {
+      if (!sizing && room() > 0) share = Math.min(0.85, Math.max(0.15, chart.width / room()));
+    });
 
     const report = new View('quorvane.reports', 'ReportView', page);
     report.align = Align.Client;
+    report.call('setZoomStyle', 'PageWidth');
     report.call('init', ...reportValues(rows));
+    shareOut();
+    report.contextMenu(() => exportCommands('contacts', {
+      pdf: (path) => report.call('export', path),
+      picture: (path) => report.call('export', path),
+      pictureFilter: ['TIFF pictures (*.tif)|*.tif'],
+      print: () => report.call('print'),
+    }));
 
-    const board = { page, records, form, chart, report, points: largest.length };
+    const board = { page, records, form, chart, splitter, report, points: largest.length };
     // The focused contact with what the form changed.
     board.save = () => {
       const contact = records.focused;

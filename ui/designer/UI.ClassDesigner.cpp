@@ -452,6 +452,8 @@ void TClassDesigner::BuildGeneralTab() {
     cbCategory = combo("cbCategory", "Category:");
     mmClassDesc = new QPlainTextEdit(tsDataClassGeneral);
     mmClassDesc->setObjectName(QStringLiteral("mmClassDesc"));
+    // The description is one box of the form: Tab goes on to the next.
+    mmClassDesc->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Description:"), mmClassDesc);
     connect(mmClassDesc, &QPlainTextEdit::textChanged, this, [this] { DoOnDefinitionChanged(); });
     cbValidity = combo("cbValidity", "Validity:");

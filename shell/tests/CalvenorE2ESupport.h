@@ -98,7 +98,8 @@ inline const QByteArray SStartApp =
 
 // A start app whose page shows a record form of a new translation record of the object
 // "desk.walk", its text id the form's one field; it reports "form" in "desk.started" once the form
-// has the focus. The app is modified while "desk.modified" is "1"; its save writes "desk.saved"
+// has the focus. It shows its page, as an app must: a developer's window leaves a page that was
+// never shown hidden. The app is modified while "desk.modified" is "1"; its save writes "desk.saved"
 // and answers false while "desk.refuse" is "1".
 inline const QByteArray SFormApp =
     "export class Start extends App {\n"
@@ -116,6 +117,7 @@ inline const QByteArray SFormApp =
     "    form.fields = [Localization.textId];\n"
     "    form.source = text;\n"
     "    globalThis.walkText = text;\n"
+    "    page.show();\n"
     "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
     "  }\n"
     "  get modified() { return serverStorage.getItem('desk.modified', '') === '1'; }\n"

@@ -140,12 +140,9 @@ QList<bool> MenuTicks(const QImage& ABefore, const QImage& AAfter, int AMenuBarB
 class CalvenorWalkE2ETest : public CalvenorE2ETest {
 protected:
     QByteArray StartAppSource() const override { return SFormApp; }
-    // The desktop with its window shown and the start app's form focused; AKeepDisplay as
-    // StartDesktop has it; without ADeveloper root is taken out of the developers first.
-    pid_t StartWalk(bool AKeepDisplay = false, bool ADeveloper = true) {
-        if (!ADeveloper)
-            fRoot->Session()->GranteeRelationDelete(fRoot->GetLoggedUser()->GetID(),
-                                                    QString::fromLatin1(DevelopersGroupID));
+    // The desktop with its window shown and the start app's form focused, in root's developer
+    // mode; AKeepDisplay as StartDesktop has it.
+    pid_t StartWalk(bool AKeepDisplay = false) {
         StartDesktop({}, AKeepDisplay);
         const pid_t desktop = WaitForWindow();
         EXPECT_NE(desktop, 0);
@@ -158,8 +155,8 @@ protected:
 // app menu by keys; nothing is written while the prompt is up, and its default button, Save, writes
 // the record the server then holds.
 TEST_F(CalvenorWalkE2ETest, LoggingOutWithATypedEditAsksAndSaveWritesTheRecord) {
-    // A plain user's window: the start app's form holds the focus the keys go to.
-    const pid_t desktop = StartWalk(false, false);
+    // A developer's window (root's): the start app's form holds the focus the keys go to.
+    const pid_t desktop = StartWalk();
     ASSERT_NE(desktop, 0);
     const TDisplay display = DisplayOf(desktop);
     Keys(display, {QStringLiteral("H"), QStringLiteral("i"), QStringLiteral("space"), QStringLiteral("d"),

@@ -98,6 +98,9 @@ private:
 
     bool KeyPress(QObject* AWatched, QKeyEvent* AKey) {
         const Qt::KeyboardModifiers mods = AKey->modifiers() & ~Qt::KeypadModifier;
+        // Tab and Shift+Tab go on to the next or previous box whatever the mode (their text is a
+        // tab character, which no box here takes).
+        if (AKey->key() == Qt::Key_Tab || AKey->key() == Qt::Key_Backtab) return false;
         if (QComboBox* box = ComboOf(AWatched)) {
             if (mods == Qt::ControlModifier && AKey->key() == Qt::Key_C) {
                 QGuiApplication::clipboard()->setText(box->currentText());

@@ -452,6 +452,8 @@ void TClassDesigner::BuildGeneralTab() {
     cbCategory = combo("cbCategory", "Category:");
     mmClassDesc = new QPlainTextEdit(tsDataClassGeneral);
     mmClassDesc->setObjectName(QStringLiteral("mmClassDesc"));
+    // The description is one box of the form: Tab goes on to the next.
+    mmClassDesc->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Description:"), mmClassDesc);
     connect(mmClassDesc, &QPlainTextEdit::textChanged, this, [this] { DoOnDefinitionChanged(); });
     cbValidity = combo("cbValidity", "Validity:");
@@ -643,11 +645,15 @@ TRef<TDataClass> TClassDesigner::NewClassOf(TDataRecord* ARecord) {
     auto* classes = ARecord ? dynamic_cast<TDataClass*>(ARecord->GetDataClass()) : nullptr;
     if (!classes || !ARecord->IsNew() || classes->GetName() != QLatin1String("SYS$CLASS")) return {};
     // A new record of the class of classes (a script's "new sysClass()") becomes a new class with
-    // the values the record was given.
-    TRef<TDataClass> made(new TDataClass(ARecord->ClientSession(), classes, nullptr));
+    // the values the record was given. The class is one of the session's class list, over its
+    // fields: the list finds it by name once it is saved. The script's class of classes may order
+    // its fields otherwise, so the values go by name.
+    const TRef<TRecord> record = ARecord->ClientSession()->GetDataClasses()->CreateRecord();
+    TRef<TDataClass> made(static_cast<TDataClass*>(record.get()));
     made->InitDefaultValues();
-    for (int32_t i = 0; i < ARecord->FieldCount() && i < made->FieldCount(); ++i)
-        if (const TVariant value = ARecord->GetValueByIndex(i); !VarIsNullOrEmpty(value)) made->SetValueByIndex(i, value);
+    for (int32_t i = 0; i < ARecord->FieldCount(); ++i)
+        if (const TVariant value = ARecord->GetValueByIndex(i); !VarIsNullOrEmpty(value))
+            if (const int32_t at = made->IndexOfField(ARecord->NameOfField(i)); at >= 0) made->SetValueByIndex(at, value);
     return made;
 }
 

@@ -64,6 +64,17 @@ void TPackageManager::SyncFiles(TDocumentFiles* AFiles, const QString& AFolder) 
 
 bool TPackageManager::Save() {
     auto* app = dynamic_cast<TApplication*>(TRecord::FromVariant(fSource));
+    // A package made in a folder of its own is written there.
+    if (!app && fMode == PackageModes::Create && fPackage && !fFolder.isEmpty()) {
+        if (!AskMissingDependencies()) return false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore {
+            ~TRestore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        fPackage->Save(fFolder);
+        fIsModified = false;
+        return true;
+    }
     if (!app || fMode != PackageModes::Create || !fPackage) {
         fIsModified = false;
         return true;

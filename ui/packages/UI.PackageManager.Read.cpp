@@ -395,6 +395,8 @@ void TPackageManager::LoadFolder(const QString& AFolder) {
     }
     TRef<IPackage> package = fClient->NewPackage();
     package->Load(folder, fMode);
+    // A folder without a package yet makes a new one of the folder's name.
+    if (fMode == PackageModes::Create && package->GetName().isEmpty()) package->SetName(QFileInfo(folder).fileName());
     SetPackage(package.get());
 }
 

@@ -306,7 +306,8 @@ public:
     void SetRecord(const TVariant& AValue);
     const TVariant& Source() const { return fSource; }
     // Reads the package of a folder (in install mode when no mode is set yet); raises when the
-    // folder does not exist. The folder read last, empty for a package app record.
+    // folder does not exist. In create mode a folder without a package starts one of the folder's
+    // name. The folder read last, empty for a package app record.
     void LoadFolder(const QString& AFolder);
     const QString& Folder() const { return fFolder; }
     // "Open Folder...": the folder the user chooses read.
@@ -434,8 +435,9 @@ public:
     const QStringList& InstallErrors() const { return fInstallErrors; }
 
     // ----- building (UI.PackageManager.Build.cpp) -----
-    // Saves the package into the package app record (create mode); false when a question was
-    // declined. Anything else clears the modified flag and writes nothing.
+    // Saves the package into the package app record, or without one into the folder it was read
+    // from (create mode); false when a question was declined. Anything else clears the modified
+    // flag and writes nothing.
     bool Save();
     // The package app record's document files made to match the folder: new files and folders
     // added, files changed there sent again, entries gone from it deleted.

@@ -297,6 +297,35 @@ TEST_F(ClassDesignerTest, CtrlTabWrapsRoundTheVisibleTabs) {
     EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsStorages);
 }
 
+// Tab and Shift+Tab walk the Class tab's boxes in their order, in edit mode and while reading,
+// whatever a box's key filter lets through otherwise; the description box passes Tab on too.
+TEST_F(ClassDesignerTest, TabAndShiftTabWalkTheClassTabsBoxes) {
+    const auto walk = [this](Qt::Key AKey) {
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            if (!from) break;
+            QTest::keyClick(from, AKey, AKey == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* to = QApplication::focusWidget();
+            // An editable combo box's line edit stands for the box.
+            if (to && qobject_cast<QComboBox*>(to->parentWidget())) to = to->parentWidget();
+            names << (to ? to->objectName() : QString());
+        }
+        return names.join(u',');
+    };
+    for (TDataClass* cls : {MakeNew(QStringLiteral("FRESH"), QString()), shop}) {
+        const std::string state = cls == shop ? "reading" : "editing";
+        designer->SetDataClass(cls, false);
+        designer->MainPageControl->SetActivePage(designer->tsDataClassGeneral);
+        designer->activateWindow();
+        designer->edClassName->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == designer->edClassName; }, 2000))
+            << state;
+        EXPECT_EQ(walk(Qt::Key_Tab).toStdString(), "edJSName,edLabel,cbCategory,mmClassDesc") << state;
+        EXPECT_EQ(walk(Qt::Key_Backtab).toStdString(), "cbCategory,edLabel,edJSName,edClassName") << state;
+    }
+}
+
 TEST_F(ClassDesignerTest, TheEnabledStatesFollowEditingAndTheTab) {
     const struct {
         const char* State;

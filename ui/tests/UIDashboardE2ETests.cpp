@@ -5,9 +5,10 @@
 // added over HTTP. A designer hosted by another app saves once the running apps have closed. The
 // package manager opens the example folder from the dashboard and installs it. The real program
 // under Xvfb does the same by xdotool's keys and clicks: the dashboard, the manager, the new class
-// with its three fields saved, and the Packages tile's folder chooser. The test writes
-// the gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
-// window in both styles.
+// with its three fields saved, and the example installed from the Packages tile's folder chooser.
+// The New package tile opens the package manager in create mode on the folder chosen, where Save
+// writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
+// desktop-new-class pictures of the main window in both styles.
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "ui/tests/UIClassDesignerTestSupport.h"
@@ -16,10 +17,12 @@
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Package.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.Storages.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -191,12 +194,13 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     designer->AddField(QStringLiteral("CUSTOMER"), QStringLiteral("customer"), QStringLiteral("Customer"), {},
                        dtVarString, 80, 0, false, {}, {}, {}, nullptr);
     SaveShot(QStringLiteral("new-class"), true, fWindow);
-    // The manager and the dashboard run, and saving asks nobody to close them; the storage prompt
-    // attaches the class to the system's storage, whose table the schema update makes.
+    // The manager and the dashboard run, and saving asks nobody to close them; the class goes
+    // without editor and search apps of its own (Continue, the question's default, as in the real
+    // program's walk); the storage prompt attaches the class to the system's storage, whose table
+    // the schema update makes.
     const QStringList asked = ClassDesignerTests::AnswerEach(
         [&] { designer->ToolButton_Save->trigger(); },
-        {QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"), QStringLiteral("Save"),
-         QStringLiteral("Continue"), QStringLiteral("Yes")});
+        {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Yes")});
     EXPECT_TRUE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
     ASSERT_FALSE(designer->DataClass()->IsNew()) << asked.join(u'|').toStdString() << " | "
                                                  << Rows().join(u'|').toStdString();
@@ -206,17 +210,21 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(u"INVOICE"); }, 5000)) << listed().toStdString();
 
     ExpectInvoiceKeepsARecord();
-    // Each row names the storages its class is attached to: the built-in classes the system's one.
+    // Each row names the storages its class is attached to: the built-in classes the system's one,
+    // and so does the class saved and attached in this session.
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
     TDataClass* country = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
     ASSERT_NE(country, nullptr);
     const TRef<IStorages> storages = country->GetWorkingStorages();
     ASSERT_TRUE(storages && storages->Count() == 1);
-    EXPECT_EQ(Script(QStringLiteral("const list = %1.list;"
-                                    "const row = [...list.source].find((c) => c.getField('NAME').value === 'COUNTRY');"
-                                    "return list.fields.find((f) => f.name === 'STORAGES').getValue(row)")
-                         .arg(manager)),
-              storages->Get(0)->GetName());
+    const auto storagesCell = [&](const char* AClass) {
+        return Script(QStringLiteral("const list = %1.list;"
+                                     "const row = [...list.source].find((c) => c.getField('NAME').value === '%2');"
+                                     "return list.fields.find((f) => f.name === 'STORAGES').getValue(row)")
+                          .arg(manager, QLatin1String(AClass)));
+    };
+    EXPECT_EQ(storagesCell("COUNTRY"), storages->Get(0)->GetName());
+    EXPECT_EQ(storagesCell("INVOICE"), storages->Get(0)->GetName());
 }
 
 // The dashboard's package manager reads the folder it is given: a folder that is not there is
@@ -266,6 +274,40 @@ TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
     EXPECT_NE(other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")), nullptr);
     EXPECT_TRUE(AppNames().contains(QStringLiteral("FirstApp.Board"))) << AppNames().join(u',').toStdString();
+}
+
+// The New package tile asks for a folder too and opens the package manager on it in create mode:
+// an empty folder starts a package of its name, and the manager's Save writes it there.
+TEST_F(DashboardE2ETest, TheNewPackageTileBuildsAPackageInTheChosenFolder) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString folder = fHomes.path() + QStringLiteral("/made");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    OnModal([&](QWidget* AModal) {
+        auto* dialog = qobject_cast<QFileDialog*>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("New package")) != nullptr; }, 10000));
+    QTest::mouseClick(Button(QStringLiteral("New package")), Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("New package ") + folder)) << PageCaption().toStdString() << " | "
+                                                                       << Rows().join(u'|').toStdString();
+    const QPointer<TPackageManager> manager = fWindow->findChild<TPackageManager*>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->Reading(); }, 60000));
+    EXPECT_EQ(manager->GetMode(), PackageModes::Create);
+    ASSERT_NE(manager->Package(), nullptr);
+    EXPECT_EQ(manager->Package()->GetName(), QStringLiteral("made"));
+    TDataClass* country = fWindow->yrClient()->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    manager->Package()->AddClass()->SetDataClass(country);
+    QAction* save = manager->Action(QStringLiteral("ToolButton_Save"));
+    ASSERT_TRUE(save && save->isVisible());
+    ClassDesignerTests::AnswerEach([&] { save->trigger(); }, {QStringLiteral("Yes"), QStringLiteral("OK")});
+    EXPECT_EQ(TPackage::ReadPackageInfo(folder).Name, QStringLiteral("made"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/classes/COUNTRY/class.xml")).isFile());
 }
 
 // An app that hosts the designer and another app run; saving the designer's new class asks them to
@@ -410,9 +452,10 @@ protected:
 // boxes with the names typed, the category picked by its first letters, Ctrl+Tab to the Fields tab,
 // Ctrl+Insert for each field (its name typed, its type picked likewise) and Ctrl+S with each question answered by its default button save
 // INVOICE: the server keeps the class, and a record added over HTTP reads back. Ctrl+F4 closes
-// the manager; a click on the dashboard's Packages tile asks for the folder (the gallery's light
-// pictures on the way).
-TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndItsPackagesTileAsksForTheFolder) {
+// the manager; a click on the dashboard's Packages tile asks for the folder, whose path typed
+// there opens the package manager on the example, and Ctrl+I installs it: the server then holds
+// the example's class and apps (the gallery's light pictures on the way).
+TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInstallsTheExampleFromItsPackagesTile) {
     StartDesktop({});
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
@@ -484,10 +527,32 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndItsPa
         if (WaitFor([&] { return !(chooser = Dialogs(desktop, window)).isEmpty(); }, 4000)) break;
     }
     ASSERT_FALSE(chooser.isEmpty()) << Outputs();
-    // The folder chooser is the dashboard's own dialog; Escape leaves it.
+    // The example folder's path typed into the chooser's name box, Return takes it: the package
+    // manager's page on it.
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(chooser.back())});
-    Keys(desktop, {QStringLiteral("Escape")});
-    EXPECT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
+    Type(desktop, SExample);
+    Keys(desktop, {QStringLiteral("Return")});
+    // A Return that only closed the name box's completion list is given again.
+    if (!WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 3000)) Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
+    // A click into its tree, once the folder is read, and Ctrl+I installs; each question is
+    // answered by its default button, the last telling that the installation completed.
+    QTest::qWait(5000);
+    const auto installed = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")) != nullptr &&
+               AppNames().contains(QStringLiteral("FirstApp.Board"));
+    };
+    QStringList told;
+    for (int attempt = 0; attempt < 3 && told.isEmpty(); ++attempt) {
+        XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+        Click(desktop, window, 300, 250);
+        Keys(desktop, {QStringLiteral("ctrl+i")});
+        told = AnswerDialogs(desktop, window, 8000);
+    }
+    EXPECT_FALSE(told.isEmpty()) << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(window)}).toStdString()
+                                 << '\n' << Outputs();
+    EXPECT_TRUE(WaitFor(installed, 60000)) << told.join(u'|').toStdString() << '\n' << Outputs();
 }
 
 } // namespace

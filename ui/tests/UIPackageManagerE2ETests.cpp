@@ -145,6 +145,14 @@ protected:
         EXPECT_TRUE(AManager.ProgressBar()->isVisibleTo(&AManager));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
     }
+    // The window on the folder through its own folder read, in that mode, once the read is done.
+    void LoadFolder(TPackageManager& AManager, const QString& AFolder, int32_t AMode) {
+        AManager.SetClient(Client.get());
+        AManager.SetIcons(Icons.get());
+        AManager.SetMode(AMode);
+        AManager.LoadFolder(AFolder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AManager.Reading(); }, 60000)) << "the read did not complete";
+    }
     // The system's CONTACT table loses its column BORN in CONTACT's first working storage, which
     // comes back.
     TRef<IStorage> DropContactsBorn() {
@@ -631,6 +639,32 @@ QStringList Installed(TPackageManager& AManager) {
     AManager.Install();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !AManager.GetIsInstalling() && !AManager.Reading(); }, 120000));
     return answers.Told;
+}
+
+// Create mode on a folder chosen without a package app record: an empty folder starts a package
+// of its name, and Save writes the package into the folder, which then reads with its class.
+TEST_F(PackageManagerE2ETest, CreateModeOnAnEmptyFolderSavesThePackageIntoIt) {
+    const QString folder = Home.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TDataClass* country = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    country->SetCategory(QStringLiteral("Tests"));
+    country->Save();
+    {
+        TPackageManager builder;
+        LoadFolder(builder, folder, PackageModes::Create);
+        ASSERT_NE(builder.Package(), nullptr);
+        EXPECT_EQ(builder.Package()->GetName(), QStringLiteral("made"));
+        builder.Package()->AddClass()->SetDataClass(country);
+        TBoxAnswerer answers;
+        ASSERT_TRUE(builder.Save());
+        EXPECT_TRUE(answers.Told.isEmpty()) << answers.Told.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/classes/COUNTRY/class.xml")).isFile());
+    EXPECT_EQ(TPackage::ReadPackageInfo(folder).Name, QStringLiteral("made"));
+    TPackageManager reader;
+    LoadFolder(reader, folder, PackageModes::Install);
+    EXPECT_NE(Entry(reader, QStringLiteral("COUNTRY")), nullptr);
 }
 
 TEST_F(PackageManagerE2ETest, APackageSavedOnOneSystemInstallsOnAnotherAndThenReadsAsInstalled) {

@@ -45,6 +45,9 @@ function tiles(dashboard) {
       text: 'Find users and groups and their rights.', show: administrator },
     { name: 'packages', label: 'Packages', icon: 'packages', open: () => dashboard.openPackages(),
       text: 'Compare a package folder with this system and install it.', show: developer },
+    { name: 'newpackage', label: 'New package', icon: 'packages',
+      open: () => dashboard.openPackages(undefined, PackageMode.Create),
+      text: "Build a package folder from this system's classes and apps.", show: developer },
     { name: 'locks', label: 'Locked records', icon: 'locks', app: 'System.Management.LockedRecords',
       text: 'See and release the records other users hold.', show: administrator },
     { name: 'signers', label: 'Signers', icon: 'signers', app: 'System.Management.Signers',
@@ -161,20 +164,24 @@ export class Dashboard extends App {
       .catch((e) => UI.messages.addError(e?.message ?? String(e)));
   }
 
-  // The package manager on the folder the user chooses, in a page of its own.
-  openPackages(folder) {
+  // The package manager on the folder the user chooses, in a page of its own: in install mode it
+  // compares the folder's package with this system, in create mode its Save writes the package
+  // into the folder.
+  openPackages(folder, mode = PackageMode.Install) {
+    const creating = mode === PackageMode.Create;
     if (folder === undefined) {
-      const chosen = UI.browse({ title: 'Package folder', pickFolders: true, multiSelect: false, pathMustExist: true });
+      const chosen = UI.browse({ title: creating ? 'Folder of the new package' : 'Package folder', pickFolders: true,
+                                 multiSelect: false, pathMustExist: true });
       if (!chosen || chosen.length === 0) return null;
       folder = chosen[0];
     }
     const page = new PageView(this);
-    page.caption = 'Package ' + folder;
-    page.name = 'packages';
+    page.caption = (creating ? 'New package ' : 'Package ') + folder;
+    page.name = creating ? 'newPackage' : 'packages';
     const manager = new PackageManagerView(page);
     manager.name = 'packageManager';
     manager.align = Align.Client;
-    manager.mode = PackageMode.Install;
+    manager.mode = mode;
     try {
       manager.folder = folder;
     } catch (e) {

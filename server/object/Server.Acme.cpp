@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -25,6 +26,16 @@ namespace {
 const QString SSection = QStringLiteral("ACME");
 const QString SIssuedKey = QStringLiteral("CertIssuedDate");
 constexpr int32_t SChecksApart = 1800;
+constexpr long SConnectTimeoutMs = 15000;
+constexpr long SExchangeTimeoutMs = 60000;
+
+std::mutex SCALock;
+QString SCAFile;
+
+QByteArray CAFile() {
+    const std::lock_guard lock(SCALock);
+    return QFile::encodeName(SCAFile);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The HTTP client of the transport routines
@@ -70,6 +81,13 @@ char* Handover(const QByteArray& ABytes, int64_t* ASize) {
 int32_t Exchange(CURL* AHandle, char** AResponse, int64_t* AResponseSize, char** AHeaders,
                  int64_t* AHeadersSize) {
     TExchange exchange;
+    // Addresses come from the authority's answers: no other scheme than HTTP(S), and no exchange
+    // that holds the renewal (and with it the server's stop) for long.
+    curl_easy_setopt(AHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(AHandle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(AHandle, CURLOPT_CONNECTTIMEOUT_MS, SConnectTimeoutMs);
+    curl_easy_setopt(AHandle, CURLOPT_TIMEOUT_MS, SExchangeTimeoutMs);
+    if (const QByteArray ca = CAFile(); !ca.isEmpty()) curl_easy_setopt(AHandle, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(AHandle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(AHandle, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(AHandle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_1));
@@ -107,6 +125,11 @@ struct TLibrary {
 } // namespace
 
 namespace AcmeTransport {
+
+void SetCAFile(const QString& AFile) {
+    const std::lock_guard lock(SCALock);
+    SCAFile = AFile;
+}
 
 void* Alloc(int64_t ASize) {
     return calloc(size_t(std::max<int64_t>(ASize, 1)), 1);
@@ -147,7 +170,7 @@ int32_t Post(const char* AUrl, const char* AContentType, const char* ABody, cons
 // ---------------------------------------------------------------------------------------------
 
 TAcmeRenewal::TAcmeRenewal(IyrServerConfiguration* AConfiguration, std::function<void()> AOnSuccess)
-    : LibraryPath(Environment().fAppDir + QStringLiteral("quorvane.acme.so")),
+    : LibraryPath(Environment().fStorageDriverDir + QStringLiteral("quorvane.acme.so")),
       ProgramDir(Environment().fAppDir), TempDir(Environment().fTempDir), fConfiguration(AConfiguration),
       fOnSuccess(std::move(AOnSuccess)) {
     Forced = false;

@@ -37,16 +37,6 @@ uint16_t FreePort() {
     return FreeLoopbackPort();
 }
 
-// What the default log gained since the object was made.
-class TLogTail {
-public:
-    TLogTail() : fStart(DefaultLogText().size()) {}
-    QString Text() const { return DefaultLogText().mid(fStart); }
-
-private:
-    qsizetype fStart;
-};
-
 template <class F> bool WaitFor(F ACondition, int AMilliseconds = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
     while (!ACondition()) {
@@ -565,7 +555,7 @@ TEST_F(AcmeTest, AMissingOutputIsLoggedAndChangesNothing) {
     // Other test programs write to the same log at the same time (the other renewal tests among
     // them): only a line naming this test's folder counts.
     EXPECT_FALSE(text.contains(QRegularExpression(QRegularExpression::escape(Dir.path()) +
-                                                  QStringLiteral("\S*/cert\.pem does not exist"))))
+                                                  QStringLiteral("\\S*/cert\\.pem does not exist"))))
         << text.toStdString();
     EXPECT_EQ(ReadFile(ProgramDir + QStringLiteral("cert.pem")), "OLD CERT");
     EXPECT_FALSE(QFileInfo::exists(ProgramDir + QStringLiteral("cert.pem.bkp")));
@@ -1028,15 +1018,21 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
 
 // The programs with a database behind them, so they stay out of the ThreadSanitizer run with the
 // database tests.
-class ServiceProgramTest : public ServerProgramTest {};
+class ServiceProgramTest : public ServerProgramTest {
+protected:
+    // A configuration whose system database is on a server that does not answer.
+    void WriteUnreachableDatabaseConfig() {
+        TServerConfig config = TServerConfig::Embedded(QStringLiteral("/nowhere/none.fdb"),
+                                                       Home.filePath(QStringLiteral("archive")));
+        config.Port = FreePort();
+        config.Host = QStringLiteral("127.0.0.1/1");
+        config.UserName.clear();
+        WriteFile(Config(), config.Text());
+    }
+};
 
 TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNamingTheCause) {
-    TServerConfig config = TServerConfig::Embedded(QStringLiteral("/nowhere/none.fdb"),
-                                                   Home.filePath(QStringLiteral("archive")));
-    config.Port = FreePort();
-    config.Host = QStringLiteral("127.0.0.1/1");
-    config.UserName.clear();
-    WriteFile(Config(), config.Text());
+    WriteUnreachableDatabaseConfig();
     // A server without its database would only answer that it failed: the run ends with 1.
     const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), {QStringLiteral("-debug")}, Options());
     const QString output = QString::fromUtf8(run.Output + run.Errors);

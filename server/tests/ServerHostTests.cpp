@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -1040,6 +1041,28 @@ TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNam
     EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("The server could not start: "))) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("Press Ctrl-C"))) << output.toStdString();
+}
+
+// "-mime-trace" in a console run prints the type table the web front end answers files with, one
+// "MIME: extension=type" line per entry, once; a run without it prints none.
+TEST_F(ServiceProgramTest, MimeTracePrintsTheTypeTableOnceInAConsoleRun) {
+    WriteUnreachableDatabaseConfig();
+    const auto mimeLines = [&](const QStringList& AArguments) {
+        const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), AArguments, Options());
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(run.Output).split(u'\n'))
+            if (line.startsWith(QLatin1String("MIME: "))) lines << line;
+        return lines;
+    };
+    const QStringList traced = mimeLines({QStringLiteral("-debug"), QStringLiteral("-MIME-Trace")});
+    EXPECT_TRUE(traced.contains(QStringLiteral("MIME: html=text/html"))) << traced.join(u'\n').toStdString();
+    EXPECT_TRUE(traced.contains(QStringLiteral("MIME: png=image/png")));
+    // Every entry once, each an extension and its type.
+    EXPECT_EQ(QSet<QString>(traced.cbegin(), traced.cend()).size(), traced.size());
+    for (const QString& line : traced)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^MIME: [^=\\s]+=[^=\\s]+/[^=\\s]+$")).match(line).hasMatch())
+            << line.toStdString();
+    EXPECT_EQ(mimeLines({QStringLiteral("-debug")}), QStringList());
 }
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -22,12 +23,8 @@ const QString SDefaultAction = QStringLiteral("default");
 // The program as one argument of an Exec line: in double quotes, with the characters that are
 // special inside them escaped by a backslash.
 QString QuotedProgram(const QString& AProgram) {
-    QString quoted;
-    for (const QChar c : AProgram) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-        quoted += c;
-    }
-    return u'"' + quoted + u'"';
+    static const QRegularExpression special(QStringLiteral("([\"`$\\\\])"));
+    return u'"' + QString(AProgram).replace(special, QStringLiteral("\\\\1")) + u'"';
 }
 
 // Writes the text unless the file holds it already.

@@ -2,7 +2,7 @@
 // desktop program on an X server of the test against the real server program, logged in from the
 // launcher token file, ends once the desktop's debugger listens on 9222, hands a second start to
 // that desktop, and stops it; and what it refuses or does without a desktop to show.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "shell/launcher/tests/OutsideStartE2ESupport.h"
 
 #include "shell/launcher/Calvenor.Launcher.h"
 
@@ -19,45 +19,14 @@ QString OwnProgram() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-class LauncherE2ETest : public CalvenorE2ETest {
+class LauncherE2ETest : public OutsideStartE2ETest {
 protected:
-    // The X server's display and the authority file that lets its clients in.
-    QString fDisplay, fAuthority;
-
-    // The desktop home's data folder of the desktop program.
-    QString DataFolder() const { return fDesk + QStringLiteral("/data/Quorvane/quorvane.calvenor/"); }
     QString TokenFile() const { return DataFolder() + QStringLiteral("vscode.token"); }
     QString SessionFile() const { return DataFolder() + QStringLiteral("debugger/vscode.session"); }
 
-    // An X server that stays while the desktops come and go, in a process group that the fixture
-    // ends with the rest.
-    void StartDisplay() {
-        const QString file = fDesk + QStringLiteral("/display");
-        const TExecImage image(QStringLiteral("xvfb-run"),
-                               {QStringLiteral("-a"), QStringLiteral("-s"), fXvfbServer, QStringLiteral("sh"),
-                                QStringLiteral("-c"), QStringLiteral("echo \"$DISPLAY $XAUTHORITY\" > \"$0\"; exec sleep 3600"), file},
-                               QProcessEnvironment::systemEnvironment());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            execvp(image.Argv[0], image.Argv.data());
-            _exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        setpgid(pid, pid);
-        fXvfbRuns << pid;
-        ASSERT_TRUE(WaitFor([&] { return !ReadFile(file).trimmed().isEmpty(); }, 30000));
-        const QStringList display = QString::fromUtf8(ReadFile(file).trimmed()).split(u' ');
-        fDisplay = display.value(0);
-        fAuthority = display.value(1);
-    }
     TToolResult Launcher(const QStringList& AArguments, int ATimeoutMs = 180000) const {
         TToolOptions options;
-        options.Environment = HomeEnvironment(fDesk);
-        options.Environment.emplace_back(QStringLiteral("DISPLAY"), fDisplay);
-        options.Environment.emplace_back(QStringLiteral("XAUTHORITY"), fAuthority);
-        options.Environment.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        options.Environment.emplace_back(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
+        options.Environment = DesktopEnvironment();
         options.MergeErrors = true;
         options.TimeoutMs = ATimeoutMs;
         return RunTool(LauncherProgram(), AArguments, options);

@@ -17,6 +17,26 @@ namespace {
 
 using namespace CalvenorE2E;
 
+// An environment variable of this process set for the object's life, then as it was.
+class TEnvironmentValue {
+public:
+    TEnvironmentValue(const char* AName, const QString& AValue) : fName(AName), fSaved(qgetenv(AName)) {
+        qputenv(AName, AValue.toUtf8());
+    }
+    ~TEnvironmentValue() {
+        if (fSaved.isNull())
+            qunsetenv(fName);
+        else
+            qputenv(fName, fSaved);
+    }
+    TEnvironmentValue(const TEnvironmentValue&) = delete;
+    TEnvironmentValue& operator=(const TEnvironmentValue&) = delete;
+
+private:
+    const char* fName;
+    QByteArray fSaved;
+};
+
 class ActivationE2ETest : public OutsideStartE2ETest {
 protected:
     QString fAddress;
@@ -50,25 +70,11 @@ protected:
         ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     }
     QDBusConnection Bus() const { return QDBusConnection::connectToBus(fAddress, QStringLiteral("activation.e2e")); }
-    // The desktop program itself on the bus and the X server, in a process group of its own.
-    pid_t StartDesktopOnBus(const QStringList& AArguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : DesktopEnvironment())
-            environment.insert(name, value);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), fAddress);
-        const TExecImage image(Program(), AArguments, environment);
-        const std::string out = (fDesk + QStringLiteral("/bus-desktop.out")).toStdString();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execve(image.Argv[0], image.Argv.data(), image.Envp.data());
-            _exit(127);
-        }
-        setpgid(pid, pid);
-        return pid;
+    // A desktop under xvfb-run on the test's bus, logged in from the launcher file.
+    pid_t StartDesktopOnBus() {
+        const TEnvironmentValue bus("DBUS_SESSION_BUS_ADDRESS", fAddress);
+        StartDesktop({});
+        return WaitForWindow();
     }
     uint OwnerPid() const {
         const QDBusReply<uint> pid = Bus().interface()->servicePid(QString::fromUtf16(SActivationName));
@@ -76,8 +82,7 @@ protected:
     }
     // "Remember Me" of the desktop home: the next login is kept for the starts without switches.
     void RememberLogins() {
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", (fDesk + QStringLiteral("/config")).toUtf8());
+        const TEnvironmentValue config("XDG_CONFIG_HOME", fDesk + QStringLiteral("/config"));
         {
             const TRef<TSettings> root = MakeRef<TSettings>(QStringLiteral("quorvane.calvenor"), nullptr);
             TSettings* login = root->GetSettings(QStringLiteral("Login"));
@@ -86,7 +91,6 @@ protected:
             login->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
             // Written when the settings object goes.
         }
-        qputenv("XDG_CONFIG_HOME", saved);
     }
 };
 
@@ -100,8 +104,8 @@ TEST_F(ActivationE2ETest, AClickOnANotificationOfAStoppedDesktopStartsItAndReach
     ASSERT_FALSE(HasFatalFailure());
 
     // The first run logs in from the launcher file, keeps the login and registers the name.
-    const pid_t first = StartDesktopOnBus({QStringLiteral("-logintokenfile"), LauncherFile()});
-    ASSERT_EQ(WaitForWindow(), first);
+    const pid_t first = StartDesktopOnBus();
+    ASSERT_GT(first, 0);
     EXPECT_TRUE(WaitFor([&] { return OwnerPid() == uint(first); }, 30000));
     const QString service = fDesk + QStringLiteral("/data/dbus-1/services/org.quorvane.Calvenor.service");
     EXPECT_TRUE(ReadFile(service).contains("Exec=\"" + Program().toUtf8() + "\"\n")) << ReadFile(service).toStdString();

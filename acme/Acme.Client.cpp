@@ -198,6 +198,7 @@ TResponse TAcmeClient::Get(const std::string& AUrl) {
 TResponse TAcmeClient::Post(const std::string& AUrl, const std::string& ABody,
                             const std::vector<std::string>& AHeaders) {
     std::vector<const char*> lines;
+    lines.reserve(AHeaders.size());
     for (const std::string& line : AHeaders)
         lines.push_back(line.c_str());
     char* body = nullptr;
@@ -244,7 +245,10 @@ TResponse TAcmeClient::Signed(const std::string& AUrl, const std::string& APaylo
             String(AWriter, AUrl);
             AWriter.EndObject();
         }));
-        const std::string signature = Base64Url(Sign(fAccountKey.get(), protectedHeader + '.' + payload));
+        std::string input = protectedHeader;
+        input += '.';
+        input += payload;
+        const std::string signature = Base64Url(Sign(fAccountKey.get(), input));
         const std::string body = Json([&](auto& AWriter) {
             AWriter.StartObject();
             AWriter.Key("protected");
@@ -291,7 +295,7 @@ std::string TAcmeClient::Await(const std::string& AUrl, const std::vector<std::s
         const std::string status = Member(object, "status");
         if (std::find(APending.begin(), APending.end(), status) == APending.end()) return response.Body;
         if (std::chrono::steady_clock::now() + pause > deadline)
-            throw EAcmeError("\"" + AUrl + "\" is still " + status);
+            throw EAcmeError("\"" + AUrl + "\" is still " + std::string(status));
         std::chrono::milliseconds wait = pause;
         if (const std::string after = response.Header("Retry-After"); !after.empty()) {
             const long seconds = strtol(after.c_str(), nullptr, 10);

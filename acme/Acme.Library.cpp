@@ -31,7 +31,8 @@ extern "C" __attribute__((visibility("default"))) int32_t IssueCertificate(const
                                                                            const char* ACertFile,
                                                                            const char* AKeyFile) {
     try {
-        if (!gTransport.Get || !gTransport.Post || !gTransport.Free)
+        // Without its folder an answer would land wherever the process happens to stand.
+        if (!gTransport.Get || !gTransport.Post || !gTransport.Free || gChallengeFolder.empty())
             throw Acme::EAcmeError("The library was not initialised");
         if (Text(AAccountKeyFile).empty() || Text(ACertFile).empty() || Text(AKeyFile).empty())
             throw Acme::EAcmeError("A file name is missing");

@@ -24,8 +24,10 @@ public:
     // The loop: a tick every TickMilliseconds, a check at the first tick and then every 1801st,
     // until Stop. An error the check raises is logged and ends the loop.
     void Check();
-    // Ends the loop at its next tick, or at once while it waits; any thread may call it.
+    // Ends the loop at its next tick, or at once while it waits; an exchange of a request under
+    // way fails at once, so the library gives up soon. Any thread may call it.
     void Stop();
+    bool Stopped();
 
     // One check: a request when forced, when no certificate was stored yet, or when the stored one
     // is due; AOnSuccess after a stored certificate. True when a request was made.

@@ -21,6 +21,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 mode_t ModeOf(const QString& APath) {
@@ -309,5 +312,26 @@ TEST_F(AcmeClientTest, AFailedRequestStoresNothingAndLeavesNoAnswerBehind) {
         EXPECT_EQ(seen.AccountsMade, row.accountsMade);
         EXPECT_TRUE(seen.Issued.empty());
     }
+    EXPECT_EQ(Restarts, 0);
+}
+
+// The host joins the renewal thread when it stops: a request the authority keeps pending (the
+// client would look again for a minute and more) ends soon after the stop, storing nothing.
+TEST_F(AcmeClientTest, AStopWhileTheAuthorityKeepsTheRequestPendingEndsItSoon) {
+    Authority->HoldAuthorizations = true;
+    Renewal->TickMilliseconds = 10;
+    std::thread loop([&] { Renewal->Check(); });
+    const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Authority->Seen().Held == 0 && std::chrono::steady_clock::now() < held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Authority->Seen().Held, 1);
+    // The client is between its looks now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto asked = std::chrono::steady_clock::now();
+    Renewal->Stop();
+    loop.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(6));
+    EXPECT_FALSE(QFileInfo::exists(Stored("cert.pem")));
+    EXPECT_EQ(ChallengeFiles(), QStringList());
     EXPECT_EQ(Restarts, 0);
 }

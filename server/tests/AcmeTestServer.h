@@ -178,6 +178,8 @@ public:
     std::atomic<uint16_t> ValidationPort{0};
     // That many good nonces are refused as stale before any is taken.
     std::atomic<int> RejectNonces{0};
+    // Answered challenges leave their authorizations pending for good.
+    std::atomic<bool> HoldAuthorizations{false};
 
     // What it saw.
     struct TSeen {
@@ -185,6 +187,7 @@ public:
         int AccountsFound = 0;
         int NoncesRefused = 0;
         int Refusals = 0;
+        int Held = 0;      // challenges answered while held
         std::set<std::string> Algorithms;
         std::vector<std::string> Contacts;
         std::vector<std::string> Fetched;  // the challenge answers as fetched
@@ -369,7 +372,9 @@ private:
         if (const std::string id = tail("/chall/"); !id.empty() && fAuthz.count(id)) {
             if (!payload.IsObject() || payload.MemberCount() != 0) return Problem("malformed", "a challenge takes {}");
             TAuthz& authz = fAuthz[id];
-            if (authz.Status == "pending") {
+            if (HoldAuthorizations) {
+                ++fSeen.Held;
+            } else if (authz.Status == "pending") {
                 const std::string answer = Fetch(authz.Name, "/.well-known/acme-challenge/" + authz.Token);
                 fSeen.Fetched.push_back(answer);
                 authz.Status = answer == authz.Token + '.' + thumbprint ? "valid" : "invalid";

@@ -71,6 +71,12 @@ public:
     void Route(const std::string& APath, TAnswer AAnswer) {
         Route(APath, [AAnswer = std::move(AAnswer)] { return AAnswer; });
     }
+    using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
+    // Answers the requests that no route names, seeing each whole (method, header lines, body).
+    void Fallback(std::function<TAnswer(const TRequest&)> AHandler) {
+        const std::lock_guard lock(fMutex);
+        fFallback = std::move(AHandler);
+    }
     // The requests a path received (whole answers or not).
     int Hits(const std::string& APath) const {
         const std::lock_guard lock(fMutex);
@@ -105,13 +111,17 @@ private:
         http::read(AStream, buffer, request);
         const std::string path(request.target());
         std::function<TAnswer()> handler;
+        std::function<TAnswer(const TRequest&)> fallback;
         {
             const std::lock_guard lock(fMutex);
             ++fHits[path];
             const auto it = fRoutes.find(path);
             if (it != fRoutes.end()) handler = it->second;
+            fallback = fFallback;
         }
-        const TAnswer answer = handler ? handler() : TAnswer{404, "not found", {}};
+        const TAnswer answer = handler    ? handler()
+                               : fallback ? fallback(request)
+                                          : TAnswer{404, "not found", {}};
         http::response<http::string_body> response(http::status(answer.Status), request.version());
         for (const auto& [name, value] : answer.Headers)
             response.set(name, value);
@@ -127,6 +137,7 @@ private:
     std::thread fThread;
     mutable std::mutex fMutex;
     std::map<std::string, std::function<TAnswer()>> fRoutes;
+    std::function<TAnswer(const TRequest&)> fFallback;
     std::map<std::string, int> fHits;
 };
 

@@ -283,6 +283,9 @@ void TyrService::OnStartingTimerTime() {
         FreeServer();
         fServer = std::make_unique<TYRServer>(InstanceName());
         fSocketServer = std::make_unique<TYRSocketServer>(fServer.get());
+        // A console diagnosis: the types the web front end answers files with, one line each.
+        if (fConsole && FindSwitch(QStringLiteral("mime-trace")))
+            for (const QString& line : fSocketServer->MimeTrace()) Report(line);
         fServer->Start();
     } catch (const std::exception& e) {
         failure = MessageOf(e);

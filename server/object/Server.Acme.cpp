@@ -4,6 +4,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.IniFile.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
 #include "server/object/Server.Acme.Interface.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -25,6 +27,20 @@ namespace {
 const QString SSection = QStringLiteral("ACME");
 const QString SIssuedKey = QStringLiteral("CertIssuedDate");
 constexpr int32_t SChecksApart = 1800;
+constexpr long SConnectTimeoutMs = 15000;
+constexpr long SExchangeTimeoutMs = 60000;
+
+// The renewal whose request runs on this thread: the library calls the transport from the thread
+// it was called on.
+thread_local TAcmeRenewal* tRenewal = nullptr;
+
+std::mutex SCALock;
+QString SCAFile;
+
+QByteArray CAFile() {
+    const std::lock_guard lock(SCALock);
+    return QFile::encodeName(SCAFile);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The HTTP client of the transport routines
@@ -67,9 +83,25 @@ char* Handover(const QByteArray& ABytes, int64_t* ASize) {
 
 // One exchange; the status, or 500 when it failed in any way (an error status included), leaving
 // the out-values as they were.
+// Ends a transfer once the renewal it serves is stopped.
+int Progress(void* ARenewal, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return ARenewal && static_cast<TAcmeRenewal*>(ARenewal)->Stopped() ? 1 : 0;
+}
+
 int32_t Exchange(CURL* AHandle, char** AResponse, int64_t* AResponseSize, char** AHeaders,
                  int64_t* AHeadersSize) {
+    if (tRenewal && tRenewal->Stopped()) return 500;
     TExchange exchange;
+    curl_easy_setopt(AHandle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(AHandle, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(AHandle, CURLOPT_XFERINFODATA, tRenewal);
+    // Addresses come from the authority's answers: no other scheme than HTTP(S), and no exchange
+    // that holds the renewal (and with it the server's stop) for long.
+    curl_easy_setopt(AHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(AHandle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(AHandle, CURLOPT_CONNECTTIMEOUT_MS, SConnectTimeoutMs);
+    curl_easy_setopt(AHandle, CURLOPT_TIMEOUT_MS, SExchangeTimeoutMs);
+    if (const QByteArray ca = CAFile(); !ca.isEmpty()) curl_easy_setopt(AHandle, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(AHandle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(AHandle, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(AHandle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_1));
@@ -107,6 +139,11 @@ struct TLibrary {
 } // namespace
 
 namespace AcmeTransport {
+
+void SetCAFile(const QString& AFile) {
+    const std::lock_guard lock(SCALock);
+    SCAFile = AFile;
+}
 
 void* Alloc(int64_t ASize) {
     return calloc(size_t(std::max<int64_t>(ASize, 1)), 1);
@@ -147,7 +184,7 @@ int32_t Post(const char* AUrl, const char* AContentType, const char* ABody, cons
 // ---------------------------------------------------------------------------------------------
 
 TAcmeRenewal::TAcmeRenewal(IyrServerConfiguration* AConfiguration, std::function<void()> AOnSuccess)
-    : LibraryPath(Environment().fAppDir + QStringLiteral("quorvane.acme.so")),
+    : LibraryPath(Environment().fStorageDriverDir + QStringLiteral("quorvane.acme.so")),
       ProgramDir(Environment().fAppDir), TempDir(Environment().fTempDir), fConfiguration(AConfiguration),
       fOnSuccess(std::move(AOnSuccess)) {
     Forced = false;
@@ -159,6 +196,11 @@ TAcmeRenewal::TAcmeRenewal(IyrServerConfiguration* AConfiguration, std::function
 bool TAcmeRenewal::Sleep() {
     std::unique_lock lock(fLock);
     return !fWake.wait_for(lock, std::chrono::milliseconds(TickMilliseconds), [this] { return fStopped; });
+}
+
+bool TAcmeRenewal::Stopped() {
+    std::lock_guard lock(fLock);
+    return fStopped;
 }
 
 void TAcmeRenewal::Stop() {
@@ -235,6 +277,8 @@ bool TAcmeRenewal::RequestCertificate() {
     const QString keyOutput = outputs.filePath(QStringLiteral("key.pem"));
     const QByteArray accountKey = (ProgramDir + QStringLiteral("acme-account-key.pem")).toUtf8();
     const QByteArray value = fConfiguration->LetsEncrypt().toUtf8();
+    tRenewal = this;
+    const TScopeGuard served([] { tRenewal = nullptr; });
     issue(accountKey.constData(), value.constData(), certOutput.toUtf8().constData(),
           keyOutput.toUtf8().constData());
 

@@ -1,7 +1,7 @@
-// Renewal of the HTTPS and TLS certificate through the ACME client library "quorvane.acme.so":
-// a loop that checks about every half hour whether the stored certificate is due, and one request
-// that loads the library, lets it obtain a certificate and stores it in place of the configured
-// one, keeping the old files as ".bkp" copies.
+// Renewal of the HTTPS and TLS certificate through the ACME client library "quorvane.acme.so" of
+// the drivers folder: a loop that checks about every half hour whether the stored certificate is
+// due, and one request that loads the library, lets it obtain a certificate and stores it in place
+// of the configured one, keeping the old files as ".bkp" copies.
 #pragma once
 
 #include "server/storage/Server.Interfaces.h"
@@ -24,8 +24,10 @@ public:
     // The loop: a tick every TickMilliseconds, a check at the first tick and then every 1801st,
     // until Stop. An error the check raises is logged and ends the loop.
     void Check();
-    // Ends the loop at its next tick, or at once while it waits; any thread may call it.
+    // Ends the loop at its next tick, or at once while it waits; an exchange of a request under
+    // way fails at once, so the library gives up soon. Any thread may call it.
     void Stop();
+    bool Stopped();
 
     // One check: a request when forced, when no certificate was stored yet, or when the stored one
     // is due; AOnSuccess after a stored certificate. True when a request was made.
@@ -68,6 +70,9 @@ private:
 
 // The transport routines handed to the library, over libcurl; exposed for the tests.
 namespace AcmeTransport {
+// The certificates that HTTPS peers are checked against in place of the system's (empty: the
+// system's); the tests' authority is signed by a CA of their own.
+void SetCAFile(const QString& AFile);
 void* Alloc(int64_t ASize);
 void Free(void* ABlock);
 int32_t Get(const char* AUrl, char** AResponse, int64_t* AResponseSize, char** AHeaders,

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,16 +37,6 @@ namespace {
 uint16_t FreePort() {
     return FreeLoopbackPort();
 }
-
-// What the default log gained since the object was made.
-class TLogTail {
-public:
-    TLogTail() : fStart(DefaultLogText().size()) {}
-    QString Text() const { return DefaultLogText().mid(fStart); }
-
-private:
-    qsizetype fStart;
-};
 
 template <class F> bool WaitFor(F ACondition, int AMilliseconds = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
@@ -565,7 +556,7 @@ TEST_F(AcmeTest, AMissingOutputIsLoggedAndChangesNothing) {
     // Other test programs write to the same log at the same time (the other renewal tests among
     // them): only a line naming this test's folder counts.
     EXPECT_FALSE(text.contains(QRegularExpression(QRegularExpression::escape(Dir.path()) +
-                                                  QStringLiteral("\S*/cert\.pem does not exist"))))
+                                                  QStringLiteral("\\S*/cert\\.pem does not exist"))))
         << text.toStdString();
     EXPECT_EQ(ReadFile(ProgramDir + QStringLiteral("cert.pem")), "OLD CERT");
     EXPECT_FALSE(QFileInfo::exists(ProgramDir + QStringLiteral("cert.pem.bkp")));
@@ -1028,15 +1019,21 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
 
 // The programs with a database behind them, so they stay out of the ThreadSanitizer run with the
 // database tests.
-class ServiceProgramTest : public ServerProgramTest {};
+class ServiceProgramTest : public ServerProgramTest {
+protected:
+    // A configuration whose system database is on a server that does not answer.
+    void WriteUnreachableDatabaseConfig() {
+        TServerConfig config = TServerConfig::Embedded(QStringLiteral("/nowhere/none.fdb"),
+                                                       Home.filePath(QStringLiteral("archive")));
+        config.Port = FreePort();
+        config.Host = QStringLiteral("127.0.0.1/1");
+        config.UserName.clear();
+        WriteFile(Config(), config.Text());
+    }
+};
 
 TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNamingTheCause) {
-    TServerConfig config = TServerConfig::Embedded(QStringLiteral("/nowhere/none.fdb"),
-                                                   Home.filePath(QStringLiteral("archive")));
-    config.Port = FreePort();
-    config.Host = QStringLiteral("127.0.0.1/1");
-    config.UserName.clear();
-    WriteFile(Config(), config.Text());
+    WriteUnreachableDatabaseConfig();
     // A server without its database would only answer that it failed: the run ends with 1.
     const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), {QStringLiteral("-debug")}, Options());
     const QString output = QString::fromUtf8(run.Output + run.Errors);
@@ -1044,6 +1041,28 @@ TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNam
     EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("The server could not start: "))) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("Press Ctrl-C"))) << output.toStdString();
+}
+
+// "-mime-trace" in a console run prints the type table the web front end answers files with, one
+// "MIME: extension=type" line per entry, once; a run without it prints none.
+TEST_F(ServiceProgramTest, MimeTracePrintsTheTypeTableOnceInAConsoleRun) {
+    WriteUnreachableDatabaseConfig();
+    const auto mimeLines = [&](const QStringList& AArguments) {
+        const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), AArguments, Options());
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(run.Output).split(u'\n'))
+            if (line.startsWith(QLatin1String("MIME: "))) lines << line;
+        return lines;
+    };
+    const QStringList traced = mimeLines({QStringLiteral("-debug"), QStringLiteral("-MIME-Trace")});
+    EXPECT_TRUE(traced.contains(QStringLiteral("MIME: html=text/html"))) << traced.join(u'\n').toStdString();
+    EXPECT_TRUE(traced.contains(QStringLiteral("MIME: png=image/png")));
+    // Every entry once, each an extension and its type.
+    EXPECT_EQ(QSet<QString>(traced.cbegin(), traced.cend()).size(), traced.size());
+    for (const QString& line : traced)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^MIME: [^=\\s]+=[^=\\s]+/[^=\\s]+$")).match(line).hasMatch())
+            << line.toStdString();
+    EXPECT_EQ(mimeLines({QStringLiteral("-debug")}), QStringList());
 }
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,

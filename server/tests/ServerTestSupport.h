@@ -110,6 +110,16 @@ inline QString DefaultLogText() {
     return QString::fromUtf8(text + read(name));
 }
 
+// What the default log gained since the object was made.
+class TLogTail {
+public:
+    TLogTail() : fStart(DefaultLogText().size()) {}
+    QString Text() const { return DefaultLogText().mid(fStart); }
+
+private:
+    qsizetype fStart;
+};
+
 // A program folder and a configuration folder of the test's own, named by the environment for the
 // life of the object.
 class TProgramFolders {

@@ -111,6 +111,8 @@ void TNotificationCenterDBus::DoPresentNotification(const TNotification& ANotifi
     else if (!ANotification.Image.isEmpty() && LocalImageFile(ANotification.Image).isEmpty())
         hints.insert(QStringLiteral("image-path"), ANotification.Image);
     if (!ANotification.EnableSound) hints.insert(QStringLiteral("suppress-sound"), true);
+    // Whom a click starts when this process has gone (Toast.Activator.h).
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf16(SActivationName));
 
     QDBusMessage call = QDBusMessage::createMethodCall(SService, SPath, SInterface, QStringLiteral("Notify"));
     call << FApplicationName << uint(0) << QString() << summary << body

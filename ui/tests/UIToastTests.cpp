@@ -1,12 +1,19 @@
 // Desktop notifications over the test's own session bus and notification service: what each
 // notification sends, names that replace and leave, images that outlive the caller's file, a
-// refused call, a desktop without the service, and activations while the activator runs.
+// refused call, a desktop without the service, activations while the activator runs, and the
+// client's own name on the bus that a click on a notification of a stopped client starts.
 #include "ui/tests/UITestSupport.h"
+#include "Common/tests/TestFiles.h"
 
 #include "ui/framework/Toast.DBus.Notification.h"
 #include "ui/framework/Toast.Notification.h"
 
+#include "Common/Common.Environment.h"
 #include "Common/Common.SysUtils.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -217,6 +224,70 @@ TEST_F(ToastFixture, HandlersThatRaiseOnAnActivationLeaveTheNextOneArriving) {
     bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
     ASSERT_TRUE(WaitFor([&] { return received == 2; }));
     EXPECT_EQ(activations, 2);
+}
+
+
+// What the bus reaches the client by: its name, owned while the activator runs, the service file
+// and the desktop entry that start this program for the name, and the two calls a notification
+// service makes for a click.
+TEST_F(ToastFixture, TheClientsNameOnTheBusTakesClicksAndStartsThisProgram) {
+    QList<QStringList> activations;
+    center->OnToastActivated([&](const QString& AApp, const QString& AArguments) {
+        activations << QStringList{AApp, AArguments};
+    });
+    const QString program = ::Environment().fApplicationFileName;
+    EXPECT_EQ(TestFiles::ReadFile(TToastActivator::ServiceFile()), TToastActivator::ServiceFileText(program).toUtf8());
+    EXPECT_EQ(QFileInfo(TToastActivator::ServiceFile()).fileName(), QStringLiteral("org.quorvane.Calvenor.service"));
+    const QString entry = QString::fromUtf8(TestFiles::ReadFile(TToastActivator::DesktopEntryFile()));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\"\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QLatin1String("\nDBusActivatable=true\n")));
+    QDBusConnection other(QStringLiteral("portal"));
+    const QString name = QString::fromUtf16(SActivationName);
+    EXPECT_EQ(other.interface()->servicePid(name).value(), uint(getpid()));
+    // The notifications name the entry a service starts for a click once this process has gone.
+    Present(QStringLiteral("n"), QStringLiteral("Open"));
+    EXPECT_EQ(bus.Notifications().Notifies().constLast().Hints.value(QStringLiteral("desktop-entry")).toString(), name);
+
+    const auto call = [&](const QString& AMethod, const QVariantList& AArguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(name, QString::fromUtf16(SActivationPath),
+                                                              QStringLiteral("org.freedesktop.Application"), AMethod);
+        message.setArguments(AArguments);
+        QDBusPendingReply<> reply = other.asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, 5000));
+        return reply.isError() ? reply.error().name() : QString();
+    };
+    EXPECT_EQ(call(QStringLiteral("ActivateAction"),
+                   {QStringLiteral("notification"), QVariantList{QStringLiteral("open:9")}, QVariantMap()}),
+              QString());
+    EXPECT_EQ(call(QStringLiteral("Activate"), {QVariantMap()}), QString());
+    EXPECT_EQ(call(QStringLiteral("ActivateAction"), {QStringLiteral("quit"), QVariantList(), QVariantMap()}),
+              QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_EQ(call(QStringLiteral("Open"), {QStringList{QStringLiteral("file:///etc/passwd")}, QVariantMap()}), QString());
+    EXPECT_EQ(activations, (QList<QStringList>{{QStringLiteral("Quorvane"), QStringLiteral("open:9")},
+                                               {QStringLiteral("Quorvane"), QString()}}));
+
+    StopToastCOMServer();
+    EXPECT_FALSE(other.interface()->isServiceRegistered(name).value());
+}
+
+TEST(ToastActivationFilesTest, TheProgramIsOneArgumentOfTheExecLines) {
+    const struct {
+        const char* program;
+        const char* service;
+        const char* entry;
+    } rows[] = {
+        {"/opt/q/quorvane.calvenor", R"("/opt/q/quorvane.calvenor")", R"("/opt/q/quorvane.calvenor")"},
+        {"/opt/my apps/$x/quorvane.calvenor", R"("/opt/my apps/\$x/quorvane.calvenor")",
+         R"("/opt/my apps/\\$x/quorvane.calvenor")"},
+        {R"(/o"p`t\q)", R"("/o\"p\`t\\q")", R"("/o\\"p\\`t\\\\q")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program);
+        EXPECT_TRUE(TToastActivator::ServiceFileText(QString::fromUtf8(row.program))
+                        .contains(QStringLiteral("\nExec=") + QString::fromUtf8(row.service) + u'\n'));
+        EXPECT_TRUE(TToastActivator::DesktopEntryText(QString::fromUtf8(row.program))
+                        .contains(QStringLiteral("\nExec=") + QString::fromUtf8(row.entry) + u'\n'));
+    }
 }
 
 } // namespace

@@ -111,6 +111,11 @@ inline const QString& ProgramFolder() {
                 !RunTool(QStringLiteral("cp"), {desktop, Path}).Succeeded())
                 ADD_FAILURE() << "cannot copy the desktop program";
             if (QFileInfo::exists(palette)) RunTool(QStringLiteral("cp"), {palette, Path});
+#ifdef QUORVANE_CALVENOR_LAUNCHER_PROGRAM
+            // The editor's launcher, which starts the desktop beside it.
+            if (!RunTool(QStringLiteral("cp"), {QStringLiteral(QUORVANE_CALVENOR_LAUNCHER_PROGRAM), Path}).Succeeded())
+                ADD_FAILURE() << "cannot copy the launcher";
+#endif
             // And the viewer libraries its file views load from "viewers/" beside it.
             const QString viewers = QFileInfo(desktop).absolutePath() + QStringLiteral("/viewers");
             if (QFileInfo(viewers).isDir()) RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), viewers, Path});

@@ -111,6 +111,34 @@ protected:
         walk({});
         return nodes;
     }
+    // The walk put the test's start app below the example's: for the real program it is the root
+    // again, with the example and the dashboard (the root of a system that has it without a
+    // parent) below it.
+    void StartAppAsRoot() {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        TApplication* start = nullptr;
+        TApplication* first = nullptr;
+        TApplication* dashboard = nullptr;
+        for (int32_t i = 0; i < apps->Count(); ++i) {
+            if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"System.Dashboard") dashboard = apps->Get(i);
+        }
+        ASSERT_TRUE(start && first && dashboard);
+        start->SetParentApp(nullptr);
+        start->Save();
+        for (TApplication* below : {first, dashboard}) {
+            below->SetParentApp(start);
+            below->Save();
+        }
+    }
+    // The socket of the desktop's instance, where its start app takes messages.
+    static QString SocketOf(pid_t ADesktop) {
+        for (const TAppInstance& window : Windows())
+            if (window.Pid == ADesktop) return window.Socket;
+        return {};
+    }
     // The main window at the gallery's size with the board run from the navigation.
     void OpenBoard() {
         ASSERT_NE(OpenAs(false), nullptr);

@@ -898,25 +898,7 @@ protected:
     void SetUp() override {
         DesktopWalkE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        // The walk put the test's start app below the example's: here it is the root again.
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        TApplication* start = nullptr;
-        TApplication* first = nullptr;
-        TApplication* dashboard = nullptr;
-        for (int32_t i = 0; i < apps->Count(); ++i) {
-            if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
-            if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
-            if (apps->Get(i)->GetName() == u"System.Dashboard") dashboard = apps->Get(i);
-        }
-        ASSERT_TRUE(start && first && dashboard);
-        start->SetParentApp(nullptr);
-        start->Save();
-        // The example and the dashboard, the root of a system that has it without a parent, below it.
-        for (TApplication* below : {first, dashboard}) {
-            below->SetParentApp(start);
-            below->Save();
-        }
+        StartAppAsRoot();
     }
     void TearDown() override {
         // xvfb-run leaves its X server running when it is ended: the servers go after it.
@@ -944,9 +926,7 @@ TEST_F(DesktopBoardE2ETest, TheRealProgramsBoardFormShowsTheFirstContact) {
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
     ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"yes"; }, 30000)) << Outputs();
-    QString socket;
-    for (const TAppInstance& window : Windows())
-        if (window.Pid == desktop) socket = window.Socket;
+    const QString socket = SocketOf(desktop);
     ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("board")));
     ASSERT_TRUE(WaitFor([&] { return !QStringList{QString(), QStringLiteral("none")}.contains(Board(socket)); }, 30000))
         << Outputs();

@@ -2,7 +2,8 @@
 // package installed: the board's "Properties..." shows a contact's properties, whose rights grant
 // the clerk read and revoke it again as the server then holds them, and whose remarks keep the one
 // added; a letter's file properties show its two versions and the signature the example's signer
-// made; a record the clerk locked lists in the locked records, and root unlocks it after the
+// made, and the signers' and converters' lists test the example's signer and converter on it; a
+// record the clerk locked lists in the locked records, and root unlocks it after the
 // question; the module manager lists the example's apps; the dashboard's administration corner
 // lists the logged-in users. The real program under Xvfb does it by keys and clicks, and gives the
 // gallery's properties, file-properties and locked-records pictures.
@@ -222,7 +223,8 @@ TEST_F(PropertiesE2ETest, TheBoardsPropertiesGrantAndRevokeTheClerksReadAndAddAR
 
 // The letter's file properties: its name and type, the two versions of its text, and the
 // signature of the example's signer, valid; once the text changed after signing it reads as not
-// valid. The converter of text files is listed with the format it writes.
+// valid. The converter of text files is listed with the format it writes. The signers' and the
+// converters' lists show the example's apps and test them on the final text.
 TEST_F(PropertiesE2ETest, AFilesPropertiesShowItsTwoVersionsAndTheExampleSignersSignature) {
     ASSERT_NE(OpenAs(false), nullptr);
     QString final;
@@ -294,6 +296,33 @@ TEST_F(PropertiesE2ETest, AFilesPropertiesShowItsTwoVersionsAndTheExampleSigners
                .arg(find));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.checked")) == u"false"; }, 20000))
         << Script(QStringLiteral("return globalThis.checked")).toStdString();
+
+    // The signers' and the converters' lists: the example's apps below them, each tested on the
+    // draft: the signer's signature reads back valid, the converter writes a PDF.
+    for (const auto& [name, line, result] :
+         {std::tuple{"System.Management.Signers", "Text signer  (FirstApp.Sign.txt)  signs .txt files",
+                     "signed by root with Letters, valid."},
+          std::tuple{"System.Management.Converters",
+                     "Text to PDF  (FirstApp.Convert.txt)  reads .txt files, writes PDF document (pdf)", ".pdf."}}) {
+        Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, '%1').select()[0]"
+                              ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''")
+                   .arg(QLatin1String(name)));
+        ASSERT_TRUE(WaitForInstance(name)) << Rows().join(u'\n').toStdString();
+        const QString list = Instance(name);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Text(list + QStringLiteral(".lines")) == QLatin1String(line); }, 10000))
+            << Text(list + QStringLiteral(".lines")).toStdString();
+        Script(QStringLiteral("globalThis.tested = ''; %1.test(%1.focused(), '%2')"
+                              ".then((t) => { globalThis.tested = t; }, (e) => { globalThis.tested = 'failed: ' + e.message; });"
+                              "return ''")
+                   .arg(list, final));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Script(QStringLiteral("return globalThis.tested")).isEmpty(); }, 20000));
+        const QString tested = Script(QStringLiteral("return globalThis.tested"));
+        EXPECT_TRUE(tested.endsWith(QLatin1String(result))) << name << ": " << tested.toStdString();
+        if (QLatin1String(name).endsWith(u"Converters")) {
+            const QString pdf = tested.section(u' ', 2, 2).chopped(1);
+            EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF-1.4")) << pdf.toStdString();
+        }
+    }
 }
 
 // A contact the clerk locked lists in the locked records with the clerk's name; root checks it and

@@ -10,6 +10,7 @@
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "ui/tests/UIMessageAnswers.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
 #include "ui/tests/UIXvfbDesktopSupport.h"
 
 #include "Client/model/Client.Applications.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -392,8 +394,17 @@ TEST_F(PropertiesE2ETest, TheClerksLockListsAndRootUnlocksItTheModulesListTheExa
         10000))
         << Rows().join(u'\n').toStdString();
 
-    // A name no app has: the filter keeps it and the details say what to do.
-    Script(QStringLiteral("%1.search('left-pad'); return ''").arg(modules));
+    // A module an app imports that the system lacks: a double click on its message searches the
+    // module manager for it, whose details say what to do.
+    Script(QStringLiteral("import('quorvane:left-pad').catch(() => {}); return ''"));
+    const QString missing = QStringLiteral("Cannot import left-pad. Module left-pad does not exist in the system.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasRow(missing); }, 10000)) << Rows().join(u'\n').toStdString();
+    QTreeWidget* messages = fWindow->Messages()->Tree();
+    for (QTreeWidgetItem* item : messages->findItems(missing, Qt::MatchStartsWith | Qt::MatchRecursive))
+        messages->setCurrentItem(item);
+    fWindow->Messages()->Tree_DoubleClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(modules + QStringLiteral(".filter")) == u"left-pad"; }, 10000))
+        << Text(modules + QStringLiteral(".filter")).toStdString() << Rows().join(u'\n').toStdString();
     EXPECT_TRUE(Text(modules + QStringLiteral(".details")).startsWith(QStringLiteral("No app of this system is named left-pad.")))
         << Text(modules + QStringLiteral(".details")).toStdString();
 }

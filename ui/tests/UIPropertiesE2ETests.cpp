@@ -348,6 +348,18 @@ TEST_F(PropertiesE2ETest, TheClerksLockListsAndRootUnlocksItTheModulesListTheExa
         << line.toStdString();
     SaveShot(QStringLiteral("locked-records"), true, fWindow);
 
+    // The contact's properties, named by its class and id, show who holds its lock.
+    Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'FA_CONTACT'; args.id = 'W03';"
+                          "App.where('NAME', WhereOperator.Equal, 'System.Internals.PropertiesApp').select()[0]"
+                          ".newInstanceAsync(args).then((i) => i.run()); return ''"));
+    ASSERT_TRUE(WaitForInstance("System.Internals.PropertiesApp")) << Rows().join(u'\n').toStdString();
+    const QString properties = Instance("System.Internals.PropertiesApp");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(properties + QStringLiteral(".lockLine")).startsWith(u"Lock: held by clerk (Clerk) since "); },
+                                10000))
+        << Text(properties + QStringLiteral(".lockLine")).toStdString() << Rows().join(u'\n').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("%1.dialog.close(); return %1.dialog.caption").arg(properties)),
+              QStringLiteral("Properties - First app contacts Dora"));
+
     // Unlock with nothing checked says so; checked, the question names the record, No keeps it.
     Click(app + QStringLiteral(".commandButtons.unlock"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("Check the records to unlock first.")); }, 5000));

@@ -59,13 +59,21 @@ set(systemStorage "00000000000000000000000000000000")
 set(apps
   "00000000000000000000000000100000|System.Internals.EntryApp|Entry app|Runs the app that a console run names, with the run's JSON arguments"
   "00000000000000000000000000100001|System.Internals.Container|Container|The base of the apps that hold other apps' views"
+  "00000000000000000000000000100005|System.Internals.PropertiesApp|Properties|A record's properties: its rights, history, remarks, relations and lock"
+  "00000000000000000000000000100006|System.Internals.FilePropertiesApp|File properties|A document file's properties: its viewer, versions, check-out, signature and converters"
   "00000000000000000000000000100054|System.Internals.SchedulerApp|Scheduler|Runs the due jobs of the scheduler's table"
   "00000000000000000000000000100010|System.Dashboard|Dashboard|The start page of the desktop: the recent apps and the system's tools"
-  "00000000000000000000000000100011|System.Management.DataClassManager|Data classes|The data classes by category, with the class designer")
+  "00000000000000000000000000100011|System.Management.DataClassManager|Data classes|The data classes by category, with the class designer"
+  "00000000000000000000000000100012|System.Management.LockedRecords|Locked records|The records locked on the server, released by administrators"
+  "00000000000000000000000000100015|System.Management.ModuleManager|Modules|The apps with their files and node modules, packages installed and apps removed"
+  "00000000000000000000000000101000|System.Management.Converters|Converters|The converter apps below it, by the file type they read"
+  "00000000000000000000000000102000|System.Management.Signers|Signers|The signer apps below it, by the file type they sign")
 set(appClass "00000000000000000000000000000012")
 set(entryApp "00000000000000000000000000100000")
-# The apps every user may run: the entry app and the desktop's start page.
-set(everyoneRuns "${entryApp}" "00000000000000000000000000100010")
+# The apps every user may run: the entry app, the desktop's start page and the properties of records
+# and files.
+set(everyoneRuns "${entryApp}" "00000000000000000000000000100010" "00000000000000000000000000100005"
+    "00000000000000000000000000100006")
 set(rootUser "00000000000000000000000000000001")
 set(everyone "0000000000000000000000000000000E")
 set(shippedAt "2026-01-01T00:00:00.000Z")

@@ -1,6 +1,7 @@
 #include "Client/model/Client.UIManager.h"
 
 #include "Client/model/Client.Data.h"
+#include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.UIViewEvents.h"
 
@@ -173,8 +174,13 @@ void TUIManager::ShowObjectProperties(TRecord* ARecord) {
         QStringLiteral("async (obj)=> {  let module = await "
                        "import(\"quorvane:System.Internals.PropertiesApp\");  let app = new "
                        "module.PropertiesApp(obj);  app.run();}");
-    const TVariant function = fSession->JSEval(
-        Environment().fAppsRootDir + QStringLiteral("_showProperties.js"), SRecordProperties);
+    static const QString SFileProperties =
+        QStringLiteral("async (obj)=> {  let module = await "
+                       "import(\"quorvane:System.Internals.FilePropertiesApp\");  let app = new "
+                       "module.FilePropertiesApp(obj);  app.run();}");
+    const bool file = dynamic_cast<TDocumentFile*>(ARecord) != nullptr;
+    const TVariant function = fSession->JSEval(Environment().fAppsRootDir + QStringLiteral("_showProperties.js"),
+                                               file ? SFileProperties : SRecordProperties);
     Tv8Object* callable = UIScript::ObjectOf(function);
     if (callable && ScriptBinding()->FunctionExists(callable, QStringLiteral("call")))
         UIScript::CallFunction(callable, nullptr, {UIScript::VariantOf(ARecord)});

@@ -286,7 +286,11 @@ void ExportDocument(TClassTemplateT<R>* ACls) {
         ACls, QStringLiteral("files"),
         [](Tv8Context*, R* A) {
             const bool reachable = Flag(A, &IDataClass::IsDocumentClass) && A->CheckRightSilent(QStringLiteral("fa"), true);
-            return reachable ? A->Files() : nullptr;
+            if (!reachable) return static_cast<TDocumentFiles*>(nullptr);
+            // A stored document's files are read on the first look, as its length and entries are.
+            TDocumentFiles* files = A->Files();
+            if (!files->IsOpened()) files->Open();
+            return files;
         },
         QStringLiteral("readonly files: DocumentFiles"));
     ReadOnly<TGrantee*>(ACls, QStringLiteral("versionCreator"),

@@ -4,6 +4,7 @@
 #include "Client/tests/ClientRecordingSession.h"
 #include "Client/tests/ClientUITestHosts.h"
 
+#include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UIView.h"
@@ -178,7 +179,7 @@ TEST_F(UIManagerTest, ABarKeptByAScriptOutlivesItsManagerQuietly) {
     EXPECT_TRUE(window.Calls.isEmpty());
 }
 
-TEST_F(UIManagerTest, ObjectPropertiesRunTheRecordPropertiesApp) {
+TEST_F(UIManagerTest, ObjectPropertiesRunTheRecordOrTheFilePropertiesApp) {
     TRef<ClientModelTests::TRecordingSession> server(new ClientModelTests::TRecordingSession());
     TSession session(server.get());
     TUIManager* manager = session.GetUI();
@@ -196,14 +197,21 @@ TEST_F(UIManagerTest, ObjectPropertiesRunTheRecordPropertiesApp) {
         return TVariant();
     });
     binding.OnEval = [&](const QString&, const QString&) { return app; };
-    manager->ShowObjectProperties(record);
-    ASSERT_EQ(binding.Evaluated.size(), 1);
-    EXPECT_EQ(binding.Evaluated[0],
-              Environment().fAppsRootDir +
-                  QStringLiteral("_showProperties.js|async (obj)=> {  let module = await "
-                                 "import(\"quorvane:System.Internals.PropertiesApp\");  let app = new "
-                                 "module.PropertiesApp(obj);  app.run();}"));
-    EXPECT_EQ(argument, record);
+    // A document file has properties of its own: the file-properties app shows them.
+    const TRef<TDocumentFile> file = TDocumentFile::Detached(&session);
+    for (const auto& [shown, name] : {std::pair<TRecord*, QString>{record, QStringLiteral("PropertiesApp")},
+                                      std::pair<TRecord*, QString>{file.get(), QStringLiteral("FilePropertiesApp")}}) {
+        binding.Evaluated.clear();
+        manager->ShowObjectProperties(shown);
+        ASSERT_EQ(binding.Evaluated.size(), 1);
+        EXPECT_EQ(binding.Evaluated[0],
+                  Environment().fAppsRootDir +
+                      QStringLiteral("_showProperties.js|async (obj)=> {  let module = await "
+                                     "import(\"quorvane:System.Internals.%1\");  let app = new "
+                                     "module.%1(obj);  app.run();}")
+                          .arg(name));
+        EXPECT_EQ(argument, shown);
+    }
 }
 
 TEST_F(UIManagerTest, LogoutRemovesTheHostsAndReleasesTheManager) {

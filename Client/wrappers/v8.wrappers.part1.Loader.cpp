@@ -93,12 +93,14 @@ const char SAddModuleScript[] = R"js((() => {
   const module = ${MODULE};
   const managerName = 'System.Management.ModuleManager';
   return async () => {
-    const running = globalThis.__App && Array.isArray(globalThis.__App.__instances) ? globalThis.__App.__instances : [];
+    const running = typeof App === 'function' && Array.isArray(App.instances) ? App.instances : [];
     let manager = running.find((instance) => instance && instance.name === managerName);
     if (!manager) {
-      const node = globalThis.ui && ui.navigation ? ui.navigation.find(managerName) : undefined;
-      if (!node || !node.app) return;
-      manager = await node.app.newInstanceAsync();
+      const node = typeof UI === 'function' && UI.navigation ? UI.navigation.find(managerName) : undefined;
+      const app = node && node.app ? node.app
+                : typeof App === 'function' ? App.where('NAME', WhereOperator.Equal, managerName).select()[0] : undefined;
+      if (!app) return;
+      manager = await app.newInstanceAsync(new AppArguments());
       await manager.run();
     }
     if (manager && typeof manager.search === 'function') manager.search(module);

@@ -1,5 +1,7 @@
 #include "Client/wrappers/v8.wrappers.part2.Env.h"
 
+#include "Client/model/Client.Certificate.h"
+
 #include "Client/v8/v8.Properties.h"
 #include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
@@ -323,9 +325,14 @@ void TEnvJS::_unlock_record(Tv8Context* AContext, const QString& AID) {
     session.RecordsUnlock(true, locks);
 }
 
-// The session has no certificate list yet.
-std::vector<Tv8Object*> TEnvJS::_get_certificates(Tv8Context*) {
-    return {};
+// The certificates of the logged-in user and of the groups the user is in, as the session keeps
+// them: the records a signer is handed.
+std::vector<Tv8Object*> TEnvJS::_get_certificates(Tv8Context* AContext) {
+    std::vector<Tv8Object*> entries;
+    TCertificates* certificates = Session(AContext).GetCertificates();
+    for (int32_t i = 0; certificates && i < certificates->Count(); ++i)
+        entries.push_back(certificates->Get(i));
+    return entries;
 }
 
 TApplicationArguments* TEnvJS::_get_start_app_args(Tv8Context* AContext) {

@@ -545,8 +545,8 @@ TEST_F(AppsE2ETest, AnInstallationThatFailsPartWayLeavesNothingBehind) {
                {{QStringLiteral("000000000001"), QStringLiteral("000000000002")},
                 {QStringLiteral("FirstApp.Contacts"), QStringLiteral("FirstApp.Second")},
                 {QStringLiteral("\"Contacts\""), u'"' + QString(300, u'L') + u'"'}});
-    Edit(badApp + QStringLiteral("/apps.json"), QStringLiteral("FirstApp.Contacts]"),
-         QStringLiteral("FirstApp.Contacts,FirstApp.Second]"));
+    Edit(badApp + QStringLiteral("/apps.json"), QStringLiteral("FirstApp.Contacts,"),
+         QStringLiteral("FirstApp.Contacts,FirstApp.Second,"));
     if (HasFatalFailure()) return;
 
     struct TCase {

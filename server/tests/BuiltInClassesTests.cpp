@@ -167,15 +167,21 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     // The apps it lacked came with their files; the user's app of the container's name stays.
     EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from SYS$APP order by ID")),
               (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp",
+                           "00000000000000000000000000100005|System.Internals.PropertiesApp",
+                           "00000000000000000000000000100006|System.Internals.FilePropertiesApp",
                            "00000000000000000000000000100010|System.Dashboard",
                            "00000000000000000000000000100011|System.Management.DataClassManager",
+                           "00000000000000000000000000100012|System.Management.LockedRecords",
+                           "00000000000000000000000000100015|System.Management.ModuleManager",
                            "00000000000000000000000000100054|System.Internals.SchedulerApp",
+                           "00000000000000000000000000101000|System.Management.Converters",
+                           "00000000000000000000000000102000|System.Management.Signers",
                            userApp + QStringLiteral("|System.Internals.Container")}));
     EXPECT_TRUE(DefaultLogText().contains(
         QStringLiteral("The built-in app System.Internals.Container is not added")));
     const QStringList files =
         Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
-    EXPECT_EQ(files.size(), 5) << files.join(u'\n').toStdString();
+    EXPECT_EQ(files.size(), 11) << files.join(u'\n').toStdString();
     for (const QString& file : files) {
         QString archived;
         Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(file.section(u'|', 1), archived);

@@ -364,9 +364,15 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                       QStringList rows;
                       for (const auto& [id, name] :
                            {std::pair{"100000", "System.Internals.EntryApp"}, std::pair{"100001", "System.Internals.Container"},
+                            std::pair{"100005", "System.Internals.PropertiesApp"},
+                            std::pair{"100006", "System.Internals.FilePropertiesApp"},
                             std::pair{"100010", "System.Dashboard"},
                             std::pair{"100011", "System.Management.DataClassManager"},
-                            std::pair{"100054", "System.Internals.SchedulerApp"}}) {
+                            std::pair{"100012", "System.Management.LockedRecords"},
+                            std::pair{"100015", "System.Management.ModuleManager"},
+                            std::pair{"100054", "System.Internals.SchedulerApp"},
+                            std::pair{"101000", "System.Management.Converters"},
+                            std::pair{"102000", "System.Management.Signers"}}) {
                           const QString full = QStringLiteral("00000000000000000000000000") + QLatin1String(id);
                           rows << full + u'|' + QLatin1String(name) + QStringLiteral("|00000000000000000000000000000012|") + full;
                       }
@@ -375,7 +381,9 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
         EXPECT_EQ(Rows(QStringLiteral(
                       "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
                   (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",
+                               "00000000000000000000000000100005|1|0", "00000000000000000000000000100006|1|0",
                                "00000000000000000000000000100010|1|0", "00000000000000000000000000100011|1|0",
+                               "00000000000000000000000000100012|1|0", "00000000000000000000000000100015|1|0",
                                "00000000000000000000000000100054|1|0"}));
         const TRef<IData> files =
             Sql(QStringLiteral("select A.NAME, F.NAME, F.ARCHID, F.FSIZE from SYS$DATA$F F join SYS$APP A on "
@@ -395,9 +403,15 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
         }
         QStringList expected{QStringLiteral("System.Dashboard/index.mjs"),
                              QStringLiteral("System.Internals.EntryApp/index.mjs"),
+                             QStringLiteral("System.Internals.FilePropertiesApp/index.mjs"),
+                             QStringLiteral("System.Internals.PropertiesApp/index.mjs"),
                              QStringLiteral("System.Internals.SchedulerApp/index.mjs"),
                              QStringLiteral("System.Internals.SchedulerApp/schedule.mjs"),
-                             QStringLiteral("System.Management.DataClassManager/index.mjs")};
+                             QStringLiteral("System.Management.Converters/index.mjs"),
+                             QStringLiteral("System.Management.DataClassManager/index.mjs"),
+                             QStringLiteral("System.Management.LockedRecords/index.mjs"),
+                             QStringLiteral("System.Management.ModuleManager/index.mjs"),
+                             QStringLiteral("System.Management.Signers/index.mjs")};
         if (complete) expected.insert(1, QStringLiteral("System.Internals.Container/index.mjs"));
         EXPECT_EQ(named, expected);
         const QString missingLine = QStringLiteral("The set-up file ") + Folders.AppDir +
@@ -409,14 +423,18 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                       QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
 
         EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
-                  (QStringList{"00000000000000000000000000100000|all:x", "00000000000000000000000000100010|all:x"}));
+                  (QStringList{"00000000000000000000000000100000|all:x", "00000000000000000000000000100005|all:x",
+                               "00000000000000000000000000100006|all:x", "00000000000000000000000000100010|all:x"}));
         EXPECT_EQ(
             Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
                                 "'0000000000000000000000000000000E' and ID not in (select ID from SYS$CLASS) "
                                 "order by ID")),
             (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
+                         "00000000000000000000000000100005", "00000000000000000000000000100006",
                          "00000000000000000000000000100010", "00000000000000000000000000100011",
-                         "00000000000000000000000000100054"}));
+                         "00000000000000000000000000100012", "00000000000000000000000000100015",
+                         "00000000000000000000000000100054", "00000000000000000000000000101000",
+                         "00000000000000000000000000102000"}));
         // Every user reads the records of the built-in classes a session starts on, and the
         // reference classes that records name; those that hold other users' records (the data
         // root, notifications, remarks, versions, searches, certificates, jobs, text-recognition

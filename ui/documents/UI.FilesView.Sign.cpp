@@ -14,6 +14,7 @@
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.DataRecordVersions.h"
 #include "Client/model/Client.Files.h"
+#include "Client/model/Client.UIManager.h"
 #include "Client/script/Client.h"
 
 #include "Common/Common.Environment.h"
@@ -354,9 +355,16 @@ void TFilesView::PrintFile() {
 // ---------------------------------------------------------------------------------------------
 // Properties
 
+// The session's file-properties app shows the file when the session runs scripts; a client without
+// a script context gets the view's own short dialog.
 void TFilesView::ShowProperties() {
     TDocumentFile* file = GetFocusedFile();
     if (!file) return;
+    if (TUIManager* manager = fClient ? fClient->GetUIManager() : nullptr;
+        manager && fClient->Session()->GetJSContext()) {
+        manager->ShowObjectProperties(file);
+        return;
+    }
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("FileProperties"));
     dialog.setWindowTitle(Text(TUIText::Properties2) + QStringLiteral(" - ") + file->GetShortName());

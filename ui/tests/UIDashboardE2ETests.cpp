@@ -10,6 +10,7 @@
 // writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
 // desktop-new-class pictures of the main window in both styles.
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "ui/tests/UIXvfbDesktopSupport.h"
 
 #include "ui/tests/UIClassDesignerTestSupport.h"
 #include "ui/designer/UI.ClassDesigner.h"
@@ -144,11 +145,21 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     for (const char* tile : {"Data classes", "Users and groups", "Packages", "Locked records", "Signers",
                              "Converters", "IDE", "Server logs"})
         EXPECT_NE(Button(QString::fromLatin1(tile)), nullptr) << tile;
-    EXPECT_EQ(Labels().count(SNotInstalled), 4) << Labels().join(u'|').toStdString();
+    // The tiles of the tools whose app this system lacks say so.
+    QStringList missing;
+    const QStringList installed = AppNames();
+    for (const auto& [tile, app] :
+         {std::pair{"Users and groups", "System.Internals.GranteeSearchApp"},
+          std::pair{"Locked records", "System.Management.LockedRecords"}, std::pair{"Signers", "System.Management.Signers"},
+          std::pair{"Converters", "System.Management.Converters"}})
+        if (!installed.contains(QLatin1String(app))) missing << QLatin1String(tile);
+    EXPECT_EQ(Labels().count(SNotInstalled), missing.size()) << Labels().join(u'|').toStdString();
     // A tile of a missing tool tells so when it is clicked, and opens nothing.
-    QTest::mouseClick(Button(QStringLiteral("Signers")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("Signers: ") + SNotInstalled); }, 5000))
-        << Rows().join(u'|').toStdString();
+    if (!missing.isEmpty()) {
+        QTest::mouseClick(Button(missing[0]), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(missing[0] + QStringLiteral(": ") + SNotInstalled); }, 5000))
+            << Rows().join(u'|').toStdString();
+    }
     EXPECT_EQ(PageCaption(), QStringLiteral("Dashboard"));
     // The dashboard has no close button: nothing to close it with.
     EXPECT_EQ(Command(QStringLiteral("Close App")), nullptr);
@@ -406,45 +417,7 @@ TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
 
 // ----- the real program under Xvfb -----
 
-class DashboardDesktopE2ETest : public TOnScreen<DashboardE2ETest> {
-protected:
-    // The main window's part of the screen, as the gallery's picture.
-    void SaveScreenShot(pid_t ADesktop, const QByteArray& AWindow, const QString& AName) {
-        QTest::qWait(500);
-        const QByteArray geometry =
-            XDoTool(ADesktop, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(AWindow)});
-        QMap<QByteArray, int> values;
-        for (const QByteArray& line : geometry.split('\n'))
-            if (const qsizetype at = line.indexOf('='); at > 0) values.insert(line.left(at), line.mid(at + 1).toInt());
-        const QImage screen = ScreenOf(fScreen);
-        ASSERT_FALSE(screen.isNull()) << "no screen in " << fScreen.toStdString();
-        const QRect window(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-        ASSERT_TRUE(window.isValid()) << geometry.toStdString();
-        const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-light.png").arg(AName);
-        EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
-    }
-    // Each dialog that shows is answered with Return, its default button, as it comes, until none
-    // has come for a few seconds; their titles.
-    QStringList AnswerDialogs(pid_t ADesktop, const QByteArray& AMain, int AQuietMs = 4000) const {
-        QStringList titles;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < AQuietMs) {
-            const QList<QByteArray> dialogs = Dialogs(ADesktop, AMain);
-            if (dialogs.isEmpty()) {
-                QTest::qWait(250);
-                continue;
-            }
-            const QString id = QString::fromLatin1(dialogs.back());
-            titles << QString::fromUtf8(XDoTool(ADesktop, {QStringLiteral("getwindowname"), id}));
-            XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-            Keys(ADesktop, {QStringLiteral("Return")});
-            QTest::qWait(700);
-            quiet.restart();
-        }
-        return titles;
-    }
-};
+class DashboardDesktopE2ETest : public TXvfbDesktop<DashboardE2ETest> {};
 
 // ./run.sh desktop on a fresh set-up, walked with the keys and the mouse as a user does: the
 // program maps its main window on the dashboard, whose first tile has the focus; Enter opens the

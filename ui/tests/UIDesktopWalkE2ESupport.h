@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/tests/CalvenorE2ESupport.h"
+#include "ui/tests/UIXvfbDesktopSupport.h"
 
 #include "runner/tests/AppsE2ESupport.h"
 
@@ -115,6 +116,34 @@ protected:
         walk({});
         return nodes;
     }
+    // The walk put the test's start app below the example's: for the real program it is the root
+    // again, with the example and the dashboard (the root of a system that has it without a
+    // parent) below it.
+    void StartAppAsRoot() {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        TApplication* start = nullptr;
+        TApplication* first = nullptr;
+        TApplication* dashboard = nullptr;
+        for (int32_t i = 0; i < apps->Count(); ++i) {
+            if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
+            if (apps->Get(i)->GetName() == u"System.Dashboard") dashboard = apps->Get(i);
+        }
+        ASSERT_TRUE(start && first && dashboard);
+        start->SetParentApp(nullptr);
+        start->Save();
+        for (TApplication* below : {first, dashboard}) {
+            below->SetParentApp(start);
+            below->Save();
+        }
+    }
+    // The socket of the desktop's instance, where its start app takes messages.
+    static QString SocketOf(pid_t ADesktop) {
+        for (const TAppInstance& window : Windows())
+            if (window.Pid == ADesktop) return window.Socket;
+        return {};
+    }
     // The main window at the gallery's size with the board run from the navigation.
     void OpenBoard() {
         ASSERT_NE(OpenAs(false), nullptr);
@@ -190,78 +219,8 @@ protected:
     TRef<TDataRecords> fContacts;
 };
 
-// The screen of an X server started with "-fbdir": its XWD file (Xvfb_screen0) read as a picture of
-// 32 bits per pixel; a null picture for another format.
-inline QImage ScreenOf(const QString& AFolder) {
-    const QByteArray file = ReadFile(AFolder + QStringLiteral("/Xvfb_screen0"));
-    const auto card = [&](int AIndex) {
-        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(AIndex) * 4;
-        return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
-    };
-    if (file.size() < 100) return {};
-    const uint32_t header = card(0), width = card(4), height = card(5), order = card(7), bits = card(11),
-                   line = card(12), colours = card(19);
-    const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
-    if (bits != 32 || order != 0 || file.size() < start + qsizetype(line) * height) return {};
-    return QImage(reinterpret_cast<const uchar*>(file.constData()) + start, int(width), int(height), int(line),
-                  QImage::Format_RGB32)
-        .copy();
-}
-
-
-// A desktop test whose X server keeps its screen in a file (its picture by ScreenOf), with the
-// keys, texts and clicks of xdotool on the desktop's display.
-template <class TBase> class TOnScreen : public TBase {
-protected:
-    void SetUp() override {
-        TBase::SetUp();
-        fScreen = this->fDesk + QStringLiteral("/screen");
-        QDir().mkpath(fScreen);
-        this->fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
-    }
-    // xdotool on the desktop's display; its output, empty when it fails.
-    QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
-        TToolOptions options;
-        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
-                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
-        const TToolResult done = RunTool(QStringLiteral("xdotool"), AArguments, options);
-        return done.Succeeded() ? done.Output.trimmed() : QByteArray();
-    }
-    // The visible main window whose title is "Quorvane - " and the page's caption; empty when none.
-    QByteArray WindowOn(pid_t ADesktop, const QString& ACaption) const {
-        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^Quorvane - %1$").arg(ACaption)})
-            .split('\n')
-            .value(0);
-    }
-    // Keys pressed one after the other, each given time to take effect.
-    void Keys(pid_t ADesktop, const QStringList& AKeys) const {
-        for (const QString& key : AKeys) {
-            XDoTool(ADesktop, {QStringLiteral("key"), key});
-            QTest::qWait(150);
-        }
-    }
-    void Type(pid_t ADesktop, const QString& AText) const {
-        XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
-        QTest::qWait(300);
-    }
-    // A click of the button (1 left, 3 right) at the point of the window.
-    void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY, int AButton = 1) const {
-        XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
-                           QString::number(AX), QString::number(AY), QStringLiteral("click"), QString::number(AButton)});
-        QTest::qWait(500);
-    }
-    // The visible windows of the display other than AMain that have a title: the dialogs.
-    QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
-        QList<QByteArray> found;
-        for (const QByteArray& id :
-             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
-                 .split('\n'))
-            if (!id.isEmpty() && id != AMain) found << id;
-        return found;
-    }
-    QString fScreen;
-};
+// The walks that read the X server's screen and drive the program with xdotool.
+template <class TBase> using TOnScreen = TXvfbDesktop<TBase>;
 
 // A viewer record of SYS$VIEWER saved on the server: the file type and the library's base name.
 // The set-up ships a viewer for most types: that record is changed then.

@@ -908,25 +908,7 @@ protected:
     void SetUp() override {
         DesktopWalkE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        // The walk put the test's start app below the example's: here it is the root again.
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        TApplication* start = nullptr;
-        TApplication* first = nullptr;
-        TApplication* dashboard = nullptr;
-        for (int32_t i = 0; i < apps->Count(); ++i) {
-            if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
-            if (apps->Get(i)->GetName() == u"FirstApp") first = apps->Get(i);
-            if (apps->Get(i)->GetName() == u"System.Dashboard") dashboard = apps->Get(i);
-        }
-        ASSERT_TRUE(start && first && dashboard);
-        start->SetParentApp(nullptr);
-        start->Save();
-        // The example and the dashboard, the root of a system that has it without a parent, below it.
-        for (TApplication* below : {first, dashboard}) {
-            below->SetParentApp(start);
-            below->Save();
-        }
+        StartAppAsRoot();
     }
     void TearDown() override {
         // xvfb-run leaves its X server running when it is ended: the servers go after it.

@@ -261,12 +261,13 @@ TEST_F(PackageManagerE2ETest, AFreshCopyOfTheInstalledExampleReadsWithoutChanges
             << app->GetName().toStdString();
         ++fetched;
     }
-    ASSERT_EQ(fetched, 3);
+    ASSERT_EQ(fetched, 5);
     TPackageManager manager;
     manager.resize(900, 600);
     manager.show();
     Load(manager, PackageModes::Install);
-    for (const char* name : {"FirstApp", "FirstApp.Board", "FirstApp.Contacts"}) {
+    for (const char* name :
+         {"FirstApp", "FirstApp.Board", "FirstApp.Contacts", "FirstApp.Convert.txt", "FirstApp.Sign.txt"}) {
         TPackageChangeInfo* app = Entry(manager, QString::fromLatin1(name));
         ASSERT_NE(app, nullptr) << name << '\n' << Shape(manager).toStdString();
         ASSERT_TRUE(app->App.Existing) << name;

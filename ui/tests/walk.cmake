@@ -12,6 +12,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
+    UIPropertiesE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts

@@ -3,6 +3,8 @@
 // left out, and a tool whose app this system lacks says so on its tile. The navigation lists the
 // apps that packages bring below this one.
 
+import { bottomRow, lines, make, textBox } from 'quorvane:System.Internals.PropertiesApp';
+
 // The local setting the navigation writes on every run of an app: names joined by "#_#", the most
 // recent first.
 export const SRecentApps = 'System.Dashboard.recentApps';
@@ -149,12 +151,52 @@ export class Dashboard extends App {
       this.tiles[tile.name] = { button, line, missing };
       at++;
     }
+    if (env.user?.isAdministrator) this.adminCorner(page);
     page.show();
     // The first tile takes the keys once the page shows.
     const first = Object.values(this.tiles)[0]?.button;
     if (first) setTimeout(() => {
       if (!first.disposed && first.visible) first.focus();
     }, 0);
+  }
+
+  // The administrators' corner below the tiles: who is logged in (Refresh reads it anew) and a
+  // message the server sends to every logged-in user.
+  adminCorner(page) {
+    const corner = make(PanelView, page, { name: 'admin', align: Align.Bottom, height: 200 });
+    make(TextView, corner, { name: 'adminHeading', align: Align.Top, margins: 8, text: 'Administration' });
+    const row = bottomRow(corner);
+    this.serverMessage = textBox(row, 'serverMessage', 'A message to every logged-in user');
+    this.adminButtons = {};
+    for (const [name, caption, action] of [['sendMessage', 'Send to All', () => this.sendToAll(this.serverMessage)],
+                                           ['refreshUsers', 'Refresh Users', () => this.showLoggedUsers()]]) {
+      const button = make(Button, row, { name, caption, align: Align.Right, width: 140, margins: 4 });
+      button.click(() => this.open(action));
+      this.adminButtons[name] = button;
+    }
+    this.loggedUsers = lines(corner, 'loggedUsers');
+    this.showLoggedUsers();
+  }
+
+  // One line per session: the user, from where, since when and the last request.
+  showLoggedUsers() {
+    const lines = [];
+    for (const user of env.loggedUsers ?? []) {
+      const name = user.label && user.label !== user.name ? `${user.name} (${user.label})` : user.name;
+      const since = user.lastLoginAt instanceof Date ? user.lastLoginAt.toLocaleString() : '';
+      const last = user.lastRequestAt instanceof Date ? user.lastRequestAt.toLocaleString() : '';
+      lines.push(`${name}  ${user.computer || user.ipAddress || ''}  logged in ${since}  last request ${last}`);
+    }
+    this.loggedUsers.text = lines.length > 0 ? `Logged-in users:\n${lines.join('\n')}` : 'The server names no logged-in user.';
+    return lines.length;
+  }
+
+  sendToAll(view) {
+    const text = String(view.text ?? '').trim();
+    if (text === '') throw new Error('Type the message first.');
+    sendMessage(text);
+    view.text = '';
+    UI.messages.addInfo(`The server sent your message to every logged-in user: ${text}`);
   }
 
   // A tile's action; what fails is told in the messages panel.

@@ -386,4 +386,67 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
         << ::ServerCodes(*Http(RootCredentials())).join(u',').toStdString() << '\n' << Outputs();
 }
 
+// The real program's search of users and groups by keys and clicks: Tab and Enter on the
+// dashboard open it; Ctrl+N with the name typed and Ctrl+S make clerk, the password typed twice and
+// Reset Password give it one; Ctrl+G makes the group clerks, which takes clerk by its list and Add.
+// The server keeps them, and clerk's own desktop, logged in with that password, starts on its
+// dashboard.
+TEST_F(SearchDesktopE2ETest, TheRealProgramsGranteeSearchMakesAClerkWhoLogsInToItsOwnDesktop) {
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    Keys(desktop, {QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Users and groups"))).isEmpty(); }, 30000))
+        << Outputs();
+    QTest::qWait(1500);
+    Keys(desktop, {QStringLiteral("ctrl+n")});
+    Type(desktop, QStringLiteral("clerk"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    QTest::qWait(1500);
+    // The new password into both boxes, then Reset Password.
+    Click(desktop, window, 1010, 363);
+    Type(desktop, SClerkPassword);
+    Click(desktop, window, 1000, 391);
+    Type(desktop, SClerkPassword);
+    Click(desktop, window, 963, 423);
+    const auto http = Http(RootCredentials());
+    EXPECT_TRUE(WaitFor([&] {
+        return Http("clerk:" + SClerkPassword.toUtf8())->Post("/record/read", Form({{"CLS", QStringLiteral("SYS$APP")}}))
+                   .Status == 200;
+    }, 10000)) << Outputs();
+    // The group clerks, whose list of users offers clerk to Add.
+    Keys(desktop, {QStringLiteral("ctrl+g")});
+    Type(desktop, QStringLiteral("clerks"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    QTest::qWait(1500);
+    Click(desktop, window, 850, 394);
+    Keys(desktop, {QStringLiteral("Escape")});
+    Type(desktop, QStringLiteral("clerk"));
+    QTest::qWait(1000);
+    Click(desktop, window, 1026, 394);
+    QTest::qWait(1000);
+    SaveScreenShot(desktop, window, QStringLiteral("users-and-groups"));
+    QString clerkID;
+    for (const auto& value : Records(http->Post("/record/read", Form({{"CLS", QStringLiteral("SYS$GRANTEE")}}))))
+        if (value.toObject().value(QStringLiteral("NAME")).toString().trimmed() == u"clerk")
+            clerkID = value.toObject().value(QStringLiteral("ID")).toString().trimmed();
+    ASSERT_FALSE(clerkID.isEmpty());
+    const auto groups = [&] {
+        QStringList names;
+        for (const auto& value : Records(http->Post("/grantee/memberof", Form({{"ID", clerkID}, {"DSDN", QString()}}))))
+            names << value.toObject().value(QStringLiteral("NAME")).toString().trimmed();
+        return names;
+    };
+    EXPECT_TRUE(WaitFor([&] { return groups().contains(QStringLiteral("clerks")); }, 10000))
+        << groups().join(u',').toStdString() << '\n' << Outputs();
+
+    // clerk's own desktop, logged in with its new password, starts on its dashboard.
+    StartDesktop({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("clerk"),
+                  QStringLiteral("-password"), SClerkPassword},
+                 false, false);
+    const pid_t clerk = WaitForWindow({int64_t(desktop)});
+    ASSERT_NE(clerk, 0) << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return !WindowOn(clerk, QStringLiteral("Dashboard")).isEmpty(); }, 60000)) << Outputs();
+}
+
 } // namespace

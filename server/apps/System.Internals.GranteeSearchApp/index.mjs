@@ -143,6 +143,7 @@ export class GranteeSearchApp extends App {
     button(pick, 'removeMember', 'Remove', Align.Right, () => this.act(() => this.removeMembership()));
     button(pick, 'addMember', 'Add', Align.Right, () => this.act(() => this.addMembership(this.candidatesBox.text)));
     this.membersList = readOnlyList(editor, { name: 'members', align: Align.Client, height: 200 });
+    this.membersList.fields = [new Attribute({ name: 'NAME', label: 'Name' }), new Attribute({ name: 'LABEL', label: 'Label' })];
   }
 
   // What fails is told in the messages panel.
@@ -183,7 +184,11 @@ export class GranteeSearchApp extends App {
     this.membersHeading.text = !saved ? '' : group ? 'Members' : 'Member of';
     this.membersList.source = undefined;
     const current = saved ? (group ? grantee.members : grantee.memberOf) : undefined;
-    if (current) this.membersList.source = current;
+    // Every grantee is related to itself on the server: the list leaves that one out.
+    if (current) {
+      this.membersList.source = current;
+      this.membersList.filter = [{ field: 'NAME', operator: WhereOperator.NotEqual, value: text(field(grantee, 'NAME')) }];
+    }
     const taken = new Set(current ? [...current].map((g) => text(field(g, 'NAME'))) : []);
     const pool = !saved ? [] : [...(group ? Management.users : Management.groups)];
     this.candidatesBox.texts = pool.map((g) => text(field(g, 'NAME'))).filter((n) => n !== '' && !taken.has(n) &&

@@ -2,7 +2,8 @@
 // program. The data-class manager's Records opens the departments in the default search: its query
 // editor's conditions find them, Open and New start the class's editor app with the class and the
 // record, Delete asks with the count and removes the selected ones, and the server holds what the
-// list shows; a second Records shows the same page, and the query comes back on the next run. The
+// list shows; a second Records shows the same page, and the query and the columns come back on the
+// next run. The
 // search of users and groups makes the user clerk, gives it a password and a group; clerk logs in
 // to a desktop of its own that shows no tool and finds the records the group may read, and no
 // others. The real program under Xvfb does the search's part by xdotool's keys.
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -62,6 +64,15 @@ protected:
         AddDepartments(*Http(RootCredentials()));
     }
     QStringList ServerCodes() const { return ::ServerCodes(*Http(RootCredentials())); }
+    // The names of the search's records view's columns.
+    QStringList Columns() {
+        auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
+        if (!view || view->RootLevel()->SubLevels().Count() == 0) return {};
+        QStringList names;
+        for (const auto& column : view->RootLevel()->SubLevels().Get(0)->Structure()->Columns)
+            if (column->IsVisible()) names << column->Name().toUpper();
+        return names;
+    }
     // The codes the search's records view shows, sorted.
     QStringList ShownCodes() {
         auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
@@ -219,6 +230,26 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(Script(QStringLiteral("return %1.parameters[0].value").arg(SSearch)), QStringLiteral("FIN"));
     EXPECT_EQ(ShownCodes(), QStringList{"FIN"});
+
+    // Columns... ticks the columns: without the e-mail the list shows code and name, and so does
+    // the next run.
+    EXPECT_EQ(Columns(), (QStringList{"CODE", "NAME", "EMAIL"}));
+    OnModal([](QWidget* ADialog) {
+        for (QCheckBox* box : ADialog->findChildren<QCheckBox*>())
+            if (box->text() == u"E-mail") box->setChecked(false);
+        for (QPushButton* button : ADialog->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text().remove(u'&') == u"OK") button->click();
+    });
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Columns...")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Columns() == QStringList({"CODE", "NAME"}); }, 10000))
+        << Columns().join(u',').toStdString();
+    EXPECT_EQ(ShownCodes(), QStringList{"FIN"});
+    Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Records")));
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
+    EXPECT_EQ(Columns(), (QStringList{"CODE", "NAME"}));
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

@@ -72,11 +72,16 @@ export async function startEditor(recordClass, id) {
   return true;
 }
 
+// The class's own fields (no looked-up ones), in the class's order.
+export function ownFields(recordClass) {
+  return recordClass.getClassFields().filter((f) => f.fieldIndex >= 0 && !f.fieldParent)
+    .sort((a, b) => a.fieldIndex - b.fieldIndex);
+}
+
 // The fields the query editor offers: those marked for the search, else those of the result, else
 // the class's own with a label.
 export function searchFields(recordClass) {
-  const fields = recordClass.getClassFields().filter((f) => f.fieldIndex >= 0 && !f.fieldParent)
-    .sort((a, b) => a.fieldIndex - b.fieldIndex);
+  const fields = ownFields(recordClass);
   const marked = (kind) => fields.filter((f) => (f.fieldVisibility ?? []).includes(kind));
   for (const list of [marked('search'), marked('result')]) if (list.length > 0) return list;
   return fields.filter((f) => f.fieldLabel && !['ID', 'CLS', 'STATUS'].includes(f.fieldDatabaseName));
@@ -137,7 +142,8 @@ export class DataSearchApp extends App {
     Object.assign(list.options, { readOnly: true, multiSelect: true, delete: false, remove: false });
     list.contextMenu(() => this.commands);
     list.dblClick(() => this.open());
-    if (Array.isArray(settings.columns) && settings.columns.length > 0) list.fields = settings.columns;
+    this.columns = this.fieldsNamed(settings.columns);
+    if (this.columns.length > 0) list.fields = this.columns;
     this.list = list;
 
     page.show();
@@ -162,7 +168,41 @@ export class DataSearchApp extends App {
       { group: 'Records', label: 'New', shortcut: 'Ctrl+N', icon: 'add', command: () => this.newRecord() },
       { group: 'Records', label: 'Delete', shortcut: 'Ctrl+Del', icon: 'delete', enabled: selected,
         command: () => this.remove() },
+      { group: 'Search', label: 'Columns...', command: () => this.chooseColumns() },
     ];
+  }
+
+  // The fields of the names, those the class still has, in the order of the names.
+  fieldsNamed(names) {
+    const fields = ownFields(this.recordClass);
+    return (Array.isArray(names) ? names : []).map((n) => fields.find((f) => f.fieldDatabaseName === n)).filter((f) => f);
+  }
+
+  // The columns the user ticks in a dialog; the list shows them at once and on the next run.
+  async chooseColumns() {
+    const fields = ownFields(this.recordClass);
+    const shown = new Set((this.columns.length > 0 ? this.columns : fields.filter((f) =>
+      (f.fieldVisibility ?? []).includes('result'))).map((f) => f.fieldDatabaseName));
+    const dialog = new DialogView(this);
+    dialog.caption = 'Columns';
+    dialog.width = 320;
+    dialog.height = 90 + 26 * fields.length;
+    const boxes = fields.map((f) => {
+      const box = new CheckBoxView(dialog);
+      Object.assign(box, { name: 'column_' + f.fieldDatabaseName, align: Align.Top, height: 26, margins: 2,
+                           text: f.fieldLabel || f.fieldDatabaseName, checked: shown.has(f.fieldDatabaseName) });
+      return box;
+    });
+    // The boxes keep their state once the dialog has closed.
+    if ((await dialog.showModal('OK', 'Cancel')) !== 'OK') return this.columns;
+    const chosen = fields.filter((f, i) => boxes[i].checked);
+    if (chosen.length === 0) return this.columns;
+    this.columns = chosen;
+    this.list.source = undefined;
+    this.list.fields = chosen;
+    this.list.source = this.records;
+    this.keepSettings();
+    return chosen;
   }
 
   settings() {
@@ -182,8 +222,7 @@ export class DataSearchApp extends App {
       if (hasValue(value) || parameter.operator !== this.defaultOperator(this.fields[i]))
         query[this.fields[i].fieldDatabaseName] = { operator: parameter.operator, value: hasValue(value) ? value : null };
     }
-    const columns = (this.list.fields ?? []).map((f) => (typeof f === 'string' ? f : f?.fieldDatabaseName ?? f?.name))
-      .filter((f) => typeof f === 'string' && f !== '');
+    const columns = this.columns.map((f) => f.fieldDatabaseName);
     UI.localStorage.setItem(this.settingsKey, JSON.stringify({ query, columns }));
   }
 

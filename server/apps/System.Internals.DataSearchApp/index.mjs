@@ -122,8 +122,7 @@ export class DataSearchApp extends App {
       const kept = settings.query?.[field.fieldDatabaseName];
       let value = kept?.value;
       if (value !== undefined && value !== null && SDateTypes.has(field.fieldType)) value = new Date(value);
-      const operator = kept?.operator ?? (STextTypes.has(field.fieldType) ? WhereOperator.Containing : WhereOperator.Equal);
-      return new QueryParameter({ name: field, operator, value });
+      return new QueryParameter({ name: field, operator: kept?.operator ?? this.defaultOperator(field), value });
     });
     editor.source = this.parameters;
     this.editor = editor;

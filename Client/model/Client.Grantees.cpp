@@ -171,13 +171,23 @@ void TGrantee::BeforeSave(bool& AContinue) {
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): written by the grantee requests
     TRecord::BeforeSave(AContinue);
     if (!AContinue) return;
-    if (IsNew()) {
+    const bool added = IsNew();
+    if (added) {
         CheckRight(QString::fromLatin1(RightCreate), true);
         SendGrantee(true);
     } else if (IsModified()) {
         CheckRight(QString::fromLatin1(RightChange), true);
         SendGrantee(false);
+    } else {
+        return;
     }
+    // A user's language has a request of its own: the grantee's add and edit leave it as it was.
+    auto* user = dynamic_cast<TUser*>(this);
+    if (!user || fidx_Language < 0) return;
+    const QString language = user->GetLanguage();
+    if (added ? !language.isEmpty() : GetValueIsChangedByIndex(fidx_Language) &&
+                                          language != V2Str(GetOldValueByIndex(fidx_Language)))
+        user->ChangeLanguage(language);
 }
 
 void TGrantee::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {

@@ -42,6 +42,9 @@ public:
                                                        ALockingPeriod));
     }
     void GranteeDelete(const QString& AID) override { Write(QStringLiteral("GranteeDelete ") + AID); }
+    void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override {
+        Write(QStringLiteral("GranteeChangeLanguage %1 %2").arg(AID, ALanguage));
+    }
     void GranteeRelationAdd(const QString& AMember, const QString& AGroup) override {
         Write(QStringLiteral("RelationAdd %1 %2").arg(AMember, AGroup));
     }

@@ -89,6 +89,49 @@ TEST_F(GranteesFixture, ANewUserIsAnEnabledUserCalledGranteeWithNoLockingPeriod)
     EXPECT_EQ(server->Calls.last(), QStringLiteral("GranteeDelete ") + id);
 }
 
+// The grantee's add and edit carry no language: a user's save sends it with its own request, only
+// when it was given or changed; a group never does.
+TEST_F(GranteesFixture, AUsersSaveSendsItsLanguageOnlyWhenGivenOrChanged) {
+    TRef<TUsers> users(new TUsers(session.get()));
+    auto* user = static_cast<TUser*>(users->Add());
+    user->SetName(QStringLiteral("dora"));
+    user->Save();
+    EXPECT_TRUE(server->Calls.last().startsWith(QStringLiteral("GranteeAdd "))) << "no language, no request";
+    const QString id = user->GetID();
+    const auto language = [&](const QString& AValue) {
+        server->Calls.clear();
+        user->Edit();
+        user->SetValueByName(QStringLiteral("LANG"), AValue);
+        user->Save();
+        return server->Calls;
+    };
+    EXPECT_EQ(language(QStringLiteral("de-DE")),
+              (QStringList{QStringLiteral("GranteeEdit ") + id + QStringLiteral(" name=dora label=new grantee dsdn= "
+                                                                              "enabled=true typ=1 description= "
+                                                                              "occupation= title= email= lockper=0"),
+                           QStringLiteral("GranteeChangeLanguage %1 de-DE").arg(id)}));
+    server->Calls.clear();
+    user->Edit();
+    user->SetLabel(QStringLiteral("Dora"));
+    user->Save();
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("GranteeChangeLanguage")), QStringList()) << "the language stays";
+
+    auto* added = static_cast<TUser*>(users->Add());
+    added->SetName(QStringLiteral("emil"));
+    added->SetValueByName(QStringLiteral("LANG"), QStringLiteral("fr-FR"));
+    server->Calls.clear();
+    added->Save();
+    EXPECT_EQ(server->Calls.size(), 2);
+    EXPECT_EQ(server->Calls.value(1), QStringLiteral("GranteeChangeLanguage %1 fr-FR").arg(added->GetID()));
+
+    TRef<TGroups> groups(new TGroups(session.get()));
+    auto* group = static_cast<TGrantee*>(groups->Add());
+    group->SetName(QStringLiteral("staff"));
+    server->Calls.clear();
+    group->Save();
+    EXPECT_EQ(server->Calls.size(), 1) << server->Calls.join(u'|').toStdString();
+}
+
 TEST_F(GranteesFixture, AStoredGranteeKeepsItsName) {
     TRef<TUsers> users = Users({Row(SAnnID, 1, QStringLiteral("ann"))});
     TUser* ann = users->GetByName(QStringLiteral("ann"));

@@ -434,8 +434,9 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     }
     EXPECT_FALSE(column("SYS$CLASS", "NAME").contains(QStringLiteral("SYS$NODE")));
     EXPECT_EQ(column("SYS$APP", "NAME"),
-              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.EntryApp",
-                           "System.Internals.FilePropertiesApp", "System.Internals.PropertiesApp",
+              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.DataSearchApp",
+                           "System.Internals.EntryApp", "System.Internals.FilePropertiesApp",
+                           "System.Internals.GranteeSearchApp", "System.Internals.PropertiesApp",
                            "System.Internals.SchedulerApp", "System.Management.Converters",
                            "System.Management.DataClassManager", "System.Management.LockedRecords",
                            "System.Management.ModuleManager", "System.Management.Signers", "app1", "app80"}));

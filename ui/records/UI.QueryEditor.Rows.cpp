@@ -1214,7 +1214,8 @@ bool TQueryEditor_ConditionItemViewInfo::CheckMustValue() const {
 
 void TQueryEditor_ConditionItemViewInfo::SaveValues() {
     auto* parameter = dynamic_cast<TQueryParameter*>(fQueryParameter.get());
-    if (!parameter) return;
+    // A row that is being built from its parameter takes the parameter's values; it writes none back.
+    if (!parameter || fInitializing > 0) return;
     const TCounterScope scope(fSavingValue);
     const int32_t count = fValues->GetCount();
     const auto array = [](const std::vector<TVariant>& AValues) {

@@ -280,6 +280,22 @@ TEST_F(QueryEditorTest, QueryParameterRowsFollowTheirParameterAndWriteTheOperato
               fContact->GetNormalizedFields()->Count() + 1);
 }
 
+// A row built from a parameter whose text operator rebuilds its editor shows the parameter's value
+// and leaves it as it was: building writes nothing back.
+TEST_F(QueryEditorTest, ARowBuiltFromAParameterKeepsTheParametersValue) {
+    for (const TConditionOperator op : {coContaining, coStartsWith, coEqual}) {
+        SCOPED_TRACE(TQueryEditor::OperatorCaption(op).toStdString());
+        TRef<TQueryParameters> list = MakeRef<TQueryParameters>();
+        TRef<TQueryParameter> name(
+            new TQueryParameter(QStringLiteral("Name"), op, TVariant(QStringLiteral("sales")), fContact, Field("NAME")));
+        list->Add(name.get());
+        fEditor->SetQueryParameters(list.get());
+        EXPECT_EQ(V2Str(name->Value()), QStringLiteral("sales"));
+        EXPECT_EQ(name->Operator(), op);
+        EXPECT_EQ(Values(ItemRow(0)), QStringList(QStringLiteral("sales")));
+    }
+}
+
 // Saving to the parameter and loading from it.
 TEST_F(QueryEditorTest, ValuesGoToTheParameterAsTheOperatorCountsThem) {
     TRef<TQueryParameters> list = MakeRef<TQueryParameters>();

@@ -146,11 +146,16 @@ export class DataClassManager extends App {
     focusLater(this.designer);
   }
 
-  // The focused class's search app, when this system has it.
+  // The focused class's records in its search app: the class's own, else its base class's, else the
+  // default search, when this system has it.
   async records() {
     const cls = this.list.focused;
     if (!cls) return;
-    const name = SDefaultSearchApp;
+    const jsName = valueOf(cls, 'JSNAME');
+    const recordClass = jsName === '' ? undefined : (await import(`class:${jsName}`))[jsName];
+    const named = recordClass?.searchApp;
+    const desc = typeof named?.__description === 'function' ? named.__description() : undefined;
+    const name = String(desc?.__name ?? '') || SDefaultSearchApp;
     const found = App.where('NAME', WhereOperator.Equal, name).select();
     if (!found || found.length === 0) {
       UI.messages.addInfo(SNoSearchApp);

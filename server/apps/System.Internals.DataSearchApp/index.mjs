@@ -1,0 +1,289 @@
+// The default search of a data class: the class's search fields in a query editor above a records
+// view of what Find found. Open (Enter, double click) shows the focused record in the class's editor
+// app, New a new record there; Delete removes the selected records once the user said yes. One page
+// per class: a second start for a class that has its page shows that page. The query (operators
+// and values) and the columns of each class are kept in the desktop's local settings.
+import { sysClass } from 'class:sysClass';
+
+export const SDefaultEditorApp = 'System.Internals.DataEditorApp';
+export const SNoEditorApp = 'The records of this class open in its editor app, which is not installed on this system.';
+export const SNoClass = 'There is no data class';
+
+// The operators that take no value: a condition of theirs holds without one.
+const SOperatorsWithoutValue = new Set([6, 7, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32]);
+// Text types: their conditions ignore the letter case and default to "Contains".
+const STextTypes = new Set([12, 13, 15, 16, 17]);
+const SDateTypes = new Set([9, 10, 11]);
+
+// "1 record found", "3 records found".
+export function countText(count) {
+  return `${count} ${count === 1 ? 'record' : 'records'} found`;
+}
+
+// The question Delete asks, naming the count.
+export function deleteQuestion(count) {
+  return count === 1 ? 'Delete the selected record?' : `Delete the ${count} selected records?`;
+}
+
+function hasValue(value) {
+  if (value === undefined || value === null || value === '') return false;
+  return !(Array.isArray(value) && value.every((v) => v === undefined || v === null || v === ''));
+}
+
+// The name of the app a class names as its editor or search app ("editorApp", "searchApp"), its
+// own or its base class's; "" when neither names one.
+export function namedApp(recordClass, member) {
+  const app = recordClass?.[member];
+  if (typeof app !== 'function') return '';
+  const desc = typeof app.__description === 'function' ? app.__description() : undefined;
+  return String(desc?.__name ?? '');
+}
+
+function appNamed(name) {
+  const found = App.where('NAME', WhereOperator.Equal, name).select();
+  return found && found.length > 0 ? found[0] : null;
+}
+
+// The record class of a data class by its name, through the class list's script name.
+export async function recordClassNamed(name) {
+  const found = sysClass.where('NAME', WhereOperator.Equal, String(name ?? '')).select();
+  if (!found || found.length === 0) throw new Error(`${SNoClass} ${name}.`);
+  const jsName = String(found[0].getField('JSNAME').value ?? '');
+  if (jsName === '') throw new Error(`The data class ${name} has no script name.`);
+  const recordClass = (await import(`class:${jsName}`))[jsName];
+  if (!recordClass) throw new Error(`${SNoClass} ${name}.`);
+  return recordClass;
+}
+
+// Starts the class's editor app (its own, its base class's, else the default) on a record, or on a
+// new one without an id; false when that app is not installed.
+export async function startEditor(recordClass, id) {
+  const name = namedApp(recordClass, 'editorApp') || SDefaultEditorApp;
+  const app = appNamed(name);
+  if (!app) {
+    UI.messages.addInfo(SNoEditorApp);
+    return false;
+  }
+  const args = new AppArguments();
+  args.dataClass = recordClass.dataClass.classDatabaseName;
+  if (id !== undefined) args.id = id;
+  const instance = await app.newInstanceAsync(args);
+  if (typeof instance?.run === 'function') await instance.run();
+  return true;
+}
+
+// The class's own fields (no looked-up ones), in the class's order.
+export function ownFields(recordClass) {
+  return recordClass.getClassFields().filter((f) => f.fieldIndex >= 0 && !f.fieldParent)
+    .sort((a, b) => a.fieldIndex - b.fieldIndex);
+}
+
+// The fields the query editor offers: those marked for the search, else those of the result, else
+// the class's own with a label.
+export function searchFields(recordClass) {
+  const fields = ownFields(recordClass);
+  const marked = (kind) => fields.filter((f) => (f.fieldVisibility ?? []).includes(kind));
+  for (const list of [marked('search'), marked('result')]) if (list.length > 0) return list;
+  return fields.filter((f) => f.fieldLabel && !['ID', 'CLS', 'STATUS'].includes(f.fieldDatabaseName));
+}
+
+export class DataSearchApp extends App {
+  // The class's name: from the arguments, or the record class that the class's search() gives.
+  get className() {
+    const args = this.args;
+    if (typeof args === 'function') return String(args.dataClass?.classDatabaseName ?? '');
+    return String(args?.dataClass ?? '');
+  }
+
+  async run() {
+    const name = this.className;
+    // The class's page when one is open already.
+    const open = DataSearchApp.instances.find((i) => i !== this && i.className === name && i.page && !i.page.disposed);
+    if (open) {
+      open.page.show();
+      this.close();
+      return open;
+    }
+    this.recordClass = await recordClassNamed(name);
+    this.settingsKey = 'System.Internals.DataSearchApp.' + name;
+    const settings = this.settings();
+
+    const page = new PageView(this);
+    // No name: the pages of several classes, and a page closing while the next opens, stand side by side.
+    page.caption = this.recordClass.dataClass.classLabel || name;
+    this.page = page;
+
+    const editor = new QueryParametersView(page);
+    editor.name = 'query';
+    editor.align = Align.Top;
+    editor.height = 140;
+    this.fields = searchFields(this.recordClass);
+    this.parameters = this.fields.map((field) => {
+      const kept = settings.query?.[field.fieldDatabaseName];
+      let value = kept?.value;
+      if (value !== undefined && value !== null && SDateTypes.has(field.fieldType)) value = new Date(value);
+      return new QueryParameter({ name: field, operator: kept?.operator ?? this.defaultOperator(field), value });
+    });
+    editor.source = this.parameters;
+    this.editor = editor;
+
+    new Splitter(page).align = Align.Top;
+
+    const count = new TextView(page);
+    count.name = 'count';
+    count.align = Align.Bottom;
+    count.margins = 4;
+    this.count = count;
+
+    const list = new RecordsView(page);
+    Object.assign(list, { name: 'records', align: Align.Client });
+    // The view deletes nothing of its own: Delete asks first.
+    Object.assign(list.options, { readOnly: true, multiSelect: true, delete: false, remove: false });
+    list.contextMenu(() => this.commands);
+    list.dblClick(() => this.open());
+    this.columns = this.fieldsNamed(settings.columns);
+    if (this.columns.length > 0) list.fields = this.columns;
+    this.list = list;
+
+    page.show();
+    try {
+      await this.find();
+    } catch (e) {
+      // A class the user may not read shows no page, only the server's text.
+      page.close();
+      throw e;
+    }
+    return this;
+  }
+
+  get commands() {
+    const focused = () => !!this.list?.focused;
+    const selected = () => (this.list?.selected?.length ?? 0) > 0 || focused();
+    return [
+      { group: 'Search', label: 'Find', shortcut: 'F3', icon: 'search', command: () => this.find() },
+      { group: 'Search', label: 'Clear', shortcut: 'Ctrl+L', command: () => this.clear() },
+      { group: 'Search', label: 'Refresh', shortcut: 'F5', icon: 'refresh', command: () => this.find() },
+      { group: 'Records', label: 'Open', shortcut: 'Ctrl+O', icon: 'edit', enabled: focused, command: () => this.open() },
+      { group: 'Records', label: 'New', shortcut: 'Ctrl+N', icon: 'add', command: () => this.newRecord() },
+      { group: 'Records', label: 'Delete', shortcut: 'Ctrl+Del', icon: 'delete', enabled: selected,
+        command: () => this.remove() },
+      { group: 'Search', label: 'Columns...', command: () => this.chooseColumns() },
+    ];
+  }
+
+  // The fields of the names, those the class still has, in the order of the names.
+  fieldsNamed(names) {
+    const fields = ownFields(this.recordClass);
+    return (Array.isArray(names) ? names : []).map((n) => fields.find((f) => f.fieldDatabaseName === n)).filter((f) => f);
+  }
+
+  // The columns the user ticks in a dialog; the list shows them at once and on the next run.
+  async chooseColumns() {
+    const fields = ownFields(this.recordClass);
+    const shown = new Set((this.columns.length > 0 ? this.columns : fields.filter((f) =>
+      (f.fieldVisibility ?? []).includes('result'))).map((f) => f.fieldDatabaseName));
+    const dialog = new DialogView(this);
+    dialog.caption = 'Columns';
+    dialog.width = 320;
+    dialog.height = 90 + 26 * fields.length;
+    const boxes = fields.map((f) => {
+      const box = new CheckBoxView(dialog);
+      Object.assign(box, { name: 'column_' + f.fieldDatabaseName, align: Align.Top, height: 26, margins: 2,
+                           text: f.fieldLabel || f.fieldDatabaseName, checked: shown.has(f.fieldDatabaseName) });
+      return box;
+    });
+    // The boxes keep their state once the dialog has closed.
+    if ((await dialog.showModal('OK', 'Cancel')) !== 'OK') return this.columns;
+    const chosen = fields.filter((f, i) => boxes[i].checked);
+    if (chosen.length === 0) return this.columns;
+    this.columns = chosen;
+    this.list.source = undefined;
+    this.list.fields = chosen;
+    this.list.source = this.records;
+    this.keepSettings();
+    return chosen;
+  }
+
+  settings() {
+    try {
+      const text = UI.localStorage.getItem(this.settingsKey, '');
+      return text ? JSON.parse(String(text)) : {};
+    } catch {
+      return {};
+    }
+  }
+
+  // The query as the editor holds it and the columns, for the next run on this class.
+  keepSettings() {
+    const query = {};
+    for (const [i, parameter] of this.parameters.entries()) {
+      const value = parameter.value;
+      if (hasValue(value) || parameter.operator !== this.defaultOperator(this.fields[i]))
+        query[this.fields[i].fieldDatabaseName] = { operator: parameter.operator, value: hasValue(value) ? value : null };
+    }
+    const columns = this.columns.map((f) => f.fieldDatabaseName);
+    UI.localStorage.setItem(this.settingsKey, JSON.stringify({ query, columns }));
+  }
+
+  defaultOperator(field) {
+    return STextTypes.has(field.fieldType) ? WhereOperator.Containing : WhereOperator.Equal;
+  }
+
+  // The records the editor's conditions give; every condition without a value is left out.
+  query() {
+    let query = null;
+    for (const [i, parameter] of this.parameters.entries()) {
+      const field = this.fields[i];
+      const operator = parameter.operator;
+      const value = parameter.value;
+      if (!SOperatorsWithoutValue.has(operator) && !hasValue(value)) continue;
+      const caseless = STextTypes.has(field.fieldType);
+      query = query ? query.and.where(field, operator, value, caseless) : this.recordClass.where(field, operator, value, caseless);
+    }
+    return query ?? this.recordClass.query();
+  }
+
+  async find() {
+    const records = await this.query().selectAsync();
+    if (this.page.disposed) return records;
+    this.records = records;
+    this.list.source = records;
+    this.count.text = countText(records.length);
+    this.keepSettings();
+    return records;
+  }
+
+  async clear() {
+    for (const parameter of this.parameters) parameter.value = null;
+    this.editor.source = this.parameters;
+    return this.find();
+  }
+
+  async open() {
+    const record = this.list.focused;
+    if (!record) return false;
+    return startEditor(this.recordClass, record.getField('ID').value);
+  }
+
+  newRecord() {
+    return startEditor(this.recordClass);
+  }
+
+  // The selected records (else the focused one) go once the user said yes; the list follows.
+  async remove() {
+    let records = [...(this.list.selected ?? [])];
+    if (records.length === 0 && this.list.focused) records = [this.list.focused];
+    if (records.length === 0) return 0;
+    if (!UI.confirm(deleteQuestion(records.length))) return 0;
+    let removed = 0;
+    try {
+      for (const record of records) {
+        record.delete();
+        removed++;
+      }
+    } finally {
+      await this.find();
+    }
+    return removed;
+  }
+}

@@ -447,8 +447,8 @@ void TClassDesigner::BuildGeneralTab() {
     edBaseClass->setReadOnly(true);
     cbIcon = combo("cbIcon", "Icon:");
     edClassName = edit("edClassName", "Internal (DB) Name:");
-    edJSName = edit("edJSName", "JavaScript Name:");
-    edLabel = edit("edLabel", "Label:");
+    edJSName = edit("edJSName", "Javascript Name:");
+    edLabel = edit("edLabel", "Name (Label):");
     cbCategory = combo("cbCategory", "Category:");
     mmClassDesc = new QPlainTextEdit(tsDataClassGeneral);
     mmClassDesc->setObjectName(QStringLiteral("mmClassDesc"));

@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTextBrowser>
 #include <QTest>
@@ -324,6 +326,15 @@ TEST_F(ClassDesignerTest, TabAndShiftTabWalkTheClassTabsBoxes) {
         EXPECT_EQ(walk(Qt::Key_Tab).toStdString(), "edJSName,edLabel,cbCategory,mmClassDesc") << state;
         EXPECT_EQ(walk(Qt::Key_Backtab).toStdString(), "cbCategory,edLabel,edJSName,edClassName") << state;
     }
+    // The boxes walked are labelled as the designer's users know them.
+    const auto caption = [this](QWidget* ABox) {
+        for (QFormLayout* form : designer->tsDataClassGeneral->findChildren<QFormLayout*>())
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(ABox))) return label->text();
+        return QString();
+    };
+    EXPECT_EQ(caption(designer->edClassName), QStringLiteral("Internal (DB) Name:"));
+    EXPECT_EQ(caption(designer->edJSName), QStringLiteral("Javascript Name:"));
+    EXPECT_EQ(caption(designer->edLabel), QStringLiteral("Name (Label):"));
 }
 
 TEST_F(ClassDesignerTest, TheEnabledStatesFollowEditingAndTheTab) {

@@ -541,6 +541,11 @@ void TDataRecordsView::DoRecordsDeleted(TDataRecordsView_DataView* ADataView, co
     if (OnRecordsDeleted) OnRecordsDeleted(this, ADataView, ARecords);
 }
 
+void TDataRecordsView::DoRecordSaveError(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                                         const QString& AError) {
+    if (OnRecordSaveError) OnRecordSaveError(this, ADataView, ARecord, AError);
+}
+
 void TDataRecordsView::DoRecordsChange(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                                        const QString& AFieldName, const TVariant& AValue) {
     if (OnRecordsChange) OnRecordsChange(this, ADataView, ARecord, AFieldName, AValue);

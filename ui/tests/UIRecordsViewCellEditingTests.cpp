@@ -381,5 +381,68 @@ TEST_F(RecordsViewCellEditingTest, TheOpenButtonOfAnImageCellLoadsTheChosenPictu
     }
 }
 
+// A row whose cells were edited is saved once the focus leaves it, for another row or for another
+// control of the window, not while it stays; a refused save keeps the edit, takes the focus back
+// to the row and tells the refusal there (the row's tool tip, the panel's save error) until a
+// save goes through.
+TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefusalStaysOnTheRow) {
+    const QString refusal = QStringLiteral("The value of NAME label is refused");
+    QStringList saved;
+    QStringList told;
+    gTestRecordSave = [&](TRecord* ARecord) {
+        const QString name = V2Str(ARecord->GetValueByIndex(1));
+        if (name == u"refused") throw Exception(refusal);
+        saved << name;
+    };
+    fView->OnRecordSaveError = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant&,
+                                   const QString& AError) { told << AError; };
+    ShowSet(false);
+    fView->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
+    const auto type = [&](int32_t ARow, const QString& AText) {
+        Focus(ARow, 1);
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        QLineEdit* line = LineEditor();
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, AText);
+        Commit(line);
+    };
+    type(0, QStringLiteral("First"));
+    QTest::qWait(50);
+    EXPECT_TRUE(saved.isEmpty()) << "not while the row keeps the focus";
+    EXPECT_TRUE(fSet->Get(0)->IsModified());
+    Focus(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 2000));
+    EXPECT_EQ(saved, QStringList{QStringLiteral("First")});
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
+    EXPECT_TRUE(Data()->EditedRecord().IsEmpty());
+
+    type(1, QStringLiteral("refused"));
+    Focus(2, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+    EXPECT_EQ(told, QStringList{refusal});
+    EXPECT_EQ(Data()->GetFocusedRecordIndex(), 1) << "the focus goes back to the refused row";
+    EXPECT_EQ(V2Str(fSet->Get(1)->GetValueByIndex(1)), QStringLiteral("refused")) << "the edit stays";
+    EXPECT_TRUE(fSet->Get(1)->IsModified());
+    EXPECT_EQ(Data()->RowSaveError(1), refusal);
+    EXPECT_TRUE(Data()->RowSaveError(2).isEmpty());
+    EXPECT_EQ(Data()->Model()->index(1, 0).data(Qt::ToolTipRole).toString(), refusal);
+    EXPECT_EQ(Data()->Model()->index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("2"));
+    EXPECT_EQ(saved.size(), 1);
+
+    // Put right, it goes once the focus is in another control of the window.
+    type(1, QStringLiteral("Second"));
+    QLineEdit other(fView.get());
+    other.show();
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 2000)) << saved.join(u',').toStdString();
+    EXPECT_EQ(saved.last(), QStringLiteral("Second"));
+    EXPECT_TRUE(Data()->RowSaveError(1).isEmpty());
+    EXPECT_FALSE(fSet->Get(1)->IsChanged());
+    EXPECT_EQ(told.size(), 1);
+    gTestRecordSave = nullptr;
+}
+
 } // namespace
 } // namespace RecordsViewTests

@@ -328,6 +328,8 @@ bool TMainWindow::QueryUnsavedChanges() {
         fMessagesView->AddError(Message(AError));
         return false;
     };
+    // An app that answered for its changes answered for its forms too.
+    std::vector<TApplication*> answered;
     for (const TRef<TApplication>& app : apps) {
         try {
             if (!V2Bool(app->Get(QStringLiteral("modified")), false)) continue;
@@ -336,6 +338,7 @@ bool TMainWindow::QueryUnsavedChanges() {
             continue;
         }
         const int8_t answer = ask(QStringLiteral("The app \"%1\"").arg(app->GetLabel()));
+        answered.push_back(app.get());
         if (answer == 1) continue;
         if (answer != 0) return false;
         try {
@@ -349,6 +352,7 @@ bool TMainWindow::QueryUnsavedChanges() {
     for (const QPointer<TAttributesMask>& form : forms) {
         if (!form || !form->HasUnsavedChanges()) continue;
         TApplication* app = form->UIView() ? form->UIView()->App() : nullptr;
+        if (app && std::find(answered.begin(), answered.end(), app) != answered.end()) continue;
         const int8_t answer =
             ask(app ? QStringLiteral("A record form of \"%1\"").arg(app->GetLabel()) : QStringLiteral("A record form"));
         if (!form) continue;

@@ -59,13 +59,15 @@ set(systemStorage "00000000000000000000000000000000")
 set(apps
   "00000000000000000000000000100000|System.Internals.EntryApp|Entry app|Runs the app that a console run names, with the run's JSON arguments"
   "00000000000000000000000000100001|System.Internals.Container|Container|The base of the apps that hold other apps' views"
+  "00000000000000000000000000100002|System.Internals.DataEditorApp|Record editor|The default editor of a record of any class"
   "00000000000000000000000000100054|System.Internals.SchedulerApp|Scheduler|Runs the due jobs of the scheduler's table"
   "00000000000000000000000000100010|System.Dashboard|Dashboard|The start page of the desktop: the recent apps and the system's tools"
   "00000000000000000000000000100011|System.Management.DataClassManager|Data classes|The data classes by category, with the class designer")
 set(appClass "00000000000000000000000000000012")
 set(entryApp "00000000000000000000000000100000")
-# The apps every user may run: the entry app and the desktop's start page.
-set(everyoneRuns "${entryApp}" "00000000000000000000000000100010")
+# The apps every user may run: the entry app, the default record editor and the desktop's start
+# page.
+set(everyoneRuns "${entryApp}" "00000000000000000000000000100002" "00000000000000000000000000100010")
 set(rootUser "00000000000000000000000000000001")
 set(everyone "0000000000000000000000000000000E")
 set(shippedAt "2026-01-01T00:00:00.000Z")

@@ -434,7 +434,8 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     }
     EXPECT_FALSE(column("SYS$CLASS", "NAME").contains(QStringLiteral("SYS$NODE")));
     EXPECT_EQ(column("SYS$APP", "NAME"),
-              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.EntryApp",
+              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.DataEditorApp",
+                           "System.Internals.EntryApp",
                            "System.Internals.SchedulerApp", "System.Management.DataClassManager", "app1", "app80"}));
     EXPECT_EQ(column("SYS$DEPENDENCY", "REF_CLASS_NAME"), QStringList{"SYS$CLASS"});
     EXPECT_FALSE(

@@ -9,6 +9,7 @@
 // the gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
 // window in both styles.
 #include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "ui/tests/UIXDoToolE2ESupport.h"
 
 #include "ui/tests/UIClassDesignerTestSupport.h"
 #include "ui/designer/UI.ClassDesigner.h"
@@ -364,46 +365,13 @@ TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
 
 // ----- the real program under Xvfb -----
 
-// The screen of an X server started with "-fbdir": its XWD file (Xvfb_screen0) read as a picture of
-// 32 bits per pixel; a null picture for another format.
-QImage ScreenOf(const QString& AFolder) {
-    const QByteArray file = ReadFile(AFolder + QStringLiteral("/Xvfb_screen0"));
-    const auto card = [&](int AIndex) {
-        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(AIndex) * 4;
-        return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
-    };
-    if (file.size() < 100) return {};
-    const uint32_t header = card(0), width = card(4), height = card(5), order = card(7), bits = card(11),
-                   line = card(12), colours = card(19);
-    const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
-    if (bits != 32 || order != 0 || file.size() < start + qsizetype(line) * height) return {};
-    return QImage(reinterpret_cast<const uchar*>(file.constData()) + start, int(width), int(height), int(line),
-                  QImage::Format_RGB32)
-        .copy();
-}
-
-class DashboardDesktopE2ETest : public DashboardE2ETest {
+class DashboardDesktopE2ETest : public TXDoToolTest<DashboardE2ETest> {
 protected:
     void SetUp() override {
         DashboardE2ETest::SetUp();
         fScreen = fDesk + QStringLiteral("/screen");
         QDir().mkpath(fScreen);
         fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
-    }
-    // xdotool on the desktop's display; its output, empty when it fails.
-    QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
-        TToolOptions options;
-        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
-                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
-        const TToolResult done = RunTool(QStringLiteral("xdotool"), AArguments, options);
-        return done.Succeeded() ? done.Output.trimmed() : QByteArray();
-    }
-    // The visible main window whose title is "Quorvane - " and the page's caption; empty when none.
-    QByteArray WindowOn(pid_t ADesktop, const QString& ACaption) const {
-        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^Quorvane - %1$").arg(ACaption)})
-            .split('\n')
-            .value(0);
     }
     // The main window's part of the screen, as the gallery's picture.
     void SaveScreenShot(pid_t ADesktop, const QByteArray& AWindow, const QString& AName) {
@@ -419,52 +387,6 @@ protected:
         ASSERT_TRUE(window.isValid()) << geometry.toStdString();
         const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-light.png").arg(AName);
         EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
-    }
-    // Keys pressed one after the other, each given time to take effect.
-    void Keys(pid_t ADesktop, const QStringList& AKeys) const {
-        for (const QString& key : AKeys) {
-            XDoTool(ADesktop, {QStringLiteral("key"), key});
-            QTest::qWait(150);
-        }
-    }
-    void Type(pid_t ADesktop, const QString& AText) const {
-        XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
-        QTest::qWait(300);
-    }
-    void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY) const {
-        XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
-                           QString::number(AX), QString::number(AY), QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(500);
-    }
-    // The visible windows of the display other than AMain that have a title: the dialogs.
-    QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
-        QList<QByteArray> found;
-        for (const QByteArray& id :
-             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
-                 .split('\n'))
-            if (!id.isEmpty() && id != AMain) found << id;
-        return found;
-    }
-    // Each dialog that shows is answered with Return, its default button, as it comes, until none
-    // has come for a few seconds; their titles.
-    QStringList AnswerDialogs(pid_t ADesktop, const QByteArray& AMain, int AQuietMs = 4000) const {
-        QStringList titles;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < AQuietMs) {
-            const QList<QByteArray> dialogs = Dialogs(ADesktop, AMain);
-            if (dialogs.isEmpty()) {
-                QTest::qWait(250);
-                continue;
-            }
-            const QString id = QString::fromLatin1(dialogs.back());
-            titles << QString::fromUtf8(XDoTool(ADesktop, {QStringLiteral("getwindowname"), id}));
-            XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-            Keys(ADesktop, {QStringLiteral("Return")});
-            QTest::qWait(700);
-            quiet.restart();
-        }
-        return titles;
     }
     QString fScreen;
 };

@@ -7,11 +7,13 @@
 # the control panel on the running server, the dark style's contrast and a records view of 10,000
 # contacts; a second program shows the letter's PDF in the PDF viewer under Xvfb. On a fresh set-up
 # with no package the desktop starts on the dashboard, whose data-class manager makes a class and
-# whose package manager installs the example.
+# whose package manager installs the example; the default record editor saves typed records, keeps
+# a refused one and asks before its page closes.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
+    UIEditorE2ETests.cpp UIXDoToolE2ESupport.h
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts

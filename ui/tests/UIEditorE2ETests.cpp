@@ -1,0 +1,221 @@
+// The default record editor in the real program under Xvfb against the real server program, walked
+// with xdotool's keys as a user does: the class INVOICE (a number, a date and a customer of at most
+// twelve letters that must be given) made over HTTP, the test's start app opening a new record of
+// it in "System.Internals.DataEditorApp"; three invoices typed in and saved with Ctrl+S, Ctrl+N
+// giving the next; a fourth without its customer is refused with the text the save gives and the
+// form keeps what was typed, its customer row focused; Ctrl+F4 on that edit asks, and Cancel
+// keeps the page and the edit; put right and saved, the server holds exactly the four invoices
+// typed, read over HTTP.
+#include "ui/tests/UIXDoToolE2ESupport.h"
+
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using namespace CalvenorE2E;
+
+// A start app whose page is the desk, which opens the editor on a new record of the class its
+// "editclass" switch names, and reports the editor's state in the server setting "desk.editor" as
+// JSON (caption, status line, the field the editor focused last, modified) twice a second.
+const QByteArray SEditorStartApp =
+    "export class Start extends App {\n"
+    "  async run() {\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Desk';\n"
+    "    page.show();\n"
+    "    const found = App.where('NAME', WhereOperator.Equal, 'System.Internals.DataEditorApp').select();\n"
+    "    const args = new AppArguments();\n"
+    "    args.dataClass = this.args.editclass;\n"
+    "    const editor = await found[0].newInstanceAsync(args);\n"
+    "    await editor.run();\n"
+    "    const report = () => {\n"
+    "      if (editor.view.disposed) return;\n"
+    "      const focused = editor.form.focused;\n"
+    "      serverStorage.setItem('desk.editor', JSON.stringify({ caption: editor.view.caption,\n"
+    "        status: editor.status.visible ? editor.status.text : '',\n"
+    "        focused: typeof focused === 'string' ? focused : (focused?.name ?? ''),\n"
+    "        modified: editor.modified }));\n"
+    "    };\n"
+    "    this.timer = new Timer(500, report);\n"
+    "    this.timer.start();\n"
+    "  }\n"
+    "}\n";
+
+class EditorDesktopE2ETest : public TXDoToolTest<CalvenorE2ETest> {
+protected:
+    QByteArray StartAppSource() const override { return SEditorStartApp; }
+    void SetUp() override {
+        TXDoToolTest<CalvenorE2ETest>::SetUp();
+        if (HasFatalFailure()) return;
+        fShots = QString::fromLocal8Bit(qgetenv("QUORVANE_EDITOR_SHOTS"));
+        if (!fShots.isEmpty()) {
+            QDir().mkpath(fShots);
+            fScreen = fDesk + QStringLiteral("/screen");
+            QDir().mkpath(fScreen);
+            fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
+        }
+        // INVOICE: a number, the date it was issued and its customer, a text of at most twelve
+        // letters that every invoice must have; attached to the system's storage with its table.
+        const auto http = Http(RootCredentials());
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", "INVOICE"), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", "Invoices"),
+              std::pair("JSNAME", "Invoice"), std::pair("DESCRIPTION", "")})
+            attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+        const auto shown = [](const char* ALabel) {
+            return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
+        };
+        const QString fields = e2e::Field(0, QStringLiteral("NUM"), "Int", 0, shown("Number")) +
+                               e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, shown("Issued")) +
+                               e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
+                                          QStringLiteral("<must>True</must>") + shown("Customer"));
+        const THttpAnswer added = http->Post(
+            "/dataclass/add", Form({{"ID", QStringLiteral("1A000000000000000000000000000160")},
+                                    {"fields", attributes.ToString()},
+                                    {"definition", e2e::ClassDefinition(QStringLiteral("INVOICE"), fields)}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer attached =
+            http->Post("/classstorage/attach", Form({{"CLS", QStringLiteral("INVOICE")},
+                                                     {"STORAGE", QStringLiteral("SYSTEM")},
+                                                     {"CREATESCH", QStringLiteral("true")},
+                                                     {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    }
+    // The editor's state as its start app last reported it.
+    QJsonObject EditorState() const {
+        return QJsonDocument::fromJson(Setting("desk.editor").toUtf8()).object();
+    }
+    // The invoices the server holds: number, date and customer of each, in that order.
+    QStringList Invoices() const {
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        QStringList rows;
+        for (const auto& value : Records(read)) {
+            const QJsonObject row = value.toObject();
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(row.value(QStringLiteral("NUM")).toInt())
+                        .arg(row.value(QStringLiteral("ISSUED")).toString().left(10),
+                             row.value(QStringLiteral("CUSTOMER")).toString());
+        }
+        rows.sort();
+        return rows;
+    }
+    // With QUORVANE_EDITOR_SHOTS set, the screen as a picture in that folder.
+    void Shot(const QString& AName) const {
+        if (fShots.isEmpty()) return;
+        QTest::qWait(400);
+        ScreenOf(fScreen).save(fShots + u'/' + AName + QStringLiteral(".png"));
+    }
+    // One invoice typed into the form from its first row: each value taken with Return, Down to
+    // the next row.
+    void TypeInvoice(pid_t ADesktop, const QString& ANumber, const QString& ADate, const QString& ACustomer) {
+        Type(ADesktop, ANumber);
+        Keys(ADesktop, {QStringLiteral("Return"), QStringLiteral("Down")});
+        Type(ADesktop, ADate);
+        Keys(ADesktop, {QStringLiteral("Return"), QStringLiteral("Down")});
+        if (!ACustomer.isEmpty()) Type(ADesktop, ACustomer);
+    }
+
+    QString fShots;
+    QString fScreen;
+};
+
+TEST_F(EditorDesktopE2ETest, TheDefaultEditorSavesTypedInvoicesKeepsARefusedOneAndAsksBeforeItsPageCloses) {
+    StartDesktop({QStringLiteral("-editclass"), QStringLiteral("INVOICE")});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    // The window is titled by the active app or its page; the editor's page by its record.
+    const QString editor = QStringLiteral("Record editor");
+    const QString fresh = QStringLiteral("Invoices: New record");
+    QByteArray window;
+    const auto titles = [&] {
+        QStringList names;
+        for (const QByteArray& id : Dialogs(desktop, {}))
+            names << QString::fromUtf8(XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(id)}));
+        return names.join(u'|').toStdString();
+    };
+    const bool shown = WaitFor(
+        [&] { return !(window = WindowOn(desktop, editor)).isEmpty() || !(window = WindowOn(desktop, fresh)).isEmpty(); },
+        60000);
+    if (!shown) Shot(QStringLiteral("0-failed"));
+    ASSERT_TRUE(shown) << titles() << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
+                      QStringLiteral("760")});
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    ASSERT_TRUE(WaitFor([&] { return EditorState().value(QStringLiteral("caption")).toString() == fresh; }, 20000))
+        << Setting("desk.editor").toStdString() << Outputs();
+    Shot(QStringLiteral("0-new"));
+
+    // Three invoices, each saved with Ctrl+S; Ctrl+N starts the next on a new record.
+    const struct {
+        const char* Number;
+        const char* Date;
+        const char* Customer;
+    } typed[] = {{"1001", "2026-12-28", "Nora"}, {"1002", "2026-12-29", "Olaf"}, {"1003", "2026-12-30", "Pia"}};
+    for (const auto& invoice : typed) {
+        SCOPED_TRACE(invoice.Number);
+        TypeInvoice(desktop, QLatin1String(invoice.Number), QLatin1String(invoice.Date), QLatin1String(invoice.Customer));
+        Shot(QStringLiteral("1-typed-%1").arg(QLatin1String(invoice.Number)));
+        Keys(desktop, {QStringLiteral("ctrl+s")});
+        const QString saved = QStringLiteral("%1|%2|%3").arg(QLatin1String(invoice.Number), QLatin1String(invoice.Date),
+                                                            QLatin1String(invoice.Customer));
+        ASSERT_TRUE(WaitFor([&] { return Invoices().contains(saved); }, 20000))
+            << Invoices().join(u',').toStdString() << " | " << Setting("desk.editor").toStdString() << Outputs();
+        Keys(desktop, {QStringLiteral("ctrl+n")});
+        ASSERT_TRUE(WaitFor([&] { return EditorState().value(QStringLiteral("caption")).toString() == fresh; }, 20000))
+            << Setting("desk.editor").toStdString();
+    }
+
+    // The fourth without its customer: the save is refused, with the text it gives and the
+    // customer's row focused, and what was typed stays.
+    TypeInvoice(desktop, QStringLiteral("1004"), QStringLiteral("2026-12-31"), {});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return !EditorState().value(QStringLiteral("status")).toString().isEmpty(); }, 20000))
+        << Setting("desk.editor").toStdString() << Outputs();
+    Shot(QStringLiteral("2-refused"));
+    QJsonObject state = EditorState();
+    EXPECT_TRUE(state.value(QStringLiteral("status")).toString().contains(QStringLiteral("CUSTOMER")))
+        << Setting("desk.editor").toStdString();
+    EXPECT_EQ(state.value(QStringLiteral("focused")).toString(), QStringLiteral("CUSTOMER"));
+    EXPECT_TRUE(state.value(QStringLiteral("modified")).toBool());
+    EXPECT_EQ(Invoices().size(), 3) << Invoices().join(u',').toStdString();
+
+    // Ctrl+F4 asks about the edit; Cancel (Escape) keeps the page with it.
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    QList<QByteArray> asked;
+    ASSERT_TRUE(WaitFor([&] { return !(asked = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    EXPECT_EQ(QString::fromUtf8(XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(asked.back())})),
+              QStringLiteral("Unsaved changes"));
+    Shot(QStringLiteral("3-asked"));
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(asked.back())});
+    Keys(desktop, {QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 20000)) << Outputs();
+    QTest::qWait(1500);
+    EXPECT_EQ(QString::fromUtf8(XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(window)})),
+              QStringLiteral("Quorvane - ") + fresh + QStringLiteral(" *"))
+        << "the page stays with its edit";
+    state = EditorState();
+    EXPECT_EQ(state.value(QStringLiteral("caption")).toString(), fresh + QStringLiteral(" *"));
+    EXPECT_TRUE(state.value(QStringLiteral("modified")).toBool()) << Setting("desk.editor").toStdString();
+
+    // Put right in the focused customer row and saved: the server holds what the screen showed.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Type(desktop, QStringLiteral("Quentin"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return Invoices().size() == 4; }, 20000))
+        << Invoices().join(u',').toStdString() << " | " << Setting("desk.editor").toStdString() << Outputs();
+    Shot(QStringLiteral("4-saved"));
+    EXPECT_EQ(Invoices(), (QStringList{QStringLiteral("1001|2026-12-28|Nora"), QStringLiteral("1002|2026-12-29|Olaf"),
+                                       QStringLiteral("1003|2026-12-30|Pia"), QStringLiteral("1004|2026-12-31|Quentin")}));
+    EXPECT_TRUE(WaitFor([&] { return !EditorState().value(QStringLiteral("modified")).toBool(); }, 10000));
+    // Saved, the page closes without a question.
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    EXPECT_TRUE(WaitFor([&] { return !WindowOn(desktop, QStringLiteral("Desk")).isEmpty(); }, 20000)) << Outputs();
+    EXPECT_TRUE(Dialogs(desktop, window).isEmpty());
+}
+
+} // namespace

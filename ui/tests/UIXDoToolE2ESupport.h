@@ -1,0 +1,97 @@
+// Keys, typing and clicks into the real desktop program under xvfb-run, as a user gives them, through
+// xdotool on the desktop's display: the main window by its title, the dialogs beside it, and each
+// dialog answered with Return as it comes. A test fixture over a desktop test's fixture.
+#pragma once
+
+#include "shell/tests/CalvenorE2ESupport.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+
+namespace CalvenorE2E {
+
+// The screen of an X server started with "-fbdir": its XWD file (Xvfb_screen0) read as a picture of
+// 32 bits per pixel; a null picture for another format.
+inline QImage ScreenOf(const QString& AFolder) {
+    const QByteArray file = ReadFile(AFolder + QStringLiteral("/Xvfb_screen0"));
+    const auto card = [&](int AIndex) {
+        const auto* at = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(AIndex) * 4;
+        return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
+    };
+    if (file.size() < 100) return {};
+    const uint32_t header = card(0), width = card(4), height = card(5), order = card(7), bits = card(11),
+                   line = card(12), colours = card(19);
+    const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
+    if (bits != 32 || order != 0 || file.size() < start + qsizetype(line) * height) return {};
+    return QImage(reinterpret_cast<const uchar*>(file.constData()) + start, int(width), int(height), int(line),
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+template <class TBase> class TXDoToolTest : public TBase {
+protected:
+    // xdotool on the desktop's display; its output, empty when it fails.
+    QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        const TToolResult done = RunTool(QStringLiteral("xdotool"), AArguments, options);
+        return done.Succeeded() ? done.Output.trimmed() : QByteArray();
+    }
+    // The visible main window whose title is "Quorvane - " and the page's caption; empty when none.
+    QByteArray WindowOn(pid_t ADesktop, const QString& ACaption) const {
+        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                  QStringLiteral("^Quorvane - %1$").arg(QRegularExpression::escape(ACaption))})
+            .split('\n')
+            .value(0);
+    }
+    // Keys pressed one after the other, each given time to take effect.
+    void Keys(pid_t ADesktop, const QStringList& AKeys) const {
+        for (const QString& key : AKeys) {
+            XDoTool(ADesktop, {QStringLiteral("key"), key});
+            QTest::qWait(150);
+        }
+    }
+    void Type(pid_t ADesktop, const QString& AText) const {
+        XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
+        QTest::qWait(300);
+    }
+    void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY) const {
+        XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
+                           QString::number(AX), QString::number(AY), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(500);
+    }
+    // The visible windows of the display other than AMain that have a title: the dialogs.
+    QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
+        QList<QByteArray> found;
+        for (const QByteArray& id :
+             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
+                 .split('\n'))
+            if (!id.isEmpty() && id != AMain) found << id;
+        return found;
+    }
+    // Each dialog that shows is answered with Return, its default button, as it comes, until none
+    // has come for a few seconds; their titles.
+    QStringList AnswerDialogs(pid_t ADesktop, const QByteArray& AMain, int AQuietMs = 4000) const {
+        QStringList titles;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < AQuietMs) {
+            const QList<QByteArray> dialogs = Dialogs(ADesktop, AMain);
+            if (dialogs.isEmpty()) {
+                QTest::qWait(250);
+                continue;
+            }
+            const QString id = QString::fromLatin1(dialogs.back());
+            titles << QString::fromUtf8(XDoTool(ADesktop, {QStringLiteral("getwindowname"), id}));
+            XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+            Keys(ADesktop, {QStringLiteral("Return")});
+            QTest::qWait(700);
+            quiet.restart();
+        }
+        return titles;
+    }
+};
+
+} // namespace CalvenorE2E

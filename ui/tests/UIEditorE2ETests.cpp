@@ -10,8 +10,14 @@
 
 #include "server/tests/e2e/E2ESetUp.h"
 
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
+
+#include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 
 namespace {
 
@@ -44,6 +50,35 @@ const QByteArray SEditorStartApp =
     "  }\n"
     "}\n";
 
+// INVOICE on the test's server: a number, the date it was issued and its customer, a text of at
+// most twelve letters that every invoice must have; attached to the system's storage with its table.
+void MakeInvoiceClass(THttpClient& AHttp) {
+    TParameters attributes;
+    for (const auto& [name, value] :
+         {std::pair("NAME", "INVOICE"), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", "Invoices"),
+          std::pair("JSNAME", "Invoice"), std::pair("DESCRIPTION", "")})
+        attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
+    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+    const auto shown = [](const char* ALabel) {
+        return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
+    };
+    const QString fields = e2e::Field(0, QStringLiteral("NUM"), "Int", 0, shown("Number")) +
+                           e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, shown("Issued")) +
+                           e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
+                                      QStringLiteral("<must>True</must>") + shown("Customer"));
+    const THttpAnswer added = AHttp.Post(
+        "/dataclass/add", Form({{"ID", QStringLiteral("1A000000000000000000000000000160")},
+                                {"fields", attributes.ToString()},
+                                {"definition", e2e::ClassDefinition(QStringLiteral("INVOICE"), fields)}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const THttpAnswer attached =
+        AHttp.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("INVOICE")},
+                                                 {"STORAGE", QStringLiteral("SYSTEM")},
+                                                 {"CREATESCH", QStringLiteral("true")},
+                                                 {"ACTV", QStringLiteral("true")}}));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+}
+
 class EditorDesktopE2ETest : public TXDoToolTest<CalvenorE2ETest> {
 protected:
     QByteArray StartAppSource() const override { return SEditorStartApp; }
@@ -57,33 +92,7 @@ protected:
             QDir().mkpath(fScreen);
             fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
         }
-        // INVOICE: a number, the date it was issued and its customer, a text of at most twelve
-        // letters that every invoice must have; attached to the system's storage with its table.
-        const auto http = Http(RootCredentials());
-        TParameters attributes;
-        for (const auto& [name, value] :
-             {std::pair("NAME", "INVOICE"), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", "Invoices"),
-              std::pair("JSNAME", "Invoice"), std::pair("DESCRIPTION", "")})
-            attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
-        attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
-        const auto shown = [](const char* ALabel) {
-            return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
-        };
-        const QString fields = e2e::Field(0, QStringLiteral("NUM"), "Int", 0, shown("Number")) +
-                               e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, shown("Issued")) +
-                               e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
-                                          QStringLiteral("<must>True</must>") + shown("Customer"));
-        const THttpAnswer added = http->Post(
-            "/dataclass/add", Form({{"ID", QStringLiteral("1A000000000000000000000000000160")},
-                                    {"fields", attributes.ToString()},
-                                    {"definition", e2e::ClassDefinition(QStringLiteral("INVOICE"), fields)}}));
-        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-        const THttpAnswer attached =
-            http->Post("/classstorage/attach", Form({{"CLS", QStringLiteral("INVOICE")},
-                                                     {"STORAGE", QStringLiteral("SYSTEM")},
-                                                     {"CREATESCH", QStringLiteral("true")},
-                                                     {"ACTV", QStringLiteral("true")}}));
-        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+        MakeInvoiceClass(*Http(RootCredentials()));
     }
     // The editor's state as its start app last reported it.
     QJsonObject EditorState() const {
@@ -216,6 +225,107 @@ TEST_F(EditorDesktopE2ETest, TheDefaultEditorSavesTypedInvoicesKeepsARefusedOneA
     Keys(desktop, {QStringLiteral("ctrl+F4")});
     EXPECT_TRUE(WaitFor([&] { return !WindowOn(desktop, QStringLiteral("Desk")).isEmpty(); }, 20000)) << Outputs();
     EXPECT_TRUE(Dialogs(desktop, window).isEmpty());
+}
+
+// The editor in a main window of this process (offscreen) on the real server: its members reached
+// through the script, its dialogs answered as they come.
+class EditorWindowE2ETest : public ViewHostE2ETest {
+protected:
+    void SetUp() override {
+        ViewHostE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        MakeInvoiceClass(*Http(RootCredentials()));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(OpenAs(true), nullptr);
+    }
+    // The editor started on INVOICE with the arguments (the record's id, "dialog"), as "editor".
+    void OpenEditor(const QString& AArguments) {
+        Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'INVOICE'; %1;"
+                              "globalThis.editor = undefined;"
+                              "App.where('NAME', WhereOperator.Equal, 'System.Internals.DataEditorApp').select()[0]"
+                              ".newInstanceAsync(args).then((i) => { globalThis.editor = i; return i.run(); }); return ''")
+                   .arg(AArguments));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return typeof editor?.form")) == u"object"; }, 30000))
+            << Rows().join(u'|').toStdString();
+    }
+    // The next modal window's texts kept, and its button of that caption clicked.
+    void Answer(const QString& AButton, QStringList& ATexts) {
+        OnModal([AButton, &ATexts](QWidget* AModal) {
+            for (const QLabel* label : AModal->findChildren<QLabel*>())
+                ATexts << label->text();
+            for (QAbstractButton* button : AModal->findChildren<QAbstractButton*>())
+                if (button->text().remove(u'&') == AButton) button->click();
+        });
+    }
+    // The invoice INV1 on the server, held by another session of root.
+    std::unique_ptr<TYRClient> HeldInvoice() {
+        const THttpAnswer added = Http(RootCredentials())->Post(
+            "/record/add", Form({{"CLS", QStringLiteral("INVOICE")},
+                                 {"ID", QStringLiteral("INV1")},
+                                 {"fields", QStringLiteral(R"([{"name":"NUM","value":7},{"name":"CUSTOMER","value":"Nora"}])")}}));
+        EXPECT_EQ(added.Status, 200) << added.Body.toStdString();
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* invoice = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("INVOICE"));
+        EXPECT_NE(invoice, nullptr);
+        if (!invoice) return other;
+        fHeld = TRef<TDataRecords>(new TDataRecords(other->Session(), invoice));
+        fHeld->Open();
+        EXPECT_EQ(fHeld->Count(), 1);
+        if (fHeld->Count() == 1) EXPECT_TRUE(fHeld->Get<TDataRecord>(0)->ExclusiveLock(true));
+        return other;
+    }
+    void TearDown() override {
+        fHeld = nullptr;
+        ViewHostE2ETest::TearDown();
+    }
+    TRef<TDataRecords> fHeld;
+};
+
+// A stored record that another session holds opens read-only and says who holds it; its commands
+// that change it are off. A new record's edit: the window's close asks about the editor's changes
+// once; Cancel keeps the window and the edit, Save stores the record, and the window then closes.
+TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAboutAnEdit) {
+    std::unique_ptr<TYRClient> other = HeldInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenEditor(QStringLiteral("args.id = 'INV1'"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return editor.view.caption")) == u"Invoices: INV1"; }, 10000))
+        << Script(QStringLiteral("return editor.view.caption")).toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return editor.readOnly")), QStringLiteral("true"));
+    EXPECT_TRUE(Script(QStringLiteral("return editor.status.text")).contains(QStringLiteral("locked")))
+        << Script(QStringLiteral("return editor.status.text")).toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return editor.form.options.readOnly")), QStringLiteral("true"));
+    EXPECT_EQ(Script(QStringLiteral("return editor.commands.filter((c) => c.enabled()).map((c) => c.label).join(',')")),
+              QStringLiteral("New,Properties"));
+    // Properties: the app is not on this system, which is said.
+    Script(QStringLiteral("editor.properties(); return ''"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("Properties: This tool is not installed on this system.")); }, 5000))
+        << Rows().join(u'|').toStdString();
+
+    OpenEditor({});
+    Script(QStringLiteral("const r = editor.record; r.getField('NUM').value = 9; r.getField('CUSTOMER').value = 'Ann'; return ''"));
+    ASSERT_EQ(Script(QStringLiteral("return editor.modified")), QStringLiteral("true"));
+    QStringList asked;
+    Answer(QStringLiteral("Cancel"), asked);
+    fWindow->close();
+    ASSERT_TRUE(fWindow) << "Cancel keeps the window";
+    EXPECT_EQ(asked.filter(QStringLiteral("unsaved changes")).size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return editor.modified")), QStringLiteral("true"));
+
+    asked.clear();
+    Answer(QStringLiteral("Save"), asked);
+    fWindow->close();
+    EXPECT_EQ(asked.filter(QStringLiteral("unsaved changes")).size(), 1) << asked.join(u'|').toStdString();
+    const auto customers = [&] {
+        QStringList names;
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+        for (const auto& value : Records(read))
+            names << value.toObject().value(QStringLiteral("CUSTOMER")).toString();
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return customers() == QStringList({QStringLiteral("Ann"), QStringLiteral("Nora")}); }, 10000))
+        << customers().join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 20000)) << "the window closes once saved";
 }
 
 } // namespace

@@ -283,7 +283,8 @@ protected:
 
 // A stored record that another session holds opens read-only and says who holds it; its commands
 // that change it are off. A new record's edit: the window's close asks about the editor's changes
-// once; Cancel keeps the window and the edit, Save stores the record, and the window then closes.
+// once, and so does opening another record in the editor; Cancel keeps the window and the edit,
+// Save stores the record, and the window then closes.
 TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAboutAnEdit) {
     std::unique_ptr<TYRClient> other = HeldInvoice();
     ASSERT_FALSE(HasFatalFailure());
@@ -310,6 +311,15 @@ TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAb
     ASSERT_TRUE(fWindow) << "Cancel keeps the window";
     EXPECT_EQ(asked.filter(QStringLiteral("unsaved changes")).size(), 1) << asked.join(u'|').toStdString();
     EXPECT_EQ(Script(QStringLiteral("return editor.modified")), QStringLiteral("true"));
+    // Another record in the editor asks too; Cancel keeps this one.
+    QStringList switching;
+    Answer(QStringLiteral("Cancel"), switching);
+    Script(QStringLiteral("globalThis.opened = undefined; editor.open('INV1').then((r) => { globalThis.opened = r; }); return ''"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return opened")) == u"false"; }, 10000))
+        << Script(QStringLiteral("return opened")).toStdString();
+    EXPECT_FALSE(switching.filter(QStringLiteral("holds unsaved changes. Save them?")).isEmpty())
+        << switching.join(u'|').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return editor.record.isNew + ' ' + editor.modified")), QStringLiteral("true true"));
 
     asked.clear();
     Answer(QStringLiteral("Save"), asked);

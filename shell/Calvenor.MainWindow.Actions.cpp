@@ -328,8 +328,9 @@ bool TMainWindow::QueryUnsavedChanges() {
         fMessagesView->AddError(Message(AError));
         return false;
     };
-    // An app that answered for its changes answered for its forms too.
-    std::vector<TApplication*> answered;
+    // An app whose changes the user discarded has its forms' changes discarded with them; after an
+    // app's save, a form it did not save is asked about still.
+    std::vector<TApplication*> discarded;
     for (const TRef<TApplication>& app : apps) {
         try {
             if (!V2Bool(app->Get(QStringLiteral("modified")), false)) continue;
@@ -338,8 +339,10 @@ bool TMainWindow::QueryUnsavedChanges() {
             continue;
         }
         const int8_t answer = ask(QStringLiteral("The app \"%1\"").arg(app->GetLabel()));
-        answered.push_back(app.get());
-        if (answer == 1) continue;
+        if (answer == 1) {
+            discarded.push_back(app.get());
+            continue;
+        }
         if (answer != 0) return false;
         try {
             const TVariant saved = app->Call(QStringLiteral("save"), {});
@@ -352,7 +355,7 @@ bool TMainWindow::QueryUnsavedChanges() {
     for (const QPointer<TAttributesMask>& form : forms) {
         if (!form || !form->HasUnsavedChanges()) continue;
         TApplication* app = form->UIView() ? form->UIView()->App() : nullptr;
-        if (app && std::find(answered.begin(), answered.end(), app) != answered.end()) continue;
+        if (app && std::find(discarded.begin(), discarded.end(), app) != discarded.end()) continue;
         const int8_t answer =
             ask(app ? QStringLiteral("A record form of \"%1\"").arg(app->GetLabel()) : QStringLiteral("A record form"));
         if (!form) continue;

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -336,6 +337,51 @@ TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAb
     EXPECT_TRUE(QTest::qWaitFor([&] { return customers() == QStringList({QStringLiteral("Ann"), QStringLiteral("Nora")}); }, 10000))
         << customers().join(u',').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 20000)) << "the window closes once saved";
+}
+
+// In a dialog, Save and Close shows the dialog again while the save is refused, the refusal in its
+// line, and closes it once the save goes through; the record is on the server then.
+TEST_F(EditorWindowE2ETest, InADialogSaveAndCloseKeepsItOpenWhileTheSaveIsRefused) {
+    QStringList seen;
+    int step = 0;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        QAbstractButton* save = nullptr;
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text().remove(u'&') == u"Save and Close") save = button;
+        if (!save) return;
+        if (step == 0) {
+            // A number without its customer: refused.
+            step = 1;
+            Script(QStringLiteral("editor.record.getField('NUM').value = 5; return ''"));
+            save->click();
+        } else if (step == 1) {
+            const QString status = Script(QStringLiteral("return editor.status.text"));
+            if (status.isEmpty()) return;
+            step = 2;
+            seen << status;
+            Script(QStringLiteral("editor.record.getField('CUSTOMER').value = 'Lea'; return ''"));
+            save->click();
+            answering.stop();
+        }
+    });
+    answering.start();
+    OpenEditor(QStringLiteral("args.dialog = 'true'"));
+    const auto customers = [&] {
+        QStringList names;
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+        for (const auto& value : Records(read))
+            names << value.toObject().value(QStringLiteral("CUSTOMER")).toString();
+        return names;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return customers() == QStringList{QStringLiteral("Lea")}; }, 10000))
+        << customers().join(u',').toStdString() << " | " << seen.join(u'|').toStdString();
+    ASSERT_EQ(seen.size(), 1) << "the dialog came again after the refusal";
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("CUSTOMER"))) << seen[0].toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000)) << "and then closes";
 }
 
 } // namespace

@@ -100,13 +100,20 @@ export class DataEditorApp extends App {
       else this.release();
     });
     if (this.asDialog) {
-      // Save and Close keeps the dialog while the save is refused; Cancel lets the edit go.
-      this.view.close((e) => {
-        if (e.button === SSaveAndClose) {
-          if (!this.save()) e.cancel = true;
-        } else if (this.modified) this.revert();
-      });
-      return await this.view.showModal(SSaveAndClose, SCancel);
+      // Save and Close shows the dialog again while the save is refused, with the refusal in its
+      // line; Cancel (or closing it) lets the edit go. The saved record is the answer.
+      for (;;) {
+        const answer = await this.view.showModal(SSaveAndClose, SCancel);
+        if (answer !== SSaveAndClose) {
+          if (this.modified) this.revert();
+          this.release();
+          return undefined;
+        }
+        if (this.save()) {
+          this.release();
+          return this.record;
+        }
+      }
     }
     this.view.show();
     this.focusForm();

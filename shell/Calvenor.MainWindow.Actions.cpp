@@ -14,6 +14,7 @@
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Grantees.h"
 #include "Client/script/Client.h"
@@ -352,6 +353,10 @@ bool TMainWindow::QueryUnsavedChanges() {
             return failed(e);
         }
     }
+    // The records views' rows whose cell edits wait for their save (the focus never left them).
+    QList<QPointer<::TDataRecordsView>> grids;
+    for (::TDataRecordsView* grid : findChildren<::TDataRecordsView*>())
+        grids << grid;
     for (const QPointer<TAttributesMask>& form : forms) {
         if (!form || !form->HasUnsavedChanges()) continue;
         TApplication* app = form->UIView() ? form->UIView()->App() : nullptr;
@@ -368,6 +373,15 @@ bool TMainWindow::QueryUnsavedChanges() {
         } catch (const std::exception& e) {
             return failed(e);
         }
+    }
+    for (const QPointer<::TDataRecordsView>& grid : grids) {
+        if (!grid || !grid->HasUnsavedRowEdits()) continue;
+        const int8_t answer = ask(QStringLiteral("A records view"));
+        if (!grid) continue;
+        if (answer == 1)
+            grid->DiscardRowEdits();
+        else if (answer != 0 || !grid->SaveRowEdits())
+            return false; // a refused row keeps its edit, its text and the focus
     }
     return true;
 }

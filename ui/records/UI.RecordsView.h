@@ -965,6 +965,14 @@ public:
     TRecordsViewSummary* ViewSummary() const { return fViewSummary.get(); }
     TRecordsViewFiltering* ViewFilter() const { return fViewFilter.get(); }
 
+    // ----- the rows' cell edits that wait for their save -----
+    // A row of a top-level view or of the focused view holds cell edits not saved yet.
+    bool HasUnsavedRowEdits() const;
+    // Those rows saved; false at the first refusal, which stays on its row.
+    bool SaveRowEdits();
+    // Those rows' edits undone.
+    void DiscardRowEdits();
+
     // ----- focus, selection, navigation -----
     TDataRecordsView_DataView* GetFocusedDataView() const;
     TDataRecordsView_Level* GetFocusedLevel() const;

@@ -87,6 +87,16 @@ protected:
         return editor ? editor->findChild<QLineEdit*>() : nullptr;
     }
 
+    // The NAME cell of the row typed over in its editor and written.
+    void TypeName(int32_t ARow, const QString& AText) {
+        Focus(ARow, 1);
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        QLineEdit* line = LineEditor();
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, AText);
+        Commit(line);
+    }
     // Enter writes the value and closes the editor from the event loop.
     void Commit(QLineEdit* ALine) {
         QTest::keyClick(ALine, Qt::Key_Return);
@@ -399,16 +409,7 @@ TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefus
     ShowSet(false);
     fView->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
-    const auto type = [&](int32_t ARow, const QString& AText) {
-        Focus(ARow, 1);
-        QTest::keyClick(Grid(), Qt::Key_F2);
-        QLineEdit* line = LineEditor();
-        ASSERT_TRUE(line);
-        line->selectAll();
-        QTest::keyClicks(line, AText);
-        Commit(line);
-    };
-    type(0, QStringLiteral("First"));
+    TypeName(0, QStringLiteral("First"));
     QTest::qWait(50);
     EXPECT_TRUE(saved.isEmpty()) << "not while the row keeps the focus";
     EXPECT_TRUE(fSet->Get(0)->IsModified());
@@ -418,7 +419,7 @@ TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefus
     EXPECT_FALSE(fSet->Get(0)->IsChanged());
     EXPECT_TRUE(Data()->EditedRecord().IsEmpty());
 
-    type(1, QStringLiteral("refused"));
+    TypeName(1, QStringLiteral("refused"));
     Focus(2, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
     EXPECT_EQ(told, QStringList{refusal});
@@ -432,7 +433,7 @@ TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefus
     EXPECT_EQ(saved.size(), 1);
 
     // Put right, it goes once the focus is in another control of the window.
-    type(1, QStringLiteral("Second"));
+    TypeName(1, QStringLiteral("Second"));
     QLineEdit other(fView.get());
     other.show();
     other.setFocus();
@@ -441,6 +442,30 @@ TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefus
     EXPECT_TRUE(Data()->RowSaveError(1).isEmpty());
     EXPECT_FALSE(fSet->Get(1)->IsChanged());
     EXPECT_EQ(told.size(), 1);
+    gTestRecordSave = nullptr;
+}
+
+// A row edited and not left yet: the panel tells so, and discards the edit or saves it, as a
+// window's close asks it to.
+TEST_F(RecordsViewCellEditingTest, ARowsPendingEditIsDiscardedOrSavedThroughThePanel) {
+    QStringList saved;
+    gTestRecordSave = [&](TRecord* ARecord) { saved << V2Str(ARecord->GetValueByIndex(1)); };
+    ShowSet(false);
+    fView->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    TypeName(0, QStringLiteral("Dropped"));
+    EXPECT_TRUE(fView->HasUnsavedRowEdits());
+    fView->DiscardRowEdits();
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    // The record's own cancel undoes the edit (these test rows keep no values read before).
+    EXPECT_NE(V2Str(fSet->Get(0)->GetValueByIndex(1)), QStringLiteral("Dropped"));
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
+    TypeName(0, QStringLiteral("Kept"));
+    EXPECT_TRUE(fView->SaveRowEdits());
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Kept")});
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
     gTestRecordSave = nullptr;
 }
 

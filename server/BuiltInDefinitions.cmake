@@ -59,6 +59,7 @@ set(systemStorage "00000000000000000000000000000000")
 set(apps
   "00000000000000000000000000100000|System.Internals.EntryApp|Entry app|Runs the app that a console run names, with the run's JSON arguments"
   "00000000000000000000000000100001|System.Internals.Container|Container|The base of the apps that hold other apps' views"
+  "00000000000000000000000000100002|System.Internals.DataEditorApp|Record editor|The default editor of a record of any class"
   "00000000000000000000000000100003|System.Internals.DataSearchApp|Search|Finds the records of a data class and opens them in the class's editor"
   "00000000000000000000000000100004|System.Internals.GranteeSearchApp|Users and groups|Finds the users and groups, their memberships and passwords"
   "00000000000000000000000000100005|System.Internals.PropertiesApp|Properties|A record's properties: its rights, history, remarks, relations and lock"
@@ -72,10 +73,10 @@ set(apps
   "00000000000000000000000000102000|System.Management.Signers|Signers|The signer apps below it, by the file type they sign")
 set(appClass "00000000000000000000000000000012")
 set(entryApp "00000000000000000000000000100000")
-# The apps every user may run: the entry app, the default search, the desktop's start page and the
-# properties of records and files.
-set(everyoneRuns "${entryApp}" "00000000000000000000000000100003" "00000000000000000000000000100005"
-    "00000000000000000000000000100006" "00000000000000000000000000100010")
+# The apps every user may run: the entry app, the default record editor and search, the desktop's
+# start page and the properties of records and files.
+set(everyoneRuns "${entryApp}" "00000000000000000000000000100002" "00000000000000000000000000100003"
+    "00000000000000000000000000100005" "00000000000000000000000000100006" "00000000000000000000000000100010")
 set(rootUser "00000000000000000000000000000001")
 set(everyone "0000000000000000000000000000000E")
 set(shippedAt "2026-01-01T00:00:00.000Z")

@@ -14,6 +14,7 @@
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Grantees.h"
 #include "Client/script/Client.h"
@@ -328,6 +329,9 @@ bool TMainWindow::QueryUnsavedChanges() {
         fMessagesView->AddError(Message(AError));
         return false;
     };
+    // An app whose changes the user discarded has its forms' changes discarded with them; after an
+    // app's save, a form it did not save is asked about still.
+    std::vector<TApplication*> discarded;
     for (const TRef<TApplication>& app : apps) {
         try {
             if (!V2Bool(app->Get(QStringLiteral("modified")), false)) continue;
@@ -336,7 +340,10 @@ bool TMainWindow::QueryUnsavedChanges() {
             continue;
         }
         const int8_t answer = ask(QStringLiteral("The app \"%1\"").arg(app->GetLabel()));
-        if (answer == 1) continue;
+        if (answer == 1) {
+            discarded.push_back(app.get());
+            continue;
+        }
         if (answer != 0) return false;
         try {
             const TVariant saved = app->Call(QStringLiteral("save"), {});
@@ -346,9 +353,14 @@ bool TMainWindow::QueryUnsavedChanges() {
             return failed(e);
         }
     }
+    // The records views' rows whose cell edits wait for their save (the focus never left them).
+    QList<QPointer<::TDataRecordsView>> grids;
+    for (::TDataRecordsView* grid : findChildren<::TDataRecordsView*>())
+        grids << grid;
     for (const QPointer<TAttributesMask>& form : forms) {
         if (!form || !form->HasUnsavedChanges()) continue;
         TApplication* app = form->UIView() ? form->UIView()->App() : nullptr;
+        if (app && std::find(discarded.begin(), discarded.end(), app) != discarded.end()) continue;
         const int8_t answer =
             ask(app ? QStringLiteral("A record form of \"%1\"").arg(app->GetLabel()) : QStringLiteral("A record form"));
         if (!form) continue;
@@ -361,6 +373,15 @@ bool TMainWindow::QueryUnsavedChanges() {
         } catch (const std::exception& e) {
             return failed(e);
         }
+    }
+    for (const QPointer<::TDataRecordsView>& grid : grids) {
+        if (!grid || !grid->HasUnsavedRowEdits()) continue;
+        const int8_t answer = ask(QStringLiteral("A records view"));
+        if (!grid) continue;
+        if (answer == 1)
+            grid->DiscardRowEdits();
+        else if (answer != 0 || !grid->SaveRowEdits())
+            return false; // a refused row keeps its edit, its text and the focus
     }
     return true;
 }

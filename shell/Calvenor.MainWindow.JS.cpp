@@ -446,9 +446,11 @@ void WriteRecordsAndAttributes(TWriter& w) {
         .Prop("source", "any")
         .Prop("layout", "Attributes | Attribute[]")
         .Prop("fields", "any[]")
-        .Prop("focused", "Attribute | __field | string");
+        .Prop("focused", "Attribute | __field | string")
+        .Prop("modified", "boolean", ReadOnly);
     for (const char* name : {"expand", "collapse", "focusLeft", "focusRight", "focusUp", "focusDown"})
         w.Cmd(name, "", (TText(name) + "(): void;").c_str());
+    w.Cmd("save", "", "save(): boolean;", true).Cmd("revert", "", "revert(): void;");
     w.Event("select", "AttributesViewSelectEvent")
         .Event("changing", "AttributesViewChangeEvent")
         .Event("change", "AttributesViewChangeEvent")

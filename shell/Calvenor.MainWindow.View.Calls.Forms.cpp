@@ -114,6 +114,9 @@ void RecordFormCalls(TGroupBuilder<IRecordFormCalls>& G) {
     move("focusDown", &T::FocusDown);
     G.On("expand", [](TCall&, T& AForm) { AForm.ExpandAll(true); });
     G.On("collapse", [](TCall&, T& AForm) { AForm.ExpandAll(false); });
+    G.On("getModified", [](TCall& ACall, T& AForm) { ACall.Result = TVariant(AForm.Modified()); });
+    G.On("save", [](TCall& ACall, T& AForm) { ACall.Result = TVariant(AForm.SaveRecord()); });
+    G.On("revert", [](TCall&, T& AForm) { AForm.RevertRecord(); });
 }
 
 void FilesViewCalls(TGroupBuilder<IFilesViewCalls>& G) {

@@ -141,6 +141,9 @@ void WireRecordsView(TMainViewHost& AHost, TDataRecordsView& AView) {
                                    const QString& AName, const TVariant& AValue) {
         host->OnRecordsView_RecordChange(ASender, ARecord, AName, AValue);
     };
+    // A row's refused save is the user's to read: its text goes to the messages panel.
+    AView.OnRecordSaveError = [host](::TDataRecordsView*, TDataRecordsView_DataView*, const TVariant&,
+                                     const QString& AError) { host->OnRecordsView_SaveError(AError); };
     AView.OnRecordsDelete = [host](::TDataRecordsView* ASender, TDataRecordsView_DataView*, const TVariant& ARecords,
                                    const TRef<IAsyncHandler<bool>>& AHandler) {
         host->OnRecordsView_RecordDelete(ASender, ARecords, AHandler);

@@ -162,6 +162,9 @@ public:
     void FocusUp() override { ::TAttributesMask::FocusUp(); }
     void FocusDown() override { ::TAttributesMask::FocusDown(); }
     void ExpandAll(bool AExpand) override;
+    bool Modified() override { return HasUnsavedChanges(); }
+    bool SaveRecord() override { return SaveChanges(); }
+    void RevertRecord() override { DiscardChanges(); }
 };
 class TQueryEditor : public TNative<::TQueryEditor, false, true> {
 public:

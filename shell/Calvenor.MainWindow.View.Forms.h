@@ -79,6 +79,13 @@ public:
     virtual void FocusDown() = 0;
     // Every view and sub-view of the form.
     virtual void ExpandAll(bool AExpand) = 0;
+    // The shown record holds edits the server lacks (the open editor's typing counts).
+    virtual bool Modified() = 0;
+    // The open editor's value taken and the record saved; the server's refusal raises. False when
+    // the editor keeps an incomplete entry.
+    virtual bool SaveRecord() = 0;
+    // The open editor closed without its value and the record's edits undone.
+    virtual void RevertRecord() = 0;
 };
 
 enum class TFilesViewFlag {

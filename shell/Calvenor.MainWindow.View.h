@@ -639,6 +639,8 @@ public:
                                         const TRef<IAsyncHandler<TVariant>>& AHandler, bool& AHaveHandlers);
     void OnRecordsView_RecordActivate(QObject* ASender);
     void OnRecordsView_RecordInsert(QObject* ASender, const TVariant& ARecord);
+    // A row's refused save: the server's text as an error row of the messages panel.
+    void OnRecordsView_SaveError(const QString& AError) { AddErrorLine(AError); }
     void OnRecordsView_RecordChange(QObject* ASender, const TVariant& ARecord, const QString& AName,
                                     const TVariant& AValue);
     // The answer: whether the script handled the deletion.

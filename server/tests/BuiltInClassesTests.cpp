@@ -167,6 +167,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     // The apps it lacked came with their files; the user's app of the container's name stays.
     EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from SYS$APP order by ID")),
               (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp",
+                           "00000000000000000000000000100002|System.Internals.DataEditorApp",
                            "00000000000000000000000000100003|System.Internals.DataSearchApp",
                            "00000000000000000000000000100004|System.Internals.GranteeSearchApp",
                            "00000000000000000000000000100005|System.Internals.PropertiesApp",
@@ -183,7 +184,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
         QStringLiteral("The built-in app System.Internals.Container is not added")));
     const QStringList files =
         Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
-    EXPECT_EQ(files.size(), 13) << files.join(u'\n').toStdString();
+    EXPECT_EQ(files.size(), 14) << files.join(u'\n').toStdString();
     for (const QString& file : files) {
         QString archived;
         Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(file.section(u'|', 1), archived);

@@ -434,12 +434,13 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     }
     EXPECT_FALSE(column("SYS$CLASS", "NAME").contains(QStringLiteral("SYS$NODE")));
     EXPECT_EQ(column("SYS$APP", "NAME"),
-              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.DataSearchApp",
-                           "System.Internals.EntryApp", "System.Internals.FilePropertiesApp",
-                           "System.Internals.GranteeSearchApp", "System.Internals.PropertiesApp",
-                           "System.Internals.SchedulerApp", "System.Management.Converters",
-                           "System.Management.DataClassManager", "System.Management.LockedRecords",
-                           "System.Management.ModuleManager", "System.Management.Signers", "app1", "app80"}));
+              (QStringList{"System.Dashboard", "System.Internals.Container", "System.Internals.DataEditorApp",
+                           "System.Internals.DataSearchApp", "System.Internals.EntryApp",
+                           "System.Internals.FilePropertiesApp", "System.Internals.GranteeSearchApp",
+                           "System.Internals.PropertiesApp", "System.Internals.SchedulerApp",
+                           "System.Management.Converters", "System.Management.DataClassManager",
+                           "System.Management.LockedRecords", "System.Management.ModuleManager",
+                           "System.Management.Signers", "app1", "app80"}));
     EXPECT_EQ(column("SYS$DEPENDENCY", "REF_CLASS_NAME"), QStringList{"SYS$CLASS"});
     EXPECT_FALSE(
         column("SYS$CLASS_STORAGE", "STORAGE").contains(QStringLiteral("00000000000000000000000000000777")));

@@ -364,6 +364,7 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                       QStringList rows;
                       for (const auto& [id, name] :
                            {std::pair{"100000", "System.Internals.EntryApp"}, std::pair{"100001", "System.Internals.Container"},
+                            std::pair{"100002", "System.Internals.DataEditorApp"},
                             std::pair{"100003", "System.Internals.DataSearchApp"},
                             std::pair{"100004", "System.Internals.GranteeSearchApp"},
                             std::pair{"100005", "System.Internals.PropertiesApp"},
@@ -383,8 +384,9 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
         EXPECT_EQ(Rows(QStringLiteral(
                       "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
                   (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",
-                               "00000000000000000000000000100003|1|0", "00000000000000000000000000100004|1|0",
-                               "00000000000000000000000000100005|1|0", "00000000000000000000000000100006|1|0",
+                               "00000000000000000000000000100002|1|0", "00000000000000000000000000100003|1|0",
+                               "00000000000000000000000000100004|1|0", "00000000000000000000000000100005|1|0",
+                               "00000000000000000000000000100006|1|0",
                                "00000000000000000000000000100010|1|0", "00000000000000000000000000100011|1|0",
                                "00000000000000000000000000100012|1|0", "00000000000000000000000000100015|1|0",
                                "00000000000000000000000000100054|1|0"}));
@@ -405,6 +407,7 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
             EXPECT_EQ(ReadFile(archived), shipped) << named.last().toStdString();
         }
         QStringList expected{QStringLiteral("System.Dashboard/index.mjs"),
+                             QStringLiteral("System.Internals.DataEditorApp/index.mjs"),
                              QStringLiteral("System.Internals.DataSearchApp/index.mjs"),
                              QStringLiteral("System.Internals.EntryApp/index.mjs"),
                              QStringLiteral("System.Internals.FilePropertiesApp/index.mjs"),
@@ -428,16 +431,18 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                       QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
 
         EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
-                  (QStringList{"00000000000000000000000000100000|all:x", "00000000000000000000000000100003|all:x",
-                               "00000000000000000000000000100005|all:x", "00000000000000000000000000100006|all:x",
+                  (QStringList{"00000000000000000000000000100000|all:x", "00000000000000000000000000100002|all:x",
+                               "00000000000000000000000000100003|all:x", "00000000000000000000000000100005|all:x",
+                               "00000000000000000000000000100006|all:x",
                                "00000000000000000000000000100010|all:x"}));
         EXPECT_EQ(
             Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
                                 "'0000000000000000000000000000000E' and ID not in (select ID from SYS$CLASS) "
                                 "order by ID")),
             (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
-                         "00000000000000000000000000100003", "00000000000000000000000000100004",
-                         "00000000000000000000000000100005", "00000000000000000000000000100006",
+                         "00000000000000000000000000100002", "00000000000000000000000000100003",
+                         "00000000000000000000000000100004", "00000000000000000000000000100005",
+                         "00000000000000000000000000100006",
                          "00000000000000000000000000100010", "00000000000000000000000000100011",
                          "00000000000000000000000000100012", "00000000000000000000000000100015",
                          "00000000000000000000000000100054", "00000000000000000000000000101000",

@@ -406,4 +406,18 @@ TEST_F(UnsavedEditsE2ETest, AModifiedAppSavesThroughItsOwnSaveAndARefusedSaveKee
     EXPECT_TRUE(SavedWalkTexts().isEmpty()) << "the form's record was dropped";
 }
 
+// Discarding a modified app's changes discards its forms' with them: nothing more is asked, and
+// nothing is saved.
+TEST_F(UnsavedEditsE2ETest, DiscardingAModifiedAppsChangesAsksNothingMoreOfItsForms) {
+    TAttributesMask* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    Type(*form, QStringLiteral("third"));
+    Eval(QStringLiteral("serverStorage.setItem('desk.modified', '1')"));
+    EXPECT_EQ(CloseAnswering({QStringLiteral("Discard")}),
+              QStringList({QStringLiteral("The app \"Desk\" holds unsaved changes.\n\nSave them before closing?")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 10000));
+    EXPECT_TRUE(SavedWalkTexts().isEmpty());
+    EXPECT_TRUE(Setting("desk.saved").isEmpty());
+}
+
 } // namespace

@@ -76,6 +76,15 @@ public:
     void ExpandAll(bool AExpand) override {
         Moves << (AExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
     }
+    bool Modified() override { return Changed; }
+    bool SaveRecord() override {
+        Moves << QStringLiteral("save");
+        return !InputError;
+    }
+    void RevertRecord() override {
+        Moves << QStringLiteral("revert");
+        Changed = false;
+    }
 
     std::map<TRecordFormValue, TVariant> Values;
     std::map<TRecordFormFlag, bool> Flags;
@@ -83,12 +92,14 @@ public:
     std::map<TRecordFormNumber, int32_t> Numbers;
     TVariant Width;
     bool InputError = false;
+    bool Changed = false;
     QStringList Moves;
 };
 
 TEST_F(CallTables, TheRecordFormReadsTwoBooleansStrictlyAndTheRestLeniently) {
     const TCallGroup group = RecordFormCallGroup();
-    EXPECT_EQ(group.Names.size(), 56);
+    // The 56 of the form's options and moves, and the write path's three.
+    EXPECT_EQ(group.Names.size(), 59);
     TTestRecordForm form;
     EXPECT_EQ(TMainViewHost::CallNames(&form), group.Names);
     const QString conversion =
@@ -125,6 +136,18 @@ TEST_F(CallTables, TheRecordFormReadsTwoBooleansStrictlyAndTheRestLeniently) {
     EXPECT_EQ(form.Moves,
               (QStringList{QStringLiteral("prev"), QStringLiteral("up"), QStringLiteral("collapse")}));
     EXPECT_TRUE(Call(group, &form, "getfocused").IsEmpty()) << "names are exact";
+
+    // The write path: what the form holds, its save's answer and the revert.
+    form.Moves.clear();
+    form.Changed = true;
+    EXPECT_TRUE(Call(group, &form, "getModified").AsBoolean());
+    form.InputError = true;
+    EXPECT_FALSE(Call(group, &form, "save").AsBoolean()) << "an incomplete entry keeps the editor";
+    form.InputError = false;
+    EXPECT_TRUE(Call(group, &form, "save").AsBoolean());
+    Call(group, &form, "revert");
+    EXPECT_FALSE(Call(group, &form, "getModified").AsBoolean());
+    EXPECT_EQ(form.Moves, (QStringList{QStringLiteral("save"), QStringLiteral("save"), QStringLiteral("revert")}));
 }
 
 class TTestFileView : public TNative<QWidget, false, false>, public IFileViewCalls {

@@ -246,7 +246,9 @@ void TAttributesMask::SetRecordOf(TRecord* ARecord, bool ADying) {
             fFocused = TVariant();
         } else {
             fFocused = TVariant();
-            path = FocusedPath();
+            // Another record keeps the focused row; a new one starts at the first, where its
+            // input begins.
+            if (!ARecord->IsNew()) path = FocusedPath();
             const bool sameClass = fRecord && fRecord->__Fields() == ARecord->__Fields();
             fAttributes = nullptr;
             fDataRecord = nullptr;
@@ -264,7 +266,7 @@ void TAttributesMask::SetRecordOf(TRecord* ARecord, bool ADying) {
             }
         }
         if (!fIsDestroying) RestoreExpanded();
-        TAttributesMask_BaseView* view = fRoot->FindPath(path);
+        TAttributesMask_BaseView* view = path.isEmpty() ? nullptr : fRoot->FindPath(path);
         if (!view) view = fRoot->GetFirstFocusableView();
         const int32_t hit = view && view->IsFieldView() ? htFieldValue : 0;
         RefreshData(true);

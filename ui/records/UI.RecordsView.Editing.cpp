@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -124,7 +125,82 @@ void TDataRecordsView_DataView::OnGridViewEditValueChanged(TRecordsView_Column* 
         return;
     }
     WriteCellValue(index, record, AColumn, value);
+    if (TRecord* edited = TRecordsViewRecordHelper::AsRecord(record)) {
+        // Edited again, a refused row is tried again as the focus leaves it.
+        fEditedRecord = record;
+        std::erase_if(fSaveErrors, [edited](const auto& AEntry) { return AEntry.first.get() == edited; });
+    }
     fPanel->DoRecordsChange(this, record, name, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write path of cell edits
+
+namespace {
+
+QString ErrorText(const std::exception& AError) {
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    return own ? own->Message() : QString::fromUtf8(AError.what());
+}
+
+} // namespace
+
+QString TDataRecordsView_DataView::RowSaveError(int32_t ARecordIndex) const {
+    if (fSaveErrors.empty() || ARecordIndex < 0) return {};
+    TRecord* record = TRecordsViewRecordHelper::AsRecord(Record(ARecordIndex));
+    for (const auto& [refused, text] : fSaveErrors)
+        if (refused.get() == record) return text;
+    return {};
+}
+
+void TDataRecordsView_DataView::QueuePostEditedRecord() {
+    if (fPostQueued || !fGridView) return;
+    fPostQueued = true;
+    const std::weak_ptr<bool> alive = fAlive;
+    QTimer::singleShot(0, fGridView, [this, alive] {
+        if (alive.expired()) return;
+        fPostQueued = false;
+        PostEditedRecord();
+    });
+}
+
+bool TDataRecordsView_DataView::PostEditedRecord() {
+    if (fPosting || fEditedRecord.IsEmpty()) return true;
+    const TVariant edited = fEditedRecord;
+    TRecord* record = TRecordsViewRecordHelper::AsRecord(edited);
+    const TRef<TRecord> keep(record);
+    const auto forget = [&] {
+        std::erase_if(fSaveErrors, [record](const auto& AEntry) { return AEntry.first.get() == record; });
+    };
+    int32_t row = -1;
+    for (int32_t i = 0; record && i < RecordCount(); ++i)
+        if (TRecordsViewRecordHelper::AsRecord(Record(i)) == record) row = i;
+    if (!record || record->IsDeleted() || !record->IsChanged()) {
+        fEditedRecord = TVariant();
+        forget();
+        RepaintRecord(row);
+        return true;
+    }
+    fPosting = true;
+    QString refusal;
+    try {
+        record->Save();
+    } catch (const std::exception& e) {
+        refusal = ErrorText(e);
+    }
+    fPosting = false;
+    forget();
+    if (refusal.isEmpty()) {
+        if (fEditedRecord.IsEmpty() || TRecordsViewRecordHelper::AsRecord(fEditedRecord) == record) fEditedRecord = TVariant();
+        RepaintRecord(row);
+        return true;
+    }
+    // The edit stays, the row says why, and the focus goes back to it.
+    fSaveErrors.emplace_back(keep, refusal);
+    if (row >= 0 && GetFocusedRecordIndex() != row) SetFocusedRecordIndex(row);
+    RepaintRecord(row);
+    fPanel->DoRecordSaveError(this, edited, refusal);
+    return false;
 }
 
 void TDataRecordsView_DataView::WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn,

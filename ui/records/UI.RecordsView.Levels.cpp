@@ -113,6 +113,22 @@ void TDataRecordsView_DataView::ConnectView() {
                                             [this] { FocusedRowChanged(); }));
     fConnections.push_back(QObject::connect(selection, &QItemSelectionModel::selectionChanged, fGridView,
                                             [this] { SelectionChanged(); }));
+    // The focus going from the view (or its cell editor) to another control of its window leaves
+    // the edited row too; a dialog or another window taking it does not, nor does a row whose
+    // save was refused until it is left for another row.
+    fConnections.push_back(QObject::connect(qApp, &QApplication::focusChanged, fGridView,
+                                            [this](QWidget* AOld, QWidget* ANow) {
+                                                if (fEditedRecord.IsEmpty() || !AOld || !ANow) return;
+                                                const auto inside = [this](QWidget* AWidget) {
+                                                    return AWidget == fGridView || fGridView->isAncestorOf(AWidget);
+                                                };
+                                                if (!inside(AOld) || inside(ANow)) return;
+                                                if (ANow->window() != fGridView->window()) return;
+                                                TRecord* edited = TRecordsViewRecordHelper::AsRecord(fEditedRecord);
+                                                for (const auto& entry : fSaveErrors)
+                                                    if (entry.first.get() == edited) return;
+                                                QueuePostEditedRecord();
+                                            }));
     fConnections.push_back(QObject::connect(fGridView, &QAbstractItemView::doubleClicked, fGridView, [this] {
         if (fGridView->IsUpdateLocked() || fPanel->UpdateLocked()) return;
         // A double click on an expand button neither activates nor marks.
@@ -129,6 +145,9 @@ void TDataRecordsView_DataView::ConnectView() {
 }
 
 void TDataRecordsView_DataView::FocusedRowChanged() {
+    // Leaving the row whose cells were edited saves them.
+    if (!fEditedRecord.IsEmpty() && TRecordsViewRecordHelper::AsRecord(FocusedRecord()) != TRecordsViewRecordHelper::AsRecord(fEditedRecord))
+        QueuePostEditedRecord();
     if (TRecordsViewStructure* structure = GetViewStructure())
         for (const auto& column : structure->Columns)
             if (!column->Buttons().empty()) {
@@ -498,6 +517,23 @@ void TDataRecordsView_DataView::DrawIndicatorCell(QPainter* APainter, const QRec
     const bool focusedRow = ARecordIndex == GetFocusedRecordIndex();
     const bool highlight = persist && fGridView && fGridView->hasFocus() && focusedRow;
     APainter->fillRect(ARect, TStyleColors::ToQColor(highlight ? TStyleColors::Highlight : fPanel->Color()));
+    if (!RowSaveError(ARecordIndex).isEmpty()) {
+        // A refused save: a red mark with an exclamation point, whatever else the row's state.
+        APainter->save();
+        APainter->setRenderHint(QPainter::Antialiasing);
+        const int side = std::min(ARect.width(), ARect.height()) - 4;
+        const QRect mark(ARect.center().x() - side / 2, ARect.center().y() - side / 2, side, side);
+        APainter->setPen(Qt::NoPen);
+        APainter->setBrush(QColor(0xc4, 0x2b, 0x1c));
+        APainter->drawEllipse(mark);
+        APainter->setPen(Qt::white);
+        QFont bold = APainter->font();
+        bold.setBold(true);
+        APainter->setFont(bold);
+        APainter->drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+        APainter->restore();
+        return;
+    }
     const int32_t image = StateImageIndex(ARecordIndex);
     const std::vector<int>& images = fPanel->IndicatorImages();
     if (image >= 0 && size_t(image) < images.size() && images[size_t(image)] >= 0 && fPanel->Icons()) {
@@ -599,11 +635,17 @@ void TDataRecordsView_DataView::OnRecordAfterChange(TRecord* ARecord, int32_t AF
 }
 
 void TDataRecordsView_DataView::OnRecordAfterCancel(TRecord* ARecord) {
+    // Its edits went: nothing waits for a save, nor was one refused.
+    std::erase_if(fSaveErrors, [ARecord](const auto& AEntry) { return AEntry.first.get() == ARecord; });
+    if (ARecord && TRecordsViewRecordHelper::AsRecord(fEditedRecord) == ARecord) fEditedRecord = TVariant();
     if (fDataLock > 0 || !ARecord || ARecord->IsNewDeleted()) return;
     LoadRecordData(IndexOfSetRecord(ARecord));
 }
 
 void TDataRecordsView_DataView::OnRecordAfterSave(TRecord* ARecord) {
+    // Saved another way (the form beside the view, the app): the row's refusal is over.
+    std::erase_if(fSaveErrors, [ARecord](const auto& AEntry) { return AEntry.first.get() == ARecord; });
+    if (!fPosting && ARecord && TRecordsViewRecordHelper::AsRecord(fEditedRecord) == ARecord) fEditedRecord = TVariant();
     RepaintRecord(IndexOfSetRecord(ARecord));
 }
 

@@ -382,8 +382,11 @@ QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
     const int32_t record = RecordOf(AIndex);
     if (record < 0) return {};
     switch (ARole) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        // A row whose save was refused tells why on every cell.
+        if (const QString refusal = fDataView->RowSaveError(record); !refusal.isEmpty()) return refusal;
+        return DisplayText(record, column);
+    case Qt::DisplayRole:
         return DisplayText(record, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);

@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using namespace TRecordsViewRecordHelper;
@@ -539,6 +541,53 @@ bool TDataRecordsView::DoRecordsDelete(TDataRecordsView_DataView* ADataView, con
 
 void TDataRecordsView::DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords) {
     if (OnRecordsDeleted) OnRecordsDeleted(this, ADataView, ARecords);
+}
+
+// ----- the rows' cell edits that wait for their save -----
+
+namespace {
+
+// The data views whose rows a user edits: the top-level ones and the focused one (a detail view).
+std::vector<TDataRecordsView_DataView*> EditingViews(const TDataRecordsView& APanel) {
+    std::vector<TDataRecordsView_DataView*> views;
+    if (TDataRecordsView_Level* root = APanel.RootLevel())
+        for (int32_t i = 0; i < root->SubLevels().Count(); ++i)
+            if (TDataRecordsView_DataView* view = root->SubLevels().Get(i)->DataView()) views.push_back(view);
+    if (TDataRecordsView_DataView* focused = APanel.GetFocusedDataView();
+        focused && std::find(views.begin(), views.end(), focused) == views.end())
+        views.push_back(focused);
+    return views;
+}
+
+TRecord* PendingRecord(const TDataRecordsView_DataView* AView) {
+    TRecord* record = TRecordsViewRecordHelper::AsRecord(AView->EditedRecord());
+    return record && !record->IsDeleted() && record->IsChanged() ? record : nullptr;
+}
+
+} // namespace
+
+bool TDataRecordsView::HasUnsavedRowEdits() const {
+    const std::vector<TDataRecordsView_DataView*> views = EditingViews(*this);
+    return std::any_of(views.begin(), views.end(), [](const auto* AView) { return PendingRecord(AView) != nullptr; });
+}
+
+bool TDataRecordsView::SaveRowEdits() {
+    for (TDataRecordsView_DataView* view : EditingViews(*this))
+        if (!view->PostEditedRecord()) return false;
+    return true;
+}
+
+void TDataRecordsView::DiscardRowEdits() {
+    for (TDataRecordsView_DataView* view : EditingViews(*this))
+        if (TRecord* record = PendingRecord(view)) {
+            const TRef<TRecord> keep(record);
+            keep->Cancel();
+        }
+}
+
+void TDataRecordsView::DoRecordSaveError(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                                         const QString& AError) {
+    if (OnRecordSaveError) OnRecordSaveError(this, ADataView, ARecord, AError);
 }
 
 void TDataRecordsView::DoRecordsChange(TDataRecordsView_DataView* ADataView, const TVariant& ARecord,

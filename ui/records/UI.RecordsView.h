@@ -591,6 +591,17 @@ public:
     // "Invalid Value" and nothing is written.
     void OnGridViewEditValueChanged(TRecordsView_Column* AColumn, QWidget* AEditor);
     void OnGridViewEditorExit(QWidget* AEditor);
+    // ----- the write path of cell edits -----
+    // The record a cell edit changed is saved (its own Save, the server's for a data record) once
+    // the focus leaves its row: another row focused, or the focus out of the view. A refusal stays
+    // on the row (its indicator, its cells' tool tip, the panel's save error) with the edit, and
+    // the focus goes back to it; leaving it for another row tries again, and so does leaving the
+    // view once the row was edited again. False on a refusal.
+    bool PostEditedRecord();
+    // The record whose cell edits wait for their save; none.
+    const TVariant& EditedRecord() const { return fEditedRecord; }
+    // The server's text of the row's refused save; empty for none.
+    QString RowSaveError(int32_t ARecordIndex) const;
     // The value goes into the column's open editor as what it was given.
     void SetEditorValue(TRecordsView_Column* AColumn, QWidget* AEditor, const TVariant& AValue);
     // Whether the editor holds something other than what it was last given.
@@ -704,6 +715,8 @@ public:
     void OnRecordsDestroy(TRecords* ARecords) override;
 
 private:
+    // The edited record's save after the focus left its row, once the current event is over.
+    void QueuePostEditedRecord();
     // Repaints a record's row.
     void RepaintRecord(int32_t ARecordIndex);
     int32_t IndexOfSetRecord(TRecord* ARecord) const;
@@ -742,6 +755,12 @@ private:
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
     bool fModified = false;
     bool fDeleting = false;
+    // The record a cell edit changed, until its save; the records whose save was refused, with
+    // the server's text, held while they show it.
+    TVariant fEditedRecord;
+    std::vector<std::pair<TRef<TRecord>, QString>> fSaveErrors;
+    bool fPosting = false;
+    bool fPostQueued = false;
     std::vector<QMetaObject::Connection> fConnections;
     // An expanded row's detail area and views, under the master record's id.
     struct TDetailRow {
@@ -946,6 +965,14 @@ public:
     TRecordsViewSummary* ViewSummary() const { return fViewSummary.get(); }
     TRecordsViewFiltering* ViewFilter() const { return fViewFilter.get(); }
 
+    // ----- the rows' cell edits that wait for their save -----
+    // A row of a top-level view or of the focused view holds cell edits not saved yet.
+    bool HasUnsavedRowEdits() const;
+    // Those rows saved; false at the first refusal, which stays on its row.
+    bool SaveRowEdits();
+    // Those rows' edits undone.
+    void DiscardRowEdits();
+
     // ----- focus, selection, navigation -----
     TDataRecordsView_DataView* GetFocusedDataView() const;
     TDataRecordsView_Level* GetFocusedLevel() const;
@@ -986,6 +1013,7 @@ public:
     bool DoRecordsDelete(TDataRecordsView_DataView* ADataView, const TVariant& ARecords,
                          const TRef<IAsyncHandler<bool>>& AHandler);
     void DoRecordsDeleted(TDataRecordsView_DataView* ADataView, const TVariant& ARecords);
+    void DoRecordSaveError(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, const QString& AError);
     void DoRecordsChange(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, const QString& AFieldName,
                          const TVariant& AValue);
     void DoRecordUserAccessChanged(TDataRecordsView_DataView* ADataView, const TVariant& ARecord, int32_t APrevStatus,
@@ -1114,6 +1142,10 @@ public:
     std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                        const QString& AFieldName, const TVariant& AValue)>
         OnRecordsChange;
+    // The save of a row whose cells were edited was refused: the record and the refusal's text.
+    std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
+                       const QString& AError)>
+        OnRecordSaveError;
     std::function<void(TDataRecordsView* ASender, TDataRecordsView_DataView* ADataView, const TVariant& ARecord,
                        int32_t APrevStatus, int32_t ANewStatus)>
         OnRecordUserAccessChanged;

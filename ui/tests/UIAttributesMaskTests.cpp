@@ -986,4 +986,53 @@ TEST_F(AttributesMask, AButtonClickHandlerThatSetsHandledStopsTheBuiltInActionAn
     Form->SetAttributes(nullptr);
 }
 
+// The form's write path: a value typed into the open editor counts as an unsaved change before
+// it is taken; the save takes it and stores the record on the server; a server's refusal raises
+// its text and keeps the edit, unsaved; the revert closes the editor without its value and undoes
+// the record's edits; a read-only form holds nothing to save.
+TEST_F(AttributesMask, ATypedValueIsSavedWithItsRecordARefusalKeepsItAndARevertUndoesIt) {
+    LogIn(true);
+    const TRef<TDataRecord> record = Record(Customer.get());
+    record->InternalSetValueByIndex(record->IndexOfField(QStringLiteral("NAME")), QStringLiteral("Nora"), false);
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->SetRecord(record.get());
+    EXPECT_FALSE(Form->HasUnsavedChanges());
+    const auto type = [&](const QString& AText) {
+        Form->FocusField(QStringLiteral("CITY"));
+        auto* editor = qobject_cast<QLineEdit*>(Form->ActiveValueEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, AText);
+    };
+    type(QStringLiteral("Graz"));
+    EXPECT_TRUE(Form->HasUnsavedChanges()) << "the typing counts before the editor gives it up";
+    EXPECT_FALSE(record->IsModified());
+
+    Server->Refusal = QStringLiteral("The value of CITY is too long");
+    EXPECT_EQ(Thrown([&] { Form->SaveChanges(); }), Server->Refusal);
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Graz")) << "the edit stays";
+    EXPECT_TRUE(record->IsModified());
+    EXPECT_TRUE(Form->HasUnsavedChanges());
+
+    Server->Refusal.clear();
+    Server->Calls.clear();
+    EXPECT_TRUE(Form->SaveChanges());
+    EXPECT_FALSE(record->IsModified());
+    EXPECT_FALSE(Form->HasUnsavedChanges());
+    EXPECT_FALSE(Server->Calls.filter(QStringLiteral("Record")).isEmpty()) << Server->Calls.join(u'|').toStdString();
+
+    type(QStringLiteral("Wels"));
+    Form->DiscardChanges();
+    EXPECT_FALSE(Form->ActiveValueEditor());
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Graz"));
+    EXPECT_FALSE(Form->HasUnsavedChanges());
+
+    record->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Linz"));
+    Form->SetReadOnly(true);
+    EXPECT_FALSE(Form->HasUnsavedChanges()) << "a read-only form holds nothing to save";
+    Form->SetRecord(TVariant());
+}
+
 } // namespace

@@ -58,10 +58,13 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <map>
@@ -288,6 +291,79 @@ TEST_F(DesktopWalkE2ETest, TheRecordFormSavesAContactThatASecondSessionReads) {
         if (value.toObject().value(QStringLiteral("ID")).toString().trimmed() == id)
             city = value.toObject().value(QStringLiteral("CITY")).toString();
     EXPECT_EQ(city, QStringLiteral("Salzburg"));
+}
+
+// The board's commands write through its form: Ctrl+S saves the city typed (still in the open
+// editor) and a second session reads it; the window's close asks about an unsaved edit and Cancel
+// keeps it; Ctrl+N gives the form a new contact that Ctrl+S saves; Delete asks and deletes it.
+TEST_F(DesktopWalkE2ETest, TheBoardsSaveNewAndDeleteCommandsWriteThroughItsForm) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard());
+    // The next modal window's texts kept, and its button of that caption clicked.
+    const auto answer = [this](const QString& AButton, QStringList& ATexts) {
+        OnModal([AButton, &ATexts](QWidget* AModal) {
+            for (const QLabel* label : AModal->findChildren<QLabel*>())
+                ATexts << label->text();
+            for (QAbstractButton* button : AModal->findChildren<QAbstractButton*>())
+                if (button->text().remove(u'&') == AButton) button->click();
+        });
+    };
+    const auto contacts = [&] {
+        QMap<QString, QString> cities;
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        for (const auto& value : Records(read))
+            cities.insert(value.toObject().value(QStringLiteral("PERSON")).toString(),
+                          value.toObject().value(QStringLiteral("CITY")).toString());
+        return cities;
+    };
+    const QString person = V2Str(fForm->Record()->GetValueByName(QStringLiteral("PERSON")));
+    // A value typed into the form's row, the window active again after a dialog.
+    const auto type = [&](const char* AField, const QString& AText) {
+        fWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fWindow));
+        fForm->setFocus();
+        fForm->FocusField(QLatin1String(AField));
+        auto* editor = qobject_cast<QLineEdit*>(fForm->ActiveValueEditor());
+        ASSERT_NE(editor, nullptr) << AField;
+        editor->selectAll();
+        QTest::keyClicks(editor, AText);
+    };
+    type("CITY", QStringLiteral("Villach"));
+    EXPECT_EQ(Script(QStringLiteral("return App.instances.find((a) => a.name === 'FirstApp.Board').modified")),
+              QStringLiteral("true"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts().value(person) == u"Villach"; }, 10000))
+        << Rows().join(u'|').toStdString();
+
+    // An unsaved edit: the window's close asks, and Cancel keeps the window and the edit.
+    type("CITY", QStringLiteral("Steyr"));
+    QStringList asked;
+    answer(QStringLiteral("Cancel"), asked);
+    fWindow->close();
+    EXPECT_FALSE(asked.filter(QStringLiteral("unsaved changes")).isEmpty()) << asked.join(u'|').toStdString();
+    ASSERT_TRUE(fWindow) << "Cancel keeps the window";
+    EXPECT_TRUE(fWindow->isVisible());
+    EXPECT_TRUE(fForm->HasUnsavedChanges());
+
+    // New: an empty contact in the form, saved with Ctrl+S; Delete asks and deletes it.
+    fForm->DiscardChanges();
+    QTest::keyClick(fWindow, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->Record() && fForm->Record()->IsNew(); }, 5000));
+    type("PERSON", QStringLiteral("Zora"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(fWindow, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts().contains(QStringLiteral("Zora")); }, 10000))
+        << Rows().join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return firstAppBoard.records.focused?.person")) == u"Zora"; }, 5000));
+    QStringList confirmed;
+    answer(QStringLiteral("Yes"), confirmed);
+    QToolButton* remove = nullptr;
+    for (QToolButton* button : fWindow->ToolbarButtons())
+        if (button->text().remove(u'&') == u"Delete") remove = button;
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_FALSE(confirmed.filter(QStringLiteral("Zora")).isEmpty()) << confirmed.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !contacts().contains(QStringLiteral("Zora")); }, 10000));
 }
 
 TEST_F(DesktopWalkE2ETest, TheBoardsChartExportsAsPngAndItsReportPrintsToPdf) {

@@ -87,6 +87,16 @@ protected:
         return editor ? editor->findChild<QLineEdit*>() : nullptr;
     }
 
+    // The NAME cell of the row typed over in its editor and written.
+    void TypeName(int32_t ARow, const QString& AText) {
+        Focus(ARow, 1);
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        QLineEdit* line = LineEditor();
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, AText);
+        Commit(line);
+    }
     // Enter writes the value and closes the editor from the event loop.
     void Commit(QLineEdit* ALine) {
         QTest::keyClick(ALine, Qt::Key_Return);
@@ -379,6 +389,84 @@ TEST_F(RecordsViewCellEditingTest, TheOpenButtonOfAnImageCellLoadsTheChosenPictu
         }
         TearDown();
     }
+}
+
+// A row whose cells were edited is saved once the focus leaves it, for another row or for another
+// control of the window, not while it stays; a refused save keeps the edit, takes the focus back
+// to the row and tells the refusal there (the row's tool tip, the panel's save error) until a
+// save goes through.
+TEST_F(RecordsViewCellEditingTest, AnEditedRowIsSavedAsTheFocusLeavesItAndARefusalStaysOnTheRow) {
+    const QString refusal = QStringLiteral("The value of NAME label is refused");
+    QStringList saved;
+    QStringList told;
+    gTestRecordSave = [&](TRecord* ARecord) {
+        const QString name = V2Str(ARecord->GetValueByIndex(1));
+        if (name == u"refused") throw Exception(refusal);
+        saved << name;
+    };
+    fView->OnRecordSaveError = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant&,
+                                   const QString& AError) { told << AError; };
+    ShowSet(false);
+    fView->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
+    TypeName(0, QStringLiteral("First"));
+    QTest::qWait(50);
+    EXPECT_TRUE(saved.isEmpty()) << "not while the row keeps the focus";
+    EXPECT_TRUE(fSet->Get(0)->IsModified());
+    Focus(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 2000));
+    EXPECT_EQ(saved, QStringList{QStringLiteral("First")});
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
+    EXPECT_TRUE(Data()->EditedRecord().IsEmpty());
+
+    TypeName(1, QStringLiteral("refused"));
+    Focus(2, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+    EXPECT_EQ(told, QStringList{refusal});
+    EXPECT_EQ(Data()->GetFocusedRecordIndex(), 1) << "the focus goes back to the refused row";
+    EXPECT_EQ(V2Str(fSet->Get(1)->GetValueByIndex(1)), QStringLiteral("refused")) << "the edit stays";
+    EXPECT_TRUE(fSet->Get(1)->IsModified());
+    EXPECT_EQ(Data()->RowSaveError(1), refusal);
+    EXPECT_TRUE(Data()->RowSaveError(2).isEmpty());
+    EXPECT_EQ(Data()->Model()->index(1, 0).data(Qt::ToolTipRole).toString(), refusal);
+    EXPECT_EQ(Data()->Model()->index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("2"));
+    EXPECT_EQ(saved.size(), 1);
+
+    // Put right, it goes once the focus is in another control of the window.
+    TypeName(1, QStringLiteral("Second"));
+    QLineEdit other(fView.get());
+    other.show();
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 2000)) << saved.join(u',').toStdString();
+    EXPECT_EQ(saved.last(), QStringLiteral("Second"));
+    EXPECT_TRUE(Data()->RowSaveError(1).isEmpty());
+    EXPECT_FALSE(fSet->Get(1)->IsChanged());
+    EXPECT_EQ(told.size(), 1);
+    gTestRecordSave = nullptr;
+}
+
+// A row edited and not left yet: the panel tells so, and discards the edit or saves it, as a
+// window's close asks it to.
+TEST_F(RecordsViewCellEditingTest, ARowsPendingEditIsDiscardedOrSavedThroughThePanel) {
+    QStringList saved;
+    gTestRecordSave = [&](TRecord* ARecord) { saved << V2Str(ARecord->GetValueByIndex(1)); };
+    ShowSet(false);
+    fView->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fView.get()));
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    TypeName(0, QStringLiteral("Dropped"));
+    EXPECT_TRUE(fView->HasUnsavedRowEdits());
+    fView->DiscardRowEdits();
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    // The record's own cancel undoes the edit (these test rows keep no values read before).
+    EXPECT_NE(V2Str(fSet->Get(0)->GetValueByIndex(1)), QStringLiteral("Dropped"));
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
+    TypeName(0, QStringLiteral("Kept"));
+    EXPECT_TRUE(fView->SaveRowEdits());
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Kept")});
+    EXPECT_FALSE(fView->HasUnsavedRowEdits());
+    EXPECT_FALSE(fSet->Get(0)->IsChanged());
+    gTestRecordSave = nullptr;
 }
 
 } // namespace

@@ -22,14 +22,22 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <functional>
 #include <vector>
 
 namespace RecordsViewTests {
+
+// What a test record's save runs before it goes on (an exception refuses the save); none by default.
+inline std::function<void(TRecord*)> gTestRecordSave;
 
 class TTestRecord : public TRecord {
 public:
     using TRecord::TRecord;
     TRef<TRecord> CreateRecord() override { return TRef<TRecord>(new TTestRecord(fSession, fFields, nullptr)); }
+    void BeforeSave(bool& AContinue) override {
+        if (gTestRecordSave) gTestRecordSave(this);
+        TRecord::BeforeSave(AContinue);
+    }
     QString ObjectType() override { return QStringLiteral("test"); }
     QString KeyField() override { return QStringLiteral("ID"); }
 };

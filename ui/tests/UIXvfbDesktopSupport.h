@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace CalvenorE2E {
@@ -52,7 +53,7 @@ protected:
     // The visible main window whose title is "Quorvane - " and the page's caption; empty when none.
     QByteArray WindowOn(pid_t ADesktop, const QString& ACaption) const {
         return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^Quorvane - %1$").arg(ACaption)})
+                                  QStringLiteral("^Quorvane - %1$").arg(QRegularExpression::escape(ACaption))})
             .split('\n')
             .value(0);
     }

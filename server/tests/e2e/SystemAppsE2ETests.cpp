@@ -71,6 +71,7 @@ TEST_F(SystemAppsE2ETest, AFreshSystemShipsTheAppsWithTheirFilesWhichEveryUserRe
     } apps[] = {
         {"00000000000000000000000000100000", "System.Internals.EntryApp", {"index.mjs"}},
         {"00000000000000000000000000100001", "System.Internals.Container", {"index.mjs"}},
+        {"00000000000000000000000000100002", "System.Internals.DataEditorApp", {"index.mjs"}},
         {"00000000000000000000000000100054", "System.Internals.SchedulerApp", {"index.mjs", "schedule.mjs"}},
     };
     for (const auto& app : apps) {

@@ -174,12 +174,15 @@ declare class AttributesView extends View {
   layout: Attributes | Attribute[];
   fields: any[];
   focused: Attribute | __field | string;
+  readonly modified: boolean;
   expand(): void;
   collapse(): void;
   focusLeft(): void;
   focusRight(): void;
   focusUp(): void;
   focusDown(): void;
+  save(): boolean;
+  revert(): void;
   select(handler: (e: AttributesViewSelectEvent)=>any): any;
   changing(handler: (e: AttributesViewChangeEvent)=>any): any;
   change(handler: (e: AttributesViewChangeEvent)=>any): any;

@@ -390,12 +390,15 @@ class AttributesView extends View {
   set fields(value) { this.call("setFields", value); }
   get focused() { return this.call("getFocused"); }
   set focused(value) { this.call("setFocused", value); }
+  get modified() { return this.call("getModified"); }
   expand() { this.call("expand"); }
   collapse() { this.call("collapse"); }
   focusLeft() { this.call("focusLeft"); }
   focusRight() { this.call("focusRight"); }
   focusUp() { this.call("focusUp"); }
   focusDown() { this.call("focusDown"); }
+  save() { return this.call("save"); }
+  revert() { this.call("revert"); }
   select(handler) { return this.event("select", handler); }
   changing(handler) { return this.event("changing", handler); }
   change(handler) { return this.event("change", handler); }

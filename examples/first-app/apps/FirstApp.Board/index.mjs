@@ -1,7 +1,9 @@
 // The first app's board on the desktop: a page with the contacts in a records view, the focused
 // contact in a record form beside it, the ten largest amounts as a chart and the contacts grouped by
-// city as a report. Started from the navigation; the board stays reachable as
-// globalThis.firstAppBoard for the desktop's own scripts (save, print, export).
+// city as a report. Its commands (tool bar, menu and keys) save the form's contact, start a new one
+// and delete one; an unsaved edit is asked about before the window closes. Started from the
+// navigation; the board stays reachable as globalThis.firstAppBoard for the desktop's own scripts
+// (save, print, export).
 import { Contact } from 'class:Contact';
 
 import { dirname, join } from 'node:path';
@@ -135,16 +137,83 @@ export class Board extends App {
     }));
 
     const board = { page, records, form, chart, splitter, report, points: largest.length };
-    // The focused contact with what the form changed.
-    board.save = () => {
-      const contact = records.focused;
-      if (contact) contact.save();
-      return contact ? contact.id : null;
-    };
+    this.board = board;
+    // The contact in the form with what the form changed.
+    board.save = () => (this.save() ? this.contact()?.getField('ID').value ?? null : null);
     // The chart as a PNG file, the report as a PDF file.
     board.exportChart = (path) => chart.call('saveToFile', path);
     board.exportReport = (path) => report.call('export', path);
     globalThis.firstAppBoard = board;
     return board.points;
+  }
+
+  // The contact the form shows: a new one it was given, else the focused one.
+  contact() {
+    return this.shown ?? this.board?.records.focused;
+  }
+
+  // The form holds an edit the server lacks: the window asks before it closes.
+  get modified() {
+    return !!this.board && !this.board.form.disposed && !!this.board.form.modified;
+  }
+
+  // The form's contact saved; what the server refuses is told, with its field focused, and the
+  // edit stays. A new contact joins the list once saved.
+  save() {
+    if (!this.board) return false;
+    const form = this.board.form;
+    try {
+      if (form.save() === false) return false;
+    } catch (e) {
+      const text = String(e?.message ?? e);
+      UI.messages.addError(text);
+      for (const name of ['PERSON', 'CITY', 'AMOUNT'])
+        if (text.includes(name)) {
+          form.focused = name;
+          break;
+        }
+      return false;
+    }
+    if (this.shown) this.list(this.shown);
+    return true;
+  }
+
+  // The contacts again from the server, the form on the focused one (the given contact's row).
+  list(focused) {
+    const { records, form } = this.board;
+    this.shown = undefined;
+    records.source = Contact.orderBy(Contact.person).select();
+    if (focused) records.focused = focused;
+    else records.goToFirst();
+    form.source = records;
+  }
+
+  // A new contact in the form, once the one it shows was saved.
+  newContact() {
+    if (this.modified && !this.save()) return null;
+    const contact = new Contact();
+    this.shown = contact;
+    this.board.form.source = contact;
+    this.board.form.focus();
+    return contact;
+  }
+
+  // The contact in the form deleted on the server once the user said yes.
+  remove() {
+    const contact = this.contact();
+    if (!contact) return false;
+    if (!UI.confirm(`Delete the contact ${contact.person ?? ''}?`)) return false;
+    if (!contact.isNew) contact.delete();
+    this.list();
+    return true;
+  }
+
+  get commands() {
+    return [
+      { group: 'Contacts', label: 'Save', shortcut: 'Ctrl+S', icon: 'save', command: () => this.save() },
+      { group: 'Contacts', label: 'New', shortcut: 'Ctrl+N', icon: 'add', command: () => this.newContact() },
+      { group: 'Contacts', label: 'Delete', shortcut: 'Ctrl+Shift+Del', icon: 'delete', enabled: () => !!this.contact(),
+        command: () => this.remove() },
+    ];
   }
 }

@@ -643,7 +643,12 @@ void TClassDesigner::SetRecord(const TVariant& AValue) {
 
 TRef<TDataClass> TClassDesigner::NewClassOf(TDataRecord* ARecord) {
     auto* classes = ARecord ? dynamic_cast<TDataClass*>(ARecord->GetDataClass()) : nullptr;
-    if (!classes || !ARecord->IsNew() || classes->GetName() != QLatin1String("SYS$CLASS")) return {};
+    if (!classes || classes->GetName() != QLatin1String("SYS$CLASS")) return {};
+    // A stored record of the class of classes (a row of a list of classes) is the session's class
+    // of that name.
+    if (!ARecord->IsNew())
+        return TRef<TDataClass>(ARecord->ClientSession()->GetDataClasses()->ClassByName(
+            V2Str(ARecord->GetValueByName(QStringLiteral("NAME"))).trimmed()));
     // A new record of the class of classes (a script's "new sysClass()") becomes a new class with
     // the values the record was given. The class is one of the session's class list, over its
     // fields: the list finds it by name once it is saved. The script's class of classes may order

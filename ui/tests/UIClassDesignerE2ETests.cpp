@@ -37,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 
 namespace ClassDesignerTests {
@@ -123,24 +122,17 @@ TEST_F(ClassDesignerE2ETest, EditModeLocksTheClassAndClearingGivesTheLockBack) {
     theirs->ExclusiveUnlock();
 }
 
-TEST_F(ClassDesignerE2ETest, AClassLockedByAnotherClientIsUnlockedOnlyThroughTheLockedRecordsApp) {
+TEST_F(ClassDesignerE2ETest, AClassLockedByAnotherClientIsUnlockedThroughTheLockedRecordsApp) {
     TDataClass* theirs = ClassOf(*fOther, "CONTACT");
     ASSERT_TRUE(theirs);
     ASSERT_TRUE(theirs->ExclusiveLock(true));
     TDataClass* contact = ClassOf(*fRoot, "CONTACT");
     fDesigner->SetDataClass(contact, false);
 
-    // Without the locked-records app even an administrator is only told.
+    // The set-up ships the locked-records app: "OK" leaves the class as it was and "Unlock" breaks
+    // the other client's lock.
     QStringList captions;
-    QStringList texts = Edit({QStringLiteral("OK")}, &captions);
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(captions, QStringList{QStringLiteral("OK")});
-    EXPECT_FALSE(fDesigner->IsEditing());
-
-    // With it, "OK" leaves the class as it was and "Unlock" breaks the other client's lock.
-    QTemporaryDir sources;
-    fApps = new TApplications(fRoot->Session());
-    SaveAppOfThreeFiles(*fApps, QStringLiteral("System.Management.LockedRecords"), sources.path());
+    QStringList texts;
     captions.clear();
     texts = Edit({QStringLiteral("OK")}, &captions);
     EXPECT_EQ(captions, QStringList{QStringLiteral("Unlock|OK")});

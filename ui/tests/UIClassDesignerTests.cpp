@@ -397,7 +397,8 @@ TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
     EXPECT_EQ(designer->DataClass(), nullptr);
     EXPECT_EQ(designer->FieldsModel->rowCount(), 0);
     // A new record of the class of classes (a script's "new sysClass()") is a new class with the
-    // record's values and open boxes; the same record once stored, or another class's, is refused.
+    // record's values and open boxes; the same record once stored under a name the session has no
+    // class of, or another class's record, is refused.
     TRef<TDataRecord> fresh(new TDataRecord(session.get(), session->GetChickenEggDataClass(), nullptr));
     fresh->SetValueByName(QStringLiteral("NAME"), TVariant(QStringLiteral("FRESHNEW")));
     designer->SetSource(UIScript::VariantOf(fresh.get()));
@@ -417,6 +418,11 @@ TEST_F(ClassDesignerTest, TheSourceTakesOnlyDataClasses) {
         }
         EXPECT_EQ(message, QStringLiteral("DataClassView.Source accepts only DataClass or RecordsView objects!"));
     }
+    // A stored record of the class of classes, a row of a list of classes, is the session's class
+    // of its name.
+    fresh->SetValueByName(QStringLiteral("NAME"), TVariant(shop->GetName()));
+    designer->SetSource(UIScript::VariantOf(fresh.get()));
+    EXPECT_EQ(designer->DataClass(), shop);
 }
 
 TEST_F(ClassDesignerTest, ARecordsViewFeedsTheDesignerUntilAnotherSourceIsSet) {

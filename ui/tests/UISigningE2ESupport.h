@@ -29,16 +29,7 @@ public:
         AClient.JSEngineCreate();
         AClient.JSContextCreate(false);
         fApps = TRef<TApplications>(new TApplications(AClient.Session()));
-        // The parents of the system's signers and converters.
-        for (const auto& [name, id] : {std::pair{QStringLiteral("Signers"), ClientPlugins::SSignersParentID},
-                                       std::pair{QStringLiteral("Converters"), ClientPlugins::SConvertersParentID}}) {
-            auto* parent = static_cast<TApplication*>(fApps->Add());
-            parent->SetName(name);
-            parent->SetLabel(name);
-            parent->SetKind(QStringLiteral("A"));
-            parent->SetValueByName(QStringLiteral("ID"), id);
-            parent->Save();
-        }
+        // Below the parents of the system's signers and converters, which every set-up ships.
         App(QStringLiteral("Signers.pdf"), ClientPlugins::SSignersParentID,
             "import { readFileSync, writeFileSync } from 'node:fs';\n"
             "export const pdf = { sign: async (fin, fout, cert) => {\n"

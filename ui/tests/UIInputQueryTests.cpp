@@ -1,13 +1,18 @@
 // The standard input boxes: the prompts above their boxes in order, the values they start with,
-// OK handing back what was typed and Cancel leaving the values as they were.
+// OK handing back what was typed and Cancel leaving the values as they were; the font dialog with
+// its colour.
 #include "ui/tests/UITestSupport.h"
 
+#include "ui/framework/UI.FontColorDlg.h"
 #include "ui/framework/UI.InputQuery.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -69,6 +74,38 @@ TEST(InputQuery, CancelOrEscapeKeepsTheValueAndALongPromptFitsTheBox) {
                                     QTest::keyClick(box.Edits[0], Qt::Key_Return);
                                 }));
     EXPECT_EQ(value, QStringLiteral("1500"));
+}
+
+TEST(FontColorDialog, OffersTheFontAndTheColourAndOkReturnsBoth) {
+    QFont start(QStringLiteral("DejaVu Sans"), 11);
+    TFontColorDialog dialog(start, QColor(200, 10, 10));
+    EXPECT_EQ(dialog.SelectedFont().pointSize(), 11);
+    EXPECT_EQ(dialog.SelectedColor(), QColor(200, 10, 10));
+    EXPECT_EQ(dialog.btnColor->text(), QStringLiteral("#c80a0a"));
+    EXPECT_EQ(dialog.btnColor->icon().pixmap(dialog.btnColor->iconSize()).toImage().pixelColor(5, 5), QColor(200, 10, 10));
+    // The colour button opens the colour chooser; its choice is taken, a cancelled one is not.
+    for (const bool accept : {true, false}) {
+        WithModal<bool>([&] { dialog.btnColor->click(); return true; }, [&](QDialog& AChooser) {
+            auto& chooser = dynamic_cast<QColorDialog&>(AChooser);
+            EXPECT_EQ(chooser.currentColor(), dialog.SelectedColor());
+            chooser.setCurrentColor(accept ? QColor(0, 90, 180) : QColor(1, 2, 3));
+            if (accept) chooser.accept(); else chooser.reject();
+        });
+        EXPECT_EQ(dialog.SelectedColor(), QColor(0, 90, 180)) << accept;
+    }
+    // The font chosen in the embedded chooser comes back with its effects.
+    QFont bold = start;
+    bold.setBold(true);
+    bold.setUnderline(true);
+    bold.setPointSize(14);
+    dialog.FontChooser->setCurrentFont(bold);
+    const bool ok = WithModal<bool>([&] { return dialog.exec() == QDialog::Accepted; },
+                                    [&](QDialog&) { dialog.btnOK->click(); });
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(dialog.SelectedFont().bold());
+    EXPECT_TRUE(dialog.SelectedFont().underline());
+    EXPECT_EQ(dialog.SelectedFont().pointSize(), 14);
+    EXPECT_EQ(dialog.SelectedColor(), QColor(0, 90, 180));
 }
 
 } // namespace

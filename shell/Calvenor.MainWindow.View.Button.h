@@ -26,7 +26,8 @@ public:
     void SetIcon(const TVariant& AValue);
     TIconsImageList* Images() const { return fImages; }
     void SetImages(TIconsImageList* AValue) { fImages = AValue; }
-    // 0 left, 1 right, 2 top, 3 bottom of the caption; Qt's button draws left and right.
+    // 0 left, 1 right, 2 top, 3 bottom of the caption; above and below are drawn by the button
+    // itself, on the style's face.
     int32_t IconAlignment() const { return fIconAlignment; }
     void SetIconAlignment(int32_t AValue);
     // Kept for the scripts; the caption is drawn on one line.
@@ -72,6 +73,8 @@ private:
     // The pressed look dropped after a command of the menu.
     void ClearPressed();
     void PaintTransparent(QPainter& APainter);
+    // The icon and the caption where TransparentLayout places them, moved by the shift.
+    void PaintGlyphAndCaption(QPainter& APainter, QPoint AShift);
 
     TVariant fIcon;
     TIconsImageList* fImages = nullptr;

@@ -348,23 +348,39 @@ void TButton::PaintTransparent(QPainter& APainter) {
         face.state |= pressed ? QStyle::State_Sunken : QStyle::State_MouseOver | QStyle::State_Raised;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &face, &APainter, this);
     }
+    // Pressed, both move one pixel right and down.
+    PaintGlyphAndCaption(APainter, pressed ? QPoint(1, 1) : QPoint());
+}
+
+void TButton::PaintGlyphAndCaption(QPainter& APainter, QPoint AShift) {
+    const bool enabled = isEnabled();
     const QPixmap image = icon().pixmap(iconSize(), enabled ? QIcon::Normal : QIcon::Disabled);
     const QSize glyph = icon().isNull() ? QSize() : image.deviceIndependentSize().toSize();
     const QSize caption = text().isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text());
     QRect glyphRect, textRect;
     TransparentLayout(size(), glyph, caption, glyphRect, textRect);
-    // Pressed, both move one pixel right and down.
-    const QPoint shift = pressed ? QPoint(1, 1) : QPoint();
-    if (!glyphRect.isEmpty()) APainter.drawPixmap(glyphRect.topLeft() + shift, image);
+    if (!glyphRect.isEmpty()) APainter.drawPixmap(glyphRect.topLeft() + AShift, image);
     if (textRect.isEmpty()) return;
     APainter.setPen(enabled ? palette().color(QPalette::ButtonText) : TStyleColors::ToQColor(TStyleColors::GrayText));
-    APainter.drawText(textRect.translated(shift), Qt::AlignCenter | Qt::TextDontClip, text());
+    APainter.drawText(textRect.translated(AShift), Qt::AlignCenter | Qt::TextDontClip, text());
 }
 
 void TButton::paintEvent(QPaintEvent* AEvent) {
     if (fTransparent) {
         QPainter painter(this);
         PaintTransparent(painter);
+    } else if (fIconAlignment == 2 || fIconAlignment == 3) {
+        // Qt's button puts the icon beside its caption only: the face and the focus frame come
+        // from the style, the icon above or below the caption from the layout of the flat look.
+        QStyleOptionButton face;
+        initStyleOption(&face);
+        face.text.clear();
+        face.icon = QIcon();
+        QPainter painter(this);
+        style()->drawControl(QStyle::CE_PushButton, &face, &painter, this);
+        const QPoint shift(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &face, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &face, this));
+        PaintGlyphAndCaption(painter, isDown() || isChecked() ? shift : QPoint());
     } else {
         TNative::paintEvent(AEvent);
     }

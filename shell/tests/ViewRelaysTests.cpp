@@ -117,6 +117,44 @@ TEST(ViewHostButton, TheDropDownPartIsTheRightmost24UnitsAndPaintsItsLineAndArro
     EXPECT_EQ(button.GetIcon().AsString(), QStringLiteral("save"));
 }
 
+// The bounding box of the pixels of one colour in a picture.
+QRect PixelsOf(const QImage& AImage, const QColor& AColor) {
+    QRect box;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            if (AImage.pixelColor(x, y) == AColor) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(ViewHostButton, AnOpaqueButtonDrawsItsIconOnTheSideTheScriptSets) {
+    // A red square of 16 and a caption: the icon's box against the caption's middle line.
+    QPixmap red(16, 16);
+    red.fill(QColor(255, 0, 0));
+    TButton button;
+    button.resize(120, 60);
+    button.setText(QStringLiteral("Caption"));
+    button.setIcon(QIcon(red));
+    button.setIconSize(QSize(16, 16));
+    button.show();
+    const struct {
+        int32_t Alignment;
+        bool Above, Below, LeftOfMiddle;
+    } rows[] = {{0, false, false, true}, {1, false, false, false}, {2, true, false, false}, {3, false, true, false}};
+    for (const auto& row : rows) {
+        button.SetIconAlignment(row.Alignment);
+        const QRect glyph = PixelsOf(button.grab().toImage(), QColor(255, 0, 0));
+        ASSERT_EQ(glyph.size(), QSize(16, 16)) << row.Alignment;
+        EXPECT_EQ(glyph.bottom() < 30, row.Above) << row.Alignment;
+        EXPECT_EQ(glyph.top() >= 30, row.Below) << row.Alignment;
+        EXPECT_EQ(glyph.right() < 60, row.LeftOfMiddle) << row.Alignment;
+        if (row.Above || row.Below) EXPECT_EQ(glyph.left(), 52) << "centred across: " << row.Alignment;
+    }
+    // Pressed, the icon moves with the style's shift; the layout stays.
+    button.SetIconAlignment(3);
+    button.setDown(true);
+    EXPECT_GE(PixelsOf(button.grab().toImage(), QColor(255, 0, 0)).top(), 30);
+}
+
 TEST(ViewHostButton, ATransparentButtonShowsNoFaceUntilTheMouseIsOverItAndLaysOutItsGlyphAndText) {
     // The glyph's side of the text, centred across, spaced 4 apart; no spacing without text.
     const struct {

@@ -16,9 +16,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 class TFieldPropertyGridModel : public QAbstractItemModel {
 public:
@@ -295,6 +298,27 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    }
+    void updateEditorGeometry(QWidget* AEditor, const QStyleOptionViewItem& AOption,
+                              const QModelIndex& AIndex) const override {
+        QStyledItemDelegate::updateEditorGeometry(AEditor, AOption, AIndex);
+        auto* cell = dynamic_cast<TGridCellEditor*>(AEditor);
+        auto* text = cell ? qobject_cast<QAbstractScrollArea*>(cell->Inner) : nullptr;
+        if (!text || !(qobject_cast<QPlainTextEdit*>(text) || qobject_cast<QTextEdit*>(text))) return;
+        // A memo or a rich text opens over the rows below as a box of five lines (or above them
+        // when the grid ends sooner), the width of its cell.
+        const int frame = text->frameWidth() * 2 + 2 * 2;
+        const int lines = cell->fontMetrics().lineSpacing() * 5 + frame +
+                          (text->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                               ? text->horizontalScrollBar()->sizeHint().height()
+                               : 0);
+        QRect box = AOption.rect;
+        box.setHeight(std::max(box.height(), lines));
+        const QRect area = fGrid->viewport()->rect();
+        if (box.bottom() > area.bottom()) box.moveBottom(std::max(area.bottom(), AOption.rect.bottom()));
+        if (box.top() < area.top()) box.moveTop(area.top());
+        AEditor->setGeometry(box);
+        AEditor->raise();
     }
     void destroyEditor(QWidget* AEditor, const QModelIndex& AIndex) const override {
         // A closed editor that loses the focus on its way out posts nothing.

@@ -7,11 +7,13 @@
 #include "Common/Common.IniFile.h"
 
 #include <QAbstractItemDelegate>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <set>
 
@@ -294,11 +296,29 @@ void TIDEWindow::ColorWatchNodes() {
     --fWatchTreeUpdating;
 }
 
+bool TIDEWindow::WatchExpansionRefused(QTreeWidgetItem* AItem) const {
+    return AItem && !AItem->isExpanded() && AItem->childCount() > 0 && (!_paused || !EntryOf(AItem));
+}
+
+bool TIDEWindow::WatchTreeMouse(QObject* AViewport, QEvent* AEvent) {
+    if (fWatchMouseForwarding) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+    if (!WatchExpansionRefused(WatchTreeView_->itemAt(mouse->position().toPoint()))) return false;
+    // The click still selects and edits; only its expansion is refused.
+    fWatchMouseForwarding = true;
+    WatchTreeView_->setItemsExpandable(false);
+    QCoreApplication::sendEvent(AViewport, AEvent);
+    WatchTreeView_->setItemsExpandable(true);
+    fWatchMouseForwarding = false;
+    return true;
+}
+
 void TIDEWindow::WatchTree_ItemExpanded(QTreeWidgetItem* AItem) {
     if (fWatchTreeUpdating > 0) return;
     TWatchExpression* entry = EntryOf(AItem);
     if (!_paused || !entry) {
-        // Qt cannot refuse an expansion: it is undone.
+        // The mouse and the keys are refused beforehand (WatchTreeMouse, WatchTreeKey); an
+        // expansion by code is taken back.
         ++fWatchTreeUpdating;
         AItem->setExpanded(false);
         --fWatchTreeUpdating;
@@ -448,6 +468,9 @@ bool TIDEWindow::WatchTreeKey(QKeyEvent* AEvent) {
     if (WatchEditing()) return false;
     const bool ctrl = (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
     switch (AEvent->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Plus: return WatchExpansionRefused(WatchTreeView_->currentItem());
+    case Qt::Key_Asterisk: return !_paused;
     case Qt::Key_F2: WatchEdit(); return true;
     case Qt::Key_Delete: WatchDelete(); return true;
     case Qt::Key_X:

@@ -252,6 +252,7 @@ void TIDEWindow::Build() {
     WatchTreeView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WatchTreeView_->setContextMenuPolicy(Qt::CustomContextMenu);
     WatchTreeView_->installEventFilter(this);
+    WatchTreeView_->viewport()->installEventFilter(this);
     connect(WatchTreeView_, &QTreeWidget::itemExpanded, this, &TIDEWindow::WatchTree_ItemExpanded);
     connect(WatchTreeView_, &QTreeWidget::itemCollapsed, this, &TIDEWindow::WatchTree_ItemCollapsed);
     connect(WatchTreeView_, &QTreeWidget::itemChanged, this, &TIDEWindow::WatchTree_ItemChanged);
@@ -613,6 +614,10 @@ void TIDEWindow::Editor_OnKeyDown(QObject*, QKeyEvent* AEvent) {
 bool TIDEWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AWatched == WatchTreeView_ && AEvent->type() == QEvent::KeyPress)
         return WatchTreeKey(static_cast<QKeyEvent*>(AEvent));
+    if (WatchTreeView_ && AWatched == WatchTreeView_->viewport() &&
+        (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonRelease ||
+         AEvent->type() == QEvent::MouseButtonDblClick))
+        return WatchTreeMouse(AWatched, AEvent);
     if (AEvent->type() == QEvent::KeyPress) {
         // The key of a widget of this window only, so that another IDE window keeps its tabs.
         auto* widget = qobject_cast<QWidget*>(AWatched);

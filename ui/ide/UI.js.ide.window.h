@@ -271,6 +271,10 @@ private:
     void WatchTree_ItemChanged(QTreeWidgetItem* AItem);
     void PopupMenu_WatchPopup(const QPoint& APos);
     bool WatchTreeKey(QKeyEvent* AEvent);
+    // Whether a user's expansion of the node is refused: while running, or a node without an entry.
+    bool WatchExpansionRefused(QTreeWidgetItem* AItem) const;
+    // A press or a double click in the tree's viewport, handled without expanding a refused node.
+    bool WatchTreeMouse(QObject* AViewport, QEvent* AEvent);
     bool WatchEditing() const;
     TWatchTreeNode* SelectedWatchNode() const;
     TWatchTreeNode* FindWatchNode(TWatchExpression* AEntry) const;
@@ -301,6 +305,7 @@ private:
     // A watch node whose text the program sets: its change is no edit.
     int fWatchTreeUpdating = 0;
     QTreeWidgetItem* fEditingWatch = nullptr;
+    bool fWatchMouseForwarding = false;
 
     TVisualPanel* LayoutRoot = nullptr;
     TPageControlEx* _MainPageControl = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.ClassesDlg.h"
 #include "ui/framework/UI.ClassesView.h"
+#include "ui/framework/UI.InputQuery.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/records/UI.QueryEditorDlg.h"
@@ -28,11 +29,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QSet>
 #include <QTreeView>
 
@@ -293,22 +291,11 @@ void TPackageManager::ChangeID(const QString& AID, const QString& AName) {
 void TPackageManager::ChangeIDClick() {
     auto* app = dynamic_cast<TApplication*>(TRecord::FromVariant(fSource));
     if (!app) return;
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ChangeIDDialog"));
-    dialog.setWindowTitle(QStringLiteral("Change Module ID"));
-    auto* form = new QFormLayout(&dialog);
-    auto* id = new QLineEdit(app->GetIDText(), &dialog);
-    id->setObjectName(QStringLiteral("ID"));
-    auto* name = new QLineEdit(app->GetName(), &dialog);
-    name->setObjectName(QStringLiteral("Name"));
-    form->addRow(QStringLiteral("ID:"), id);
-    form->addRow(QStringLiteral("Name:"), name);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return;
-    ChangeID(id->text().trimmed(), name->text().trimmed());
+    QStringList values{app->GetIDText(), app->GetName()};
+    if (!InputQuery(QStringLiteral("Change Module ID"), {QStringLiteral("ID:"), QStringLiteral("Name:")}, values, this))
+        return;
+    // Both values confirmed unchanged change nothing (ChangeID).
+    ChangeID(values[0].trimmed(), values[1].trimmed());
 }
 
 void TPackageManager::AddData(TPackageChangeInfo* AEntry, TDataRecords* ARead) {
@@ -374,20 +361,12 @@ void TPackageManager::AddDataClick() {
     };
     open();
     if (limit > 0 && records->Count() == limit) {
-        QDialog ask(this);
-        ask.setObjectName(QStringLiteral("MaxRecordsDialog"));
-        ask.setWindowTitle(QStringLiteral("Maximum records limit acheved"));
-        auto* form = new QFormLayout(&ask);
-        auto* value = new QLineEdit(limitText, &ask);
-        form->addRow(QStringLiteral("Change the maximum number of records retrieved to "), value);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
-        connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
-        form->addRow(buttons);
-        if (ask.exec() == QDialog::Accepted) {
-            const int wanted = value->text().trimmed().toInt(&ok);
+        QString value = limitText;
+        if (InputQuery(QStringLiteral("Maximum records limit acheved"),
+                       QStringLiteral("Change the maximum number of records retrieved to "), value, this)) {
+            const int wanted = value.trimmed().toInt(&ok);
             if (ok && wanted > 0 && wanted != records->Count()) {
-                Settings()->SetValue(QStringLiteral("MaxRecordsInData"), TVariant(value->text().trimmed()));
+                Settings()->SetValue(QStringLiteral("MaxRecordsInData"), TVariant(value.trimmed()));
                 records->Options()->MaxRecordCount = wanted;
                 records->Close();
                 open();

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -548,6 +549,40 @@ TEST_F(LookupTest, TheDefaultValueEditorTakesTheSizeAndMaskOfTheField) {
     EXPECT_TRUE(designer->InfoPane->toPlainText().startsWith(QStringLiteral("Error: ")))
         << designer->InfoPane->toPlainText().toStdString();
     EXPECT_EQ(designer->DefaultValueProperties()->MaxLength, 10);
+}
+
+// A memo's or a rich text's default opens over the rows below as a box of five lines, inside the
+// grid; Return there starts a new line and moving to another row stores the lines.
+TEST_F(LookupTest, AMemoOrRichTextDefaultOpensAsABoxOfSeveralRows) {
+    Focus(QStringLiteral("NOTE"));
+    grid->PostValue(R::DataType, TVariant(int32_t(dtMemo)));
+    const auto opened = [this]() -> QWidget* {
+        grid->setFocus();
+        grid->FocusRow(R::DefaultValue);
+        if (!grid->indexWidget(grid->RowIndex(R::DefaultValue))) grid->edit(grid->RowIndex(R::DefaultValue));
+        return grid->indexWidget(grid->RowIndex(R::DefaultValue));
+    };
+    for (const char* name : {"NOTE", "BODY"}) {
+        Focus(QLatin1String(name));
+        QWidget* cell = opened();
+        ASSERT_TRUE(cell) << name;
+        const QRect row = grid->visualRect(grid->RowIndex(R::DefaultValue));
+        EXPECT_GE(cell->height(), cell->fontMetrics().lineSpacing() * 5) << name;
+        EXPECT_GT(cell->height(), row.height() * 3) << name;
+        EXPECT_EQ(cell->width(), row.width()) << name;
+        EXPECT_TRUE(grid->viewport()->rect().contains(cell->geometry())) << name;
+        grid->CloseEditor();
+    }
+    Focus(QStringLiteral("NOTE"));
+    auto* memo = opened()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(memo);
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("one"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("two"));
+    grid->FocusRow(R::Label);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(V2Str(Own(QStringLiteral("NOTE"))->GetDefaultValue()), QStringLiteral("one\ntwo"));
 }
 
 TEST_F(LookupTest, ARichTextDefaultIsTrimmedAndAnEmptyOneClears) {

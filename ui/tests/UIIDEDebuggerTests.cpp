@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -484,6 +485,51 @@ TEST(IDEDebugger, WatchesShowScopesAndExpressionsAndKeepTheUsersOnes) {
     EXPECT_FALSE(ini.ReadBool(QStringLiteral("watch1"), QStringLiteral("Expand"), true));
     EXPECT_EQ(ini.ReadString(QStringLiteral("watch2"), QStringLiteral("Expression"), QString()), QStringLiteral("b.c"));
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("watch2"), QStringLiteral("Expand"), false));
+}
+
+// While the program runs, the mouse and the keys cannot open a node of the watch tree: the
+// click selects, nothing is requested, the tree never shows the node open; paused, it opens.
+TEST(IDEDebugger, TheWatchTreeRefusesAnExpansionWhileRunning) {
+    QFile::remove(TIDEWindow::WatchesFileName());
+    TDebugSession s;
+    s.Start();
+    TIDEWindow& ide = *s.Ide.Window;
+    s.Pause(QJsonArray{Frame(QStringLiteral("f"), QStringLiteral("file:///tmp/none.js"), 3, 1, 0, QString(),
+                             QJsonArray{Scope(QStringLiteral("local"), QStringLiteral("obj:local")),
+                                        Scope(QStringLiteral("global"), QStringLiteral("obj:global"))})});
+    QTreeWidget* tree = ide.WatchTreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 2; }, 5000));
+    s.Peer.Event(QStringLiteral("Debugger.resumed"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ide.IsPaused(); }, 5000));
+    s.Peer.ClearReceived();
+    QSignalSpy expanded(tree, &QTreeWidget::itemExpanded);
+    QTreeWidgetItem* local = tree->topLevelItem(0);
+    ASSERT_EQ(local->childCount(), 1) << "the placeholder";
+    const QRect rect = tree->visualItemRect(local);
+    const QPoint branch(rect.left() - tree->indentation() / 2, rect.center().y());
+    const QPoint text(rect.left() + 10, rect.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, branch);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text);
+    EXPECT_EQ(tree->currentItem(), local) << "the click still selects";
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Plus, Qt::Key_Asterisk}) {
+        tree->setFocus();
+        QTest::keyClick(tree, key);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(expanded.count(), 0);
+    EXPECT_FALSE(local->isExpanded());
+    EXPECT_FALSE(ide.Watches()->FindByExpression(QStringLiteral("local"))->expandProperties);
+    EXPECT_EQ(s.Peer.Count(QStringLiteral("Runtime.getProperties")), 0);
+
+    // Paused again: the same click on the branch opens it and fetches the properties.
+    s.Pause(QJsonArray{Frame(QStringLiteral("f"), QStringLiteral("file:///tmp/none.js"), 3, 1, 0, QString(),
+                             QJsonArray{Scope(QStringLiteral("local"), QStringLiteral("obj:local"))})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1; }, 5000));
+    local = tree->topLevelItem(0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, branch);
+    EXPECT_TRUE(local->isExpanded());
+    EXPECT_TRUE(s.Peer.WaitFor(QStringLiteral("Runtime.getProperties")));
+    ide.DebugStop(false);
 }
 
 TEST(IDEDebugger, AnyWatchExpressionSurvivesTheFile) {

@@ -10,6 +10,7 @@
 
 #include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.InputQuery.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.ProgressBar.h"
@@ -873,9 +874,28 @@ TEST_F(PackageManagerE2ETest, AClassComesWithWhatItDependsOnAndASaveAsksForWhatI
     builder.setParent(nullptr);
 
     // "Change ID" changes the record's ID, name and version without marking the package modified.
+    // Through its input box: both values confirmed unchanged change nothing.
     builder.SetIsModified(false);
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    builder.ChangeID(id, QStringLiteral("Built2"));
+    const QString oldId = record->GetIDText();
+    const auto changeId = [&](const QString& AID, const QString& AName) {
+        UITests::WithModal<bool>([&] { builder.ChangeIDClick(); return true; }, [&](QDialog& ADialog) {
+            auto& box = dynamic_cast<TInputQueryDialog&>(ADialog);
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Change Module ID"));
+            ASSERT_EQ(box.Edits.size(), 2);
+            EXPECT_EQ(box.Prompts[0]->text(), QStringLiteral("ID:"));
+            EXPECT_EQ(box.Prompts[1]->text(), QStringLiteral("Name:"));
+            EXPECT_EQ(box.Edits[0]->text(), record->GetIDText());
+            EXPECT_EQ(box.Edits[1]->text(), record->GetName());
+            box.Edits[0]->setText(AID);
+            box.Edits[1]->setText(AName);
+            box.btnOK->click();
+        });
+    };
+    const QString oldVersion = V2Str(record->GetValueByName(QStringLiteral("VER")));
+    changeId(oldId, record->GetName());
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("VER"))), oldVersion);
+    changeId(id, QStringLiteral("Built2"));
     EXPECT_EQ(record->GetIDText(), id);
     EXPECT_EQ(record->GetName(), QStringLiteral("Built2"));
     EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("VER"))), id);
@@ -1116,7 +1136,7 @@ TEST_F(PackageManagerE2ETest, AddDataAsksToRaiseTheLimitWhenTheQueryReturnsExact
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return;
             asked << dialog->windowTitle();
-            if (dialog->objectName() == QLatin1String("MaxRecordsDialog")) {
+            if (dialog->windowTitle() == QLatin1String("Maximum records limit acheved")) {
                 if (!c.Answer) {
                     dialog->reject();
                     return;

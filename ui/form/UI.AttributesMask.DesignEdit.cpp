@@ -3,13 +3,13 @@
 // API through which the layout, class and page designers add elements. Each command writes the
 // layout attribute with the view and marks the form modified; only in the layout designer.
 #include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.FontColorDlg.h"
 
 #include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.UIFont.h"
 
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QInputDialog>
 
 using TView = TAttributesMask_BaseView;
@@ -195,14 +195,18 @@ void TAttributesMask::DoChangeFont() {
     TUIFont* own = element->Layout() ? element->Layout()->GetFont() : nullptr;
     QFont initial = font();
     TFontHelper::Init(initial, own ? own : element->EffectiveFont());
-    // The dialog offers no colour: the foreground stays as it is.
-    QFontDialog dialog(initial, this);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // The font with its colour, the element's foreground.
+    const QColor colour = TStyleColors::ToQColor(element->EffectiveFgColor());
+    TFontColorDialog dialog(initial, colour, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (!ValueEditorHide(true)) return;
-    const QFont chosen = dialog.selectedFont();
+    const QFont chosen = dialog.SelectedFont();
     element->SetFont(chosen);
     if (own) TUIFontHelper::Init(own, &chosen);
+    if (dialog.SelectedColor() != colour) {
+        element->SetFgColor(TStyleColors::FromQColor(dialog.SelectedColor()));
+        element->DoColorChange();
+    }
     viewport()->update();
     SetModified(true);
 }

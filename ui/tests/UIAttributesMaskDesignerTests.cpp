@@ -3,6 +3,7 @@
 // views and pages after the confirmation the test answers.
 #include "ui/tests/UIAttributesMaskTestSupport.h"
 
+#include "ui/framework/UI.FontColorDlg.h"
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Style.h"
 
@@ -326,17 +327,21 @@ TEST_F(AttributesMaskDesigner, TheColourAndFontDialogsWriteTheElementAndItsLayou
     EXPECT_EQ(TStyleColors::ToQColor(panel->GetBgColor()), QColor(0x12, 0x34, 0x56));
     EXPECT_TRUE(Form->GetModified());
 
+    // The font's dialog offers the colour too: the element's foreground.
     answer(amaChangeFont, [](QDialog& ADialog) {
-        auto* dialog = qobject_cast<QFontDialog*>(&ADialog);
+        auto* dialog = qobject_cast<TFontColorDialog*>(&ADialog);
         ASSERT_TRUE(dialog);
-        QFont font = dialog->currentFont();
+        QFont font = dialog->SelectedFont();
         font.setPointSize(14);
-        dialog->setCurrentFont(font);
+        dialog->FontChooser->setCurrentFont(font);
+        dialog->SetColor(QColor(0x80, 0x10, 0x20));
         dialog->accept();
     });
     ASSERT_NE(panel->Font(), nullptr) << "the element's own font";
     EXPECT_EQ(panel->Font()->GetSize(), 14);
     EXPECT_FALSE(panel->Font()->GetName().isEmpty());
+    EXPECT_EQ(TStyleColors::ToQColor(panel->GetFgColor()), QColor(0x80, 0x10, 0x20));
+    EXPECT_FALSE(panel->Layout()->GetForeground().isEmpty());
 }
 
 // The design API adds beside the focused view, or as its container's sibling; the sub-element

@@ -989,12 +989,21 @@ void TMainWindow::StartApplicationCaptions() {
 
 void TMainWindow::StartApplicationRun() {
     UILock();
+    // Whatever the start app's end, the window comes up: a failure's text is in the messages panel,
+    // where a hidden window would leave the program running unseen.
+    const QPointer<TMainWindow> self(this);
+    const auto failed = [self](const QString& AText) {
+        if (!self) return;
+        if (!AText.isEmpty()) self->fMessagesView->AddError(AText);
+        self->UIUnlock();
+        self->show();
+    };
     TRef<IApplication> instance;
     try {
         TUINavigationNode* root = fClient->GetUIManager()->Navigation()->Root();
         TApplication* app = root ? root->App() : nullptr;
         if (!app) {
-            UIUnlock();
+            failed(QString());
             return;
         }
         QList<QPair<QString, QString>> arguments;
@@ -1005,20 +1014,18 @@ void TMainWindow::StartApplicationRun() {
         const TRef<TApplicationArguments> args = fClient->NewApplicationArguments(arguments);
         instance = app->NewAppInstance(args.get());
     } catch (const std::exception& e) {
-        fMessagesView->AddError(ExceptionText(e));
-        UIUnlock();
+        failed(ExceptionText(e));
         return;
     }
     fStartApplication = instance;
     if (!instance) {
-        UIUnlock();
+        failed(QString());
         return;
     }
     try {
         instance->MakeStrong();
         StartApplicationCaptions();
         AppToolbarInit(instance.get(), nullptr, true);
-        const QPointer<TMainWindow> self(this);
         instance->Run(
             [self](const TVariant&) {
                 if (!self) return;
@@ -1043,14 +1050,10 @@ void TMainWindow::StartApplicationRun() {
                     if (self) self->CheckRootPassword();
                 });
             },
-            [self](TErrorData*) {
-                // The engine has reported the error to the messages panel already.
-                if (!self) return;
-                self->UIUnlock();
-                self->show();
-            });
+            // The engine has reported the error to the messages panel already.
+            [failed](TErrorData*) { failed(QString()); });
     } catch (const std::exception& e) {
-        fMessagesView->AddError(ExceptionText(e));
+        failed(ExceptionText(e));
     }
 }
 

@@ -103,16 +103,6 @@ void TApplication::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     TDataRecord::BeforeDelete(AContinue, AKeepDeleted);
 }
 
-bool TApplication::CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) {
-    if (TDataRecord::CheckRightSilent(ARight, AIgnoreUnknownRights)) return true;
-    IDataClass* cls = RightsClass();
-    const QString id = GetIDText();
-    // A class with record-level security brings each record's list with the record. A running
-    // instance is a new record that carries its app's id.
-    if (!cls || cls->HasSecurity() || id.isEmpty()) return false;
-    return TRights(fClientSession->RightsOnObjectRead(cls, id)).Check(ARight);
-}
-
 void TApplication::Assign(TRecord* ASource) {
     if (ASource && !dynamic_cast<TApplication*>(ASource))
         throw Exception(ASource->ClassName() + QStringLiteral(" cannot be assigned to TApplication"));

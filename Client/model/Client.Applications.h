@@ -107,10 +107,6 @@ public:
     QString ObjectType() override { return QStringLiteral("APP"); }
     // Only from another app.
     void Assign(TRecord* ASource) override;
-    // Also the rights of the app's own access list: the app class keeps none on its records, yet
-    // the server grants a right (the right to run, above all) on one app as on the whole class.
-    // What the class list does not grant is asked of the server.
-    bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override;
     // The apps root with one folder per dotted part of NAME (kind "M": the system root's
     // "node_modules" with one folder per "/" part), ending in "/". Empty when NAME is empty or a
     // part names no folder (empty, "." or ".." once made safe), so that nothing is cached, moved

@@ -253,6 +253,7 @@ private:
     // ----- rights -----
     TRights HeldRights() override;
     IDataClass* RightsClass() override { return this; }
+    QString RightsObjectID() override;
     TRef<TRightInfos> fRightInfos;
 
     // ----- class operations, dependencies and unloading -----

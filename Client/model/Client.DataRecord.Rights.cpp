@@ -7,6 +7,13 @@
 
 #include "Common/Common.Utils.h"
 
+namespace {
+
+// The object id that stands for a class itself.
+const QString SClassObjectID(32, u'F');
+
+} // namespace
+
 void TDataRecord::TSecurityDeleter::operator()(ClientSecurity::TSecurity* ASecurity) const {
     delete ASecurity;
 }
@@ -69,7 +76,19 @@ bool TDataRecord::CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRig
         user && user->IsAdministrator())
         return true;
     if (HeldRights().Check(ARight)) return true;
-    return AIgnoreUnknownRights && !DefinedRight(ARight);
+    if (AIgnoreUnknownRights && !DefinedRight(ARight)) return true;
+    return ServerGrantsRight(ARight);
+}
+
+QString TDataRecord::RightsObjectID() {
+    const QString id = GetIDText();
+    return id.isEmpty() ? SClassObjectID : id;
+}
+
+bool TDataRecord::ServerGrantsRight(const QString& ARight) {
+    IDataClass* cls = RightsClass();
+    if (!cls || !fClientSession || !fClientSession->GetLoggedUser() || !DefinedRight(ARight)) return false;
+    return (TRights(fClientSession->RightsOnObjectRead(cls, RightsObjectID())) - DataDenyRights()).Check(ARight);
 }
 
 void TDataRecord::RaiseAccessDenied(const QString& ARights) {
@@ -106,6 +125,10 @@ bool TDataClass::CheckAnyRight(const TStringDynArray& ARights, bool AIgnoreUnkno
     for (const QString& right : ARights)
         rights << right;
     return TDataRecord::CheckAnyRight(rights, AIgnoreUnknownRights);
+}
+
+QString TDataClass::RightsObjectID() {
+    return SClassObjectID;
 }
 
 ClientSecurity::TSecurity* TDataClass::Security() {

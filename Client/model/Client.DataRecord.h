@@ -419,6 +419,11 @@ protected:
     virtual TRights HeldRights();
     // The class whose rights and script name the checks use.
     virtual IDataClass* RightsClass() { return fClass; }
+    // The object whose rights the server is asked for: the record, or the class while it has no id.
+    virtual QString RightsObjectID();
+    // The rights the server's lists give the logged-in user on the object now, less the set's
+    // denied ones: what the lists held here do not grant may have been granted since.
+    bool ServerGrantsRight(const QString& ARight);
     // The evaluation with its parent, the grantee and the rights it was built from.
     ClientSecurity::TSecurity* BuildSecurity(::TSecurity* AParent, TRightInfos* ARights, int32_t AIdx_ID);
     // The class's entry of the right; none when the class does not define it.

@@ -199,12 +199,8 @@ void TGrantee::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     fClientSession->GranteeDelete(GetID());
 }
 
-bool TGrantee::CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) {
-    if (TDataRecord::CheckRightSilent(ARight, AIgnoreUnknownRights)) return true;
-    IDataClass* cls = RightsClass();
-    // A right the class does not define is held by nobody.
-    if (!cls || cls->HasSecurity() || !fClientSession || !DefinedRight(ARight)) return false;
-    return TRights(fClientSession->RightsOnObjectRead(cls, SClassObjectID)).Check(ARight);
+QString TGrantee::RightsObjectID() {
+    return SClassObjectID;
 }
 
 void TGrantee::Assign(TRecord* ASource) {

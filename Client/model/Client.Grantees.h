@@ -63,10 +63,9 @@ public:
     // A stored grantee needs "d" and is deleted.
     void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
     // The rights on a grantee are those on the grantee class itself. The class a login builds its
-    // user over is the bootstrap one, which carries no access list, and a user who is no
-    // administrator may not read the class list that does: what the record's own evaluation does not
-    // grant, the server is asked for.
-    bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override;
+    // user over is the bootstrap one, which carries no access list, so what the record's own
+    // evaluation does not grant the server is asked for, on the class.
+    QString RightsObjectID() override;
     QString ObjectType() override { return QStringLiteral("GRANTEE"); }
     QString KeyField() override { return QStringLiteral("ID"); }
     // The source must be a grantee: the values, copies of its membership lists and the four

@@ -123,7 +123,8 @@ public:
     void GranteeChangeLanguage(const QString&, const QString&) override { Refuse(__func__); }
     QString CheckForOpenedSessions() override { Refuse(__func__); }
     void EndSession(int64_t) override { Refuse(__func__); }
-    QString RightsOnObjectRead(IDataClass*, const QString&) override { Refuse(__func__); }
+    // The server grants nothing beyond the lists the test's records carry.
+    QString RightsOnObjectRead(IDataClass*, const QString&) override { return {}; }
     void RightsOnObjectGrant(IDataClass*, const QString&, const QString&, const QByteArray&) override {
         Refuse(__func__);
     }

@@ -220,6 +220,35 @@ TEST_F(UsersE2ETest, APlainUserRunsTheAppItMayRunAndNoOther) {
               QStringLiteral("root"));
 }
 
+// A user granted the execute right on the class of apps, on the app and on the entry app runs the
+// app both by its name and through the entry app, and a grant made after the user's first refused
+// run takes effect at the next run.
+TEST_F(UsersE2ETest, AUserGrantedOnTheClassTheAppAndTheEntryAppRunsIt) {
+    const QString entryApp = QStringLiteral("System.Internals.EntryApp");
+    TRun refused = RunAsClerk(SWhoami.Name);
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.toStdString();
+    EXPECT_EQ(refused.Error, SRunRefused);
+    for (const auto& [object, acl] :
+         {std::pair(SClassObjectID, QStringLiteral("clerk:x")),
+          std::pair(SWhoami.ID, QStringLiteral("clerk:x")),
+          std::pair(QStringLiteral("00000000000000000000000000100000"), QStringLiteral("clerk:x"))}) {
+        const THttpAnswer granted = fRoot->Post(
+            "/right/grant", Form({{"CLASS", SAppClass}, {"ID", object}, {"GRANTEE", SClerkID}, {"ACL", acl}}));
+        ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+    }
+    for (const auto& [way, app, args] :
+         {std::tuple("-app", SWhoami.Name, QJsonObject()),
+          std::tuple("-app of the entry app", entryApp, QJsonObject{{QStringLiteral("app"), SWhoami.Name}})}) {
+        SCOPED_TRACE(way);
+        const TRun run = RunAsClerk(app, args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Error.toStdString() << run.Output.toStdString();
+        EXPECT_TRUE(run.Result.contains(QStringLiteral("\"name\":\"clerk\""))) << run.Result.toStdString();
+    }
+    // An app without a list of its own runs on the class's grant.
+    const TRun other = RunAsClerk(SOther.Name);
+    EXPECT_EQ(other.ExitCode, 0) << other.Error.toStdString();
+}
+
 // Every way of starting an app by its name checks the right to run that app, with the text of the
 // server's refusal of the app itself: the app over HTTP, the entry app over HTTP naming it (its
 // arguments an object or an array of names and values), "-app" of the command line, the entry app

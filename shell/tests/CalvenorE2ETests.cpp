@@ -800,6 +800,109 @@ TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 5000)) << "closed";
 }
 
+// A user who is no administrator and no developer, made over the server's requests.
+class CalvenorPlainUserE2ETest : public CalvenorE2ETest {
+protected:
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        const THttpAnswer added =
+            AddUserOverHttp(*Http(RootCredentials()), SPlainID, QStringLiteral("plain"), QStringLiteral("Plain"), SPlainPassword);
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    }
+    void Grant(const QString& AClass, const QString& AObject, const QString& AAcl) const {
+        const THttpAnswer granted = Http(RootCredentials())->Post(
+            "/right/grant", Form({{"CLASS", AClass}, {"ID", AObject}, {"GRANTEE", SPlainID}, {"ACL", AAcl}}));
+        ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+    }
+    QString StartAppID() const {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            if (apps->Get(i)->GetName() == u"Desk.Start") return apps->Get(i)->GetIDText();
+        return {};
+    }
+    // The start app adds a translation of "desk.walk", which the plain user may add once granted.
+    QByteArray StartAppSource() const override {
+        return "export class Start extends App {\n"
+               "  run() {\n"
+               "    const entry = new Localization();\n"
+               "    Object.assign(entry, { textObject: 'desk.walk', textId: 'plain.started', text: 'ran',\n"
+               "                           language: 'en-US' });\n"
+               "    entry.save();\n"
+               "  }\n"
+               "}\n";
+    }
+    pid_t StartAsPlain() {
+        return StartDesktop({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                             QStringLiteral("-password"), SPlainPassword},
+                            false, false);
+    }
+    static inline const QString SPlainID = QStringLiteral("00000000000000000000000000B1A1A0");
+    static inline const QString SPlainPassword = QStringLiteral("Plain-pw-4471");
+    static inline const QString SObject = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+};
+
+// The real program as the plain user: with its start app refused the window comes up all the same
+// (the refusal in its messages), and with the execute right on the app class and the start app and
+// the create right on the translations the start app runs in it and adds its translation.
+TEST_F(CalvenorPlainUserE2ETest, ThePlainUsersWindowComesUpRefusedOrRunningItsStartApp) {
+    StartAsPlain();
+    const pid_t refused = WaitForWindow();
+    ASSERT_NE(refused, 0) << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return Mapped(refused); }, 30000)) << Outputs();
+    EndDesktops();
+    EXPECT_TRUE(SavedWalkTexts().isEmpty());
+
+    Grant(QStringLiteral("SYS$APP"), SObject, QStringLiteral("plain:x"));
+    Grant(QStringLiteral("SYS$APP"), StartAppID(), QStringLiteral("plain:x"));
+    Grant(QStringLiteral("SYS$LOCAL"), SObject, QStringLiteral("plain:c"));
+    StartAsPlain();
+    const pid_t running = WaitForWindow();
+    ASSERT_NE(running, 0) << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return Mapped(running); }, 30000)) << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return SavedWalkTexts() == QStringList{QStringLiteral("plain.started")}; }, 30000))
+        << SavedWalkTexts().join(u',').toStdString() << Outputs();
+}
+
+// A grant reaches the plain user's running session at its next check, without a new login or a
+// refresh of the classes it read before: the rights granted are those checked, on the class and on
+// one app's record.
+TEST_F(CalvenorPlainUserE2ETest, AGrantReachesARunningSessionAtItsNextCheck) {
+    TYRClient plain([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    ASSERT_TRUE(plain.Login(Host(), QStringLiteral("plain"), SPlainPassword, QStringLiteral("quor.vane.cv"), false));
+    TDataClass* texts = plain.Session()->GetDataClasses()->ClassByName(QStringLiteral("SYS$LOCAL"));
+    ASSERT_NE(texts, nullptr);
+    const TRef<TApplications> apps(new TApplications(plain.Session()));
+    apps->Open();
+    TApplication* start = nullptr;
+    for (int32_t i = 0; i < apps->Count(); ++i)
+        if (apps->Get(i)->GetName() == u"Desk.Start") start = apps->Get(i);
+    ASSERT_NE(start, nullptr);
+    for (const char* right : {"c", "w", "d"})
+        EXPECT_FALSE(texts->CheckRightSilent(QLatin1String(right), false)) << right;
+    EXPECT_FALSE(start->CheckRightSilent(QStringLiteral("x"), false));
+    try {
+        texts->CheckRight(QStringLiteral("c"), false);
+        ADD_FAILURE() << "refused before the grant";
+    } catch (const EAccessDenied& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("You do not have 'Create "))) << e.what();
+    }
+
+    Grant(QStringLiteral("SYS$LOCAL"), SObject, QStringLiteral("plain:c,w,d"));
+    Grant(QStringLiteral("SYS$APP"), start->GetIDText(), QStringLiteral("plain:x"));
+    for (const char* right : {"c", "w", "d"})
+        EXPECT_TRUE(texts->CheckRightSilent(QLatin1String(right), false)) << right;
+    EXPECT_NO_THROW(texts->CheckRight(QStringLiteral("c"), false));
+    EXPECT_FALSE(texts->CheckRightSilent(QStringLiteral("m"), false)) << "only the rights granted";
+    EXPECT_TRUE(start->CheckRightSilent(QStringLiteral("x"), false));
+
+    // A revoke is as quick: the server's list decides.
+    Grant(QStringLiteral("SYS$LOCAL"), SObject, QStringLiteral("plain:c,-w"));
+    EXPECT_TRUE(texts->CheckRightSilent(QStringLiteral("c"), false));
+    EXPECT_FALSE(texts->CheckRightSilent(QStringLiteral("w"), false));
+}
+
 TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePasswordIsRight) {
     // A plain user with a lock period of 5 minutes.
     const THttpAnswer added =
@@ -833,7 +936,8 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
         },
         20000))
         << Rows().join(u'\n').toStdString();
-    EXPECT_FALSE(fWindow->isVisible());
+    // The refusal is shown: the window comes up as after a start app that ran.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow->isVisible(); }, 5000));
 
     // No developer mode: no colours, no declaration files, no Development menu.
     EXPECT_EQ(Eval(QStringLiteral("JSON.stringify(__colors)")).AsString(), QStringLiteral("[]"));

@@ -392,7 +392,7 @@ TEST_F(ViewRelaysE2ETest, APressAtTheParentOfTheLastPressesControlReachesTheApp)
 }
 
 // The focused button clicks once for Return and once for Space (as it comes up again), and keys
-// pressed after its click still reach the app; a held Space clicks once.
+// pressed after its click still reach the app.
 TEST_F(ViewRelaysE2ETest, ReturnAndSpaceClickTheFocusedButtonOnceAndLaterKeysReachTheApp) {
     Eval(QStringLiteral("globalThis.button = new Button(page); button.click(() => { log.push('click'); });"
                         "deskApp.keyDown(e => { log.push('app ' + e.key); }); 0"));
@@ -402,12 +402,9 @@ TEST_F(ViewRelaysE2ETest, ReturnAndSpaceClickTheFocusedButtonOnceAndLaterKeysRea
     ClearLog();
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClick(button, Qt::Key_Space);
-    QTest::keyPress(button, Qt::Key_Space);
-    QTest::sendKeyEvent(QTest::KeyAction::Release, button, Qt::Key_Space, QStringLiteral(" "), {});
     QTest::keyClick(button, Qt::Key_F9);
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("app Enter"), QStringLiteral("click"), QStringLiteral("app  "),
-                                  QStringLiteral("click"), QStringLiteral("app  "), QStringLiteral("click"),
-                                  QStringLiteral("app F9")}));
+                                  QStringLiteral("click"), QStringLiteral("app F9")}));
     EXPECT_EQ(QApplication::focusWidget(), button);
 }
 

@@ -56,7 +56,7 @@ public:
     std::function<int32_t(int32_t)> Scale;
     // An error line of the messages panel.
     std::function<void(const QString&)> OnError;
-    // Enter on the focused button: the script's click, as the mouse's.
+    // Enter or Space on the focused button: the script's click, as the mouse's.
     std::function<void()> OnKeyClick;
     // Takes presses and releases in the drop-down part before any other filter of the button sees
     // them: installed after the host's relays.
@@ -64,6 +64,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void keyReleaseEvent(QKeyEvent* AEvent) override;
     void leaveEvent(QEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
 

@@ -302,6 +302,14 @@ void TButton::keyPressEvent(QKeyEvent* AEvent) {
         ShowDropDown();
 }
 
+// Space clicks as the button comes up again, as a platform button's does; the click is the
+// script's as a mouse click is.
+void TButton::keyReleaseEvent(QKeyEvent* AEvent) {
+    const bool clicks = OnKeyClick && !AEvent->isAutoRepeat() && AEvent->key() == Qt::Key_Space && isDown();
+    TNative::keyReleaseEvent(AEvent);
+    if (clicks) OnKeyClick();
+}
+
 void TButton::leaveEvent(QEvent* AEvent) {
     TNative::leaveEvent(AEvent);
     if (fEnableDropDown) update();

@@ -312,4 +312,92 @@ TEST_F(CalvenorWalkE2ETest, RememberMeLogsTheNextStartInWithoutAsking) {
         EXPECT_FALSE(files.contains(form)) << "the password in the clear";
 }
 
+// A start app whose page holds a records view, a code view, a files view, a button and a record
+// form of a saved translation record. Once the window shows, a view of each kind made then, and
+// each view of the page, is focused in turn (the form last); the answers go to "desk.focus". Every
+// key its keyDown sees is added to "desk.keys"; F2 deletes the form's record, F3 focuses the
+// button, whose click is added too; the form's changes are written to "desk.value".
+const QByteArray SKeysApp =
+    "export class Start extends App {\n"
+    "  run() {\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Keys';\n"
+    "    const records = new RecordsView(page);\n"
+    "    records.align = 1;\n"
+    "    const code = new CodeView(page);\n"
+    "    code.align = 2;\n"
+    "    const files = new FilesView(page);\n"
+    "    files.align = 3;\n"
+    "    const button = new Button(page);\n"
+    "    button.align = 4;\n"
+    "    const form = new AttributesView(page);\n"
+    "    form.align = 5;\n"
+    "    const text = new Localization();\n"
+    "    text.textObject = 'desk.walk';\n"
+    "    text.language = 'en-US';\n"
+    "    text.textId = 'kept';\n"
+    "    text.text = 'kept';\n"
+    "    text.save();\n"
+    "    form.fields = [Localization.textId];\n"
+    "    form.source = text;\n"
+    "    form.event('change', e => { serverStorage.setItem('desk.value', String(e.value)); });\n"
+    "    const keys = [];\n"
+    "    const note = what => { keys.push(what); serverStorage.setItem('desk.keys', keys.join(' ')); };\n"
+    "    button.click(() => note('click'));\n"
+    "    this.keyDown(e => {\n"
+    "      note(e.key);\n"
+    "      if (e.key === 'F2') { try { text.delete(); note('deleted'); } catch (err) { note(err.message); } }\n"
+    "      if (e.key === 'F3') { try { button.focus(); note('focused'); } catch (err) { note(err.message); } }\n"
+    "    });\n"
+    "    setTimeout(() => {\n"
+    "      const answers = [];\n"
+    "      const focus = (name, view) => {\n"
+    "        try { view.focus(); answers.push(name); } catch (e) { answers.push(name + ': ' + e.message); }\n"
+    "      };\n"
+    "      for (const make of [p => new RecordsView(p), p => new CodeView(p), p => new FilesView(p)])\n"
+    "        focus('new', make(page));\n"
+    "      for (const [name, view] of [['records', records], ['code', code], ['files', files], ['form', form]])\n"
+    "        focus(name, view);\n"
+    "      serverStorage.setItem('desk.focus', answers.join(', '));\n"
+    "      serverStorage.setItem('desk.started', 'form');\n"
+    "    }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class CalvenorKeysWalkE2ETest : public CalvenorWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SKeysApp; }
+};
+
+// In the shown window each view takes the focus, one made then too. Keys typed into the record
+// form reach the app's keyDown, and the form keeps the focus after Return closed its editor (the
+// next letter edits the value again); keys after Ctrl+Delete cleared the value, after a delete() of
+// the form's record and after Space clicked the focused button reach the app too.
+TEST_F(CalvenorKeysWalkE2ETest, ViewsTakeTheFocusAndKeysInTheFormReachTheApp) {
+    const pid_t desktop = StartWalk();
+    ASSERT_NE(desktop, 0);
+    EXPECT_EQ(Setting("desk.focus"), QStringLiteral("new, new, new, records, code, files, form"));
+    const TDisplay display = DisplayOf(desktop);
+    const auto sees = [&](const QString& AKeys) {
+        return WaitFor([&] { return Setting("desk.keys") == AKeys; }, 10000);
+    };
+    Keys(display, {QStringLiteral("h"), QStringLiteral("i"), QStringLiteral("Return"), QStringLiteral("F9")});
+    EXPECT_TRUE(sees(QStringLiteral("h i Enter F9"))) << Setting("desk.keys").toStdString() << Outputs();
+    EXPECT_TRUE(Setting("desk.value").endsWith(u"hi")) << Setting("desk.value").toStdString();
+    // Still in the form: a letter edits the value again, Ctrl+Delete clears it.
+    Keys(display, {QStringLiteral("o"), QStringLiteral("Return")});
+    EXPECT_TRUE(sees(QStringLiteral("h i Enter F9 o Enter"))) << Setting("desk.keys").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.value").endsWith(u"hio"); }, 5000)) << Setting("desk.value").toStdString();
+    Keys(display, {QStringLiteral("ctrl+Delete"), QStringLiteral("F8")});
+    EXPECT_TRUE(sees(QStringLiteral("h i Enter F9 o Enter Control Delete F8"))) << Setting("desk.keys").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return QStringList{QStringLiteral("null"), QStringLiteral("undefined")}.contains(Setting("desk.value")); }, 5000))
+        << "the value is cleared: " << Setting("desk.value").toStdString();
+    Keys(display, {QStringLiteral("F2"), QStringLiteral("F7")});
+    EXPECT_TRUE(sees(QStringLiteral("h i Enter F9 o Enter Control Delete F8 F2 deleted F7")))
+        << Setting("desk.keys").toStdString();
+    Keys(display, {QStringLiteral("F3"), QStringLiteral("space"), QStringLiteral("F6")});
+    EXPECT_TRUE(sees(QStringLiteral("h i Enter F9 o Enter Control Delete F8 F2 deleted F7 F3 focused   click F6")))
+        << Setting("desk.keys").toStdString();
+}
+
 } // namespace

@@ -391,6 +391,23 @@ TEST_F(ViewRelaysE2ETest, APressAtTheParentOfTheLastPressesControlReachesTheApp)
                                   QStringLiteral("app Enter"), QStringLiteral("app F9")}));
 }
 
+// The focused button clicks once for Return and once for Space (as it comes up again), and keys
+// pressed after its click still reach the app.
+TEST_F(ViewRelaysE2ETest, ReturnAndSpaceClickTheFocusedButtonOnceAndLaterKeysReachTheApp) {
+    Eval(QStringLiteral("globalThis.button = new Button(page); button.click(() => { log.push('click'); });"
+                        "deskApp.keyDown(e => { log.push('app ' + e.key); }); 0"));
+    QWidget* button = Widget(QStringLiteral("button"));
+    fWindow->activateWindow();
+    ASSERT_EQ(Script(QStringLiteral("button.focus(); return 'focused';")), QStringLiteral("focused"));
+    ClearLog();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_F9);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("app Enter"), QStringLiteral("click"), QStringLiteral("app  "),
+                                  QStringLiteral("click"), QStringLiteral("app F9")}));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+}
+
 // A compound control takes the focus in its part that takes it; a disabled or hidden one refuses
 // it with the host's text.
 TEST_F(ViewRelaysE2ETest, FocusGoesIntoACompoundControlAndIsRefusedByADisabledOrHiddenOne) {

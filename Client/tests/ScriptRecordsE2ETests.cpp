@@ -152,7 +152,8 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
 
 // A folder made inside the letter's own files folder is added where it lies, with everything below
 // it, and reaches the server so; what leads out of that folder (a ".." part, a symbolic link to a
-// folder or file outside, a folder holding such a link) is refused and adds nothing.
+// folder or file outside, a folder holding such a link) is refused and adds nothing. The letter
+// read anew by a query has its files at the first ask.
 TEST_F(ScriptRecordsE2E, AFolderInsideTheLettersOwnFolderIsAddedWithItsFilesAndWhatLeadsOutIsRefused) {
     Start({QStringLiteral("letter")});
     TDataClass* letter = Class("LETTER");
@@ -202,6 +203,13 @@ TEST_F(ScriptRecordsE2E, AFolderInsideTheLettersOwnFolderIsAddedWithItsFilesAndW
         names << V2Str(files->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
     names.sort();
     EXPECT_EQ(names.join(u','), QStringLiteral("notes,notes/a.txt,notes/inner,notes/inner/b.txt,seed.txt"));
+    // Read anew by a query, the letter's files are there at the first ask, without a refresh.
+    EXPECT_EQ(Eval(QStringLiteral("const L = letter.dataClass; const lid = new __Field(L, %1, 'LETTER', 'ID', 'id');"
+                                  "const s = L.where(lid, WhereOperator.Equal, '%2').select();"
+                                  "[s.length, s[0].files.length, s[0].files[1].name].join(',')")
+                       .arg(letter->GetNormalizedFields()->IndexOfName(QStringLiteral("ID")))
+                       .arg(id)),
+              QStringLiteral("1,2,seed.txt"));
 }
 
 TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {

@@ -21,7 +21,7 @@ quorvane_layer(client.model RANK 17 FOLDER model SOURCES
   Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
   Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIViewEventsJS.h Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
   Client.ApplicationInstances.h Client.ApplicationInstances.cpp Client.UIView.Events.cpp
-  Client.Files.Tree.cpp Client.Files.Retrieve.cpp Client.Files.Commands.cpp
+  Client.Files.Tree.cpp Client.Files.Retrieve.cpp Client.Files.Commands.cpp Client.Files.Local.h Client.Files.Local.cpp
   Client.Files.Sign.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp

@@ -101,7 +101,19 @@ void TDataRecord::EnsureUniqueID() {
 }
 
 TDocumentFiles* TDataRecord::Files() {
-    if (!fFiles) fFiles = TRef<TDocumentFiles>(new TDocumentFiles(fClientSession, this, nullptr));
+    if (fFiles) return fFiles.get();
+    fFiles = TRef<TDocumentFiles>(new TDocumentFiles(fClientSession, this, nullptr));
+    // A document's list is read when it is first asked for, so that whoever reaches it first (a
+    // view, a script, a console run) sees the stored files; a failed read leaves no list behind,
+    // and the next ask reads again.
+    if (IsDocument()) {
+        try {
+            fFiles->Open();
+        } catch (...) {
+            fFiles = TRef<TDocumentFiles>();
+            throw;
+        }
+    }
     return fFiles.get();
 }
 

@@ -10,6 +10,8 @@
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 
+#include "Common/tests/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,16 @@ protected:
                                     TVariant(int32_t(0x200 | 0x10000 | 0x20000 | 0x40000)));
         return letter;
     }
+    // A new letter of that title in a new set of the session's LETTER; none without the class.
+    TDataRecord* NewLetter(TSession* AModel, TRef<TDataRecords>& ASet, const QString& ATitle) {
+        TDataClass* letter = Letter(AModel);
+        if (!letter) return nullptr;
+        ASet = TRef<TDataRecords>(new TDataRecords(AModel, letter));
+        ASet->Open();
+        auto* record = static_cast<TDataRecord*>(ASet->Add());
+        record->SetValueByName(QStringLiteral("TITLE"), ATitle);
+        return record;
+    }
     // The letter of that ID read into a new set of the session's LETTER; none when either is missing.
     TDataRecord* ReadLetter(TSession* AModel, TRef<TDataRecords>& ASet, const QString& AID) {
         TDataClass* letter = Letter(AModel);
@@ -57,12 +69,9 @@ TEST_F(ClientFilesE2ETest, OneSessionSavesAFolderOfTwoFilesAndAnotherReadsTheSam
     QTemporaryDir folder;
     TRef<TClientSession> connectionA;
     std::unique_ptr<TSession> a = Model(folder.filePath(QStringLiteral("a")), connectionA);
-    TDataClass* letterA = Letter(a.get());
-    ASSERT_NE(letterA, nullptr);
-    TRef<TDataRecords> setA(new TDataRecords(a.get(), letterA));
-    setA->Open();
-    auto* record = static_cast<TDataRecord*>(setA->Add());
-    record->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("With files"));
+    TRef<TDataRecords> setA;
+    TDataRecord* record = NewLetter(a.get(), setA, QStringLiteral("With files"));
+    ASSERT_NE(record, nullptr);
     const QByteArray one = QByteArray("the first file\n").repeated(300);
     const QByteArray two = QByteArray("\x00\x01\x02 binary", 10).repeated(500);
     const auto source = [&](const QString& AName, const QByteArray& ABytes) {
@@ -174,6 +183,32 @@ TEST_F(ClientFilesE2ETest, OneSessionSavesAFolderOfTwoFilesAndAnotherReadsTheSam
         file->Retrieve();
         EXPECT_EQ(Read(file->Path()), bytes);
     }
+}
+
+// A stored letter's files are read when its list is first asked for: a session that never opened
+// the list (a console run reading the letter, say) sees the stored entries at once.
+TEST_F(ClientFilesE2ETest, AStoredLettersFilesAreThereAtTheFirstAsk) {
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("kept.txt"));
+    TestFiles::WriteFile(source, "kept\n");
+    TRef<TClientSession> connectionA;
+    std::unique_ptr<TSession> a = Model(folder.filePath(QStringLiteral("a")), connectionA);
+    TRef<TDataRecords> setA;
+    TDataRecord* record = NewLetter(a.get(), setA, QStringLiteral("Asked once"));
+    ASSERT_NE(record, nullptr);
+    record->Files()->Add(QStringLiteral("kept.txt"), source);
+    record->Save();
+
+    TRef<TClientSession> connectionB;
+    std::unique_ptr<TSession> b = Model(folder.filePath(QStringLiteral("b")), connectionB);
+    TRef<TDataRecords> setB;
+    TDataRecord* read = ReadLetter(b.get(), setB, record->GetIDText());
+    ASSERT_NE(read, nullptr);
+    TDocumentFiles* files = read->Files();
+    EXPECT_TRUE(files->IsOpened());
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_EQ(files->Get(0)->GetName(), QStringLiteral("kept.txt"));
+    EXPECT_EQ(read->Files(), files) << "read once and kept";
 }
 
 } // namespace

@@ -150,6 +150,68 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
               QStringLiteral("read me"));
 }
 
+// A folder made inside the letter's own files folder is added where it lies, with everything below
+// it, and reaches the server so; what leads out of that folder (a ".." part, a symbolic link to a
+// folder or file outside, a folder holding such a link) is refused and adds nothing. The letter
+// read anew by a query has its files at the first ask.
+TEST_F(ScriptRecordsE2E, AFolderInsideTheLettersOwnFolderIsAddedWithItsFilesAndWhatLeadsOutIsRefused) {
+    Start({QStringLiteral("letter")});
+    TDataClass* letter = Class("LETTER");
+    const auto write = [](const QString& APath, const QByteArray& ABytes) {
+        QDir().mkpath(QFileInfo(APath).path());
+        QFile f(APath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << APath.toStdString();
+        f.write(ABytes);
+    };
+    const QString seed = folder.filePath(QStringLiteral("seed.txt"));
+    write(seed, "seed\n");
+    // The letter's own folder: where the first file's copy lies.
+    const QString own = Eval(QStringLiteral("globalThis.d = new letter(); d.getField('TITLE').value = 'Folders'; d.save();"
+                                            "d.checkOut(); const f = d.files.add('%1'); f.path.slice(0, f.path.lastIndexOf('/'))")
+                                 .arg(seed));
+    ASSERT_TRUE(QFileInfo(own).isDir()) << own.toStdString();
+    write(own + QStringLiteral("/notes/a.txt"), "a\n");
+    write(own + QStringLiteral("/notes/inner/b.txt"), "b\n");
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    write(outside + QStringLiteral("/x.txt"), "x\n");
+    ASSERT_TRUE(QFile::link(outside, own + QStringLiteral("/away")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/x.txt"), own + QStringLiteral("/x.txt")));
+    write(own + QStringLiteral("/mixed/ok.txt"), "ok\n");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/x.txt"), own + QStringLiteral("/mixed/out.txt")));
+
+    EXPECT_EQ(Eval(QStringLiteral("const n = d.files.add('%1/notes'); [n.name, n.icon, d.files.length].join(',')").arg(own)),
+              QStringLiteral("notes,folder,2"));
+    for (const char* refused : {"/away", "/away/x.txt", "/x.txt", "/mixed", "/notes/../../outside/x.txt"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(Failure(QStringLiteral("d.files.add('%1')").arg(own + QLatin1String(refused)))
+                        .contains(QStringLiteral("lies outside the folder")));
+    }
+    EXPECT_EQ(Eval(QStringLiteral("String(d.files.length)")), QStringLiteral("2")) << "a refused add adds nothing";
+    // Added again, the folder keeps its one entry; a file below it is taken where it lies.
+    EXPECT_EQ(Eval(QStringLiteral("d.files.add('%1/notes'); d.files.add('%1/notes/inner/b.txt').name + ',' + "
+                                  "d.files.length").arg(own)),
+              QStringLiteral("notes/inner/b.txt,2"));
+    ASSERT_EQ(Failure(QStringLiteral("d.checkIn('first', 'x', 1); d.save()")), QString());
+
+    const QString id = Eval(QStringLiteral("d.getField('ID').value"));
+    const TRef<IData> row = root->RecordRead(nullptr, letter, false, id);
+    ASSERT_EQ(row->GetRecordsCount(), 1);
+    const TRef<IData> files =
+        root->FilesRead(nullptr, letter, nullptr, V2Str(row->GetValueByName(0, QStringLiteral("VER"))).trimmed());
+    QStringList names;
+    for (int32_t r = 0; r < files->GetRecordsCount(); ++r)
+        names << V2Str(files->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
+    names.sort();
+    EXPECT_EQ(names.join(u','), QStringLiteral("notes,notes/a.txt,notes/inner,notes/inner/b.txt,seed.txt"));
+    // Read anew by a query, the letter's files are there at the first ask, without a refresh.
+    EXPECT_EQ(Eval(QStringLiteral("const L = letter.dataClass; const lid = new __Field(L, %1, 'LETTER', 'ID', 'id');"
+                                  "const s = L.where(lid, WhereOperator.Equal, '%2').select();"
+                                  "[s.length, s[0].files.length, s[0].files[1].name].join(',')")
+                       .arg(letter->GetNormalizedFields()->IndexOfName(QStringLiteral("ID")))
+                       .arg(id)),
+              QStringLiteral("1,2,seed.txt"));
+}
+
 TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {
     Start({QStringLiteral("contact")});
     const QString target = folder.filePath(QStringLiteral("export/one"));

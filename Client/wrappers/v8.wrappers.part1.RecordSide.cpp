@@ -4,6 +4,7 @@
 
 #include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.Local.h"
 #include "Client/model/Client.Localizations.h"
 #include "Client/model/Client.Session.h"
 
@@ -278,8 +279,7 @@ TDocumentFile* _add(TDocumentFiles* AFiles, const TVariant& AFileOrPath) {
         Wrappers::Refuse(QStringLiteral("Invalid parameter! DocumentFiles.Add(fileOrFilePath) method accepts only file "
                                         "path or other file object as parameter."));
     const QString text = AFileOrPath.AsString();
-    const QFileInfo info(text);
-    if (info.isAbsolute() && info.isFile()) return AFiles->Add(info.fileName(), text);
+    if (QFileInfo(text).isAbsolute()) return DocumentFilesLocal::AddPath(AFiles, text);
     return AFiles->Add(text, QString());
 }
 

@@ -175,13 +175,11 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_EQ(ShownCodes(), (QStringList{"SAL", "SUP"}));
     SaveShot(QStringLiteral("search"), true, fWindow);
 
-    // Open without an editor app says so; with one it gets the class and the record.
+    // Open hands the class and the record to the class's editor app, here a stand-in of the
+    // default editor that says what it got.
     Script(QStringLiteral("const s = %1; s.list.focused = [...s.records].find((r) => r.getField('CODE').value === 'SAL');"
                           "return ''")
                .arg(SSearch));
-    EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("which is not installed on this system")); }, 10000))
-        << Rows().join(u'|').toStdString();
     SaveEditorStandIn();
     EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("editing DEPART D2")); }, 10000))

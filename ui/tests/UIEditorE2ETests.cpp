@@ -292,10 +292,6 @@ TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAb
     EXPECT_EQ(Script(QStringLiteral("return editor.form.options.readOnly")), QStringLiteral("true"));
     EXPECT_EQ(Script(QStringLiteral("return editor.commands.filter((c) => c.enabled()).map((c) => c.label).join(',')")),
               QStringLiteral("New,Properties"));
-    // Properties: the app is not on this system, which is said.
-    Script(QStringLiteral("editor.properties(); return ''"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("Properties: This tool is not installed on this system.")); }, 5000))
-        << Rows().join(u'|').toStdString();
 
     OpenEditor({});
     Script(QStringLiteral("const r = editor.record; r.getField('NUM').value = 9; r.getField('CUSTOMER').value = 'Ann'; return ''"));

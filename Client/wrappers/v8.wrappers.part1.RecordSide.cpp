@@ -279,7 +279,9 @@ TDocumentFile* _add(TDocumentFiles* AFiles, const TVariant& AFileOrPath) {
         Wrappers::Refuse(QStringLiteral("Invalid parameter! DocumentFiles.Add(fileOrFilePath) method accepts only file "
                                         "path or other file object as parameter."));
     const QString text = AFileOrPath.AsString();
-    if (QFileInfo(text).isAbsolute()) return DocumentFilesLocal::AddPath(AFiles, text);
+    // A path that is there is taken from where it lies; any other text names a new entry.
+    if (const QFileInfo info(text); info.isAbsolute() && (info.exists() || info.isSymLink()))
+        return DocumentFilesLocal::AddPath(AFiles, text);
     return AFiles->Add(text, QString());
 }
 

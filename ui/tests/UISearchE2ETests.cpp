@@ -25,7 +25,6 @@ const QString SSearch = QStringLiteral("App.instances.find((a) => a.name === 'Sy
                                        "a.className === 'DEPART' && a.page && !a.page.disposed)");
 const QString SGrantees = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.GranteeSearchApp')");
 const QString SManager = QStringLiteral("App.instances.find((a) => a.name === 'System.Management.DataClassManager')");
-const QString SEditor = QStringLiteral("System.Internals.DataEditorApp");
 const QString SClerkPassword = QStringLiteral("Clerk-Pass-7");
 
 // The departments the tests start with: code and name.
@@ -91,25 +90,6 @@ protected:
     }
     QString Count() { return Script(QStringLiteral("return %1?.count?.text").arg(SSearch)); }
     // A stand-in for the class's editor app: it tells its arguments in the messages panel.
-    void SaveEditorStandIn() {
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        for (int32_t i = apps->Count() - 1; i >= 0; --i)
-            if (apps->Get(i)->GetName() == SEditor) apps->Get(i)->Delete();
-        auto* editor = static_cast<TApplication*>(apps->Add());
-        editor->SetName(SEditor);
-        editor->SetLabel(QStringLiteral("Editor"));
-        editor->SetKind(QStringLiteral("A"));
-        const QString source = fHomes.path() + QStringLiteral("/editor/index.mjs");
-        QDir().mkpath(QFileInfo(source).path());
-        WriteFile(source, "export class DataEditorApp extends App {\n"
-                          "  async run() {\n"
-                          "    UI.messages.addInfo(`editing ${this.args.dataClass} ${this.args.id ?? 'new'}`);\n"
-                          "  }\n"
-                          "}\n");
-        editor->Files()->Add(QStringLiteral("index.mjs"), source);
-        editor->Save();
-    }
     // The dashboard's data-class manager on the departments' class, its Records command clicked.
     void OpenDepartments() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("Data classes")) != nullptr; }, 10000));
@@ -175,18 +155,22 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_EQ(ShownCodes(), (QStringList{"SAL", "SUP"}));
     SaveShot(QStringLiteral("search"), true, fWindow);
 
-    // Open hands the class and the record to the class's editor app, here a stand-in of the
-    // default editor that says what it got.
+    // Open and New start the class's editor app, the shipped default editor, on the record and on
+    // a new one; each comes on a page of its own.
     Script(QStringLiteral("const s = %1; s.list.focused = [...s.records].find((r) => r.getField('CODE').value === 'SAL');"
                           "return ''")
                .arg(SSearch));
-    SaveEditorStandIn();
     EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("editing DEPART D2")); }, 10000))
-        << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Departments: D2"))) << PageCaption().toStdString() << " | "
+                                                                << Rows().join(u'|').toStdString();
+    ASSERT_TRUE(ShowPage(QStringLiteral("Departments")));
     EXPECT_TRUE(ClickCommand(QStringLiteral("New")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(QStringLiteral("editing DEPART new")); }, 10000))
-        << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Departments: New record"))) << PageCaption().toStdString() << " | "
+                                                                        << Rows().join(u'|').toStdString();
+    // The editors close again (nothing was changed in them), and the search is in front.
+    Script(QStringLiteral("for (const a of App.instances.filter((i) => i.name === 'System.Internals.DataEditorApp'))"
+                          " a.view?.close(); return ''"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageCaption() == u"Departments"; }, 10000)) << PageCaption().toStdString();
 
     // Delete asks with the count; "No" keeps the records, "Yes" removes them.
     Script(QStringLiteral("const s = %1; s.list.selected = [...s.records]; return ''").arg(SSearch));

@@ -333,8 +333,9 @@ TEST_F(UsersE2ETest, EveryWayOfStartingAnAppByNameChecksTheRightToRunIt) {
                 if (stage.granted.contains(app.Name)) {
                     EXPECT_TRUE(ran) << text.toStdString();
                     EXPECT_FALSE(text.contains(SRunRefused)) << text.toStdString();
-                    if (way.answers)
+                    if (way.answers) {
                         EXPECT_TRUE(text.contains(QStringLiteral("\"name\":\"clerk\""))) << text.toStdString();
+                    }
                 } else {
                     EXPECT_FALSE(ran) << text.toStdString();
                     EXPECT_TRUE(text.contains(SRunRefused)) << text.toStdString();

@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -209,6 +212,13 @@ TDropTarget::TDropTarget(TYRClient* AClient, QWidget* AControl, TDragDropHandler
 
 TDropTarget::~TDropTarget() {
     UnregisterControl();
+    // The polls end at their next look; the handlers they queued go with this object unrun, and
+    // each data object's operation ends unsuccessfully.
+    for (TPendingDrop& drop : fPending) {
+        drop.Poll.request_stop();
+        if (drop.Poll.joinable()) drop.Poll.join();
+        if (drop.Data) drop.Data->EndOperation(false, TDropEffect::deNone);
+    }
 }
 
 void TDropTarget::SetAllowDrop(bool AValue) {
@@ -244,6 +254,60 @@ bool TDropTarget::GetFileContent(int, TStream*) const {
 TDocumentFileObjects* TDropTarget::GetFiles() {
     fFileObjects = GetDocumentFilesFromDataObject(fDataObject);
     return fFileObjects.get();
+}
+
+TFilesDragAndDropDataObject* TDropTarget::GetAsyncOperation() const {
+    return fAsyncOperation.data();
+}
+
+bool TDropTarget::HandOn(TFilesDragAndDropDataObject* AData, Qt::KeyboardModifiers AShift, QPoint AAt) {
+    if (!AData || !AData->GetAsyncMode()) return false;
+    AData->StartOperation();
+    TPendingDrop& drop = fPending.emplace_back();
+    drop.Data = AData;
+    // The drag and its data go when the drag's loop ends: the handler reads a copy, made now.
+    drop.Copy = std::make_unique<QMimeData>();
+    for (const QString& format : AData->formats())
+        drop.Copy->setData(format, AData->data(format));
+    drop.Handler = fOnDragDropHandler;
+    drop.Shift = AShift;
+    drop.At = AAt;
+    TPendingDrop* pending = &drop;
+    drop.Poll = std::jthread([this, pending](const std::stop_token& AStop) {
+        while (!AStop.stop_requested() && TFilesDragAndDropDataObject::InOperation())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (AStop.stop_requested()) return;
+        // Queued to this object: a target that is gone by then drops the call with its events.
+        QMetaObject::invokeMethod(this, [this, pending] { RunPending(pending); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TDropTarget::RunPending(TPendingDrop* ADrop) {
+    const auto at = std::find_if(fPending.begin(), fPending.end(), [&](const TPendingDrop& AItem) { return &AItem == ADrop; });
+    if (at == fPending.end()) return;
+    // The poll has queued this call and ends right after.
+    if (at->Poll.joinable()) at->Poll.join();
+    const QPointer<TFilesDragAndDropDataObject> data = at->Data;
+    const std::unique_ptr<QMimeData> copy = std::move(at->Copy);
+    const TDragDropHandler handler = at->Handler;
+    TDropEffect effect = at->Effect;
+    const Qt::KeyboardModifiers shift = at->Shift;
+    const QPoint point = at->At;
+    fPending.erase(at);
+    // A drag that entered meanwhile keeps its own data object after the handler.
+    const QMimeData* entered = std::exchange(fDataObject, copy.get());
+    fAsyncOperation = data;
+    bool ok = true;
+    try {
+        if (handler) handler(this, effect, shift, point.x(), point.y());
+    } catch (...) {
+        // The drop is over for the source as well: it ended as a refused one.
+        ok = false;
+    }
+    fDataObject = entered;
+    fAsyncOperation = nullptr;
+    if (data) data->EndOperation(ok, ok ? TDropEffect::deCopy : TDropEffect::deNone);
 }
 
 template <class F> bool TDropTarget::Guarded(F&& AStep) {
@@ -302,8 +366,10 @@ bool TDropTarget::eventFilter(QObject* AWatched, QEvent* AEvent) {
             return true;
         }
         const bool ok = Guarded([&] {
-            TDropEffect effect = TDropEffect::deCopy;
             const QPoint at = event->position().toPoint();
+            auto* own = qobject_cast<TFilesDragAndDropDataObject*>(const_cast<QMimeData*>(fDataObject));
+            if (HandOn(own, event->modifiers(), at)) return;
+            TDropEffect effect = TDropEffect::deCopy;
             if (fOnDragDropHandler) fOnDragDropHandler(this, effect, event->modifiers(), at.x(), at.y());
         });
         fDataObject = nullptr;
@@ -387,6 +453,21 @@ void TFilesDragAndDropDataObject::DetachEvents() {
     fControl = nullptr;
 }
 
+void TFilesDragAndDropDataObject::StartOperation() {
+    fOperationStarted = true;
+    try {
+        EnsureContents();
+    } catch (...) {
+        // The handler's request for the data tries again and gets none when it fails again.
+    }
+}
+
+void TFilesDragAndDropDataObject::EndOperation(bool ASucceeded, TDropEffect) {
+    if (!fOperationStarted) return;
+    fOperationStarted = false;
+    emit OperationEnded(ASucceeded);
+}
+
 QStringList TFilesDragAndDropDataObject::formats() const {
     QStringList list{QLatin1String(CF_FILELIST)};
     if (fHasFiles) list << QLatin1String(CF_YRDOCUMENTFILE);
@@ -438,7 +519,8 @@ TDropEffect TFilesDragAndDropSource::Execute(QWidget* AControl, TFilesDragAndDro
     drag->setMimeData(AData);
     const Qt::DropAction action =
         drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
-    // The drag goes with the data object once its loop has ended.
+    // The drag goes with the data object once its loop has ended; a target that handed the drop on
+    // holds a copy of the data.
     drag->deleteLater();
     return GetDropEffect(uint32_t(action));
 }

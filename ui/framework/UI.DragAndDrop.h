@@ -9,7 +9,8 @@
 // so a foreign program cannot point the client at a file of its choosing. Only local file URLs of
 // a file list count; others are ignored.
 //
-// GUI thread only; nothing locks.
+// GUI thread only, but for the poll of an asynchronous drop: a background thread waits there until
+// the data object's operation is over and hands the drop handler back to the GUI thread.
 #pragma once
 
 #include <QMimeData>
@@ -21,7 +22,9 @@
 #include <rapidjson/document.h>
 
 #include <functional>
+#include <list>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TDocumentFile;
@@ -58,6 +61,7 @@ std::unique_ptr<TDocumentFileObjects> GetDocumentFilesFromDataObject(const QMime
 void AddDocumentFileObjects(const std::vector<TDocumentFile*>& AFiles, TDocumentFileObjects& AArray);
 
 class TDropTarget;
+class TFilesDragAndDropDataObject;
 
 using TDragAcceptHandler = std::function<void(TDropTarget* ASender, bool& AAccept)>;
 using TDragHandler = std::function<void(TDropTarget* ASender, TDropEffect& AEffect)>;
@@ -67,9 +71,13 @@ using TDragDropHandler = std::function<void(TDropTarget* ASender, TDropEffect& A
                                             Qt::KeyboardModifiers AShift, int X, int Y)>;
 
 // Watches the control's drag events. A drag the accept handler refuses never reaches the others;
-// an accepted one is a copy unless the enter or over handler says otherwise; a drop reaches the
-// drop handler at once and the source is told copy whatever the handler chose. A handler that
-// raises ends that step of the drag as refused; nothing escapes into the event loop.
+// an accepted one is a copy unless the enter or over handler says otherwise; the source is told
+// copy whatever the drop handler chose. A drop from elsewhere reaches the drop handler at once. A
+// drop of the client's own data object, which offers an asynchronous operation, is handed on: the
+// drop event returns at once (the drag's loop ends), a background thread waits while the object
+// reports its operation in progress, and then the drop handler runs on the GUI thread, with the
+// drop's effect, keys and point, and the object's operation is ended. A handler that raises ends
+// that step of the drag as refused; nothing escapes into the event loop.
 class TDropTarget : public QObject {
     Q_OBJECT
 public:
@@ -94,12 +102,30 @@ public:
     bool GetFileContent(int AIndex, TStream* AStream) const;
     // The drag's document files, owned by the target until the next call; none without them.
     TDocumentFileObjects* GetFiles();
+    // While a handed-on drop is handled: its data object, when it is still there; none otherwise.
+    TFilesDragAndDropDataObject* GetAsyncOperation() const;
+    // Drops handed on whose handler has not run yet.
+    int PendingDrops() const { return int(fPending.size()); }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    // A drop handed on: what the handler hears and reads, and the thread that waits for the
+    // operation.
+    struct TPendingDrop {
+        QPointer<TFilesDragAndDropDataObject> Data;
+        std::unique_ptr<QMimeData> Copy;
+        TDragDropHandler Handler;
+        TDropEffect Effect = TDropEffect::deCopy;
+        Qt::KeyboardModifiers Shift;
+        QPoint At;
+        std::jthread Poll;
+    };
+
     template <class F> bool Guarded(F&& AStep);
+    bool HandOn(TFilesDragAndDropDataObject* AData, Qt::KeyboardModifiers AShift, QPoint AAt);
+    void RunPending(TPendingDrop* ADrop);
 
     TYRClient* fClient;
     QPointer<QWidget> fControl;
@@ -112,6 +138,8 @@ private:
     TDragOverHandler fOnDragOverHandler;
     TDragLeaveHandler fOnDragLeaveHandler;
     std::unique_ptr<TDocumentFileObjects> fFileObjects;
+    std::list<TPendingDrop> fPending;
+    QPointer<TFilesDragAndDropDataObject> fAsyncOperation;
 };
 
 using TFilesDragAndDropDataObjectFilesCallback = std::function<void(TDocumentFileObjects& AArray)>;
@@ -119,8 +147,9 @@ using TFilesDragAndDropDataObjectFilePathsCallback = std::function<QStringList()
 using TFilesDragAndDropDataObjectFileContentsCallback = std::function<void()>;
 
 // The data of a drag or copy, filled on request: the paths (or the files) callback runs once when
-// the data are first needed, the contents callback once on the first request for the data, so the
-// local copies exist before their URLs leave. The drag or the clipboard owns it.
+// the data are first needed, the contents callback once on the first request for the data (or when
+// a target starts the asynchronous operation), so the local copies exist before their URLs leave.
+// The drag or the clipboard owns it.
 class TFilesDragAndDropDataObject : public QMimeData {
     Q_OBJECT
 public:
@@ -139,6 +168,21 @@ public:
     bool hasFormat(const QString& AMimeType) const override;
     QStringList formats() const override;
 
+    // The asynchronous operation a target may run the drop in: the mode is on from the start.
+    void SetAsyncMode(bool AValue) { fAsyncMode = AValue; }
+    bool GetAsyncMode() const { return fAsyncMode; }
+    // Makes the contents (once) before the target's handler reads them; a failure to make them is
+    // left to the handler's own request for the data.
+    void StartOperation();
+    // The contents are made by StartOperation itself: no operation stays in progress. Safe from
+    // any thread.
+    static bool InOperation() { return false; }
+    // The target is done with the drop: a drag kept for it may go.
+    void EndOperation(bool ASucceeded, TDropEffect AEffect);
+
+signals:
+    void OperationEnded(bool ASucceeded);
+
 protected:
     QVariant retrieveData(const QString& AMimeType, QMetaType AType) const override;
 
@@ -151,6 +195,8 @@ private:
     QPointer<QWidget> fControl;
     QStringList fFilePaths;
     bool fPathsMade = false;
+    bool fAsyncMode = true;
+    bool fOperationStarted = false;
     bool fHasFiles;
     std::unique_ptr<TDocumentFileObjects> fFileObjects;
     TFilesDragAndDropDataObjectFilesCallback fFilesCallback;

@@ -1,7 +1,7 @@
 // Drag and drop of files with real QMimeData, drag events and the offscreen clipboard: the paths a
 // list keeps, the document-file format written and read back, the drop target's answers to each
-// step of a drag, the data object that fills itself on request, and one whole drag from a widget
-// to another.
+// step of a drag, a drop of the client's own data object handed on to the GUI thread after the
+// event, the data object that fills itself on request, and one whole drag from a widget to another.
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/framework/UI.DragAndDrop.h"
@@ -16,7 +16,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTest>
 #include <QUrl>
 
@@ -222,6 +224,10 @@ struct DropFixture : ::testing::Test {
     bool raise = false;
     std::unique_ptr<TDropTarget> target;
     QMimeData data;
+    // What the drag carries: the plain file list unless a test drags something else.
+    QMimeData* carried = &data;
+    QThread* handlerThread = nullptr;
+    bool handlerSawAsync = false;
 
     void SetUp() override {
         control.resize(200, 100);
@@ -237,6 +243,8 @@ struct DropFixture : ::testing::Test {
                              .arg(Y)
                              .arg(AShift.testFlag(Qt::ShiftModifier));
                 dropped = ASender->GetFileNames();
+                handlerThread = QThread::currentThread();
+                handlerSawAsync = ASender->GetAsyncOperation() != nullptr;
                 if (raise) throw Exception(QStringLiteral("Checkout the document before replacing a file!"));
                 AEffect = TDropEffect::deMove;
             },
@@ -257,20 +265,20 @@ struct DropFixture : ::testing::Test {
     // Each step answers whether the event was accepted and the action it set; the source proposes
     // a move every time.
     std::pair<bool, Qt::DropAction> Enter() {
-        QDragEnterEvent event(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+        QDragEnterEvent event(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, carried, Qt::LeftButton,
                               Qt::NoModifier);
         event.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(&control, &event);
         return {event.isAccepted(), event.dropAction()};
     }
     std::pair<bool, Qt::DropAction> Over(QPoint AAt) {
-        QDragMoveEvent event(AAt, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent event(AAt, Qt::CopyAction | Qt::MoveAction, carried, Qt::LeftButton, Qt::NoModifier);
         event.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(&control, &event);
         return {event.isAccepted(), event.dropAction()};
     }
     std::pair<bool, Qt::DropAction> Drop(QPoint AAt) {
-        QDropEvent event(AAt, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent event(AAt, Qt::CopyAction | Qt::MoveAction, carried, Qt::LeftButton, Qt::ShiftModifier);
         event.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(&control, &event);
         return {event.isAccepted(), event.dropAction()};
@@ -284,8 +292,77 @@ TEST_F(DropFixture, ADropReachesTheHandlerWithItsPathsAndTheSourceHearsCopy) {
     EXPECT_EQ(Over(QPoint(40, 30)), std::make_pair(true, Qt::MoveAction));
     EXPECT_EQ(Drop(QPoint(41, 31)), std::make_pair(true, Qt::CopyAction))
         << "copy, whatever the handler chose";
-    EXPECT_EQ(steps, Strings({"accept 1", "enter 1", "over 1 40,30", "drop 1 41,31 shift=1"}));
+    EXPECT_EQ(steps, Strings({"accept 1", "enter 1", "over 1 40,30", "drop 1 41,31 shift=1"}))
+        << "a drop from elsewhere is handled before its event returns";
     EXPECT_EQ(dropped, Strings({"/h/a.txt", "/h/c.txt"}));
+    EXPECT_EQ(target->PendingDrops(), 0);
+    EXPECT_FALSE(handlerSawAsync);
+}
+
+// The client's own data object: the drop event returns at once with copy, its contents are made,
+// and the handler runs later on the GUI thread with the drop's effect, keys, point and paths; the
+// operation then ends, successfully unless the handler raised.
+TEST_F(DropFixture, AnOwnDataObjectsDropIsHandedOnAndHandledOnTheGuiThreadAfterTheEvent) {
+    int contents = 0;
+    TFilesDragAndDropDataObject own(nullptr, TFilesDragAndDropDataObjectFilePathsCallback([] {
+                                        return Strings({"/h/a.txt", "/h/b.txt"});
+                                    }),
+                                    [&] { ++contents; });
+    EXPECT_TRUE(own.GetAsyncMode());
+    carried = &own;
+    QSignalSpy ended(&own, &TFilesDragAndDropDataObject::OperationEnded);
+    const struct {
+        const char* name;
+        bool raises;
+        bool succeeded;
+    } rows[] = {{"a handler that works", false, true}, {"a handler that raises", true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        raise = row.raises;
+        steps.clear();
+        handlerThread = nullptr;
+        ended.clear();
+        Enter();
+        EXPECT_EQ(Drop(QPoint(41, 31)), std::make_pair(true, Qt::CopyAction));
+        EXPECT_EQ(steps, Strings({"accept 1", "enter 1"})) << "the handler has not run when the event returns";
+        EXPECT_EQ(target->PendingDrops(), 1);
+        EXPECT_EQ(contents, 1) << "the contents are made once, when the operation starts";
+        ASSERT_TRUE(ended.wait(5000));
+        EXPECT_EQ(steps, Strings({"accept 1", "enter 1", "drop 1 41,31 shift=1"}));
+        EXPECT_EQ(handlerThread, QThread::currentThread());
+        EXPECT_TRUE(handlerSawAsync);
+        EXPECT_EQ(dropped, Strings({"/h/a.txt", "/h/b.txt"}));
+        EXPECT_EQ(ended.takeFirst().value(0).toBool(), row.succeeded);
+        EXPECT_EQ(target->PendingDrops(), 0);
+    }
+}
+
+// A target that goes before its handed-on drop is handled never runs it and ends the operation
+// unsuccessfully; a data object that goes first (the drag's, once its loop ended) leaves the
+// handler its files, read when the drop came.
+TEST_F(DropFixture, AHandedOnDropOutlivesItsDataObjectButNotItsTarget) {
+    auto own = std::make_unique<TFilesDragAndDropDataObject>(
+        nullptr, TFilesDragAndDropDataObjectFilePathsCallback([] { return Strings({"/h/a.txt"}); }));
+    carried = own.get();
+    QSignalSpy ended(own.get(), &TFilesDragAndDropDataObject::OperationEnded);
+    Enter();
+    Drop(QPoint(1, 2));
+    target.reset();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended.first().value(0).toBool());
+    QTest::qWait(200);
+    EXPECT_EQ(steps, Strings({"accept 1", "enter 1"}));
+
+    SetUp();
+    steps.clear();
+    Enter();
+    Drop(QPoint(1, 2));
+    own.reset();
+    carried = &data;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target->PendingDrops() == 0; }, 5000));
+    EXPECT_EQ(steps, Strings({"accept 1", "enter 1", "drop 1 1,2 shift=1"}));
+    EXPECT_EQ(dropped, Strings({"/h/a.txt"}));
+    EXPECT_FALSE(handlerSawAsync) << "no operation is left to end";
 }
 
 TEST_F(DropFixture, ARefusedDragHasNoEffectAndNoDrop) {
@@ -513,12 +590,17 @@ void RealDrag() {
     });
     QTimer::singleShot(5000, [&] { QTest::keyClick(handle, Qt::Key_Escape); });
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    const QPointer<TFilesDragAndDropDataObject> kept(data);
     const TDropEffect effect = TFilesDragAndDropSource::Execute(source, data);
 
     EXPECT_EQ(effect, TDropEffect::deCopy);
+    // The drop of the client's own data is handed on: the handler runs on its copy of the data,
+    // and the drag goes with its data object.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
     EXPECT_EQ(handlerSaw, TDropEffect::deCopy);
     EXPECT_EQ(received, Strings({"/h/a.txt", "/h/b.txt"}));
     EXPECT_EQ(contents, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept.isNull(); }, 5000)) << "the drag goes once the drop is handled";
 }
 
 } // namespace

@@ -44,8 +44,11 @@
 #include <QPushButton>
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+
+#include <optional>
 
 namespace {
 
@@ -913,7 +916,14 @@ TEST_F(FilesViewE2ETest, ADropOnAFolderPastesIntoItAndTheViewsOwnFilesMoveOrCopy
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
         QApplication::sendEvent(view->Tree->viewport(), &enter);
         QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &AData, Qt::LeftButton, AShift);
+        // The view's own files are handed on: their drop is handled after the event returns.
+        auto* own = qobject_cast<TFilesDragAndDropDataObject*>(const_cast<QMimeData*>(&AData));
+        std::optional<QSignalSpy> ended;
+        if (own) ended.emplace(own, &TFilesDragAndDropDataObject::OperationEnded);
         QApplication::sendEvent(view->Tree->viewport(), &event);
+        if (own) {
+            EXPECT_TRUE(ended->wait(10000)) << "the handed-on drop was handled";
+        }
         return event.dropAction();
     };
     QMimeData local;

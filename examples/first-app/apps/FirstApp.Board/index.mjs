@@ -1,16 +1,32 @@
 // The first app's board on the desktop: a page with the contacts in a records view, the focused
 // contact in a record form beside it, the ten largest amounts as a chart and the contacts grouped by
 // city as a report. Its commands (tool bar, menu and keys) save the form's contact, start a new one
-// and delete one; an unsaved edit is asked about before the window closes. Started from the
-// navigation; the board stays reachable as globalThis.firstAppBoard for the desktop's own scripts
-// (save, print, export).
+// and delete one; an unsaved edit is asked about before the window closes. The report's design is
+// changed on the board: "Design report" (its context menu or the tool bar) opens the designer in
+// the report's place, "Save report design" saves it and the server keeps it for the next start,
+// "Show report" prints the pages again. Started from the navigation; the board stays reachable as
+// globalThis.firstAppBoard for the desktop's own scripts (save, print, export).
 import { Contact } from 'class:Contact';
 
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 // The report's template beside this module.
 const STemplate = join(dirname(fileURLToPath(import.meta.url)), 'contacts-report.json');
+// The server setting that keeps the design saved on the board.
+const SDesignSetting = 'FirstApp.Board.report';
+
+// The file the report reads and its designer saves: a copy, in a folder of its own, of the design
+// the server keeps, else of the shipped template, which stays as installed.
+function workTemplate() {
+  const kept = serverStorage.getItem(SDesignSetting);
+  const text = typeof kept === 'string' && kept.trim() !== '' ? kept : readFileSync(STemplate, 'utf8');
+  const path = join(mkdtempSync(join(tmpdir(), 'quorvane-board-')), 'contacts-report.json');
+  writeFileSync(path, text);
+  return { path, text };
+}
 
 // The contacts, by city and then by person, as the report and the chart read them.
 function contactRows() {
@@ -22,7 +38,7 @@ function contactRows() {
 }
 
 // The twelve values the report view's "init" takes, over the rows.
-function reportValues(rows) {
+function reportValues(rows, template) {
   const cursor = { at: 0 };
   return [
     ['Title'],
@@ -36,7 +52,7 @@ function reportValues(rows) {
     () => { cursor.at--; },
     () => rows.length,
     (source, field) => rows[cursor.at][field],
-    STemplate,
+    template,
   ];
 }
 
@@ -127,16 +143,28 @@ export class Board extends App {
     const report = new View('quorvane.reports', 'ReportView', page);
     report.align = Align.Client;
     report.call('setZoomStyle', 'PageWidth');
-    report.call('init', ...reportValues(rows));
+    const template = workTemplate();
+    this.keptDesign = template.text;
+    report.call('init', ...reportValues(rows, template.path));
     shareOut();
-    report.contextMenu(() => exportCommands('contacts', {
-      pdf: (path) => report.call('export', path),
-      picture: (path) => report.call('export', path),
-      pictureFilter: ['TIFF pictures (*.tif)|*.tif'],
-      print: () => report.call('print'),
-    }));
+    // The preview's menu exports, prints and opens the designer; where the designer leaves the
+    // menu to the view, it saves the design or shows the report again.
+    report.contextMenu(() => this.designing
+      ? [
+        { label: 'Save report design', command: () => this.saveDesign() },
+        { label: 'Show report', command: () => this.design(false) },
+      ]
+      : [
+        ...exportCommands('contacts', {
+          pdf: (path) => report.call('export', path),
+          picture: (path) => report.call('export', path),
+          pictureFilter: ['TIFF pictures (*.tif)|*.tif'],
+          print: () => report.call('print'),
+        }),
+        { label: 'Design report', command: () => this.design(true) },
+      ]);
 
-    const board = { page, records, form, chart, splitter, report, points: largest.length };
+    const board = { page, records, form, chart, splitter, report, template: template.path, points: largest.length };
     this.board = board;
     // The contact in the form with what the form changed.
     board.save = () => (this.save() ? this.contact()?.getField('ID').value ?? null : null);
@@ -145,6 +173,36 @@ export class Board extends App {
     board.exportReport = (path) => report.call('export', path);
     globalThis.firstAppBoard = board;
     return board.points;
+  }
+
+  // The report shows its designer or its pages.
+  get designing() {
+    return !!this.board && !!this.board.report.call('getDesignMode');
+  }
+
+  // The designer in the report's place, or the report's pages again: those of the design as it
+  // stands, saved or not. What the designer's own Save wrote is kept by the server from then on.
+  design(on) {
+    if (!this.board) return false;
+    if (!on) this.keepDesign();
+    this.board.report.call('setDesignMode', !!on);
+    return true;
+  }
+
+  // The designer's Save: the template file written, and the server keeps the design.
+  saveDesign() {
+    if (!this.designing) return false;
+    this.board.report.call('save');
+    this.keepDesign();
+    return true;
+  }
+
+  // The saved template, when it changed, to the server setting the next start reads.
+  keepDesign() {
+    const text = readFileSync(this.board.template, 'utf8');
+    if (text === this.keptDesign) return;
+    serverStorage.setItem(SDesignSetting, text);
+    this.keptDesign = text;
   }
 
   // The contact the form shows: a new one it was given, else the focused one.
@@ -214,6 +272,9 @@ export class Board extends App {
       { group: 'Contacts', label: 'New', shortcut: 'Ctrl+N', icon: 'add', command: () => this.newContact() },
       { group: 'Contacts', label: 'Delete', shortcut: 'Ctrl+Shift+Del', icon: 'delete', enabled: () => !!this.contact(),
         command: () => this.remove() },
+      { group: 'Report', label: 'Design report', enabled: () => !this.designing, command: () => this.design(true) },
+      { group: 'Report', label: 'Save report design', enabled: () => this.designing, command: () => this.saveDesign() },
+      { group: 'Report', label: 'Show report', enabled: () => this.designing, command: () => this.design(false) },
     ];
   }
 }

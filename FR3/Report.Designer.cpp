@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
@@ -804,14 +805,14 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fToolBar);
-    auto* splitter = new QSplitter(this);
-    layout->addWidget(splitter, 1);
+    fSplitter = new QSplitter(this);
+    layout->addWidget(fSplitter, 1);
     layout->addWidget(fStatus);
-    splitter->addWidget(fDataTree);
-    splitter->addWidget(fArea);
-    splitter->addWidget(fProperties);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({160, 600, 240});
+    fSplitter->addWidget(fDataTree);
+    fSplitter->addWidget(fArea);
+    fSplitter->addWidget(fProperties);
+    fSplitter->setStretchFactor(1, 1);
+    fSplitter->setSizes({160, 600, 240});
     fArea->setWidget(fPage);
     fArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     fArea->setBackgroundRole(QPalette::Dark);
@@ -1596,6 +1597,17 @@ void TReportDesigner::ApplyZoom() {
                           : fZoomFit == TZoomFit::WholePage ? QStringLiteral("Whole page")
                                                             : QStringLiteral("%1%").arg(std::lround(fZoom)));
     fPage->Arrange();
+}
+
+void TReportDesigner::resizeEvent(QResizeEvent* AEvent) {
+    QWidget::resizeEvent(AEvent);
+    // The first real width is shared out once: the page gets what the data tree and the property
+    // list leave, however narrow the designer's place is; later the user's splitter counts.
+    const int width = fSplitter->width();
+    if (fSplitShared || width < 200) return;
+    fSplitShared = true;
+    const int tree = std::min(160, width / 5), properties = std::min(240, width / 4);
+    fSplitter->setSizes({tree, std::max(1, width - tree - properties), properties});
 }
 
 bool TReportDesigner::eventFilter(QObject* AObject, QEvent* AEvent) {

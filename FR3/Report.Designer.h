@@ -29,6 +29,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QSplitter;
 class QTableWidget;
 class QToolBar;
 class QUndoStack;
@@ -270,6 +271,7 @@ public:
 
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
     // Reads the template from the JSON after every change and lists its bands; raises for JSON
@@ -319,6 +321,8 @@ private:
     QMenu* fBandMenu;
     QComboBox* fZoomBox;
     QScrollArea* fArea;
+    QSplitter* fSplitter;
+    bool fSplitShared = false;
     TDesignPage* fPage;
     QTableWidget* fProperties;
     QTreeWidget* fDataTree;

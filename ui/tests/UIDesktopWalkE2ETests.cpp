@@ -58,6 +58,9 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -1145,6 +1148,183 @@ TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExpor
             << lp.Arguments().join(u' ').toStdString() << Outputs();
         EXPECT_TRUE(lp.Job().startsWith("%PDF")) << file;
     }
+}
+
+// The board's report designed anew in the real program under Xvfb: the server keeps an empty
+// design for the board, a right click on the report picks "Design report" from its menu, and the
+// designer takes the report's place. Its page's menu adds a master data band, the field Person is
+// dragged from the data tree onto the band, and the menu the designer leaves to the board (a right
+// click below the data tree) saves the design and shows the report again: the server then holds
+// the designed template, and the pages list every contact by person.
+// The height of a band's title on the designer's page.
+constexpr int SDesignTitleHeight = 18;
+
+const QByteArray SDesignStartApp =
+    QByteArray(SBoardStartApp)
+        .replace("  run() { serverStorage.setItem('desk.started', 'yes'); }\n",
+                 "  run() {\n"
+                 "    serverStorage.setItem('FirstApp.Board.report.1', '{}');\n"
+                 "    serverStorage.setItem('FirstApp.Board.report', '1');\n"
+                 "    serverStorage.setItem('desk.started', 'yes');\n"
+                 "  }\n")
+        .replace("      if (text === 'chart') {\n",
+                 "      if (text.startsWith('pages ')) {\n"
+                 "        board.report.call('export', text.slice(6));\n"
+                 "        return serverStorage.setItem('desk.design', String(board.report.call('getDesignMode')));\n"
+                 "      }\n"
+                 "      if (text === 'chart') {\n");
+
+class DesktopBoardDesignE2ETest : public DesktopBoardScreenE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SDesignStartApp; }
+    // The mouse at a point of the screen.
+    void MoveTo(pid_t ADesktop, QPoint AAt) const {
+        XDoTool(ADesktop, {QStringLiteral("mousemove"), QString::number(AAt.x()), QString::number(AAt.y())});
+        QTest::qWait(120);
+    }
+    // A drag by the mouse from one point of the screen to another, in steps.
+    void DragFromTo(pid_t ADesktop, QPoint AFrom, QPoint ATo) const {
+        MoveTo(ADesktop, AFrom);
+        XDoTool(ADesktop, {QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(200);
+        for (int step = 1; step <= 8; ++step)
+            MoveTo(ADesktop, AFrom + (ATo - AFrom) * step / 8);
+        MoveTo(ADesktop, ATo + QPoint(1, 0));
+        XDoTool(ADesktop, {QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(800);
+    }
+    // A right click at the screen's point, then the menu's keys.
+    void MenuAt(pid_t ADesktop, QPoint AAt, const QStringList& AKeys) const {
+        MoveTo(ADesktop, AAt);
+        XDoTool(ADesktop, {QStringLiteral("click"), QStringLiteral("3")});
+        QTest::qWait(500);
+        Keys(ADesktop, AKeys);
+        QTest::qWait(500);
+    }
+    // The rows (top and bottom) in which the area holds dark pixels, as a text's lines do.
+    static QList<std::pair<int, int>> TextRows(const QImage& AImage, const QRect& AArea) {
+        QList<std::pair<int, int>> rows;
+        int start = -1;
+        for (int y = AArea.top(); y <= AArea.bottom() + 1; ++y) {
+            bool dark = false;
+            for (int x = AArea.left(); y <= AArea.bottom() && x <= AArea.right() && !dark; ++x)
+                dark = qGray(AImage.pixel(x, y)) < 110;
+            if (dark && start < 0) start = y;
+            if (!dark && start >= 0) {
+                rows.append({start, y - 1});
+                start = -1;
+            }
+        }
+        return rows;
+    }
+    // The first column from the left in which the area's rows hold a dark pixel.
+    static int TextLeft(const QImage& AImage, const QRect& AArea) {
+        for (int x = AArea.left(); x <= AArea.right(); ++x)
+            for (int y = AArea.top(); y <= AArea.bottom(); ++y)
+                if (qGray(AImage.pixel(x, y)) < 110) return x;
+        return AArea.left();
+    }
+    // The design the server keeps for the board, from its pieces.
+    QString KeptDesign() const {
+        QString text;
+        const int count = Setting("FirstApp.Board.report").toInt();
+        for (int piece = 1; piece <= count; ++piece)
+            text += Setting(QStringLiteral("FirstApp.Board.report.%1").arg(piece).toUtf8().constData());
+        return text;
+    }
+    // The pages' texts of the report as the board's preview shows them.
+    QString PagesText(const QString& ASocket, const QString& APdf, const char* AMode) {
+        QFile::remove(APdf);
+        EXPECT_TRUE(TAppInstances::SendString(ASocket, SMessageText, QStringLiteral("pages ") + APdf));
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.design") == QLatin1String(AMode) && QFileInfo(APdf).size() > 0; }, 15000))
+            << Setting("desk.design").toStdString() << Outputs();
+        const TToolResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), APdf, QStringLiteral("-")});
+        return QString::fromUtf8(text.Output);
+    }
+};
+
+TEST_F(DesktopBoardDesignE2ETest, TheRealProgramsBoardDesignsItsReportFromAnEmptyTemplateAndPrintsIt) {
+    pid_t desktop = 0;
+    QString socket;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(desktop, socket));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("designed.pdf"));
+    EXPECT_FALSE(PagesText(socket, pdf, "false").contains(QStringLiteral("Anna"))) << "the empty design prints no contact";
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("chart")));
+    ASSERT_TRUE(WaitFor([&] { return !Setting("desk.chart").isEmpty(); }, 10000)) << Outputs();
+    const QStringList facts = Setting("desk.chart").split(u'/');
+    ASSERT_EQ(facts.size(), 7) << facts.join(u'/').toStdString();
+    const int chartLeft = facts[1].toInt(), chartWidth = facts[2].toInt(), reportLeft = facts[4].toInt(),
+              reportWidth = facts[5].toInt();
+    const QByteArray window = WindowOn(desktop, QStringLiteral("Contacts board"));
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(1500);
+    // The page's places on the screen, by the chart's bars.
+    QImage screen = ScreenOf(fScreen);
+    ASSERT_FALSE(screen.isNull());
+    const QRect bars = Bounds(screen, QColor(0x44, 0x72, 0xC4));
+    ASSERT_FALSE(bars.isEmpty()) << Outputs();
+    const int pageX = bars.center().x() - (chartLeft + chartWidth / 2);
+    MenuAt(desktop, QPoint(pageX + reportLeft + reportWidth / 2, bars.center().y()),
+           {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QTest::qWait(1500);
+    // The designer has the chart's room as well.
+    const QString before = Setting("desk.chart");
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QStringLiteral("chart")));
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.chart") != before; }, 10000)) << Outputs();
+    const QStringList designing = Setting("desk.chart").split(u'/');
+    ASSERT_EQ(designing.size(), 7);
+    EXPECT_GT(designing[5].toInt(), reportWidth) << designing.join(u'/').toStdString();
+    const QRect column(pageX + designing[4].toInt(), bars.top() - 40, designing[5].toInt(), 1);
+    const QPoint middle(column.center().x(), bars.center().y());
+    // The designer's page: the strip above the area's background at the column's middle.
+    screen = ScreenOf(fScreen);
+    const QRgb background = screen.pixel(middle);
+    int pageBottom = middle.y();
+    while (pageBottom > 0 && screen.pixel(middle.x(), pageBottom) == background)
+        --pageBottom;
+    const int pageTop = pageBottom - SDesignTitleHeight + 1;
+    ASSERT_GT(pageTop, 0);
+    int areaLeft = middle.x();
+    while (areaLeft > column.left() && screen.pixel(areaLeft - 1, middle.y()) == background)
+        --areaLeft;
+    ASSERT_GT(areaLeft - column.left(), 20) << "the data tree left of the page";
+    // The page's menu adds a master data band: Cut, Copy, Paste and Delete wait for a selection.
+    MenuAt(desktop, QPoint(middle.x(), pageTop + 6),
+           {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+            QStringLiteral("Down"), QStringLiteral("Return")});
+    // The field Person, the third row of the data tree (under "Data sources" and "Contacts"), onto
+    // the band below its title.
+    screen = ScreenOf(fScreen);
+    const QRect tree(column.left() + 2, pageTop, areaLeft - column.left() - 10, 200);
+    const QList<std::pair<int, int>> rows = TextRows(screen, tree);
+    ASSERT_GE(rows.size(), 3) << "the data tree's rows";
+    const QRect person(tree.left(), rows[2].first, tree.width(), rows[2].second - rows[2].first + 1);
+    DragFromTo(desktop, QPoint(TextLeft(screen, person) + 4, person.center().y()),
+               QPoint(middle.x() - 20, pageTop + SDesignTitleHeight + 6));
+    // Below the tree's rows the designer leaves the menu to the board: save, then the report.
+    const QPoint belowTree(tree.left() + 10, rows.back().second + 40);
+    MenuAt(desktop, belowTree, {QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor([&] { return KeptDesign().contains(QStringLiteral("[Contacts.Person]")); }, 10000))
+        << KeptDesign().toStdString() << Outputs();
+    const QJsonObject kept = QJsonDocument::fromJson(KeptDesign().toUtf8()).object();
+    const QJsonArray data = kept.value(QStringLiteral("data")).toArray();
+    ASSERT_EQ(data.size(), 1) << KeptDesign().toStdString();
+    EXPECT_EQ(data[0].toObject().value(QStringLiteral("dataSource")).toString(), QStringLiteral("Contacts"));
+    const QJsonArray objects = data[0].toObject().value(QStringLiteral("objects")).toArray();
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("[Contacts.Person]"));
+
+    MenuAt(desktop, belowTree, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString pages = PagesText(socket, pdf, "false");
+    // The board's contacts by city and then by person, one line each.
+    QStringList printed;
+    for (const QString& line : pages.split(u'\n'))
+        if (!line.trimmed().isEmpty()) printed << line.trimmed();
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("Anna"), QStringLiteral("Dora"), QStringLiteral("Anna"), QStringLiteral("Bert"),
+                                    QStringLiteral("Emil"), QStringLiteral("Hans"), QStringLiteral("Cleo"), QStringLiteral("Fritz"),
+                                    QStringLiteral("Ida")}))
+        << pages.toStdString();
 }
 
 } // namespace

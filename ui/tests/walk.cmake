@@ -1,16 +1,16 @@
 # The desktop end to end (labels ui and e2e): the launcher token file logs the real program in under
 # xvfb-run, and a main window of this process, logged in to the real server program, walks the
 # example package that the install script installed: its navigation, its board's records view,
-# record form, chart and report, a letter's files and versions with the image viewer, the query
-# editor's condition, the class designer adding a field, the package manager comparing the example
-# folder and installing it onto a second server, the IDE stopped at a breakpoint of the example app,
-# the control panel on the running server, the dark style's contrast and a records view of 10,000
-# contacts; a second program shows the letter's PDF in the PDF viewer under Xvfb. On a fresh set-up
-# with no package the desktop starts on the dashboard, whose data-class manager makes a class and
-# whose package manager installs the example; the manager's Records opens a class's records in the
-# default search, and the search of users and groups makes a user whose own desktop follows its
-# rights; the default record editor saves typed records, keeps a refused one and asks before its
-# page closes.
+# record form, chart and report, the report designed anew from an empty template, a letter's files
+# and versions with the image viewer, the query editor's condition, the class designer adding a
+# field, the package manager comparing the example folder and installing it onto a second server,
+# the IDE stopped at a breakpoint of the example app, the control panel on the running server, the
+# dark style's contrast and a records view of 10,000 contacts; a second program shows the letter's
+# PDF in the PDF viewer under Xvfb. On a fresh set-up with no package the desktop starts on the
+# dashboard, whose data-class manager makes a class and whose package manager installs the example;
+# the manager's Records opens a class's records in the default search, and the search of users and
+# groups makes a user whose own desktop follows its rights; the default record editor saves typed
+# records, keeps a refused one and asks before its page closes.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)

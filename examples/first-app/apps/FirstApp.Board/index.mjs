@@ -15,14 +15,38 @@ import { fileURLToPath } from 'node:url';
 
 // The report's template beside this module.
 const STemplate = join(dirname(fileURLToPath(import.meta.url)), 'contacts-report.json');
-// The server setting that keeps the design saved on the board.
+// The server settings that keep the design saved on the board: a setting holds at most 255
+// characters, so the template's compact text is kept in pieces, "FirstApp.Board.report.1" and on,
+// and "FirstApp.Board.report" holds their count, written last.
 const SDesignSetting = 'FirstApp.Board.report';
+const SDesignPiece = 200;
+
+function keptDesign() {
+  const count = Number(serverStorage.getItem(SDesignSetting));
+  if (!Number.isInteger(count) || count <= 0) return undefined;
+  let text = '';
+  for (let i = 1; i <= count; i++) text += serverStorage.getItem(`${SDesignSetting}.${i}`) ?? '';
+  return text;
+}
+
+function keepDesignText(text) {
+  let compact = text;
+  try {
+    compact = JSON.stringify(JSON.parse(text));
+  } catch {
+    // A template that is no JSON is kept as it stands; the report says what is wrong with it.
+  }
+  const count = Math.max(1, Math.ceil(compact.length / SDesignPiece));
+  for (let i = 1; i <= count; i++)
+    serverStorage.setItem(`${SDesignSetting}.${i}`, compact.slice((i - 1) * SDesignPiece, i * SDesignPiece));
+  serverStorage.setItem(SDesignSetting, String(count));
+}
 
 // The file the report reads and its designer saves: a copy, in a folder of its own, of the design
 // the server keeps, else of the shipped template, which stays as installed.
 function workTemplate() {
-  const kept = serverStorage.getItem(SDesignSetting);
-  const text = typeof kept === 'string' && kept.trim() !== '' ? kept : readFileSync(STemplate, 'utf8');
+  const kept = keptDesign();
+  const text = kept && kept.trim() !== '' ? kept : readFileSync(STemplate, 'utf8');
   const path = join(mkdtempSync(join(tmpdir(), 'quorvane-board-')), 'contacts-report.json');
   writeFileSync(path, text);
   return { path, text };
@@ -126,13 +150,15 @@ export class Board extends App {
     const splitter = new Splitter(page);
     splitter.left = chart.left + chart.width;
     splitter.align = Align.Left;
+    // While the report is designed, the chart gives the designer its room.
     const room = () => page.width - form.width - splitter.width;
     let share = 0.45;
     let sizing = false;
+    let designing = false;
     const shareOut = () => {
       if (room() <= 0) return;
       sizing = true;
-      chart.width = Math.max(160, Math.round(room() * share));
+      chart.width = designing ? 0 : Math.max(160, Math.round(room() * share));
       sizing = false;
     };
     page.resize(shareOut);
@@ -165,6 +191,10 @@ export class Board extends App {
       ]);
 
     const board = { page, records, form, chart, splitter, report, template: template.path, points: largest.length };
+    board.roomForDesigner = (on) => {
+      designing = on;
+      shareOut();
+    };
     this.board = board;
     // The contact in the form with what the form changed.
     board.save = () => (this.save() ? this.contact()?.getField('ID').value ?? null : null);
@@ -180,12 +210,14 @@ export class Board extends App {
     return !!this.board && !!this.board.report.call('getDesignMode');
   }
 
-  // The designer in the report's place, or the report's pages again: those of the design as it
-  // stands, saved or not. What the designer's own Save wrote is kept by the server from then on.
+  // The designer in the report's place, with the chart's room as well, or the report's pages again:
+  // those of the design as it stands, saved or not. What the designer's own Save wrote is kept by the server from then on.
   design(on) {
     if (!this.board) return false;
     if (!on) this.keepDesign();
+    if (on) this.board.roomForDesigner(true);
     this.board.report.call('setDesignMode', !!on);
+    if (!on) this.board.roomForDesigner(false);
     return true;
   }
 
@@ -201,7 +233,7 @@ export class Board extends App {
   keepDesign() {
     const text = readFileSync(this.board.template, 'utf8');
     if (text === this.keptDesign) return;
-    serverStorage.setItem(SDesignSetting, text);
+    keepDesignText(text);
     this.keptDesign = text;
   }
 

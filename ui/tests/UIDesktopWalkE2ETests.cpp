@@ -1152,10 +1152,12 @@ TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExpor
 
 // The board's report designed anew in the real program under Xvfb: the server keeps an empty
 // design for the board, a right click on the report picks "Design report" from its menu, and the
-// designer takes the report's place. Its page's menu adds a master data band, the field Person is
-// dragged from the data tree onto the band, and the menu the designer leaves to the board (a right
-// click below the data tree) saves the design and shows the report again: the server then holds
-// the designed template, and the pages list every contact by person.
+// designer takes the report's place. Its page's menu adds a page header and a master data band,
+// the field Person is dragged from the data tree onto the data band, the Text tool places a text on
+// the header whose Text the property list takes by keys, and the menu the designer leaves to the
+// board (a right click below the data tree) saves the design and shows the report again: the
+// server then holds the designed template, and the pages print the header's text and every
+// contact by person.
 // The height of a band's title on the designer's page.
 constexpr int SDesignTitleHeight = 18;
 
@@ -1289,19 +1291,50 @@ TEST_F(DesktopBoardDesignE2ETest, TheRealProgramsBoardDesignsItsReportFromAnEmpt
     while (areaLeft > column.left() && screen.pixel(areaLeft - 1, middle.y()) == background)
         --areaLeft;
     ASSERT_GT(areaLeft - column.left(), 20) << "the data tree left of the page";
-    // The page's menu adds a master data band: Cut, Copy, Paste and Delete wait for a selection.
+    int areaRight = middle.x();
+    while (areaRight < column.right() && screen.pixel(areaRight + 1, middle.y()) == background)
+        ++areaRight;
+    // The page's menu adds a page header (Cut, Copy, Paste and Delete wait for a selection), then,
+    // the header selected and so Delete on, a master data band below it.
     MenuAt(desktop, QPoint(middle.x(), pageTop + 6),
-           {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+           {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
+    MenuAt(desktop, QPoint(middle.x(), pageTop + 6),
+           {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
             QStringLiteral("Down"), QStringLiteral("Return")});
+    // The bands' areas at 100 %: the header 10 mm high, the data band 6 mm, each below its title.
+    const int headerArea = pageTop + SDesignTitleHeight;
+    const int dataArea = headerArea + int(std::lround(10 * 96 / 25.4)) + SDesignTitleHeight;
     // The field Person, the third row of the data tree (under "Data sources" and "Contacts"), onto
-    // the band below its title.
+    // the data band.
     screen = ScreenOf(fScreen);
     const QRect tree(column.left() + 2, pageTop, areaLeft - column.left() - 10, 200);
     const QList<std::pair<int, int>> rows = TextRows(screen, tree);
     ASSERT_GE(rows.size(), 3) << "the data tree's rows";
     const QRect person(tree.left(), rows[2].first, tree.width(), rows[2].second - rows[2].first + 1);
-    DragFromTo(desktop, QPoint(TextLeft(screen, person) + 4, person.center().y()),
-               QPoint(middle.x() - 20, pageTop + SDesignTitleHeight + 6));
+    DragFromTo(desktop, QPoint(TextLeft(screen, person) + 4, person.center().y()), QPoint(middle.x() - 20, dataArea + 6));
+    // The tool bar's first tool, Text, then a click on the header places a text there; the
+    // property list's sixth row (below its title, Name, Left, Top, Width and Height) is its Text,
+    // edited by keys.
+    const QRect tools(column.left() + 2, pageTop - 40, 60, 36);
+    const QList<std::pair<int, int>> toolRows = TextRows(screen, tools);
+    ASSERT_FALSE(toolRows.isEmpty()) << "the designer's tool bar";
+    const QRect textTool(tools.left(), toolRows.back().first, tools.width(), toolRows.back().second - toolRows.back().first + 1);
+    MoveTo(desktop, QPoint(TextLeft(screen, textTool) + 6, textTool.center().y()));
+    XDoTool(desktop, {QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+    MoveTo(desktop, QPoint(areaLeft + 10, headerArea + 6));
+    XDoTool(desktop, {QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(800);
+    screen = ScreenOf(fScreen);
+    const QRect properties(areaRight + 8, pageTop, column.right() - areaRight - 30, 260);
+    const QList<std::pair<int, int>> propertyRows = TextRows(screen, properties);
+    ASSERT_GE(propertyRows.size(), 7) << "the property list's rows";
+    MoveTo(desktop, QPoint(properties.left() + 10, (propertyRows[6].first + propertyRows[6].second) / 2));
+    XDoTool(desktop, {QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+    Keys(desktop, {QStringLiteral("Right"), QStringLiteral("F2"), QStringLiteral("ctrl+a")});
+    Type(desktop, QStringLiteral("Our contacts"));
+    Keys(desktop, {QStringLiteral("Return")});
     // Below the tree's rows the designer leaves the menu to the board: save, then the report.
     const QPoint belowTree(tree.left() + 10, rows.back().second + 40);
     MenuAt(desktop, belowTree, {QStringLiteral("Down"), QStringLiteral("Return")});
@@ -1314,14 +1347,17 @@ TEST_F(DesktopBoardDesignE2ETest, TheRealProgramsBoardDesignsItsReportFromAnEmpt
     const QJsonArray objects = data[0].toObject().value(QStringLiteral("objects")).toArray();
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("[Contacts.Person]"));
+    const QJsonArray header = kept.value(QStringLiteral("pageHeader")).toObject().value(QStringLiteral("objects")).toArray();
+    ASSERT_EQ(header.size(), 1) << KeptDesign().toStdString();
+    EXPECT_EQ(header[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Our contacts"));
 
     MenuAt(desktop, belowTree, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     const QString pages = PagesText(socket, pdf, "false");
-    // The board's contacts by city and then by person, one line each.
+    // The header's text, then the board's contacts by city and then by person, one line each.
     QStringList printed;
     for (const QString& line : pages.split(u'\n'))
         if (!line.trimmed().isEmpty()) printed << line.trimmed();
-    EXPECT_EQ(printed, (QStringList{QStringLiteral("Anna"), QStringLiteral("Dora"), QStringLiteral("Anna"), QStringLiteral("Bert"),
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("Our contacts"), QStringLiteral("Anna"), QStringLiteral("Dora"), QStringLiteral("Anna"), QStringLiteral("Bert"),
                                     QStringLiteral("Emil"), QStringLiteral("Hans"), QStringLiteral("Cleo"), QStringLiteral("Fritz"),
                                     QStringLiteral("Ida")}))
         << pages.toStdString();

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUndoStack>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QJsonDocument>
 #include <QLabel>
@@ -304,6 +305,27 @@ protected:
     QString fTemplate;
     TReportDesigner fDesigner{nullptr};
 };
+
+// A designer in a narrow place (a report view beside other views) gives its page what the data
+// tree and the property list leave, once; later widths go to the page, the user's splitter kept.
+TEST(ReportDesignerRoom, ANarrowDesignerGivesItsPageTheRoomTheTreeAndThePropertyListLeave) {
+    QWidget place;
+    auto* layout = new QVBoxLayout(&place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* designer = new TReportDesigner(&place);
+    layout->addWidget(designer);
+    place.resize(480, 400);
+    place.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&place));
+    const int tree = designer->DataTree()->width(), properties = designer->Properties()->width();
+    EXPECT_LE(tree, 480 / 5);
+    EXPECT_LE(properties, 480 / 4);
+    EXPECT_GT(designer->Area()->width(), 480 / 2) << tree << " " << properties;
+    place.resize(900, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->width() == 900; }, 2000));
+    EXPECT_EQ(designer->DataTree()->width(), tree) << "the page takes the new width";
+    EXPECT_GT(designer->Area()->width(), 900 / 2);
+}
 
 TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {
     TReportDesigner designer(nullptr);

@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTableWidget>
@@ -908,7 +909,11 @@ TReportDesigner::TReportDesigner(QWidget* AParent)
     connect(fZoomBox, &QComboBox::textActivated, this, zoomChosen);
     fToolBar->addSeparator();
     fSaveAction = fToolBar->addAction(QStringLiteral("Save"));
+    // Saves while the focus is inside the designer only: the window around it may have a Save of
+    // its own on the same keys (see event()).
     fSaveAction->setShortcut(QKeySequence::Save);
+    fSaveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(fSaveAction);
     connect(fSaveAction, &QAction::triggered, this, [this] {
         try {
             Save();
@@ -1597,6 +1602,22 @@ void TReportDesigner::ApplyZoom() {
                           : fZoomFit == TZoomFit::WholePage ? QStringLiteral("Whole page")
                                                             : QStringLiteral("%1%").arg(std::lround(fZoom)));
     fPage->Arrange();
+}
+
+bool TReportDesigner::event(QEvent* AEvent) {
+    // Inside the designer its Save comes before a command of the window on the same keys (an
+    // app's own Save, say), which would otherwise make the keys ambiguous and do nothing: the key
+    // press is taken as a key and reaches keyPressEvent.
+    if (AEvent->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(AEvent)->matches(QKeySequence::Save)) {
+        AEvent->accept();
+        return true;
+    }
+    return QWidget::event(AEvent);
+}
+
+void TReportDesigner::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->matches(QKeySequence::Save)) return fSaveAction->trigger();
+    QWidget::keyPressEvent(AEvent);
 }
 
 void TReportDesigner::resizeEvent(QResizeEvent* AEvent) {

@@ -272,6 +272,8 @@ public:
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
     // Reads the template from the JSON after every change and lists its bands; raises for JSON

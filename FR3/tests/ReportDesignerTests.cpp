@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QTest>
@@ -325,6 +326,39 @@ TEST(ReportDesignerRoom, ANarrowDesignerGivesItsPageTheRoomTheTreeAndTheProperty
     ASSERT_TRUE(QTest::qWaitFor([&] { return designer->width() == 900; }, 2000));
     EXPECT_EQ(designer->DataTree()->width(), tree) << "the page takes the new width";
     EXPECT_GT(designer->Area()->width(), 900 / 2);
+}
+
+// In a window whose own command has Ctrl+S (an app's Save), the keys save the design while the
+// focus is inside the designer, and run the window's command elsewhere: never both, never neither.
+TEST_F(ReportDesignerTest, CtrlSSavesTheDesignInsideTheDesignerAndRunsTheWindowsSaveElsewhere) {
+    QMainWindow window;
+    auto* central = new QWidget();
+    auto* layout = new QVBoxLayout(central);
+    auto* other = new QLineEdit();
+    layout->addWidget(other);
+    auto* designer = new TReportDesigner(central);
+    layout->addWidget(designer);
+    window.setCentralWidget(central);
+    int windowSaves = 0;
+    QAction* save = window.addAction(QStringLiteral("Save"));
+    save->setShortcut(QKeySequence::Save);
+    QObject::connect(save, &QAction::triggered, [&] { ++windowSaves; });
+    designer->SetData({QStringLiteral("Customers")}, {QStringLiteral("Title")});
+    designer->LoadFromFile(fTemplate);
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    designer->AddBand(TReportBandKind::ReportTitle);
+    ASSERT_TRUE(designer->Modified());
+    designer->Page()->setFocus();
+    QTest::keyClick(designer->Page(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(designer->Modified()) << "saved";
+    EXPECT_TRUE(JsonOf(fTemplate).contains(QStringLiteral("reportTitle")));
+    EXPECT_EQ(windowSaves, 0);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(windowSaves, 1);
 }
 
 TEST_F(ReportDesignerTest, TheBandsStandInReportOrder) {

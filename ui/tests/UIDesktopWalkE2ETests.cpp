@@ -1226,12 +1226,12 @@ protected:
                 if (qGray(AImage.pixel(x, y)) < 110) return x;
         return AArea.left();
     }
-    // The design the server keeps for the board, from its pieces.
+    // The design the server keeps for the board, from its chunks.
     QString KeptDesign() const {
         QString text;
         const int count = Setting("FirstApp.Board.report").toInt();
-        for (int piece = 1; piece <= count; ++piece)
-            text += Setting(QStringLiteral("FirstApp.Board.report.%1").arg(piece).toUtf8().constData());
+        for (int chunk = 1; chunk <= count; ++chunk)
+            text += Setting(QStringLiteral("FirstApp.Board.report.%1").arg(chunk).toUtf8().constData());
         return text;
     }
     // The pages' texts of the report as the board's preview shows them.

@@ -16,10 +16,10 @@ import { fileURLToPath } from 'node:url';
 // The report's template beside this module.
 const STemplate = join(dirname(fileURLToPath(import.meta.url)), 'contacts-report.json');
 // The server settings that keep the design saved on the board: a setting holds at most 255
-// characters, so the template's compact text is kept in pieces, "FirstApp.Board.report.1" and on,
+// characters, so the template's compact text is kept in chunks, "FirstApp.Board.report.1" and on,
 // and "FirstApp.Board.report" holds their count, written last.
 const SDesignSetting = 'FirstApp.Board.report';
-const SDesignPiece = 200;
+const SDesignChunk = 200;
 
 function keptDesign() {
   const count = Number(serverStorage.getItem(SDesignSetting));
@@ -36,9 +36,9 @@ function keepDesignText(text) {
   } catch {
     // A template that is no JSON is kept as it stands; the report says what is wrong with it.
   }
-  const count = Math.max(1, Math.ceil(compact.length / SDesignPiece));
+  const count = Math.max(1, Math.ceil(compact.length / SDesignChunk));
   for (let i = 1; i <= count; i++)
-    serverStorage.setItem(`${SDesignSetting}.${i}`, compact.slice((i - 1) * SDesignPiece, i * SDesignPiece));
+    serverStorage.setItem(`${SDesignSetting}.${i}`, compact.slice((i - 1) * SDesignChunk, i * SDesignChunk));
   serverStorage.setItem(SDesignSetting, String(count));
 }
 

@@ -54,9 +54,11 @@ if(TARGET quorvane.calvenor.e2e)
 endif()
 
 # The view host's relays, context menus, keys and page activation on the real engine (labels ui and
-# e2e), over the fixtures the desktop's end-to-end tests share.
+# e2e), over the fixtures the desktop's end-to-end tests share; the records view and the query
+# editor as a script drives them over the server's records.
 if(TARGET quorvane.calvenor.e2e)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp
+    tests/RecordsViewScriptE2ETests.cpp)
 endif()
 
 # The host-view libraries of the tests beside the test programs, from one source: one that records

@@ -4,24 +4,18 @@
 // set by the script and the rows the grid then shows; the messages the settings give; the
 // focus, the selection and their notifications; the query editor's values per operator.
 #include "shell/tests/CalvenorE2ESupport.h"
+#include "shell/tests/RecordsViewE2ESupport.h"
 
 #include "ui/records/UI.QueryEditor.h"
 #include "ui/records/UI.RecordsView.h"
-#include "ui/tests/UIScriptE2ESupport.h"
-
-#include "Client/model/Client.DataClass.h"
-#include "Client/model/Client.DataRecords.h"
 
 #include <QElapsedTimer>
 #include <QTreeView>
 
 using namespace CalvenorE2E;
+using RecordsViewE2E::SContacts;
 
 namespace {
-
-// The contacts: name and amount.
-const std::vector<std::pair<const char*, int>> SContacts = {
-    {"Anna", 3}, {"Bob", 1}, {"Cid", 5}, {"Dana", 2}, {"Andy", 4}};
 
 class RecordsViewScriptE2ETest : public ViewHostE2ETest {
 protected:
@@ -29,26 +23,8 @@ protected:
     void SetUp() override {
         ViewHostE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        TSession* session = fRoot->Session();
-        TDataClass* contact = session->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
-        ASSERT_NE(contact, nullptr);
-        UITests::RedefineClass(
-            contact,
-            QStringLiteral("<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type>"
-                           "<size>100</size><visibility>[search,result,attribute]</visibility></field0>"
-                           "<field1><name>AMOUNT</name><jsName>amount</jsName><label>Amount</label><type>Int</type>"
-                           "<visibility>[search,result,attribute]</visibility></field1>"
-                           "<field2><name>BORN</name><jsName>born</jsName><label>Born</label><type>Date</type>"
-                           "<visibility>[attribute]</visibility></field2>"),
-            QString());
+        RecordsViewE2E::SaveContacts(fRoot->Session());
         ASSERT_FALSE(HasFailure());
-        const TRef<TDataRecords> set(new TDataRecords(session, contact));
-        for (const auto& [name, amount] : SContacts) {
-            TRecord* record = set->Add();
-            record->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(name));
-            record->SetValueByName(QStringLiteral("AMOUNT"), amount);
-            record->Save();
-        }
         fHost = OpenAs(true);
         ASSERT_NE(fHost, nullptr);
         Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.log = [];"

@@ -46,10 +46,12 @@ if(TARGET quorvane.calvenor.e2e)
     tests/MainWindowActionsE2ETests.cpp)
 endif()
 
-# The program driven by keys under xvfb-run: xdotool types, the X server's screen is read back.
+# The program driven by keys under xvfb-run: xdotool types, the X server's screen is read back; an
+# app's records view sorted, filtered and walked by keys.
 if(TARGET quorvane.calvenor.e2e)
   find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorWalkE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorWalkE2ETests.cpp tests/RecordsViewWalkE2ETests.cpp
+    tests/RecordsViewE2ESupport.h)
   target_link_libraries(quorvane.calvenor.e2e PRIVATE ${QUORVANE_XCB_LIBRARY})
 endif()
 

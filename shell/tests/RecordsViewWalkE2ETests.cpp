@@ -1,0 +1,143 @@
+// The records view of an app in the desktop program as a user drives it, under xvfb-run against the
+// real server program: the app shows the server's contacts, F5 gives the view its next sorting or
+// filter, and the user walks the rows from the top with the keys; the records each move focuses
+// are the server's records in the order and the choice the setting gives.
+#include "shell/tests/CalvenorE2ESupport.h"
+#include "shell/tests/RecordsViewE2ESupport.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace e2e;
+using namespace CalvenorE2E;
+
+// The start app: a records view of the contacts with a positive amount, no fields given, the
+// delayed notifications off. Each focus notification adds the record's name to "rv.seen" and the
+// time since the last key to "rv.late" (the longest wait). F5 applies the next setting, moves to
+// the last row by code and starts "rv.seen" anew; "rv.step" tells which setting holds.
+const QByteArray SRecordsApp =
+    "export class Start extends App {\n"
+    "  async run() {\n"
+    "    const { contact } = await import('class:contact');\n"
+    "    const put = (k, v) => serverStorage.setItem('rv.' + k, String(v));\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Records';\n"
+    "    const rv = new RecordsView(page);\n"
+    "    rv.align = Align.Client;\n"
+    "    rv.options.selectDelayed = false;\n"
+    "    rv.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select();\n"
+    "    let seen = [], keyAt = 0, late = 0;\n"
+    "    rv.focusRecord(e => {\n"
+    "      seen.push(e.record ? e.record.name : String(e.record));\n"
+    "      late = Math.max(late, Date.now() - keyAt);\n"
+    "      put('seen', seen.join(' '));\n"
+    "      put('late', late);\n"
+    "    });\n"
+    "    const steps = [\n"
+    "      () => { rv.sorting = [contact.amount]; },\n"
+    "      () => { rv.sorting = new Sorting(contact.amount, SortingOrder.Desc); },\n"
+    "      () => { rv.sorting = ['NOPE', contact.name]; },\n"
+    "      () => { rv.filter = { field: contact.name, operator: WhereOperator.StartsWith, value: 'an' }; },\n"
+    "      () => { rv.filter = { field: 'NAME', operator: WhereOperator.Like, value: 'A%' }; },\n"
+    "      () => { rv.filter = new Filter(contact.amount, WhereOperator.GreaterThan, 3); },\n"
+    "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.Between, value: [2, 3] }; },\n"
+    "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.In, value: [1, 5] }; },\n"
+    "    ];\n"
+    "    let step = -1;\n"
+    "    this.keyDown(e => {\n"
+    "      keyAt = Date.now();\n"
+    "      if (e.key !== 'F5') return;\n"
+    "      step++;\n"
+    "      try { steps[step](); rv.focus(); rv.goToLast(); } catch (err) { put('error', err.message); }\n"
+    "      seen = [];\n"
+    "      late = 0;\n"
+    "      put('seen', '');\n"
+    "      put('step', step);\n"
+    "    });\n"
+    "    page.show();\n"
+    "    setTimeout(() => {\n"
+    "      try { rv.focus(); put('started', 'yes'); } catch (e) { put('started', e.message); }\n"
+    "      serverStorage.setItem('desk.started', 'form');\n"
+    "    }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class RecordsViewWalkE2ETest : public CalvenorE2ETest {
+protected:
+    RecordsViewWalkE2ETest() { SetUpKind = TSetUp::Classes; }
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        RecordsViewE2E::SaveContacts(fRoot->Session());
+    }
+    QByteArray StartAppSource() const override { return SRecordsApp; }
+};
+
+struct TContact {
+    QString Name;
+    int Amount = 0;
+};
+
+// A user sorts and filters the view by F5 and walks its rows with Home and Down: every row is
+// focused once, in the order and the choice of the setting, each told within 100 ms of its key.
+TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
+    // The server's contacts, as the rows must show them.
+    QList<TContact> contacts;
+    const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("CONTACT")}}));
+    ASSERT_EQ(read.Status, 200) << read.Body.toStdString();
+    for (const auto& value : Records(read)) {
+        const QJsonObject record = value.toObject();
+        contacts << TContact{record.value(QStringLiteral("NAME")).toString(), record.value(QStringLiteral("AMOUNT")).toVariant().toInt()};
+    }
+    ASSERT_EQ(contacts.size(), qsizetype(RecordsViewE2E::SContacts.size()));
+    const auto byName = [](const TContact& A, const TContact& B) { return A.Name < B.Name; };
+    const auto byAmount = [](const TContact& A, const TContact& B) { return A.Amount < B.Amount; };
+    const auto names = [&](const std::function<bool(const TContact&, const TContact&)>& AOrder,
+                           const std::function<bool(const TContact&)>& APasses) {
+        QList<TContact> shown;
+        std::copy_if(contacts.begin(), contacts.end(), std::back_inserter(shown), APasses);
+        std::stable_sort(shown.begin(), shown.end(), AOrder);
+        QStringList list;
+        for (const TContact& contact : shown)
+            list << contact.Name;
+        return list;
+    };
+    const auto all = [](const TContact&) { return true; };
+    const QStringList expected[] = {
+        names(byAmount, all),
+        names([&](const TContact& A, const TContact& B) { return byAmount(B, A); }, all),
+        names(byName, all),
+        // StartsWith finds the text anywhere in the value, ignoring case.
+        names(byName, [](const TContact& C) { return C.Name.contains(u"an", Qt::CaseInsensitive); }),
+        names(byName, [](const TContact& C) { return C.Name.startsWith(u'A'); }),
+        names(byName, [](const TContact& C) { return C.Amount > 3; }),
+        names(byName, [](const TContact& C) { return C.Amount >= 2 && C.Amount <= 3; }),
+        names(byName, [](const TContact& C) { return C.Amount == 1 || C.Amount == 5; }),
+    };
+
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("rv.started") == u"yes"; }, 60000)) << Setting("rv.started").toStdString() << Outputs();
+    int step = 0;
+    for (const QStringList& rows : expected) {
+        ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("F5")}));
+        ASSERT_TRUE(WaitFor([&] { return Setting("rv.step") == QString::number(step); }, 10000)) << step;
+        EXPECT_EQ(Setting("rv.error"), QString()) << step;
+        // One Down more than there are rows: the last one stays.
+        QStringList keys{QStringLiteral("Home")};
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            keys << QStringLiteral("Down");
+        ASSERT_TRUE(PressKeys(desktop, keys));
+        EXPECT_TRUE(WaitFor([&] { return Setting("rv.seen") == rows.join(u' '); }, 10000))
+            << step << ": " << Setting("rv.seen").toStdString() << " instead of " << rows.join(u' ').toStdString();
+        EXPECT_LT(Setting("rv.late").toInt(), 100) << step;
+        ++step;
+    }
+}
+
+} // namespace

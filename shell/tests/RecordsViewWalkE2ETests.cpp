@@ -140,4 +140,49 @@ TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
     }
 }
 
+// The start app of the query editor's walk: a query parameters view of one parameter on the
+// amount, focused; the keys its keyDown sees go to "qe.keys", each change's operator and value to
+// "qe.change".
+const QByteArray SQueryApp =
+    "export class Start extends App {\n"
+    "  async run() {\n"
+    "    const { contact } = await import('class:contact');\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Query';\n"
+    "    const qe = new QueryParametersView(page);\n"
+    "    qe.align = Align.Client;\n"
+    "    qe.source = [new QueryParameter(contact.amount, 3)];\n"
+    "    const keys = [];\n"
+    "    this.keyDown(e => { keys.push(e.key); serverStorage.setItem('qe.keys', keys.join(' ')); });\n"
+    "    qe.event('change', e => {\n"
+    "      serverStorage.setItem('qe.change', e.parameter.operator + ' ' + e.parameter.value);\n"
+    "    });\n"
+    "    page.show();\n"
+    "    setTimeout(() => {\n"
+    "      try { qe.focus(); serverStorage.setItem('qe.started', 'yes'); }\n"
+    "      catch (e) { serverStorage.setItem('qe.started', e.message); }\n"
+    "    }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class QueryEditorWalkE2ETest : public RecordsViewWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SQueryApp; }
+};
+
+// A value typed into the query editor and committed with Return is told with its operator, and
+// the keys pressed afterwards reach the app, each once.
+TEST_F(QueryEditorWalkE2ETest, KeysAfterAValueIsCommittedReachTheApp) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("qe.started") == u"yes"; }, 60000)) << Setting("qe.started").toStdString() << Outputs();
+    // The value is the first area a key reaches: Right moves there from the field.
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("7"),
+                                    QStringLiteral("Return"), QStringLiteral("F9"), QStringLiteral("F8")}));
+    EXPECT_TRUE(WaitFor([&] { return Setting("qe.keys").endsWith(u"Enter F9 F8"); }, 10000)) << Setting("qe.keys").toStdString();
+    EXPECT_EQ(Setting("qe.keys").count(u'7'), 1) << Setting("qe.keys").toStdString();
+    EXPECT_EQ(Setting("qe.change"), QStringLiteral("%1 7").arg(int(coEqual)));
+}
+
 } // namespace

@@ -187,9 +187,14 @@ TEST_F(RecordsViewScriptE2ETest, UnknownGroupingAndSummaryFieldsWarnOncePerSetti
         {"rv.grouping = 'NOPE'", 2, 0},
         {"rv.grouping = null; rv.summary = ['NOPE']", 2, 1},
         {"rv.summary = [new Summary('NOPE', SummaryKind.Count)]", 2, 2},
+        // Set before the source: told once the view is made.
+        {"const v = new RecordsView(page); v.grouping = ['NOPE'];"
+         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 3, 2},
+        {"const v = new RecordsView(page); v.fields = [contact.name]; v.grouping = ['NOPE'];"
+         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 4, 2},
     };
     for (const auto& setting : settings) {
-        Eval(QStringLiteral("%1; 0").arg(QLatin1String(setting.Setting)));
+        Eval(QStringLiteral("{ %1; } 0").arg(QLatin1String(setting.Setting)));
         QTest::qWait(100);
         EXPECT_EQ(Count(grouping), setting.Groupings) << setting.Setting << "\n" << Rows().join(u'\n').toStdString();
         EXPECT_EQ(Count(summary), setting.Summaries) << setting.Setting << "\n" << Rows().join(u'\n').toStdString();

@@ -47,9 +47,22 @@ const QByteArray SRecordsApp =
     "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.Between, value: [2, 3] }; },\n"
     "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.In, value: [1, 5] }; },\n"
     "    ];\n"
+    "    const first = rv.source;\n"
+    "    rv.selected = [first[0], first[2]];\n"
+    "    put('focused', (rv.focused ? rv.focused.name : String(rv.focused)) + ' / ' + first[2].name);\n"
+    "    rv.options.delete = false;\n"
+    "    rv.options.remove = true;\n"
+    "    put('options', rv.options.remove + ' ' + rv.options.delete);\n"
     "    let step = -1;\n"
     "    this.keyDown(e => {\n"
     "      keyAt = Date.now();\n"
+    "      if (e.key === 'F6') {\n"
+    "        rv.options.selectDelayed = true;\n"
+    "        rv.goToFirst();\n"
+    "        const before = seen.length;\n"
+    "        rv.goToNext();\n"
+    "        put('code', seen.slice(before).join(' '));\n"
+    "      }\n"
     "      if (e.key !== 'F5') return;\n"
     "      step++;\n"
     "      try { steps[step](); rv.focus(); rv.goToLast(); } catch (err) { put('error', err.message); }\n"
@@ -84,6 +97,7 @@ struct TContact {
 
 // A user sorts and filters the view by F5 and walks its rows with Home and Down: every row is
 // focused once, in the order and the choice of the setting, each told within 100 ms of its key.
+// The script's selection focused its last record; F6 moves by code, delayed notifications on.
 TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
     // The server's contacts, as the rows must show them.
     QList<TContact> contacts;
@@ -138,6 +152,15 @@ TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
         EXPECT_LT(Setting("rv.late").toInt(), 100) << step;
         ++step;
     }
+    // Selected by the script, the last of the records is focused; remove on turned delete off.
+    const QStringList focused = Setting("rv.focused").split(QStringLiteral(" / "));
+    ASSERT_EQ(focused.size(), 2) << Setting("rv.focused").toStdString();
+    EXPECT_EQ(focused[0], focused[1]);
+    EXPECT_EQ(Setting("rv.options"), QStringLiteral("true false"));
+    // With the delayed notifications on, a move by code is told before it returns.
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("F6")}));
+    EXPECT_TRUE(WaitFor([&] { return Setting("rv.code") == expected[std::size(expected) - 1].value(1); }, 10000))
+        << Setting("rv.code").toStdString();
 }
 
 // The start app of the query editor's walk: a query parameters view of one parameter on the

@@ -187,11 +187,12 @@ TEST_F(RecordsViewScriptE2ETest, UnknownGroupingAndSummaryFieldsWarnOncePerSetti
         {"rv.grouping = 'NOPE'", 2, 0},
         {"rv.grouping = null; rv.summary = ['NOPE']", 2, 1},
         {"rv.summary = [new Summary('NOPE', SummaryKind.Count)]", 2, 2},
+        {"rv.summary = [new Summary('NOPE', SummaryKind.Sum, SummaryPosition.Group)]", 2, 3},
         // Set before the source: told once the view is made.
         {"const v = new RecordsView(page); v.grouping = ['NOPE'];"
-         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 3, 2},
+         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 3, 3},
         {"const v = new RecordsView(page); v.fields = [contact.name]; v.grouping = ['NOPE'];"
-         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 4, 2},
+         "v.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select()", 4, 3},
     };
     for (const auto& setting : settings) {
         Eval(QStringLiteral("{ %1; } 0").arg(QLatin1String(setting.Setting)));

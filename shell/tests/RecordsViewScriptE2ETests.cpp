@@ -235,8 +235,11 @@ TEST_F(RecordsViewScriptE2ETest, AQueryEditorsCommittedValueIsToldAndLaterKeysRe
 
     // Greater than and back keeps the value; a text operator's editor starts empty.
     ASSERT_EQ(row->Values()->GetCount(), 1);
+    const QString parameter = QStringLiteral("const p = q.parameters[0]; return p.operator + ' ' + p.value;");
     row->SetConditionOperator(coGreaterThan);
+    EXPECT_EQ(Script(parameter), QStringLiteral("%1 7").arg(int(coGreaterThan)));
     row->SetConditionOperator(coEqual);
+    EXPECT_EQ(Script(parameter), QStringLiteral("%1 7").arg(int(coEqual)));
     ASSERT_EQ(row->Values()->GetCount(), 1);
     EXPECT_EQ(V2Str(row->Values()->GetValue(0)->Value()), QStringLiteral("7"));
 }

@@ -151,6 +151,10 @@ TEST_F(RecordsViewScriptE2ETest, SelectionFocusesItsLastRecordAndMovesByCodeAreT
     QTest::qWait(700);
     ClearLog();
     EXPECT_EQ(Script(QStringLiteral("rv.goToNext(); return log.join(', ');")), QStringLiteral("focus Dana, select Dana"));
+    // Focusing a record by code likewise.
+    ClearLog();
+    EXPECT_EQ(Script(QStringLiteral("rv.focused = rv.source[4]; return log.join(', ');")),
+              QStringLiteral("focus Andy, select Andy"));
 
     // Delayed off: every row a key passes is told, each at once.
     Eval(QStringLiteral("rv.options.selectDelayed = false; rv.goToFirst(); 0"));

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -359,18 +360,12 @@ void TDataRecordsView_DataView::GotoRow(TGotoRow AWhere) {
     }
     if (!target.isValid()) return;
     if (current.isValid()) target = target.siblingAtColumn(current.column());
-    const bool force = std::exchange(fForceSelection, true);
-    try {
-        if (target != current) selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
-        // The check boxes keep the selection as the user left it.
-        SmartSynchronizeSelectionAndFocus();
-        // No grid event follows while the view is locked.
-        if (fGridView->IsUpdateLocked()) SelectionChanged(true);
-    } catch (...) {
-        fForceSelection = force;
-        throw;
-    }
-    fForceSelection = force;
+    const QScopedValueRollback<bool> force(fForceSelection, true);
+    if (target != current) selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    // The check boxes keep the selection as the user left it.
+    SmartSynchronizeSelectionAndFocus();
+    // No grid event follows while the view is locked.
+    if (fGridView->IsUpdateLocked()) SelectionChanged(true);
 }
 
 void TDataRecordsView_DataView::SmartSynchronizeSelectionAndFocus() {
@@ -393,6 +388,8 @@ bool TDataRecordsView_DataView::TryFocusRecord(const std::vector<TVariant>& APat
     if (APath.empty() || !fGridView) return false;
     const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
+    // A move by code: told at once.
+    const QScopedValueRollback<bool> force(fForceSelection, true);
     SetFocusedRecordIndex(index);
     if (APath.size() > 1) {
         Expand(false);
@@ -412,6 +409,7 @@ bool TDataRecordsView_DataView::TrySelectedRecord(const std::vector<TVariant>& A
     const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
     // The record is focused as well as selected: the last of several selected is the focused one.
+    const QScopedValueRollback<bool> force(fForceSelection, true);
     const QModelIndex row = fModel->IndexOfRecord(index);
     if (row.isValid()) {
         fGridView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);

@@ -18,7 +18,11 @@ using namespace CalvenorE2E;
 // The start app: a records view of the contacts with a positive amount, no fields given, the
 // delayed notifications off. Each focus notification adds the record's name to "rv.seen" and the
 // time since the last key to "rv.late" (the longest wait). F5 applies the next setting, moves to
-// the last row by code and starts "rv.seen" anew; "rv.step" tells which setting holds.
+// the last row by code and starts "rv.seen" anew; "rv.step" tells which setting holds. At the
+// start the script selects two records ("rv.focused": the focused one and the last selected) and
+// turns remove on ("rv.options"); a second view, given its fields, answers three filters
+// ("rv.filters"). F6 turns the delayed notifications on and moves by code ("rv.code": what the
+// move told before it returned).
 const QByteArray SRecordsApp =
     "export class Start extends App {\n"
     "  async run() {\n"
@@ -47,6 +51,17 @@ const QByteArray SRecordsApp =
     "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.Between, value: [2, 3] }; },\n"
     "      () => { rv.filter = { field: contact.amount, operator: WhereOperator.In, value: [1, 5] }; },\n"
     "    ];\n"
+    "    const listed = new RecordsView(page);\n"
+    "    listed.align = Align.Bottom;\n"
+    "    listed.height = 120;\n"
+    "    listed.fields = [contact.name, contact.amount];\n"
+    "    listed.source = contact.where(contact.amount, WhereOperator.GreaterThan, 0).select();\n"
+    "    const answer = f => { try { f(); return 'ok'; } catch (e) { return e.message; } };\n"
+    "    put('filters', [\n"
+    "      answer(() => { listed.filter = { field: contact.name, operator: WhereOperator.StartsWith, value: 'a' }; }),\n"
+    "      answer(() => { listed.filter = [{ field: 'NAME', value: 'B%' }, { field: 'NAME', value: 'x' }]; }),\n"
+    "      answer(() => { listed.filter = { field: 'NAME', operator: WhereOperator.IsNull }; }),\n"
+    "    ].join(' | '));\n"
     "    const first = rv.source;\n"
     "    rv.selected = [first[0], first[2]];\n"
     "    put('focused', (rv.focused ? rv.focused.name : String(rv.focused)) + ' / ' + first[2].name);\n"
@@ -152,6 +167,12 @@ TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
         EXPECT_LT(Setting("rv.late").toInt(), 100) << step;
         ++step;
     }
+    // A filter on a field of the given fields is taken; one beyond the views and an operator the
+    // grid cannot take are refused with their texts.
+    EXPECT_EQ(Setting("rv.filters"),
+              QStringLiteral("ok | RecordsView.Filter property at index 1 does not have acoresponding records view. "
+                             "Property RecordsView.Filter must match RecordsView.Fields. | RecordsView.Filter uses "
+                             "unsupported operator."));
     // Selected by the script, the last of the records is focused; remove on turned delete off.
     const QStringList focused = Setting("rv.focused").split(QStringLiteral(" / "));
     ASSERT_EQ(focused.size(), 2) << Setting("rv.focused").toStdString();

@@ -46,17 +46,21 @@ if(TARGET quorvane.calvenor.e2e)
     tests/MainWindowActionsE2ETests.cpp)
 endif()
 
-# The program driven by keys under xvfb-run: xdotool types, the X server's screen is read back.
+# The program driven by keys under xvfb-run: xdotool types, the X server's screen is read back; an
+# app's records view sorted, filtered and walked by keys.
 if(TARGET quorvane.calvenor.e2e)
   find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorWalkE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorWalkE2ETests.cpp tests/RecordsViewWalkE2ETests.cpp
+    tests/RecordsViewE2ESupport.h)
   target_link_libraries(quorvane.calvenor.e2e PRIVATE ${QUORVANE_XCB_LIBRARY})
 endif()
 
 # The view host's relays, context menus, keys and page activation on the real engine (labels ui and
-# e2e), over the fixtures the desktop's end-to-end tests share.
+# e2e), over the fixtures the desktop's end-to-end tests share; the records view and the query
+# editor as a script drives them over the server's records.
 if(TARGET quorvane.calvenor.e2e)
-  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/CalvenorE2ESupport.h tests/ViewRelaysE2ETests.cpp
+    tests/RecordsViewScriptE2ETests.cpp)
 endif()
 
 # The host-view libraries of the tests beside the test programs, from one source: one that records

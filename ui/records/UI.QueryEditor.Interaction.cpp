@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -707,8 +708,10 @@ void TQueryEditor::SelectValue(TQueryEditor_ActivateEditKind AKind, QChar AChar)
     case aveKey:
         if (line) line->selectAll();
         if (!AChar.isNull()) {
-            // Qt's code of a printable character is its upper-case code point.
-            QKeyEvent typed(QEvent::KeyPress, int(AChar.toUpper().unicode()), Qt::NoModifier, QString(AChar));
+            // The typed character is handed on as text, not as a second key press: the window's
+            // key handlers have seen the key once already.
+            QInputMethodEvent typed;
+            typed.setCommitString(QString(AChar));
             QCoreApplication::sendEvent(editor, &typed);
         }
         break;

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -158,7 +159,7 @@ void TDataRecordsView_DataView::FocusedRowChanged() {
     if (!fGridView->IsUpdateLocked()) fPanel->SetFocusedGridView(fMaster ? fGridView : nullptr);
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
     const TDataRecordsViewOptions& options = fPanel->Options();
-    const bool atOnce = !options.SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
+    const bool atOnce = !options.SelectionDelay() || !fEnableSelectionDelay || fForceSelection || MouseButtonDown();
     fPanel->AccessDelayTimer.Clear(this);
     fPanel->FocusDelayTimer.Run(this, [this] { fPanel->DoFocusRecord(this); }, atOnce);
     // With the check boxes the selection stays, so the move itself tells the focused record as
@@ -169,9 +170,10 @@ void TDataRecordsView_DataView::FocusedRowChanged() {
         SelectionChanged();
 }
 
-void TDataRecordsView_DataView::SelectionChanged() {
+void TDataRecordsView_DataView::SelectionChanged(bool AImmediate) {
     if (fDataLock > 0 || fPanel->GetCleaning()) return;
-    const bool atOnce = !fPanel->Options().SelectionDelay() || !fEnableSelectionDelay || MouseButtonDown();
+    const bool atOnce = AImmediate || !fPanel->Options().SelectionDelay() || !fEnableSelectionDelay ||
+                        fForceSelection || MouseButtonDown();
     fPanel->AccessDelayTimer.Clear(this);
     fPanel->SelectionDelayTimer.Run(
         this,
@@ -332,6 +334,40 @@ void TDataRecordsView_DataView::SetFocusedRecordIndex(int32_t AIndex) {
     SmartSynchronizeSelectionAndFocus();
 }
 
+void TDataRecordsView_DataView::GotoRow(TGotoRow AWhere) {
+    if (!fGridView || !fGridView->selectionModel()) return;
+    QItemSelectionModel* selection = fGridView->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    QModelIndex target;
+    if (AWhere == TGotoRow::First || AWhere == TGotoRow::Last || !current.isValid()) {
+        if (AWhere == TGotoRow::Last || AWhere == TGotoRow::Prev)
+            while (fModel->canFetchMore(QModelIndex()))
+                fModel->fetchMore(QModelIndex());
+        const int rows = fModel->rowCount();
+        if (rows == 0) return;
+        if (AWhere == TGotoRow::First || AWhere == TGotoRow::Next) {
+            target = fModel->index(0, 0);
+        } else {
+            // The last row shown: the last one of the last expanded group.
+            target = fModel->index(rows - 1, 0);
+            while (fGridView->isExpanded(target) && fModel->rowCount(target) > 0)
+                target = fModel->index(fModel->rowCount(target) - 1, 0, target);
+        }
+    } else {
+        if (AWhere == TGotoRow::Next && fModel->canFetchMore(QModelIndex()) && !fGridView->indexBelow(current).isValid())
+            fModel->fetchMore(QModelIndex());
+        target = AWhere == TGotoRow::Next ? fGridView->indexBelow(current) : fGridView->indexAbove(current);
+    }
+    if (!target.isValid()) return;
+    if (current.isValid()) target = target.siblingAtColumn(current.column());
+    const QScopedValueRollback<bool> force(fForceSelection, true);
+    if (target != current) selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    // The check boxes keep the selection as the user left it.
+    SmartSynchronizeSelectionAndFocus();
+    // No grid event follows while the view is locked.
+    if (fGridView->IsUpdateLocked()) SelectionChanged(true);
+}
+
 void TDataRecordsView_DataView::SmartSynchronizeSelectionAndFocus() {
     // The check boxes hold the selection: the focus moves without it.
     if (!fGridView || !fGridView->selectionModel() || fPanel->Options().SelectionWithCheckbox()) return;
@@ -352,6 +388,8 @@ bool TDataRecordsView_DataView::TryFocusRecord(const std::vector<TVariant>& APat
     if (APath.empty() || !fGridView) return false;
     const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
+    // A move by code: told at once.
+    const QScopedValueRollback<bool> force(fForceSelection, true);
     SetFocusedRecordIndex(index);
     if (APath.size() > 1) {
         Expand(false);
@@ -370,8 +408,13 @@ bool TDataRecordsView_DataView::TrySelectedRecord(const std::vector<TVariant>& A
     if (APath.empty() || !fGridView) return false;
     const int32_t index = Rows::IndexOfRecord(fRecords, APath.front());
     if (index < 0) return false;
+    // The record is focused as well as selected: the last of several selected is the focused one.
+    const QScopedValueRollback<bool> force(fForceSelection, true);
     const QModelIndex row = fModel->IndexOfRecord(index);
-    if (row.isValid()) fGridView->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (row.isValid()) {
+        fGridView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        fGridView->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     if (APath.size() > 1) {
         Expand(false);
         const std::vector<TVariant> rest(APath.begin() + 1, APath.end());

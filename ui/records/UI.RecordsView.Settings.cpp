@@ -328,11 +328,9 @@ void TDataRecordsView_Level::PerformGrouping() {
         for (int32_t i = 0; i < summary->Count(); ++i) {
             const TRef<ISummaryItem> item = summary->Get(i);
             if (!SameText(item->GetPosition(), u"group") && !SameText(item->GetPosition(), u"groupfooter")) continue;
+            // A field without column is told once, by PerformSummary, which always follows.
             const int32_t column = GridColumnOf(item->GetField(), known);
-            if (!known)
-                FieldWarning("Summary", item->GetField());
-            else if (column >= 0 && fGridView->ColumnSettings(column).GroupIndex < 0)
-                GroupBy(column, counter);
+            if (known && column >= 0 && fGridView->ColumnSettings(column).GroupIndex < 0) GroupBy(column, counter);
         }
     if (fDataView) fDataView->Model()->Arrange();
 }

@@ -432,21 +432,19 @@ void TDataRecordsView::SetSelectedRecords(const TVariant& ARecords) {
 }
 
 void TDataRecordsView::GotoFirst() {
-    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->SetFocusedRecordIndex(0);
+    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->GotoRow(TDataRecordsView_DataView::TGotoRow::First);
 }
 
 void TDataRecordsView::GotoLast() {
-    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->SetFocusedRecordIndex(view->GetRecordCount() - 1);
+    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->GotoRow(TDataRecordsView_DataView::TGotoRow::Last);
 }
 
 void TDataRecordsView::GotoNext() {
-    if (TDataRecordsView_DataView* view = GetFocusedDataView())
-        view->SetFocusedRecordIndex(view->GetFocusedRecordIndex() + 1);
+    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->GotoRow(TDataRecordsView_DataView::TGotoRow::Next);
 }
 
 void TDataRecordsView::GotoPrev() {
-    if (TDataRecordsView_DataView* view = GetFocusedDataView())
-        view->SetFocusedRecordIndex(std::max(0, view->GetFocusedRecordIndex() - 1));
+    if (TDataRecordsView_DataView* view = GetFocusedDataView()) view->GotoRow(TDataRecordsView_DataView::TGotoRow::Prev);
 }
 
 void TDataRecordsView::ClearSelection() {

@@ -557,6 +557,10 @@ public:
     void SetFocusedRecordIndex(int32_t AIndex);
     // The focused row alone is selected, except with the selection check boxes.
     void SmartSynchronizeSelectionAndFocus();
+    // Moves by code to the first, previous, next or last row as the grid shows them; the focus
+    // and the selection it gives are told at once.
+    enum class TGotoRow { First, Prev, Next, Last };
+    void GotoRow(TGotoRow AWhere);
     // The selected rows as an array of record references.
     TVariant SelectedRecords() const;
     void ClearSelection();
@@ -734,7 +738,7 @@ private:
     void WriteCellValue(int32_t AIndex, TVariant& ARecord, TRecordsView_Column* AColumn, const TVariant& AValue);
     // The row changed in the view: focus and selection follow after the delays.
     void FocusedRowChanged();
-    void SelectionChanged();
+    void SelectionChanged(bool AImmediate = false);
 
     TDataRecordsView* fPanel;
     TDataRecordsView_Level* fLevel;

@@ -312,17 +312,23 @@ TEST_F(RecordsViewTest, FocusEventsWaitForTheRowsToSettle) {
     fView->OnRecordFocus = [&](TDataRecordsView*, TDataRecordsView_DataView*, const TVariant& ARecord) {
         focused << V2Str(TRecordsViewRecordHelper::Value(ARecord, 1));
     };
+    // A move by code is told at once.
+    fView->GotoFirst();
+    EXPECT_EQ(focused, QStringList{"NAME 0"});
+    focused.clear();
+    // Keys passing rows are told once, for the row they stop at.
+    TcxGridTableViewEx* grid = fView->GetFocusedDataView()->GridView();
+    grid->setFocus();
     QElapsedTimer clock;
     clock.start();
-    fView->GotoFirst();
-    fView->GotoNext();
-    fView->GotoNext();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_TRUE(focused.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(focused.size(), 1, 2000);
     EXPECT_GE(clock.elapsed(), 490);
     EXPECT_EQ(focused, QStringList{"NAME 2"});
     // A clear of the data drops what is pending.
-    fView->GotoNext();
+    QTest::keyClick(grid, Qt::Key_Down);
     fView->ReloadFocusedData();
     QTest::qWait(600);
     EXPECT_EQ(focused.size(), 1);

@@ -1,7 +1,9 @@
-// One start of the desktop program to its visible main window (login, script engine and context,
-// the root app's run) on an X server of the bench's own, beside one one-shot run of the same app by
-// the console runner (login, engine, context, the entry app starting it, logout), both against the
-// started server program. The closing note gives both and their ratio.
+// Starts of the desktop program to its visible main window (login, script engine and context, the
+// root app's run), plain and with "-ide", on an X server of the bench's own, interleaved round by
+// round with starts of the floor: a plain Qt Widgets program whose window holds a 1,000-row table.
+// Beside each start, the process's resident size when its window showed. Then one one-shot run of
+// the same app by the console runner (login, engine, context, the entry app starting it, logout).
+// All against the started server program; the closing note gives the medians and their ratios.
 #include "Common/tests/TestHome.h"
 #include "Common/tests/TestProcess.h"
 #include "bench/BenchShortRun.h"
@@ -17,16 +19,19 @@
 #include "Common/Common.Crypto.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,28 +138,104 @@ TBench& Bench() {
     return *gBench;
 }
 
-double DesktopSeconds = 0;
-double CommandSeconds = 0;
+// The resident size of the process in MiB, 0 when it cannot be read.
+double ResidentMiB(pid_t APid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
 
-void DesktopStart(benchmark::State& state) {
-    TBench& bench = Bench();
+void End(pid_t APid) {
+    kill(APid, SIGKILL);
+    waitpid(APid, nullptr, 0);
+}
+
+// One start's time to its window and its resident size then; a time of 0 when it did not show.
+struct TStart {
+    double Seconds = 0;
+    double MiB = 0;
+};
+
+// The desktop program, shown once the instances file marks its window visible.
+TStart StartDesktop(TBench& ABench, bool AIDE) {
     const QString program =
         QFileInfo(e2e::ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = Spawn(program, bench.Login(), bench.Environment("/desktop"));
+    QStringList arguments = ABench.Login();
+    if (AIDE) arguments << QStringLiteral("-ide");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn(program, arguments, ABench.Environment(AIDE ? "/ide" : "/desktop"));
+    TStart result;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
         bool visible = false;
-        while (!visible && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
-            for (const TAppInstance& entry : TAppInstances::Read())
-                visible = visible || (entry.Pid == pid && entry.Visible);
-            if (!visible) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (const TAppInstance& entry : TAppInstances::Read())
+            visible = visible || (entry.Pid == pid && entry.Visible);
+        if (visible) {
+            result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.MiB = ResidentMiB(pid);
+            break;
         }
-        DesktopSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        if (!visible) state.SkipWithError("the main window did not show");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    DesktopSeconds /= double(state.iterations());
+    End(pid);
+    return result;
+}
+
+// The floor, shown once it writes its byte.
+TStart StartFloor(TBench& ABench) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn(QStringLiteral(QUORVANE_START_FLOOR_PROGRAM), {}, ABench.Environment("/floor"), pipe[1]);
+    ::close(pipe[1]);
+    TStart result;
+    pollfd wait{pipe[0], POLLIN, 0};
+    char shown = 0;
+    if (::poll(&wait, 1, 120000) == 1 && ::read(pipe[0], &shown, 1) == 1) {
+        result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.MiB = ResidentMiB(pid);
+    }
+    ::close(pipe[0]);
+    End(pid);
+    return result;
+}
+
+double Median(std::vector<double> AValues) {
+    if (AValues.empty()) return 0;
+    std::sort(AValues.begin(), AValues.end());
+    return AValues[AValues.size() / 2];
+}
+
+// The medians of the starts, by program.
+struct TStarts {
+    std::vector<double> Seconds, MiB;
+    void Add(const TStart& AStart) {
+        Seconds.push_back(AStart.Seconds);
+        MiB.push_back(AStart.MiB);
+    }
+};
+TStarts SFloor, SDesktop, SIDE;
+double CommandSeconds = 0;
+
+// Interleaved rounds: the floor, the desktop, the desktop with "-ide".
+void DesktopStart(benchmark::State& state) {
+    TBench& bench = Bench();
+    for (auto _ : state) {
+        const TStart floor = StartFloor(bench);
+        const TStart desktop = StartDesktop(bench, false);
+        const TStart ide = StartDesktop(bench, true);
+        if (floor.Seconds <= 0) state.SkipWithError("the floor's window did not show");
+        if (desktop.Seconds <= 0 || ide.Seconds <= 0) state.SkipWithError("the main window did not show");
+        SFloor.Add(floor);
+        SDesktop.Add(desktop);
+        SIDE.Add(ide);
+    }
+    state.counters["floor_ms"] = Median(SFloor.Seconds) * 1000;
+    state.counters["desktop_ms"] = Median(SDesktop.Seconds) * 1000;
+    state.counters["ide_ms"] = Median(SIDE.Seconds) * 1000;
+    state.counters["floor_MiB"] = Median(SFloor.MiB);
+    state.counters["desktop_MiB"] = Median(SDesktop.MiB);
 }
 
 void CommandRun(benchmark::State& state) {
@@ -175,7 +256,7 @@ void CommandRun(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(DesktopStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DesktopStart)->Iterations(BenchSize(7, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CommandRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
@@ -184,10 +265,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gBench.reset();
-    if (DesktopSeconds > 0 && CommandSeconds > 0)
-        std::printf(
-            "the start app: desktop start to a visible main window %.0f ms, one-shot runner run %.0f ms, "
-            "ratio %.2f\n",
-            DesktopSeconds * 1000, CommandSeconds * 1000, DesktopSeconds / CommandSeconds);
+    const double floor = Median(SFloor.Seconds), desktop = Median(SDesktop.Seconds), ide = Median(SIDE.Seconds);
+    const double floorMiB = Median(SFloor.MiB), desktopMiB = Median(SDesktop.MiB), ideMiB = Median(SIDE.MiB);
+    if (floor > 0 && desktop > 0 && ide > 0)
+        std::printf("start to a visible window (medians of %zu interleaved rounds): floor %.0f ms, desktop %.0f ms "
+                    "(ratio %.2f), desktop -ide %.0f ms (ratio %.2f)\n",
+                    SFloor.Seconds.size(), floor * 1000, desktop * 1000, desktop / floor, ide * 1000, ide / floor);
+    if (floorMiB > 0 && desktopMiB > 0 && ideMiB > 0)
+        std::printf("resident when the window showed: floor %.1f MiB, desktop %.1f MiB (ratio %.2f), desktop -ide "
+                    "%.1f MiB (ratio %.2f)\n",
+                    floorMiB, desktopMiB, desktopMiB / floorMiB, ideMiB, ideMiB / floorMiB);
+    if (desktop > 0 && CommandSeconds > 0)
+        std::printf("the start app: desktop start %.0f ms, one-shot runner run %.0f ms, ratio %.2f\n", desktop * 1000,
+                    CommandSeconds * 1000, desktop / CommandSeconds);
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
 
+#include "Client/v8/v8.h"
+
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
@@ -95,6 +97,9 @@ int main(int argc, char* argv[]) {
         Log()->LogError(QString::fromUtf8(e.what()));
     }
 
+    // The script engine starts while the style is set up, the login runs and the window is built;
+    // the window's first script waits for it.
+    Tv8Engine::StartProcessEarly();
     SetApplicationDefaults();
     ShowServerWaits();
     int code = 0;
@@ -131,5 +136,6 @@ int main(int argc, char* argv[]) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<TMainWindow*>(window)) delete window;
     manager.reset();
+    Tv8Engine::WaitForProcessStart();
     return code;
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,13 +26,14 @@ uint32_t CurrentThreadId() {
     return uint32_t(::syscall(SYS_gettid));
 }
 
-// Process-wide state of the engine: the platform record, the kept command-line texts and whether
-// the engine was started.
+// Process-wide state of the engine: the platform record, the kept command-line texts, whether
+// the engine was started, and the thread that starts it early, while it runs.
 struct TProcessEngine {
     Tv8Platform fPlatform{};
     std::vector<QByteArray> fArgs;
     std::vector<char*> fArgv;
     bool fInitialized = false;
+    std::thread fStarter;
 };
 
 TProcessEngine& ProcessEngine() {
@@ -44,19 +46,29 @@ QHash<uint32_t, TRef<Tv8IsolateInfo>>& IsolateThreadMap() {
     return map;
 }
 
-void InitializeProcess() {
-    TProcessEngine& engine = ProcessEngine();
-    if (engine.fInitialized) return;
+// The program's arguments the engine reads its options from, kept for the process's life.
+void KeepArguments(TProcessEngine& AEngine) {
     const QStringList arguments =
         QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
-    for (qsizetype i = 1; i < arguments.size(); ++i) engine.fArgs.push_back(arguments[i].toUtf8());
-    for (QByteArray& arg : engine.fArgs) engine.fArgv.push_back(arg.data());
-    engine.fArgv.push_back(nullptr);
-    engine.fPlatform._argc = int32_t(engine.fArgs.size());
-    engine.fPlatform._argv = engine.fArgv.data();
-    v8_init(&engine.fPlatform);
-    engine.fInitialized = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) AEngine.fArgs.push_back(arguments[i].toUtf8());
+    for (QByteArray& arg : AEngine.fArgs) AEngine.fArgv.push_back(arg.data());
+    AEngine.fArgv.push_back(nullptr);
+    AEngine.fPlatform._argc = int32_t(AEngine.fArgs.size());
+    AEngine.fPlatform._argv = AEngine.fArgv.data();
+}
+
+void StartProcess(TProcessEngine& AEngine) {
+    v8_init(&AEngine.fPlatform);
+    AEngine.fInitialized = true;
     std::atexit(&Tv8Engine::Cleanup);
+}
+
+void InitializeProcess() {
+    TProcessEngine& engine = ProcessEngine();
+    Tv8Engine::WaitForProcessStart();
+    if (engine.fInitialized) return;
+    KeepArguments(engine);
+    StartProcess(engine);
 }
 
 // The module loader of every context: hooks in the process's ESM loader that resolve the
@@ -325,6 +337,18 @@ V8Shape Tv8Engine::Shape(const TScriptObjectShape& AShape) {
         shape = v8_object_shape_new(_isolate, int32_t(names.size()), names.data());
     }
     return shape;
+}
+
+void Tv8Engine::StartProcessEarly() {
+    TProcessEngine& engine = ProcessEngine();
+    if (engine.fInitialized || engine.fStarter.joinable()) return;
+    KeepArguments(engine);
+    engine.fStarter = std::thread([&engine] { StartProcess(engine); });
+}
+
+void Tv8Engine::WaitForProcessStart() {
+    TProcessEngine& engine = ProcessEngine();
+    if (engine.fStarter.joinable()) engine.fStarter.join();
 }
 
 void Tv8Engine::Cleanup() {

@@ -122,6 +122,11 @@ public:
     void Destroy();
 
     static QString Version();
+    // Starts the process's part of the engine (Node.js and V8) on a thread of its own, so that a
+    // program's window is built meanwhile; the first engine waits for it. A program that started
+    // it waits with WaitForProcessStart before it ends, also when it made no engine.
+    static void StartProcessEarly();
+    static void WaitForProcessStart();
     void Enter();
     void Leave();
     Tv8Context* NewContext(bool developer_mode, TErrorCallback error_callback);

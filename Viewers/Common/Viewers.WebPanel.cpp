@@ -1,5 +1,7 @@
 #include "Viewers/Common/Viewers.WebPanel.h"
 
+#include "ui/documents/UI.FileViewerSchemes.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -14,11 +16,36 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
 namespace {
 
 const QColor SDarkColor(42, 44, 60);
+
+// The viewers' schemes, registered once, before the engine's first profile reads them.
+void RegisterWebSchemes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    // Both are secure and answer cross-origin requests, so that pages on them may load documents,
+    // run workers and modules as pages of https do.
+    const QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                                             QWebEngineUrlScheme::ContentSecurityPolicyIgnored;
+    QWebEngineUrlScheme viewer(SViewerScheme.toLatin1());
+    viewer.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    viewer.setFlags(flags);
+    QWebEngineUrlScheme::registerScheme(viewer);
+    QWebEngineUrlScheme content(SContentScheme.toLatin1());
+    content.setSyntax(QWebEngineUrlScheme::Syntax::HostAndPort);
+    content.setDefaultPort(443);
+    content.setFlags(flags);
+    QWebEngineUrlScheme::registerScheme(content);
+}
+
+// At the library's load: a program that links it registers them before its application object,
+// one that loads a viewer later before that viewer's first page.
+[[maybe_unused]] const bool SSchemesRegistered = (RegisterWebSchemes(), true);
 
 // The program was started with the switch "debug" ("-debug", "--debug" or "/debug", any case).
 bool DebugSwitch() {
@@ -106,6 +133,7 @@ TWebViewerPanel::~TWebViewerPanel() {
 }
 
 void TWebViewerPanel::CreateBrowser() {
+    RegisterWebSchemes();
     const QString storage = QStringLiteral("quorvane.viewer.") + fName;
     fProfile = new QWebEngineProfile(storage);
     const QString folder = QDir::tempPath() + u'/' + storage;

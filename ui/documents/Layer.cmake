@@ -1,7 +1,7 @@
 # The document widgets (layer 22): the line diff, the code view, the rich text editor and its
 # dialog, the notes views, the file viewer host and the files view.
 find_package(ZLIB REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS PrintSupport WebEngineCore)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
 quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
   UI.Diff.h UI.Diff.cpp
   UI.CodeView.h UI.CodeView.cpp
@@ -14,7 +14,7 @@ quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
   UI.FileViewerSchemes.h UI.FileViewerSchemes.cpp
   UI.FilesView.h UI.FilesView.cpp UI.FilesView.Commands.cpp UI.FilesView.Sign.cpp
   UI.DocumentChange.h UI.DocumentChange.cpp)
-target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework quorvane.plugin.interface Qt6::PrintSupport PRIVATE ZLIB::ZLIB Qt6::WebEngineCore)
+target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework quorvane.plugin.interface Qt6::PrintSupport PRIVATE ZLIB::ZLIB)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the framework: the notes views bind to the program-level client.
   target_compile_options(quorvane.layer.ui.documents PRIVATE -fno-sanitize=vptr)

@@ -1,7 +1,9 @@
-// The address schemes of the viewers that embed the web engine, registered once before the
-// application object exists (the engine reads them at its start): "quorvane-viewer" serves a
-// viewer's own page folder and its document, "quorvane-content" the host's app content. Also
-// shares the OpenGL contexts the engine needs and, for root only, turns Chromium's sandbox off.
+// The address schemes of the viewers that embed the web engine: "quorvane-viewer" serves a
+// viewer's own page folder and its document, "quorvane-content" the host's app content. The web
+// viewers' library registers them when it is loaded, before its first page (the engine reads them
+// at its start); the program only links the engine through that library, loaded when a viewer is
+// first used. What must precede the application object is set here: the shared OpenGL contexts the
+// engine needs and, for root only, Chromium's sandbox turned off.
 #pragma once
 
 #include <QString>

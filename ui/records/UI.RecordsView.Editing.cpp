@@ -292,7 +292,7 @@ void TDataRecordsView_DataView::ActivateEditor() {
 }
 
 TRecordsView_EditDelegate::TRecordsView_EditDelegate(TcxGridTableViewEx* AView)
-    : QStyledItemDelegate(AView), fView(AView) {}
+    : TcxGridCellDelegate(AView), fView(AView) {}
 
 TRecordsView_Column* TRecordsView_EditDelegate::Column(const QModelIndex& AIndex) const {
     TDataRecordsView_DataView* data = fView->DataView();

@@ -1,5 +1,6 @@
 #include "ui/records/UI.RecordsView.Grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QStyleOptionFocusRect>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,7 +56,76 @@ void TRecordsView_DelayAction::Tick() {
     if (proc) proc();
 }
 
-// ----- TcxGridTableViewEx -----
+// ----- TcxGridCellDelegate -----
+
+void TcxGridCellDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+                                const QModelIndex& AIndex) const {
+    const QVariant recordIndex = AIndex.data(RecordIndexRole);
+    const int32_t record = recordIndex.isValid() ? recordIndex.toInt() : -1;
+    QStyleOptionViewItem option = AOption;
+    initStyleOption(&option, AIndex);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    constexpr auto laidOutByStyle = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDecoration |
+                                    QStyleOptionViewItem::HasCheckIndicator;
+    // A selected or focused cell's highlight and frame follow its text's extent, as the style
+    // measures it: such a cell, one of a few in sight, is the style's to paint.
+    constexpr auto markedByStyle = QStyle::State_Editing | QStyle::State_Selected | QStyle::State_HasFocus;
+    if (record < 0 || option.text.isEmpty() || (option.features & laidOutByStyle) || (option.state & markedByStyle) ||
+        option.text.contains(QChar::LineSeparator) || option.text.contains(u'\n')) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, APainter, widget);
+        return;
+    }
+    // Without an icon or a check box the text has the whole cell, less the margins the style
+    // leaves (the style's own measure of that place would lay the text out once more).
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    const Qt::Alignment alignment = QStyle::visualAlignment(option.direction, option.displayAlignment);
+    // The background as the style fills it, the text over it.
+    const QString text = std::exchange(option.text, QString());
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, APainter, widget);
+    if (area.width() <= 0) return;
+
+    TLaidOutText* laidOut = fTexts.object(text);
+    if (!laidOut || laidOut->Width != area.width() || laidOut->Alignment != alignment ||
+        laidOut->Elide != option.textElideMode || laidOut->Font != option.font) {
+        laidOut = new TLaidOutText{option.font, area.width(), alignment, option.textElideMode, {}};
+        QTextOption layout(Qt::AlignLeft);
+        layout.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextDirection(option.direction);
+        // A text that may not fit is elided first (a text that fits stays as it is), one that
+        // surely fits is laid out at once.
+        const QFontMetrics metrics(option.font);
+        const bool fits = qsizetype(metrics.maxWidth()) * text.size() <= area.width();
+        QStaticText shown(fits || option.textElideMode == Qt::ElideNone
+                              ? text
+                              : metrics.elidedText(text, option.textElideMode, area.width()));
+        shown.setTextFormat(Qt::PlainText);
+        shown.setTextOption(layout);
+        shown.prepare(QTransform(), option.font);
+        laidOut->Shown = std::move(shown);
+        fTexts.insert(text, laidOut);
+    }
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    APainter->save();
+    APainter->setClipRect(option.rect);
+    APainter->setFont(option.font);
+    APainter->setPen(option.palette.color(group, QPalette::Text));
+    // One line, placed in the area as the style places it: across by its own width, down by its
+    // whole pixels.
+    const QSizeF size = laidOut->Shown.size();
+    const QRect line = QStyle::alignedRect(option.direction, alignment & Qt::AlignVertical_Mask,
+                                           QSize(area.width(), int(size.height())), area);
+    qreal x = area.x();
+    if (alignment & Qt::AlignRight)
+        x += area.width() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+    APainter->drawStaticText(QPointF(x, line.top()), laidOut->Shown);
+    APainter->restore();
+}
 
 // ----- TcxGridFooter -----
 
@@ -116,6 +187,7 @@ TcxGridTableViewEx::TcxGridTableViewEx(QWidget* AParent) : QTreeView(nullptr) {
     setItemsExpandable(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
+    setItemDelegate(new TcxGridCellDelegate(this));
 }
 
 void TcxGridTableViewEx::BeginUpdate() {
@@ -335,14 +407,16 @@ void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem&
                                           c, b);
         }
     if (fGridLines) {
-        APainter->save();
-        APainter->setPen(palette().color(QPalette::Midlight));
-        APainter->drawLine(AOption.rect.bottomLeft(), AOption.rect.bottomRight());
+        QVarLengthArray<QLine, 32> lines;
+        lines.append(QLine(AOption.rect.bottomLeft(), AOption.rect.bottomRight()));
         for (int c = 0; c < header()->count(); ++c) {
             if (isColumnHidden(c)) continue;
             const int x = columnViewportPosition(c) + columnWidth(c) - 1;
-            APainter->drawLine(x, AOption.rect.top(), x, AOption.rect.bottom());
+            lines.append(QLine(x, AOption.rect.top(), x, AOption.rect.bottom()));
         }
+        APainter->save();
+        APainter->setPen(palette().color(QPalette::Midlight));
+        APainter->drawLines(lines.constData(), int(lines.size()));
         APainter->restore();
     }
     // Among selected rows of persistent multi-select the focused row keeps its frame.

@@ -6,6 +6,9 @@
 #include "Common/Common.Types.h"
 #include "Common/Common.Variant.h"
 
+#include <QCache>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 
@@ -106,6 +109,29 @@ public:
     virtual int CellButtonCount(int /*AColumn*/) const { return 0; }
     virtual void DrawCellButton(QPainter* /*APainter*/, const QRect& /*ARect*/, int /*AColumn*/, int /*AButton*/) const {}
     virtual void ClickCellButton(int /*AColumn*/, int /*AButton*/) {}
+};
+
+// The cells of record rows: their background as the style fills it, their one line of text laid
+// out once for its text, font, width and alignment and kept while it is in sight (a bounded cache
+// of recently painted texts), so that a repaint only draws and a value that repeats down a column
+// is laid out once. Any other row, a cell with an icon, a check box or wrapped text, and a
+// selected, focused or edited cell paint as the style lays them out.
+class TcxGridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TcxGridCellDelegate(QObject* AParent) : QStyledItemDelegate(AParent) {}
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+
+private:
+    struct TLaidOutText {
+        QFont Font;
+        int Width = 0;
+        Qt::Alignment Alignment;
+        Qt::TextElideMode Elide = Qt::ElideRight;
+        QStaticText Shown;
+    };
+    // By text, so that a value that repeats is laid out once; an entry laid out for another font,
+    // width or alignment is laid out again.
+    mutable QCache<QString, TLaidOutText> fTexts{4096};
 };
 
 // The footer of a table view: one summary text under each column that has one.

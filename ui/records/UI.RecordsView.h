@@ -783,7 +783,7 @@ private:
 
 // The in-place editors of a table view: the editor of a column's definition, opened only where
 // the data view allows editing, given its value by the data view and written back through it.
-class TRecordsView_EditDelegate : public QStyledItemDelegate {
+class TRecordsView_EditDelegate : public TcxGridCellDelegate {
     Q_OBJECT
 public:
     explicit TRecordsView_EditDelegate(TcxGridTableViewEx* AView);

@@ -3,14 +3,14 @@
 # and its dialog; the records view over record sets, attribute lists and value arrays made in
 # memory, its options, references, structures, columns and delayed actions, levels, data views,
 # grouping, sorting, summaries and filters, deleting the selection, editing cells in place, detail
-# rows and its context menu (label ui); the query editor's lookups and search, the records view of
+# rows, its context menu and its cells as the grid paints them (label ui); the query editor's lookups and search, the records view of
 # a class with a detail class, its row-state images of documents checked out by two users, its refresh, and files
 # dropped and pasted into documents and signed, on a client of the real server program (labels ui
 # and e2e; not under ThreadSanitizer, as the framework's).
 quorvane_ui_test(quorvane.ui.records.tests LABELS ui SOURCES UIQueryEditorTests.cpp UIQueryEditorInteractionTests.cpp
   UIQueryEditorTestSupport.h UIRecordsViewTests.cpp UIRecordsViewStructureTests.cpp UIRecordsViewDataClassTests.cpp
   UIRecordsViewTestSupport.h UIRecordsViewLevelsTests.cpp UIRecordsViewEditingTests.cpp UIRecordsViewCellEditingTests.cpp UIRecordsViewMenuTests.cpp
-  UIRecordsViewDetailsTests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientUITestHosts.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h
+  UIRecordsViewDetailsTests.cpp UIRecordsViewPaintTests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientUITestHosts.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
 quorvane_server_data(quorvane.ui.records.tests ${CMAKE_CURRENT_BINARY_DIR})
 if(NOT QUORVANE_TSAN)

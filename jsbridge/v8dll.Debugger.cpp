@@ -23,16 +23,38 @@ InspectorClient* ClientFor(int32_t id) {
 
 // The client whose "Break on start" waits for the next entry into a script, 0 for none.
 std::atomic<int32_t> BreakOnStart{0};
+// The client whose front end asked for a pause that the engine has not made yet, 0 for none.
+std::atomic<int32_t> PauseWanted{0};
+// Messages are being dispatched from an interrupt of the running script.
+thread_local bool InScriptDispatch = false;
 
 StringView Latin1View(const char* text);
 
+// A pause the front end asked for while no script ran: made at the first check of the script
+// that the host enters next.
+void PauseInterrupt(v8::Isolate* isolate, void* data) {
+    InspectorClient* client;
+    {
+        const std::lock_guard lock(RegistryLock);
+        client = Newest == data && Newest->Isolate() == isolate ? Newest : nullptr;
+    }
+    if (!client || PauseWanted.load() != client->Id()) return;
+    PauseWanted.store(0);
+    client->BreakNow();
+}
+
+// The engine forgets what a dispatch outside a script schedules once the thread's outermost
+// locker is released, interrupts of the thread's own included: both are made again on entry.
 void BeforeCall(v8::Isolate* isolate) {
+    const int32_t wanted = PauseWanted.load(std::memory_order_relaxed);
+    if (InspectorClient* client = wanted ? ClientFor(wanted) : nullptr; client && client->Isolate() == isolate)
+        isolate->RequestInterrupt(&PauseInterrupt, client);
     const int32_t id = BreakOnStart.load(std::memory_order_relaxed);
     if (!id) return;
     InspectorClient* client = ClientFor(id);
     if (!client || client->Isolate() != isolate) return;
     BreakOnStart.store(0);
-    client->ScheduleBreakOnStart();
+    client->SchedulePause("Break on start");
 }
 
 // The interrupt carries its client's address, which is only compared with the newest client's:
@@ -43,7 +65,11 @@ void Interrupt(v8::Isolate* isolate, void* data) {
         const std::lock_guard lock(RegistryLock);
         client = Newest == data && Newest->Isolate() == isolate ? Newest : nullptr;
     }
-    if (client) client->DispatchMessages();
+    if (!client) return;
+    // The script runs under this dispatch: the engine makes a pause asked for here itself.
+    InScriptDispatch = true;
+    client->DispatchMessages();
+    InScriptDispatch = false;
 }
 
 StringView Latin1View(const char* text) {
@@ -150,6 +176,7 @@ bool InspectorClient::Current() const {
 }
 
 void InspectorClient::runMessageLoopOnPause(int) {
+    PauseWanted.store(0);
     PauseLoop();
 }
 
@@ -255,10 +282,20 @@ void InspectorClient::DispatchOne(int32_t session_id, const std::u16string& text
         if (found != fSessions.end()) session = found->second.get();
     }
     if (!session) return;
-    const v8::Locker locker(fIsolate);
-    const v8::Isolate::Scope scope(fIsolate);
-    const v8::HandleScope handles(fIsolate);
-    session->dispatchProtocolMessage(StringView(reinterpret_cast<const uint16_t*>(text.data()), text.size()));
+    {
+        const v8::Locker locker(fIsolate);
+        const v8::Isolate::Scope scope(fIsolate);
+        const v8::HandleScope handles(fIsolate);
+        session->dispatchProtocolMessage(StringView(reinterpret_cast<const uint16_t*>(text.data()), text.size()));
+    }
+    // A pause asked for while no script runs is not kept by the engine to the script's next run:
+    // the isolate's interrupt makes it there, unless the engine paused first
+    // (runMessageLoopOnPause) or the front end resumed meanwhile.
+    if (!fPaused.load() && !InScriptDispatch && text.find(u"\"Debugger.pause\"") != std::u16string::npos) {
+        PauseWanted.store(fId);
+    } else if (text.find(u"\"Debugger.resume\"") != std::u16string::npos) {
+        PauseWanted.store(0);
+    }
 }
 
 void InspectorClient::Connect(int32_t session_id) {
@@ -350,10 +387,10 @@ uint8_t InspectorClient::WaitForDebugger() {
     return 1;
 }
 
-void InspectorClient::ScheduleBreakOnStart() {
+void InspectorClient::SchedulePause(const char* reason) {
     const std::lock_guard lock(fSessionLock);
     if (v8_inspector::V8InspectorSession* session = FirstSession())
-        session->schedulePauseOnNextStatement(Latin1View("Break on start"), Latin1View("Break on start"));
+        session->schedulePauseOnNextStatement(Latin1View(reason), Latin1View(reason));
 }
 
 void InspectorClient::BreakNow() {

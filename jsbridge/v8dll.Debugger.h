@@ -73,8 +73,9 @@ public:
     uint8_t WaitForDebugger();
     // Breaks at once in the session with the lowest id; nothing without a session.
     void BreakNow();
-    // Schedules "Break on start" in the session with the lowest id.
-    void ScheduleBreakOnStart();
+    // Pauses at the next statement that runs, for the reason given, in the session with the
+    // lowest id.
+    void SchedulePause(const char* reason);
 
     int32_t Id() const { return fId; }
     v8::Isolate* Isolate() const { return fIsolate; }

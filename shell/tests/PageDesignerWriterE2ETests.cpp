@@ -272,8 +272,9 @@ TEST_F(PageDesignerWriterImportsE2ETest, AHandWrittenUserControlLayoutBuilds) {
 
 class ScriptEditorDesignPageE2ETest : public PageDesignerWriterE2ETest {
 protected:
-    void Open(const QString& AScript) {
-        fPage = std::make_unique<TJavaScriptEditor>(nullptr, false);
+    // An editor, under the layout switch or not, given the script of a file it wrote; the file's path.
+    QString Open(const QString& AScript, bool ALayoutSwitch = false) {
+        fPage = std::make_unique<TJavaScriptEditor>(nullptr, ALayoutSwitch);
         fPage->SetClient(fWindow->yrClient());
         fPage->resize(900, 600);
         fPage->show();
@@ -282,6 +283,7 @@ protected:
         WriteFile(path, AScript.toUtf8());
         fPage->SetScriptPath(path);
         fPage->SetScript(AScript);
+        return path;
     }
     TPageDesignerControl* ShowDesign() {
         fPage->ShowDesigner();
@@ -360,16 +362,7 @@ TEST_F(ScriptEditorDesignPageE2ETest, AMovedViewIsSavedAndShowsWhereItWasMovedWh
 }
 
 TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchSaveStillWritesTheLayoutBack) {
-    fPage = std::make_unique<TJavaScriptEditor>(nullptr, true);
-    fPage->SetClient(fWindow->yrClient());
-    fPage->resize(900, 600);
-    fPage->show();
-    const QString path = fHomes.path() + QStringLiteral("/Sales/index.mjs");
-    QDir().mkpath(QFileInfo(path).path());
-    const QString script = PageScript(QStringLiteral("this.button1 = new Button(this);"));
-    WriteFile(path, script.toUtf8());
-    fPage->SetScriptPath(path);
-    fPage->SetScript(script);
+    const QString path = Open(PageScript(QStringLiteral("this.button1 = new Button(this);")), true);
     EXPECT_EQ(fPage->PageControl()->ActivePage(), fPage->DesignPage());
     fPage->InitDesigner();
     TPageDesignerControl* designer = fPage->PageDesigner();
@@ -380,6 +373,29 @@ TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchSaveStillWritesTheLayo
     fPage->Save();
     EXPECT_EQ(fPage->PageControl()->ActivePage(), fPage->DesignPage());
     const QString saved = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
+    EXPECT_TRUE(saved.contains(QStringLiteral(" = new PanelView(this);"))) << saved.toStdString();
+}
+
+// Under the layout switch the design page is the only one: the script given to the editor builds
+// its page at once, and the block written back keeps the views the layout code made.
+TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchTheGivenScriptBuildsItsPage) {
+    const QString path =
+        Open(PageScript(QStringLiteral("this.button1 = new Button(this);\r\nthis.button1.left = 12;")), true);
+    EXPECT_EQ(fPage->PageControl()->ActivePage(), fPage->DesignPage());
+    TPageDesignerControl* designer = fPage->PageDesigner();
+    ASSERT_NE(designer, nullptr) << "the design page builds the page without a further call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->updatesEnabled() && designer->LayoutIsValid(); }, 20000));
+    TUIView* button = nullptr;
+    for (const auto& info : designer->ControlInfos())
+        if (info->Control() && info->Control()->objectName() == u"button1") button = TControlHelper::GetView(info->Control());
+    ASSERT_NE(button, nullptr) << "the layout code ran";
+    EXPECT_EQ(button->GetLeft().AsInteger(), 12);
+    designer->AddStandardPaletteControl(QStringLiteral("PanelView"), QPoint(16, 80), QSize(75, 25), designer->PageView());
+    ASSERT_TRUE(designer->IsModified());
+    fPage->Save();
+    const QString saved = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
+    EXPECT_TRUE(saved.contains(QStringLiteral("this.button1 = new Button(this);"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("this.button1.left = 12;"))) << saved.toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral(" = new PanelView(this);"))) << saved.toStdString();
 }
 

@@ -31,8 +31,10 @@ int MulDiv(int a, int b, int c) {
     return int(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
+// The answers' own store holds the answer of the empty setting name.
 TSettings* AnswerStore(const QString& ASettingName) {
-    return Settings()->GetSettings(QStringLiteral("DontShowMessages"))->GetSettings(ASettingName);
+    TSettings* answers = Settings()->GetSettings(QStringLiteral("DontShowMessages"));
+    return ASettingName.isEmpty() ? answers : answers->GetSettings(ASettingName);
 }
 
 QStyle::StandardPixmap StandardIcon(int32_t AIcon, bool& AKnown) {

@@ -210,6 +210,8 @@ QString EncodeValue(const QString& AText) {
     for (const QChar c : AText) {
         if (c == QLatin1Char('\\'))
             result += QLatin1String("\\\\");
+        else if (c == QLatin1Char('"'))
+            result += QLatin1String("\\\"");
         else if (c == QLatin1Char('\n'))
             result += QLatin1String("\\n");
         else if (c == QLatin1Char('\r'))

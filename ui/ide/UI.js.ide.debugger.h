@@ -222,8 +222,8 @@ namespace DebuggerFiles {
 
 // Every section removed (the file written so), its folder made first.
 TIniFile EmptiedIni(const QString& AFileName);
-// A text as an ini value that reads back as it was: quoted, with backslashes and line breaks
-// escaped.
+// A text as an ini value that reads back as it was: quoted, with backslashes, double quotes and
+// line breaks escaped.
 QString EncodeValue(const QString& AText);
 QString DecodeValue(const QString& AValue);
 

@@ -605,6 +605,8 @@ void TJavaScriptEditor::SetScript(const QString& AValue) {
     fLayoutBlockChanged = true;
     UpdateBreakpointMarkers();
     UpdateEditorState();
+    // The design page shown (as it always is under the layout switch) shows the new script's page.
+    if (fPageControl->ActivePage() == fDesignPage) InitDesigner();
 }
 
 int32_t TJavaScriptEditor::GetScriptLineCount() {
@@ -866,7 +868,6 @@ void TJavaScriptEditor::ReloadIfChanged() {
     // The page designer's question about its unsaved changes joins here once it exists.
     SetScript(TFileHelper::ReadAllTextEx(_ScriptPath, QStringConverter::Utf8, true));
     Invalidate();
-    if (fPageControl->ActivePage() == fDesignPage) InitDesigner();
 }
 
 // ----- text operations -----

@@ -80,6 +80,10 @@ void TIDEWindow::Process_Source(int32_t AIndex) {
     _paused_lineNumber = frame->lineNumber;
     _paused_columnNumber = frame->columnNumber;
     if (TJavaScriptEditor* editor = GetEditor(frame->scriptId, frame->path, frame->url, frame->source)) {
+        // The tab of a script whose source came at an earlier pause already holds it.
+        if (frame->source.isEmpty() && frame->scriptId != -1 && editor->GetScriptId() == frame->scriptId &&
+            !editor->GetIsEmpty())
+            frame->source = editor->GetScript();
         ActivateEditor(editor);
         editor->ShowCode(false);
         if (frame->columnNumber >= 0) editor->SetCaretCol(frame->columnNumber);

@@ -409,7 +409,11 @@ void TIDEWindow::Dispatch(const TRef<IWebSocketClient>& AConnection, const QStri
         else if (is("Debugger.resumed"))
             Process_Debugger_Resumed();
         else if (is("Debugger.disconnect"))
-            DebugStop(false);
+            // The connection's thread waits for this hand-over to return: the stop runs once it
+            // is free again to write the disabling messages and the close frame.
+            fLink->Post([this] {
+                if (!fLink->_stopped.load()) DebugStop(false);
+            });
         return;
     }
     if (!DebuggerJson::HasInt(message, "id")) return;

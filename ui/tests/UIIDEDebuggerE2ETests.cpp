@@ -295,5 +295,57 @@ TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
     EXPECT_EQ(exitCode, 0) << RunnerOutput().left(3000).toStdString();
 }
 
-} // namespace
+// A started session begins paused at the first statement the runner runs after the start-up,
+// though the runner waits for no debugger; a watch kept expanded in the watches file is evaluated there with its properties
+// listed, and the end of the session keeps it expanded.
+TEST_F(IDEDebuggerE2ETest, AStartedSessionBeginsPausedAtTheFirstStatementWithTheExpandedWatchListed) {
+    {
+        TIniFile ini = DebuggerFiles::EmptiedIni(TIDEWindow::WatchesFileName());
+        ini.WriteString(QStringLiteral("watch1"), QStringLiteral("Expression"), DebuggerFiles::EncodeValue(QStringLiteral("Math")));
+        ini.WriteBool(QStringLiteral("watch1"), QStringLiteral("Expand"), true);
+        ini.WriteString(QStringLiteral("watch2"), QStringLiteral("Expression"),
+                        DebuggerFiles::EncodeValue(QStringLiteral("({k: 5})[\"k\"]")));
+        ini.WriteBool(QStringLiteral("watch2"), QStringLiteral("Expand"), false);
+    }
+    int exitCode = -1;
+    StartRunner(exitCode);
+    IDEDebuggerTest::TWindow ide(9222);
+    TIDEWindow& window = *ide.Window;
+    const bool connected = Connect(ide);
+    const bool paused = connected && QTest::qWaitFor([&] { return window.IsPaused() || !RunnerRuns(); }, 60000) &&
+                        window.IsPaused();
+    if (!paused) StopRunner(ide);
+    ASSERT_TRUE(paused) << (connected ? "connected" : "never connected") << '\n' << Reported(ide)
+                        << RunnerOutput().left(3000).toStdString();
+    EXPECT_EQ(ide.Paused, 1);
+    ASSERT_GE(window.PausedStack()->Count(), 1);
+    EXPECT_GE(window.PausedStack()->GetObject(0)->scriptId, 0);
+    EXPECT_GE(window.PausedLineNumber(), 0);
 
+    TWatchExpression* math = window.Watches()->FindByExpression(QStringLiteral("Math"));
+    TWatchExpression* quoted = window.Watches()->FindByExpression(QStringLiteral("({k: 5})[\"k\"]"));
+    ASSERT_TRUE(math && quoted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return math->properties->FindByExpression(QStringLiteral("PI")) != nullptr; }, 10000))
+        << math->value.toStdString() << " type " << math->type.toStdString();
+    EXPECT_TRUE(math->expandProperties);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quoted->value == QStringLiteral("5"); }, 10000)) << quoted->value.toStdString();
+    QTreeWidget* tree = window.WatchTreeView();
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0).startsWith(QLatin1String("Math"))) node = tree->topLevelItem(i);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_GT(node->childCount(), 1);
+
+    window.DebugStop(true);
+    Runners.back().join();
+    EXPECT_EQ(exitCode, 0);
+    const TIniFile ini(TIDEWindow::WatchesFileName());
+    EXPECT_EQ(DebuggerFiles::DecodeValue(ini.ReadString(QStringLiteral("watch1"), QStringLiteral("Expression"), QString())),
+              QStringLiteral("Math"));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("watch1"), QStringLiteral("Expand"), false));
+    EXPECT_EQ(DebuggerFiles::DecodeValue(ini.ReadString(QStringLiteral("watch2"), QStringLiteral("Expression"), QString())),
+              QStringLiteral("({k: 5})[\"k\"]"));
+}
+
+} // namespace

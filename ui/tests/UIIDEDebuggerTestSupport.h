@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,7 @@ public:
                                 fId = AId;
                                 ++Upgrades;
                             },
-                            [](TPeerClient*, int32_t) {},
+                            [this](TPeerClient*, int32_t) { ++Disconnects; },
                             [this](TPeerClient*, int32_t, const QString& AText) {
                                 std::function<void(const QString&)> answer;
                                 {
@@ -111,6 +112,7 @@ public:
     const uint16_t Port;
     std::function<void(const QString&)> OnMessage;
     int Upgrades = 0;
+    std::atomic<int> Disconnects{0};
 
 private:
     Tv8DebuggerWebSocketServer<TPeerClient> fServer;

@@ -547,3 +547,125 @@ TEST(IDEDebugger, AnyWatchExpressionSurvivesTheFile) {
     for (int i = 0; i < expressions.size(); ++i)
         EXPECT_EQ(ide.Window->Watches()->GetObject(i)->expression, expressions[i]);
 }
+
+// The inspector's own end of the session: the window answers it as a detach does, with the pauses
+// skipped, the debugger disabled and the connection closed, after the hand-over of the event.
+TEST(IDEDebugger, TheInspectorsDisconnectDisablesTheDebuggerAndClosesTheConnection) {
+    TDebugSession s;
+    s.Start();
+    s.Peer.ClearReceived();
+    s.Peer.Event(QStringLiteral("Debugger.disconnect"), {});
+    ASSERT_TRUE(s.Peer.WaitFor(QStringLiteral("Debugger.disable"), 1, 5000)) << s.Peer.Methods().size();
+    EXPECT_EQ(s.Peer.Methods(), (std::vector<QString>{QStringLiteral("Debugger.setSkipAllPauses"),
+                                                      QStringLiteral("Debugger.disable")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Peer.Disconnects.load() == 1; }, 5000));
+    EXPECT_EQ(s.Ide.Stopped, 1);
+    EXPECT_FALSE(s.Ide.Window->IsDebugging());
+    EXPECT_TRUE(s.Ide.Window->PanelBottom()->isHidden());
+    // The window can debug again.
+    s.Peer.ClearReceived();
+    s.Start();
+    s.Ide.Window->DebugStop(false);
+}
+
+// A frame without URL whose script id a parse named: a file is read, not fetched; a script that is
+// no file is fetched once, and a later pause in it shows the tab that already holds its source.
+TEST(IDEDebugger, AFrameWithoutUrlTakesItsParsedScriptAndFetchesASourceOnlyOnce) {
+    TDebugSession s;
+    s.Start();
+    QTemporaryDir dir;
+    const QString lib = WriteScript(dir.path() + QStringLiteral("/Sales"), QStringLiteral("lib.js"), 30);
+    s.Peer.Event(QStringLiteral("Debugger.scriptParsed"),
+                 {{QStringLiteral("scriptId"), QStringLiteral("41")}, {QStringLiteral("url"), FileNameToUriWideStr(lib)}});
+    s.Peer.Event(QStringLiteral("Debugger.scriptParsed"),
+                 {{QStringLiteral("scriptId"), QStringLiteral("42")}, {QStringLiteral("url"), QStringLiteral("node:internal/timers")}});
+    QTest::qWait(100);
+    s.Peer.ClearReceived();
+    s.Pause(QJsonArray{Frame(QStringLiteral("run"), QString(), 41, 11, 4)});
+    QTest::qWait(300);
+    EXPECT_EQ(s.Peer.Count(QStringLiteral("Debugger.getScriptSource")), 0);
+    ASSERT_TRUE(s.Ide.Window->ActiveEditor());
+    EXPECT_EQ(s.Ide.Window->ActiveEditor()->GetScriptPath(), lib);
+    EXPECT_EQ(s.Ide.Window->ActiveEditor()->GetCaretRow(), 11);
+
+    for (int pause = 0; pause < 2; ++pause) {
+        s.Pause(QJsonArray{Frame(QStringLiteral("tick"), QString(), 42, 2 + pause, 0)});
+        if (pause == 0) {
+            ASSERT_TRUE(s.Peer.WaitFor(QStringLiteral("Debugger.getScriptSource")));
+            const QJsonObject request = s.Peer.Last(QStringLiteral("Debugger.getScriptSource"));
+            EXPECT_EQ(request.value("params").toObject().value("scriptId"), QJsonValue(QStringLiteral("42")));
+            s.Peer.Answer(request.value("id").toInt(), {{QStringLiteral("scriptSource"), QStringLiteral("a\nb\nc\nd\n")}});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.Ide.Window->ActiveEditor()->GetScript().startsWith(QLatin1String("a\nb")); }, 5000));
+        }
+        s.Peer.Event(QStringLiteral("Debugger.resumed"), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Ide.Window->IsPaused(); }, 5000));
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(s.Peer.Count(QStringLiteral("Debugger.getScriptSource")), 1) << "the second pause fetches nothing";
+    EXPECT_EQ(s.Ide.Window->PausedStack()->GetObject(0)->url, QStringLiteral("node:internal/timers"));
+    EXPECT_EQ(s.Ide.Window->PausedLineNumber(), 3);
+    s.Ide.Window->DebugStop(false);
+}
+
+// The user's watches of the file: the expanded one has its properties fetched at the pause, and
+// an expression with double quotes goes out and back escaped; the end of the session keeps both
+// as they were.
+TEST(IDEDebugger, ALoadedExpandedWatchIsExpandedAndQuotedExpressionsStayEscaped) {
+    const QString quoted = QStringLiteral("x[\"k\"]");
+    {
+        TIniFile ini = DebuggerFiles::EmptiedIni(TIDEWindow::WatchesFileName());
+        ini.WriteString(QStringLiteral("watch1"), QStringLiteral("Expression"), QStringLiteral("o"));
+        ini.WriteBool(QStringLiteral("watch1"), QStringLiteral("Expand"), true);
+        ini.WriteString(QStringLiteral("watch2"), QStringLiteral("Expression"), DebuggerFiles::EncodeValue(quoted));
+        ini.WriteBool(QStringLiteral("watch2"), QStringLiteral("Expand"), false);
+    }
+    TDebugSession s;
+    s.Start();
+    TIDEWindow& ide = *s.Ide.Window;
+    ASSERT_EQ(ide.Watches()->Count(), 2);
+    s.Peer.ClearReceived();
+    s.Pause(QJsonArray{Frame(QStringLiteral("f"), QStringLiteral("file:///tmp/none.js"), 3, 1, 0)});
+    ASSERT_TRUE(s.Peer.WaitFor(QStringLiteral("Debugger.evaluateOnCallFrame"), 2));
+    int32_t objectRequest = 0;
+    bool sawQuoted = false;
+    for (const QString& text : s.Peer.Received()) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        ASSERT_TRUE(document.isObject()) << text.toStdString();
+        const QJsonObject message = document.object();
+        if (message.value("method").toString() != QStringLiteral("Debugger.evaluateOnCallFrame")) continue;
+        const QString expression = message.value("params").toObject().value("expression").toString();
+        if (expression == QStringLiteral("o")) objectRequest = message.value("id").toInt();
+        if (expression == quoted) {
+            sawQuoted = true;
+            EXPECT_TRUE(text.contains(QLatin1String(R"(x[\"k\"])"))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawQuoted);
+    ASSERT_NE(objectRequest, 0);
+    s.Peer.Answer(objectRequest, {{QStringLiteral("result"), QJsonObject{{"type", "object"}, {"className", "Object"},
+                                                                          {"objectId", "obj:o"}}}});
+    ASSERT_TRUE(s.Peer.WaitFor(QStringLiteral("Runtime.getProperties")));
+    const QJsonObject properties = s.Peer.Last(QStringLiteral("Runtime.getProperties"));
+    EXPECT_EQ(properties.value("params").toObject().value("objectId").toString(), QStringLiteral("obj:o"));
+    s.Peer.Answer(properties.value("id").toInt(),
+                  {{QStringLiteral("result"), QJsonArray{QJsonObject{{"name", "k"}, {"value", QJsonObject{{"type", "number"}, {"value", 7}}}}}}});
+    QTreeWidget* tree = ide.WatchTreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return tree->topLevelItemCount() == 2 && tree->topLevelItem(0)->childCount() == 1 &&
+               tree->topLevelItem(0)->child(0)->text(0) == QStringLiteral("k: 7");
+    }, 5000));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("o: Object"));
+    // A pause more and the detach keep the expansion.
+    s.Peer.Event(QStringLiteral("Debugger.resumed"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ide.IsPaused(); }, 5000));
+    ide.DebugStop(false);
+    const TIniFile ini(TIDEWindow::WatchesFileName());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("watch1"), QStringLiteral("Expression"), QString()), QStringLiteral("o"));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("watch1"), QStringLiteral("Expand"), false));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("watch2"), QStringLiteral("Expression"), QString()), QStringLiteral(R"(x[\"k\"])"));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("watch2"), QStringLiteral("Expand"), true));
+    QFile file(TIDEWindow::WatchesFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(R"(Expression="x[\"k\"]")"));
+}

@@ -1,7 +1,7 @@
 // The IDE window on the cached files of an app saved on the real server program: a file list
 // opens its files, the first active; saving saves every tab and compiles the app between two
 // messages of the app; reverting asks, and "&Yes" closes the tab of a file the app no longer has;
-// deploying without an app only saves.
+// deploying checks the app in at the version its check-out proposes, and without an app only saves.
 #include "ui/tests/UIJavaScriptEditorTestSupport.h"
 #include "ui/tests/UIE2EClient.h"
 
@@ -127,6 +127,41 @@ TEST_F(IDEWindowE2ETest, RevertAsksAndClosesTheTabOfAFileTheAppNoLongerHas) {
     EXPECT_FALSE(App->IsCheckedOutByMe());
     ASSERT_EQ(Ide->EditorCount(), 1);
     EXPECT_EQ(Ide->ActiveEditor()->GetScript(), QStringLiteral("export {};\n"));
+}
+
+// Modify, save and deploy check the app out and in again at the version its check-out proposes,
+// the stored minor plus one: a check-in may not keep the version it came from. The server's
+// record, read afresh, holds that version and no check-out.
+TEST_F(IDEWindowE2ETest, ModifySaveAndDeployCheckTheAppInAtTheVersionItsCheckOutProposes) {
+    Ide->SetSource(App);
+    ASSERT_EQ(Ide->EditorCount(), 1);
+    const int32_t major = App->VersionMajor();
+    const int32_t minor = App->VersionMinor();
+    const QString before = App->VersionID();
+    Ide->Modify();
+    ASSERT_TRUE(App->IsCheckedOutByMe());
+    EXPECT_EQ(App->VersionMinor(), minor + 1) << "the check-out proposes the next minor";
+    Ide->ActiveEditor()->SetScript(QStringLiteral("export const deployed = 2;\n"));
+    Ide->ActiveEditor()->SetIsModified(true);
+    Ide->Save();
+    Ide->Deploy();
+    EXPECT_FALSE(App->IsCheckedOutByMe());
+    EXPECT_EQ(App->VersionMajor(), major);
+    EXPECT_EQ(App->VersionMinor(), minor + 1);
+    EXPECT_NE(App->VersionID(), before) << "the check-in made a version";
+    TRef<TApplications> fresh(new TApplications(Client->Session()));
+    fresh->Open();
+    TApplication* stored = fresh->GetByName(QStringLiteral("Sales"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(QStringLiteral("%1.%2").arg(stored->VersionMajor()).arg(stored->VersionMinor()),
+              QStringLiteral("%1.%2").arg(major).arg(minor + 1));
+    EXPECT_FALSE(stored->IsCheckedOut());
+    // Opened from the server, the app's file holds the deployed text.
+    TDocumentFiles* files = stored->OpenedFiles();
+    ASSERT_NE(files, nullptr);
+    TDocumentFile* index = files->GetByName(QStringLiteral("index.mjs"), true);
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(FileBytes(index->Path()).contains("export const deployed = 2;"));
 }
 
 TEST_F(IDEWindowE2ETest, DeployWithoutAnAppOnlySaves) {

@@ -27,8 +27,10 @@ namespace {
 
 using namespace UITests;
 
+// The empty name's answer is the answers' own value.
 TSettings* Answers(const QString& AName) {
-    return Settings()->GetSettings(QStringLiteral("DontShowMessages"))->GetSettings(AName);
+    TSettings* answers = Settings()->GetSettings(QStringLiteral("DontShowMessages"));
+    return AName.isEmpty() ? answers : answers->GetSettings(AName);
 }
 
 QPushButton* Button(QDialog& ADialog, int AIndex) {
@@ -72,6 +74,8 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
          0,
          0},
         {"no setting name", QString(), three, -100, click(2, false), 2, -100},
+        // The answers' own store holds the answer of the empty name: it is returned unasked.
+        {"stored under the empty name", QString(), three, 0, nullptr, 0, 0},
     };
     for (const TRow& row : rows) {
         if (row.StoredBefore != -100)
@@ -105,11 +109,7 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
                 << row.Case;
         }
     }
-    EXPECT_TRUE(Settings()
-                    ->GetSettings(QStringLiteral("DontShowMessages"))
-                    ->GetSettings(QString())
-                    ->Identifiers()
-                    .isEmpty());
+    Settings()->GetSettings(QStringLiteral("DontShowMessages"))->DeleteValue(QStringLiteral("Result"));
 }
 
 TEST(MessageDialog, TheCheckBoxCaptionIsTheTranslatedText) {

@@ -1,10 +1,12 @@
 // The walk of docs/DESKTOP.md: the real program under Xvfb on a fresh set-up, as `./run.sh desktop`
 // starts it, driven by xdotool's keys and clicks as a new user drives it, in the light and in the
 // dark style. It starts on the dashboard; the data-class manager's designer makes the class
-// INVOICE; the manager's Records opens its records in the default search, whose New gives the
-// default editor, where two invoices are typed and saved; the search then finds them; the
-// dashboard's Packages tile installs the example package. Each step checks what the server then
-// holds and the window's title, and writes the guide's picture of the main window
+// INVOICE on the base class "Data"; the manager's Records opens its records in the default search,
+// whose New gives the default editor, where two invoices are typed and saved and the first one's
+// properties shown; the search then finds them; the dashboard's Packages tile installs the example
+// package, whose app run from the command line adds the contacts that its board, opened from the
+// navigation of the desktop started again, shows. Each step checks what the server then holds and
+// the window's title, and writes the guide's picture of the window
 // (docs/screenshots/desktop-guide-<step>-<style>.png).
 #include "ui/tests/UIDashboardE2ESupport.h"
 
@@ -208,6 +210,59 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
             .isEmpty())
         << Outputs();
     Shot(desktop, window, QStringLiteral("package-manager"));
+
+    // The manager's question for the new classes' storages was answered with its default, none:
+    // the classes go to the system's storage as the data-class manager's Attach to Storage puts them.
+    for (const char* cls : {"FA_CONTACT", "FA_LETTER"}) {
+        const THttpAnswer attached =
+            Http(RootCredentials())
+                ->Post("/classstorage/attach", Form({{"CLS", QLatin1String(cls)},
+                                                     {"STORAGE", QStringLiteral("SYSTEM")},
+                                                     {"CREATESCH", QStringLiteral("true")},
+                                                     {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << cls << ' ' << attached.Body.toStdString();
+    }
+    // The example's app run once from the command line, as the README has it, adds the board's
+    // contacts.
+    TToolOptions options;
+    options.Input = Server->RootPassword.toUtf8() + '\n';
+    options.MergeErrors = true;
+    options.TimeoutMs = 180000;
+    options.Environment = {{QStringLiteral("LSAN_OPTIONS"),
+                            QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/jsbridge/tests/lsan.supp")}};
+    const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM),
+                                    {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
+                                     QStringLiteral("root"), QStringLiteral("-passwordstdin"),
+                                     QStringLiteral("-app"), QStringLiteral("FirstApp.Contacts"),
+                                     QStringLiteral("-in"), SExample + QStringLiteral("/args.json"),
+                                     QStringLiteral("-out"), fDesk + QStringLiteral("/contacts.json")},
+                                    options);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.left(3000).toStdString();
+    const auto contacts = [&] {
+        QStringList people;
+        for (const auto& value :
+             Records(Http(RootCredentials())
+                         ->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}}))))
+            people << value.toObject().value(QStringLiteral("PERSON")).toString();
+        people.sort();
+        return people;
+    };
+    // The app's four beside the two the package's data brings.
+    const QStringList people = contacts();
+    for (const char* person : {"Anna", "Bert", "Cleo", "Dora", "Carl", "Cora"})
+        EXPECT_TRUE(people.contains(QLatin1String(person)))
+            << person << " in " << people.join(u',').toStdString();
+
+    // The desktop started again lists the example's apps below the dashboard: a click on the
+    // first, the board, and Enter opens it.
+    EndDesktops();
+    ASSERT_FALSE((window = StartOnDashboard(desktop)).isEmpty()) << Outputs();
+    QTest::qWait(1500);
+    Click(desktop, window, 98, 78);
+    Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Contacts board"))).isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    Shot(desktop, window, QStringLiteral("board"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, GuideWalkE2ETest, ::testing::Bool(),

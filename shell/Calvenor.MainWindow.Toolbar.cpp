@@ -375,7 +375,18 @@ void TMainWindow::OnToolbarButton_Click(QObject* ASender) {
 }
 
 bool TMainWindow::FormShortCut(const QKeySequence& AKey) {
-    const auto found = fActionShortcuts.find(AKey.toString(QKeySequence::PortableText));
+    auto found = fActionShortcuts.find(AKey.toString(QKeySequence::PortableText));
+    // Enter in a shortcut ("Alt+Enter") is either Enter key, the main keyboard's (Return) and the
+    // keypad's, whichever of the two the command names.
+    if (found == fActionShortcuts.end() && AKey.count() == 1 &&
+        (AKey[0].key() == Qt::Key_Return || AKey[0].key() == Qt::Key_Enter)) {
+        const Qt::KeyboardModifiers modifiers = AKey[0].keyboardModifiers() & ~Qt::KeypadModifier;
+        for (const Qt::Key key : {Qt::Key_Enter, Qt::Key_Return}) {
+            const QKeySequence other(QKeyCombination(modifiers, key));
+            found = fActionShortcuts.find(other.toString(QKeySequence::PortableText));
+            if (found != fActionShortcuts.end()) break;
+        }
+    }
     if (found == fActionShortcuts.end()) return false;
     QAction* action = found->second;
     if (!action) return false;

@@ -166,6 +166,26 @@ TEST_F(MainWindowActionsTest, ASecondShortcutIsRefusedWithAWarningAndTheFirstRun
     EXPECT_EQ(store->Executed, 1);
 }
 
+// A command whose key names Enter runs on either Enter key with its modifiers, the main keyboard's
+// (Return) and the keypad's; Enter alone or with other modifiers runs nothing.
+TEST_F(MainWindowActionsTest, EnterInAShortcutIsEitherEnterKey) {
+    const TRef<TTestCommand> properties = Command("", "Properties", "Alt+Enter");
+    const TRef<TTestCommand> close = Command("", "Save and Close", "Ctrl+Return");
+    fWindow->AppToolbarInitCommands({properties, close}, nullptr, false);
+    QWidget* focus = fWindow->MessagesView();
+    fWindow->activateWindow();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(focus, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(properties->Executed, 2);
+    QTest::keyClick(focus, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(close->Executed, 2);
+    EXPECT_FALSE(fWindow->FormShortCut(QKeySequence(Qt::Key_Return)));
+    EXPECT_FALSE(fWindow->FormShortCut(QKeySequence(Qt::SHIFT | Qt::Key_Enter)));
+    EXPECT_EQ(properties->Executed + close->Executed, 4);
+}
+
 TEST_F(MainWindowActionsTest, AGroupHoldsForTheCommandsAfterItAndAButtonWithoutIconShowsOnRefresh) {
     const TRef<TTestCommand> tools = Command("Tools", "Check");
     const TRef<TTestCommand> plain = Command("", "Plain", "", "");

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <functional>
+
 namespace DashboardTests {
 
 using namespace DesktopWalkTests;
@@ -131,6 +133,77 @@ protected:
                            QStringLiteral("760")});
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
+    }
+    // On the data-class manager: Ctrl+N opens the designer on a new class, typed in as INVOICE
+    // (labelled "Invoices", category Finance) with the fields NUM (whole), ISSUED (date) and
+    // CUSTOMER (text), not yet saved. AOnClassTab runs first on the new class's Class tab.
+    void TypeInvoiceClass(pid_t ADesktop, const QByteArray& AWindow, const std::function<void()>& AOnClassTab = {}) {
+        // The class designer's Class tab on the new class: a click into its name box, the names typed.
+        Keys(ADesktop, {QStringLiteral("ctrl+n")});
+        QTest::qWait(1500);
+        if (AOnClassTab) AOnClassTab();
+        // Each box takes a click and its text; the category list picks the entry its letters begin.
+        for (const auto& [at, text] : {std::pair{216, "INVOICE"}, std::pair{231, "Invoice"}, std::pair{246, "Invoices"}}) {
+            Click(ADesktop, AWindow, 1060, at);
+            Keys(ADesktop, {QStringLiteral("ctrl+a")});
+            Type(ADesktop, QString::fromLatin1(text));
+        }
+        Click(ADesktop, AWindow, 1060, 260);
+        Type(ADesktop, QStringLiteral("Finance"));
+        Keys(ADesktop, {QStringLiteral("Return")});
+        // Ctrl+Tab to the Fields tab; Ctrl+Insert adds a field with its name row focused, Return
+        // posts the name typed.
+        Keys(ADesktop, {QStringLiteral("ctrl+Tab")});
+        struct TField {
+            const char* Name;
+            const char* Type;
+        };
+        for (const TField& field : {TField{"NUM", "Whole"}, TField{"ISSUED", "Date"}, TField{"CUSTOMER", ""}}) {
+            Keys(ADesktop, {QStringLiteral("ctrl+Insert")});
+            Type(ADesktop, QString::fromLatin1(field.Name));
+            Keys(ADesktop, {QStringLiteral("Return")});
+            if (*field.Type == 0) continue;
+            // A row's editor opens as the row is reached, and a list takes Down as its next entry: Down
+            // from the first row (the full name) reaches the kind, Tab leaves it as it was for the
+            // type, where the letters typed pick the entry and Return takes it.
+            Keys(ADesktop, {QStringLiteral("Home")});
+            for (int row = 0; row < 5; ++row)
+                Keys(ADesktop, {QStringLiteral("Down")});
+            Keys(ADesktop, {QStringLiteral("Tab")});
+            Type(ADesktop, QString::fromLatin1(field.Type));
+            Keys(ADesktop, {QStringLiteral("Return")});
+        }
+    }
+    // On the dashboard: a click on the Packages tile asks for the folder, the example's path typed
+    // there opens the package manager on it, and Ctrl+I installs it; the titles of the questions
+    // answered on the way, the last telling how the installation ended.
+    QStringList InstallExampleFromPackagesTile(pid_t ADesktop, const QByteArray& AWindow) {
+        QList<QByteArray> chooser;
+        for (const int y : {171, 187, 203, 215, 235}) {
+            Click(ADesktop, AWindow, 962, y);
+            if (WaitFor([&] { return !(chooser = Dialogs(ADesktop, AWindow)).isEmpty(); }, 4000)) break;
+        }
+        EXPECT_FALSE(chooser.isEmpty()) << Outputs();
+        if (chooser.isEmpty()) return {};
+        // The example folder's path typed into the chooser's name box, Return takes it: the package
+        // manager's page on it.
+        XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(chooser.back())});
+        Type(ADesktop, SExample);
+        Keys(ADesktop, {QStringLiteral("Return")});
+        // A Return that only closed the name box's completion list is given again.
+        if (!WaitFor([&] { return Dialogs(ADesktop, AWindow).isEmpty(); }, 3000)) Keys(ADesktop, {QStringLiteral("Return")});
+        EXPECT_TRUE(WaitFor([&] { return Dialogs(ADesktop, AWindow).isEmpty(); }, 10000)) << Outputs();
+        // A click into its tree, once the folder is read, and Ctrl+I installs; each question is
+        // answered by its default button, the last telling that the installation completed.
+        QTest::qWait(5000);
+        QStringList told;
+        for (int attempt = 0; attempt < 3 && told.isEmpty(); ++attempt) {
+            XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(AWindow)});
+            Click(ADesktop, AWindow, 300, 250);
+            Keys(ADesktop, {QStringLiteral("ctrl+i")});
+            told = AnswerDialogs(ADesktop, AWindow, 8000);
+        }
+        return told;
     }
 };
 

@@ -348,40 +348,7 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInsta
         << Outputs();
     SaveScreenShot(desktop, window, QStringLiteral("data-classes"));
 
-    // The class designer's Class tab on the new class: a click into its name box, the names typed.
-    Keys(desktop, {QStringLiteral("ctrl+n")});
-    QTest::qWait(1500);
-    // Each box takes a click and its text; the category list picks the entry its letters begin.
-    for (const auto& [at, text] : {std::pair{216, "INVOICE"}, std::pair{231, "Invoice"}, std::pair{246, "Invoices"}}) {
-        Click(desktop, window, 1060, at);
-        Keys(desktop, {QStringLiteral("ctrl+a")});
-        Type(desktop, QString::fromLatin1(text));
-    }
-    Click(desktop, window, 1060, 260);
-    Type(desktop, QStringLiteral("Finance"));
-    Keys(desktop, {QStringLiteral("Return")});
-    // Ctrl+Tab to the Fields tab; Ctrl+Insert adds a field with its name row focused, Return
-    // posts the name typed.
-    Keys(desktop, {QStringLiteral("ctrl+Tab")});
-    struct TField {
-        const char* Name;
-        const char* Type;
-    };
-    for (const TField& field : {TField{"NUM", "Whole"}, TField{"ISSUED", "Date"}, TField{"CUSTOMER", ""}}) {
-        Keys(desktop, {QStringLiteral("ctrl+Insert")});
-        Type(desktop, QString::fromLatin1(field.Name));
-        Keys(desktop, {QStringLiteral("Return")});
-        if (*field.Type == 0) continue;
-        // A row's editor opens as the row is reached, and a list takes Down as its next entry: Down
-        // from the first row (the full name) reaches the kind, Tab leaves it as it was for the
-        // type, where the letters typed pick the entry and Return takes it.
-        Keys(desktop, {QStringLiteral("Home")});
-        for (int row = 0; row < 5; ++row)
-            Keys(desktop, {QStringLiteral("Down")});
-        Keys(desktop, {QStringLiteral("Tab")});
-        Type(desktop, QString::fromLatin1(field.Type));
-        Keys(desktop, {QStringLiteral("Return")});
-    }
+    TypeInvoiceClass(desktop, window);
     SaveScreenShot(desktop, window, QStringLiteral("new-class"));
     Keys(desktop, {QStringLiteral("ctrl+s")});
     const QStringList asked = AnswerDialogs(desktop, window);
@@ -397,35 +364,12 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInsta
     Keys(desktop, {QStringLiteral("ctrl+F4")});
     ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Dashboard"))).isEmpty(); }, 30000))
         << Outputs();
-    QList<QByteArray> chooser;
-    for (const int y : {171, 187, 203, 215, 235}) {
-        Click(desktop, window, 962, y);
-        if (WaitFor([&] { return !(chooser = Dialogs(desktop, window)).isEmpty(); }, 4000)) break;
-    }
-    ASSERT_FALSE(chooser.isEmpty()) << Outputs();
-    // The example folder's path typed into the chooser's name box, Return takes it: the package
-    // manager's page on it.
-    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(chooser.back())});
-    Type(desktop, SExample);
-    Keys(desktop, {QStringLiteral("Return")});
-    // A Return that only closed the name box's completion list is given again.
-    if (!WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 3000)) Keys(desktop, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
-    // A click into its tree, once the folder is read, and Ctrl+I installs; each question is
-    // answered by its default button, the last telling that the installation completed.
-    QTest::qWait(5000);
+    const QStringList told = InstallExampleFromPackagesTile(desktop, window);
     const auto installed = [&] {
         std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
         return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")) != nullptr &&
                AppNames().contains(QStringLiteral("FirstApp.Board"));
     };
-    QStringList told;
-    for (int attempt = 0; attempt < 3 && told.isEmpty(); ++attempt) {
-        XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
-        Click(desktop, window, 300, 250);
-        Keys(desktop, {QStringLiteral("ctrl+i")});
-        told = AnswerDialogs(desktop, window, 8000);
-    }
     EXPECT_FALSE(told.isEmpty()) << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(window)}).toStdString()
                                  << '\n' << Outputs();
     EXPECT_TRUE(WaitFor(installed, 60000)) << told.join(u'|').toStdString() << '\n' << Outputs();

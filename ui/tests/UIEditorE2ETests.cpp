@@ -94,21 +94,6 @@ protected:
     QJsonObject EditorState() const {
         return QJsonDocument::fromJson(Setting("desk.editor").toUtf8()).object();
     }
-    // The invoices the server holds: number, date and customer of each, in that order.
-    QStringList Invoices() const {
-        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
-        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
-        QStringList rows;
-        for (const auto& value : Records(read)) {
-            const QJsonObject row = value.toObject();
-            rows << QStringLiteral("%1|%2|%3")
-                        .arg(row.value(QStringLiteral("NUM")).toInt())
-                        .arg(row.value(QStringLiteral("ISSUED")).toString().left(10),
-                             row.value(QStringLiteral("CUSTOMER")).toString());
-        }
-        rows.sort();
-        return rows;
-    }
     // With QUORVANE_EDITOR_SHOTS set, the screen as a picture in that folder.
     void Shot(const QString& AName) const {
         if (fShots.isEmpty()) return;
@@ -266,7 +251,9 @@ protected:
         fHeld = TRef<TDataRecords>(new TDataRecords(other->Session(), invoice));
         fHeld->Open();
         EXPECT_EQ(fHeld->Count(), 1);
-        if (fHeld->Count() == 1) EXPECT_TRUE(fHeld->Get<TDataRecord>(0)->ExclusiveLock(true));
+        if (fHeld->Count() == 1) {
+            EXPECT_TRUE(fHeld->Get<TDataRecord>(0)->ExclusiveLock(true));
+        }
         return other;
     }
     void TearDown() override {

@@ -483,13 +483,6 @@ protected:
         EXPECT_EQ(Setting("desk.done"), AText);
         return done && Setting("desk.done") == AText;
     }
-    // The visible window whose title begins with the text; empty when none.
-    QByteArray WindowTitled(pid_t ADesktop, const QString& AStart) const {
-        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^") + QRegularExpression::escape(AStart)})
-            .split('\n')
-            .value(0);
-    }
     void RightClick(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY) const {
         XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),
                            QString::number(AX), QString::number(AY), QStringLiteral("click"), QStringLiteral("3")});

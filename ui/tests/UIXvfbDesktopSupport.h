@@ -1,7 +1,7 @@
 // The real desktop program under xvfb-run, driven as a user drives it: xdotool's keys, typing and
 // clicks on the program's display, its windows found by title, the dialogs answered with their
-// default button, and the main window's part of the X server's screen saved as a light gallery
-// picture ("desktop-<name>-light.png").
+// default button, and the main window's part of the X server's screen saved as a gallery picture
+// ("desktop-<name>-light.png", or of another style).
 #pragma once
 
 #include "shell/tests/CalvenorE2ESupport.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
@@ -57,8 +58,32 @@ protected:
             .split('\n')
             .value(0);
     }
-    // The main window's part of the screen, as the gallery's picture.
-    void SaveScreenShot(pid_t ADesktop, const QByteArray& AWindow, const QString& AName) {
+    // The visible window whose title begins with the text; empty when none.
+    QByteArray WindowTitled(pid_t ADesktop, const QString& AStart) const {
+        return XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                  QStringLiteral("^") + QRegularExpression::escape(AStart)})
+            .split('\n')
+            .value(0);
+    }
+    // The invoices the server holds (the walks' class INVOICE): "number|date|customer" of each,
+    // sorted.
+    QStringList Invoices() const {
+        const THttpAnswer read = this->Http(this->RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        QStringList rows;
+        for (const auto& value : Records(read)) {
+            const QJsonObject row = value.toObject();
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(row.value(QStringLiteral("NUM")).toInt())
+                        .arg(row.value(QStringLiteral("ISSUED")).toString().left(10),
+                             row.value(QStringLiteral("CUSTOMER")).toString());
+        }
+        rows.sort();
+        return rows;
+    }
+    // The main window's part of the screen, as the gallery's picture in the style named.
+    void SaveScreenShot(pid_t ADesktop, const QByteArray& AWindow, const QString& AName,
+                        const QString& AStyle = QStringLiteral("light")) {
         QTest::qWait(500);
         const QByteArray geometry =
             XDoTool(ADesktop, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(AWindow)});
@@ -69,7 +94,7 @@ protected:
         ASSERT_FALSE(screen.isNull()) << "no screen in " << fScreen.toStdString();
         const QRect window(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
         ASSERT_TRUE(window.isValid()) << geometry.toStdString();
-        const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-light.png").arg(AName);
+        const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-%2.png").arg(AName, AStyle);
         EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
     }
     // Keys pressed one after the other, each given time to take effect.

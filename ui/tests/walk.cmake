@@ -11,11 +11,14 @@
 # the manager's Records opens a class's records in the default search, and the search of users and
 # groups makes a user whose own desktop follows its rights; the default record editor saves typed
 # records, keeps a refused one and asks before its page closes.
+# The guide's walk (docs/DESKTOP.md) goes from the dashboard through the designer, the default
+# search and editor to the example's installation and its board, in the light and the dark style.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
     UIPropertiesE2ETests.cpp UISearchE2ETests.cpp UIDashboardE2ESupport.h UIEditorE2ETests.cpp
+    UIGuideWalkE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts

@@ -213,6 +213,53 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
         }
 }
 
+// A group's grants reach a member added after the login at the member's next request, and leave it
+// with its removal, the membership written by plain SQL beside the server's own group requests.
+TEST_F(RecordsE2ETest, AUserAddedToAGroupAfterLoginHasTheGroupsGrantsAtTheNextRequest) {
+    const auto root = Root();
+    const auto sql = [&](const QString& ASql) {
+        const TRef<TParameters> ran = root->Call(QStringLiteral("/record/query/runsql"), {{"sql", ASql}});
+        ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
+    };
+    const QString group = QStringLiteral("E2E0000000000000000000000000A0F1");
+    sql(QStringLiteral("insert into SYS$GRANTEE (ID, TYP, NAME, LABEL, ENABLED) values ('%1', 2, 'auditors', "
+                       "'Auditors', 'T')")
+            .arg(group));
+    for (const char* id : {"S1", "S2"})
+        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
+                                                                          {"ID", QString::fromLatin1(id)},
+                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    for (const QString& object : {SClassObjectID, QStringLiteral("S1")}) {
+        const THttpAnswer granted =
+            Http(RootCredentials())
+                ->Post("/right/grant", Form({{"CLASS", QStringLiteral("SECRET")},
+                                             {"ID", object},
+                                             {"GRANTEE", group},
+                                             {"ACL", QStringLiteral("auditors:Full")}}));
+        ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+    }
+    const auto clerk = LoggedIn(SClerk, SClerkPassword);
+    const auto read = [&] {
+        const TRef<TParameters> results =
+            clerk->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SECRET")}});
+        QStringList ids;
+        if (!Succeeded(*results)) return QStringLiteral("refused: ") + ErrorOf(*results);
+        TData* table = clerk->Tables.empty() ? nullptr : clerk->Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            ids << V2Str(table->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+        return ids.join(u',');
+    };
+    EXPECT_TRUE(read().startsWith(QLatin1String("refused: "))) << read().toStdString();
+
+    sql(QStringLiteral("insert into SYS$GRANTEE_RELATION (GRANTEE, GRANTEE_PARENT) values ('%1', '%2')")
+            .arg(SClerkID, group));
+    // The same session, no new login: the class right and the record's list name the group.
+    EXPECT_EQ(read().toStdString(), "S1");
+
+    sql(QStringLiteral("delete from SYS$GRANTEE_RELATION where GRANTEE = '%1'").arg(SClerkID));
+    EXPECT_TRUE(read().startsWith(QLatin1String("refused: "))) << read().toStdString();
+}
+
 TEST_F(RecordsE2ETest, AClientTransactionWritesBothAddsOnCommitAndNoneOnRollbackAndALockIsReportedToOthers) {
     const auto root = Root();
     for (const bool commit : {false, true}) {

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/Server.Storage.DataDriver.Interface.h"
+#include "Common/Common.Variant.h"
 
 
 // A stamp as one read sees it: the sum over every access change (Rights) and over the membership
@@ -80,17 +80,11 @@ struct TVisibleSet {
     std::unordered_map<std::u16string_view, int32_t> Keys;
     bool Complete = true;
 
-    // The lists of the keys: the list of key k at Lists[Of[k]], none where Of[k] is -1; the lists'
-    // texts and bytes lie in Data.
+    // The lists of the keys: the list of key k is Lists[Of[k]], a null where Of[k] is -1. Each
+    // list is converted once; the rows that carry it share its text.
     struct TLists {
-        // A list as the result held it, its text or bytes copied to Data at At.
-        struct TKept {
-            DriverIntf::TValue Value;
-            size_t At = 0;
-        };
         std::vector<int32_t> Of;
-        std::vector<TKept> Lists;
-        std::string Data;
+        std::vector<TVariant> Lists;
     };
     std::shared_ptr<const TLists> Lists;
 };

@@ -576,7 +576,7 @@ public:
             const auto key = fKeys->Keys.find(Text(row[0], scratch));
             if (key == fKeys->Keys.end()) continue;
             lists->Of[size_t(key->second)] = int32_t(lists->Lists.size());
-            lists->Lists.push_back(Kept(*lists, row[1]));
+            ValueToVariant(row[1], lists->Lists.emplace_back(), fFromLocalTime);
         }
         fLists = lists.get();
         fOwnLists = std::move(lists);
@@ -589,7 +589,8 @@ public:
     // The lists go into column AColumn of the rows kept.
     void UseLists(int32_t AColumn) { fListColumn = fLists ? AColumn : -1; }
 
-    // Whether the row's key is one of them; read with the lists, the row then holds its list.
+    // Whether the row's key is one of them; read with the lists, KeptList() is the row's list from
+    // then on, and the row's own list column is a null (the read puts the list in its place).
     bool Keeps(TValue* ARow) {
         ++fMatched;
         const TValue& key = ARow[fColumn];
@@ -598,10 +599,13 @@ public:
         if (found == fKeys->Keys.end()) return false;
         if (fListColumn >= 0) {
             const int32_t list = fLists->Of[size_t(found->second)];
-            ARow[fListColumn] = list < 0 ? TValue{vtNull, {}} : List(list);
+            fKept = list < 0 ? &fNull : &fLists->Lists[size_t(list)];
+            ARow[fListColumn] = TValue{vtNull, {}};
         }
         return true;
     }
+    // The list of the row last kept.
+    const TVariant& KeptList() const { return *fKept; }
     int32_t Column() const { return fColumn; }
     int32_t ListColumn() const { return fListColumn; }
     bool Complete() const { return fKeys->Complete; }
@@ -630,46 +634,6 @@ public:
     }
 
 private:
-    using TKeptList = TVisibleSet::TLists::TKept;
-
-    static TKeptList Kept(TVisibleSet::TLists& ALists, const TValue& AValue) {
-        TKeptList kept{AValue, ALists.Data.size()};
-        const auto keep = [&](const void* AData, size_t ABytes) {
-            if (AData) ALists.Data.append(static_cast<const char*>(AData), ABytes);
-        };
-        switch (AValue.Type) {
-        case vtWideString: keep(AValue.AsWideString.Data, AValue.AsWideString.Size * sizeof(char16_t)); break;
-        case vtAnsiString: keep(AValue.AsAnsiString.Data, AValue.AsAnsiString.Size); break;
-        case vtBytes: keep(AValue.AsBytes.Data, AValue.AsBytes.Size); break;
-        case vtGuid: keep(AValue.AsGuid, 16); break;
-        default: break;
-        }
-        return kept;
-    }
-
-    // The kept list as a value whose data lies in the lists' buffer, which no longer grows.
-    TValue List(int32_t AIndex) const {
-        const TKeptList& kept = fLists->Lists[size_t(AIndex)];
-        TValue value = kept.Value;
-        const char* data = fLists->Data.data() + kept.At;
-        switch (value.Type) {
-        case vtWideString:
-            if (value.AsWideString.Data) value.AsWideString.Data = reinterpret_cast<const char16_t*>(data);
-            break;
-        case vtAnsiString:
-            if (value.AsAnsiString.Data) value.AsAnsiString.Data = data;
-            break;
-        case vtBytes:
-            if (value.AsBytes.Data) value.AsBytes.Data = reinterpret_cast<const uint8_t*>(data);
-            break;
-        case vtGuid:
-            if (value.AsGuid) value.AsGuid = reinterpret_cast<const uint8_t*>(data);
-            break;
-        default: break;
-        }
-        return value;
-    }
-
     std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
         std::u16string_view text;
         if (AValue.Type == vtWideString) {
@@ -698,6 +662,13 @@ private:
     std::shared_ptr<const TVisibleSet::TLists> fOwnLists;
     std::shared_ptr<const TVisibleSet> fShared;
     std::u16string fScratch;
+    // What a row without a list holds in the list column, as a null from the library reads.
+    const TVariant fNull = [] {
+        TVariant none;
+        ValueToVariant(TValue{vtNull, {}}, none, false);
+        return none;
+    }();
+    const TVariant* fKept = &fNull;
 };
 
 namespace {
@@ -738,6 +709,7 @@ void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info,
                 bytes += int64_t(value.AsBytes.Size) * (value.Type == vtWideString ? 2 : 1);
             ValueToVariant(value, values[f], fromLocalTime);
         }
+        if (AKeys && AKeys->ListColumn() >= 0) values[AKeys->ListColumn()] = AKeys->KeptList();
         ++r;
     }
     data.SetRecordsCount(info.Fetched < 0 ? 0 : r);
@@ -779,6 +751,7 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
             TVariant* values = data->GetValues() + qsizetype(r) * fieldCount;
             for (int32_t f = 0; f < fieldCount; ++f)
                 ValueToVariant(row[size_t(f)], values[f], fromLocalTime);
+            if (AKeys && AKeys->ListColumn() >= 0) values[AKeys->ListColumn()] = AKeys->KeptList();
             ++r;
         } while (read < info.Fetched);
         data->SetRecordsCount(info.Fetched < 0 ? 0 : r);

@@ -260,6 +260,39 @@ TEST_F(RecordsE2ETest, AUserAddedToAGroupAfterLoginHasTheGroupsGrantsAtTheNextRe
     EXPECT_TRUE(read().startsWith(QLatin1String("refused: "))) << read().toStdString();
 }
 
+// A system database set up before the access stamp existed gets it at the server's next start, and
+// a grant after it reaches a logged-in user's next read.
+TEST_F(RecordsE2ETest, ASystemSetUpBeforeTheAccessStampGetsItAtTheNextStart) {
+    Server->Stop();
+    Server->ExecuteSql("drop trigger SYS$ACL_STAMP;\ndrop trigger SYS$GRANTEE_RIGHTS_STAMP;\n"
+                       "drop trigger SYS$GRANTEE_RELATION_STAMP;\ndrop procedure SYS$ACCESS_STAMP_BUMP;\n"
+                       "drop table SYS$ACCESS_STAMP;\n");
+    Server->Start();
+    const auto root = Root();
+    for (const char* id : {"S1", "S2"})
+        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
+                                                                          {"ID", QString::fromLatin1(id)},
+                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    GrantClerk(QStringLiteral("SECRET"), SClassObjectID);
+    GrantClerk(QStringLiteral("SECRET"), QStringLiteral("S1"));
+    const auto clerk = LoggedIn(SClerk, SClerkPassword);
+    EXPECT_EQ(ReadIDs(*clerk, QStringLiteral("SECRET")), QStringList{QStringLiteral("S1")});
+    GrantClerk(QStringLiteral("SECRET"), QStringLiteral("S2"));
+    EXPECT_EQ(ReadIDs(*clerk, QStringLiteral("SECRET")), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+    Server->Stop();
+    TToolOptions options;
+    options.Input = "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('SYS$ACL_STAMP', "
+                    "'SYS$GRANTEE_RIGHTS_STAMP', 'SYS$GRANTEE_RELATION_STAMP');\n";
+    options.MergeErrors = true;
+    const TToolResult triggers =
+        RunTool(QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                 Server->DataFolder() + QStringLiteral("YRSYSTEM.fdb")},
+                options);
+    EXPECT_TRUE(triggers.Output.simplified().endsWith("3")) << triggers.Output.toStdString();
+    Server->Start();
+}
+
 TEST_F(RecordsE2ETest, AClientTransactionWritesBothAddsOnCommitAndNoneOnRollbackAndALockIsReportedToOthers) {
     const auto root = Root();
     for (const bool commit : {false, true}) {

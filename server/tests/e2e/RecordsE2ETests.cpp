@@ -30,6 +30,14 @@ protected:
     std::unique_ptr<TDispatchClient> Root() const {
         return LoggedIn(QStringLiteral("root"), Server->RootPassword);
     }
+    // The records S1 and S2 of SECRET, a class with an access list per record.
+    static void AddSecrets(TDispatchClient& ARoot) {
+        for (const char* id : {"S1", "S2"})
+            ASSERT_TRUE(Succeeded(*ARoot.Call(QStringLiteral("/record/add"),
+                                              {{"CLS", QStringLiteral("SECRET")},
+                                               {"ID", QString::fromLatin1(id)},
+                                               {"fields", NameField(QString::fromLatin1(id))}})));
+    }
     std::unique_ptr<THttpClient> ClerkHttp() const { return Http((SClerk + u':' + SClerkPassword).toUtf8()); }
     // Full rights for the clerk on the class (AObject the class's object id) or on one record,
     // granted by the administrator over HTTP.
@@ -180,10 +188,8 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
     EXPECT_EQ(Records(read).size(), 1);
 
     // SECRET keeps an access list per record: the clerk sees only the record that lists him.
-    for (const char* id : {"S1", "S2"})
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
-                                                                          {"ID", QString::fromLatin1(id)},
-                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
     grant(QStringLiteral("SECRET"), SClassObjectID);
     grant(QStringLiteral("SECRET"), QStringLiteral("S1"));
     const auto clerkSocket = LoggedIn(SClerk, SClerkPassword);
@@ -225,10 +231,8 @@ TEST_F(RecordsE2ETest, AUserAddedToAGroupAfterLoginHasTheGroupsGrantsAtTheNextRe
     sql(QStringLiteral("insert into SYS$GRANTEE (ID, TYP, NAME, LABEL, ENABLED) values ('%1', 2, 'auditors', "
                        "'Auditors', 'T')")
             .arg(group));
-    for (const char* id : {"S1", "S2"})
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
-                                                                          {"ID", QString::fromLatin1(id)},
-                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
     for (const QString& object : {SClassObjectID, QStringLiteral("S1")}) {
         const THttpAnswer granted =
             Http(RootCredentials())
@@ -269,10 +273,8 @@ TEST_F(RecordsE2ETest, ASystemSetUpBeforeTheAccessStampGetsItAtTheNextStart) {
                        "drop table SYS$ACCESS_STAMP;\n");
     Server->Start();
     const auto root = Root();
-    for (const char* id : {"S1", "S2"})
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
-                                                                          {"ID", QString::fromLatin1(id)},
-                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
     GrantClerk(QStringLiteral("SECRET"), SClassObjectID);
     GrantClerk(QStringLiteral("SECRET"), QStringLiteral("S1"));
     const auto clerk = LoggedIn(SClerk, SClerkPassword);

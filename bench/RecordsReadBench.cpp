@@ -8,6 +8,10 @@
 // SYS$ACL kept for the visible keys; narrowed, from a join with SYS$ACL by the key.
 // QueryWithoutAccessFilter reads the four columns alone, so its ratio holds the lists;
 // ClassQueryWithAccessListsWithoutFilter reads the same five columns through that join.
+// The database carries the access stamp, as a server's start puts it there, so a secured read
+// after the first takes the visible keys and lists from the server's cache; the program ends by
+// printing the ratios of each secured read to its unfiltered counterpart, and of the whole-class
+// read without the cache (keys and lists read every time) to the plain read.
 #include "bench/DriverBenchSupport.h"
 #include "bench/BenchShortRun.h"
 #include "Common/tests/TestDataClasses.h"
@@ -16,6 +20,7 @@
 #include "Common/Common.Data.h"
 #include "Common/Common.Environment.h"
 #include "server/session/Server.Session.h"
+#include "server/storage/Server.Storage.AccessStamp.Install.h"
 #include "server/storage/Server.Storage.h"
 #include "server/storage/Server.Transaction.h"
 
@@ -24,6 +29,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 using namespace DriverBench;
 
@@ -60,6 +67,8 @@ struct TBench {
     TRef<TSecuredClass> Class;
     // anna's group may see every record, bert's the first tenth.
     TRef<TServerSession> Session, FewSession;
+    // The key of the bench's database among the stamped ones.
+    QString Database;
 
     TBench() {
         Driver = Db.Open(X);
@@ -105,6 +114,9 @@ struct TBench {
         data->SetPassword(QStringLiteral("bench"));
         data->SetCharset(QStringLiteral("UTF8"));
         data->SetLicenseCount(2);
+        data->LoadDrivers();
+        if (!AccessStamp::Install(data.get(), nullptr)) std::fprintf(stderr, "the access stamp was not made\n");
+        Database = AccessStamp::DatabaseKey(data.get());
         Storage = Storages->Add();
         auto* record = static_cast<TStorage*>(Storage->_obj());
         record->SetID(QStringLiteral("B"));
@@ -165,6 +177,20 @@ void RecordsReadByGroupAccess(benchmark::State& state) {
             b.Session->RecordsRead(nullptr, b.Class.get(), nullptr, false, nullptr, nullptr, 0, true);
         if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front())) break;
     }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+// The same read as the database had it before it carried the stamp: the keys and lists read with
+// every read.
+void RecordsReadByGroupAccessWithoutCache(benchmark::State& state) {
+    TBench& b = Bench();
+    AccessStamp::SetStamped(b.Database, false);
+    for (auto _ : state) {
+        const TDataArray tables =
+            b.Session->RecordsRead(nullptr, b.Class.get(), nullptr, false, nullptr, nullptr, 0, true);
+        if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front())) break;
+    }
+    AccessStamp::SetStamped(b.Database, true);
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
@@ -284,6 +310,7 @@ void PageClassQueryWithoutFilter(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(RecordsReadByGroupAccessWithoutCache)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(RecordsReadByFewAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
@@ -292,3 +319,41 @@ BENCHMARK(PickedReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(Bench
 BENCHMARK(PickedClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(PageReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(PageClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+
+namespace {
+
+// The real time per iteration of each benchmark, as the console shows it.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& ARuns) override {
+        for (const Run& run : ARuns)
+            if (run.iterations > 0 && !run.error_occurred)
+                Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(ARuns);
+    }
+    std::map<std::string, double> Times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto ratio = [&](const char* ASecured, const char* APlain, const char* AWhat) {
+        const auto secured = reporter.Times.find(ASecured), plain = reporter.Times.find(APlain);
+        if (secured == reporter.Times.end() || plain == reporter.Times.end() || plain->second <= 0) return;
+        std::printf("record-level security, %s: %.2fx (%s / %s)\n", AWhat, secured->second / plain->second,
+                    ASecured, APlain);
+    };
+    ratio("RecordsReadByGroupAccess", "QueryWithoutAccessFilter", "the whole class through a group over the plain read");
+    ratio("RecordsReadByGroupAccessWithoutCache", "QueryWithoutAccessFilter",
+          "the whole class through a group without the cache over the plain read");
+    ratio("RecordsReadByGroupAccess", "ClassQueryWithAccessListsWithoutFilter",
+          "the whole class over the same columns with their lists");
+    ratio("RecordsReadByFewAccess", "FewClassQueryWithoutFilter", "a tenth of the class");
+    ratio("PickedReadByGroupAccess", "PickedClassQueryWithoutFilter", "one record in a thousand");
+    ratio("PageReadByGroupAccess", "PageClassQueryWithoutFilter", "a first page");
+    return 0;
+}

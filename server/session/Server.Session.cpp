@@ -22,6 +22,7 @@
 #include "server/services/Server.Service.MCP.h"
 #include "server/services/Server.StorageService.h"
 #include "server/services/Server.SystemStatisticsService.h"
+#include "server/storage/Server.Storage.AccessStamp.Install.h"
 
 #include <QDateTime>
 
@@ -147,6 +148,62 @@ void TServerSession::Unlock(bool ARead) {
 
 void TServerSession::SetGrantee(const TGranteeFacts& AFacts) {
     std::atomic_store(&fFacts, std::shared_ptr<const TGranteeFacts>(std::make_shared<TGranteeFacts>(AFacts)));
+}
+
+namespace {
+
+// The membership stamp of the server's system database; empty without one.
+QString MembersStampOf(IyrServer* AServer, ILog* ALog) {
+    const TRef<IStorage> system = AServer ? AServer->GetSystemStorage() : nullptr;
+    const TRef<IServerDataStorage> data(
+        system ? dynamic_cast<IServerDataStorage*>(system->GetDataStorage().get()) : nullptr);
+    const std::optional<TAccessStamp> stamp = AccessStamp::Read(data.get(), ALog);
+    return stamp ? stamp->Members : QString();
+}
+
+} // namespace
+
+void TServerSession::SetLastRequestAt(TDateTime Value) {
+    fLastRequestAt.store(Value);
+    RefreshMemberships();
+}
+
+void TServerSession::RefreshMemberships() {
+    const std::shared_ptr<const TGranteeFacts> facts = Facts();
+    if (facts->ID.isEmpty() || !fServiceCreator) return;
+    {
+        const std::lock_guard guard(fMembersStampLock);
+        if (fMembersStamp.isEmpty()) return;
+    }
+    try {
+        const QString stamp = MembersStampOf(fServer.get(), fLog.get());
+        {
+            const std::lock_guard guard(fMembersStampLock);
+            if (stamp.isEmpty() || stamp == fMembersStamp) return;
+        }
+        // Read after the stamp: the groups are at least as new as the changes it counts.
+        const TRef<IData> memberOf = fServiceCreator->GranteeService()->GranteeMemberOfRead(facts->ID, QString());
+        if (!memberOf) return;
+        TGranteeFacts fresh = *facts;
+        fresh.MemberOfIDs.clear();
+        fresh.MemberOfNames.clear();
+        for (int32_t r = 0; r < memberOf->GetRecordsCount(); ++r) {
+            const auto text = [&](const char* AField) {
+                const TVariant value = memberOf->GetValueByName(r, QLatin1String(AField));
+                return value.IsNull() || value.IsEmpty() ? QString() : V2Str(value).trimmed();
+            };
+            fresh.MemberOfIDs.append(text("ID"));
+            fresh.MemberOfNames.append(text("NAME"));
+        }
+        const std::lock_guard guard(fMembersStampLock);
+        // A login in between wrote its own facts: they stand.
+        if (Facts() != facts) return;
+        SetGrantee(fresh);
+        fMembersStamp = stamp;
+    } catch (const std::exception& e) {
+        // The groups of the login stand until a later request reads them.
+        if (fLog) fLog->LogError(QStringLiteral("Reading the user's groups again failed"), QString::fromUtf8(e.what()));
+    }
 }
 
 void TServerSession::SetIPAddress(const QString& Value) {
@@ -359,6 +416,8 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
         known->LastLoginAt > fGranteesChangedAt.load())
         return fGranteeData;
     fLog->LogOperation(QStringLiteral("Grantee Login: ") + AUserName + u'/' + ASystem);
+    // Read before the groups: a change after it shows as another stamp at a later request.
+    const QString membersStamp = MembersStampOf(fServer.get(), fLog.get());
     TDataArray result = fServiceCreator->GranteeService()->GranteeLogin(AUserName, APassword);
     IData* user = result.empty() ? nullptr : result.front().get();
     if (!user || user->GetRecordsCount() == 0) {
@@ -386,9 +445,13 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
             facts.MemberOfIDs.append(text(memberOf, r, "ID"));
             facts.MemberOfNames.append(text(memberOf, r, "NAME"));
         }
-    SetGrantee(facts);
+    {
+        const std::lock_guard guard(fMembersStampLock);
+        SetGrantee(facts);
+        fMembersStamp = membersStamp;
+    }
     // A fresh login counts as a request: the sweep must not take the session at once.
-    SetLastRequestAt(facts.LastLoginAt);
+    fLastRequestAt.store(facts.LastLoginAt);
     fLog = TRef<ILog>(Log(LogFileNamePart(facts.Name) + u'@' + LogFileNamePart(facts.Computer)));
     fGranteeData = std::move(result);
     return fGranteeData;

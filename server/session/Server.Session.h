@@ -149,7 +149,12 @@ public:
     void SchedulerRecheck() override {}
     TRef<ISessionEventDispatcher> GetEventDispatcher() override;
     TDateTime GetLastRequestAt() override { return fLastRequestAt.load(); }
-    void SetLastRequestAt(TDateTime Value) override { fLastRequestAt.store(Value); }
+    // Each request of a logged-in user also brings the user's groups up to date (RefreshMemberships).
+    void SetLastRequestAt(TDateTime Value) override;
+    // The user's groups read again when the system database's membership stamp moved since they
+    // were read: a user added to a group (or taken out of one) after the login, by this server or
+    // beside it, has the group's rights from the next request on.
+    void RefreshMemberships();
 
     // ISession: the operations of the domain services; each raises a server error naming itself
     // until its service exists.
@@ -422,6 +427,10 @@ private:
     // The last successful login's result, handed to a repeated login of the same user; written
     // under the exclusive session lock.
     TDataArray fGranteeData;
+    // The system database's membership stamp when the groups of fFacts were read; empty before a
+    // login, or where the database carries no stamp.
+    std::mutex fMembersStampLock;
+    QString fMembersStamp;
     // Role caches: 0 not yet computed, 1 no, 2 yes.
     std::atomic<int> fGranteeIsAdministratorGroup{0};
     std::atomic<int> fGranteeIsDeveloperGroup{0};

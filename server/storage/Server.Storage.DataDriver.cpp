@@ -2,6 +2,7 @@
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.AccessStamp.h"
 #include "server/storage/Server.Storage.DataDriver.Schema.h"
 #include "server/storage/Server.Storage.DataDriver.Statements.h"
 
@@ -11,6 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -150,6 +153,7 @@ TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, c
     const DriverIntf::TCreateDriverFunc create =
         AOpen == TOpen::Create && DataDriverCreateDatabase ? DataDriverCreateDatabase : DataDriverCreate;
     _Handle = create(Units(_StorageName), &DataDriverCreateParameters, &_Info);
+    fDatabaseKey = AccessStamp::DatabaseKey(Kind(), fHost, _StorageName, fUser);
 }
 
 TDataDriver::~TDataDriver() {
@@ -506,37 +510,45 @@ struct TResultGuard {
 
 } // namespace
 
-// The keys of the objects a grantee may see, read once, and a read's rows matched against them.
-// Texts are compared without their trailing spaces, as the database compares them (a fixed-length
-// key pads them); a key of another type by its text; a null key matches nothing. Read with their
-// access lists, the keys also hand each kept row its list, in the list column.
+// The keys of the objects a grantee may see, read once (or handed out by the access cache), and a
+// read's rows matched against them. Texts are compared without their trailing spaces, as the
+// database compares them (a fixed-length key pads them); a key of another type by its text; a null
+// key matches nothing. Read with their access lists, the keys also hand each kept row its list, in
+// the list column.
 class TVisibleKeys {
 public:
-    TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime) : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime) {}
+    TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime)
+        : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime), fSet(std::make_shared<TVisibleSet>()),
+          fKeys(fSet.get()) {}
+    // The keys of a set read before; their lists too when it holds them.
+    TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime, std::shared_ptr<const TVisibleSet> ASet)
+        : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime), fKeys(ASet.get()), fLists(ASet->Lists.get()),
+          fShared(std::move(ASet)) {}
 
     // Every row of the visible-keys result, or none past AMax rows (Complete() tells); false when
     // the library failed the read.
     bool Read(TDataDriver& ADriver, TSQLResultHandle AHandle, TDriverResult& AInfo, int64_t AMax) {
+        TVisibleSet& set = *fSet;
         std::vector<TValue> row(size_t(std::max(AInfo.FieldCount, 1)));
         std::vector<std::pair<size_t, size_t>> spans;
         std::u16string scratch;
         for (int32_t read = 0; read < AInfo.Fetched; ++read) {
             if (read >= AMax) {
-                fComplete = false;
-                std::u16string().swap(fText);
+                set.Complete = false;
+                std::u16string().swap(set.Text);
                 return true;
             }
             ADriver.DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
             if (AInfo.Fetched < 0) return false;
             if (row[0].Type == vtNull) continue;
             const std::u16string_view key = Text(row[0], scratch);
-            spans.emplace_back(fText.size(), key.size());
-            fText.append(key);
+            spans.emplace_back(set.Text.size(), key.size());
+            set.Text.append(key);
         }
         // The views go into the buffer only now that it no longer grows.
-        fKeys.reserve(spans.size());
+        set.Keys.reserve(spans.size());
         for (const auto& [at, size] : spans)
-            fKeys.emplace(std::u16string_view(fText.data() + at, size), -1);
+            set.Keys.emplace(std::u16string_view(set.Text.data() + at, size), int32_t(set.Keys.size()));
         return true;
     }
 
@@ -547,101 +559,81 @@ public:
                    int32_t AColumn) {
         fListsRead = 0;
         if (AInfo.FieldCount < 2) return false;
+        auto lists = std::make_shared<TVisibleSet::TLists>();
+        lists->Of.assign(fKeys->Keys.size(), -1);
         std::vector<TValue> row(size_t(AInfo.FieldCount));
         std::u16string scratch;
         while (fListsRead < AInfo.Fetched) {
             if (fListsRead >= AMax) {
                 // More than AMax, however many more.
                 ++fListsRead;
-                DropLists();
                 return false;
             }
             ADriver.DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
-            if (AInfo.Fetched < 0) {
-                DropLists();
-                return false;
-            }
+            if (AInfo.Fetched < 0) return false;
             ++fListsRead;
             if (row[0].Type == vtNull) continue;
-            const auto key = fKeys.find(Text(row[0], scratch));
-            if (key == fKeys.end()) continue;
-            key->second = int32_t(fLists.size());
-            fLists.push_back(Kept(row[1]));
+            const auto key = fKeys->Keys.find(Text(row[0], scratch));
+            if (key == fKeys->Keys.end()) continue;
+            lists->Of[size_t(key->second)] = int32_t(lists->Lists.size());
+            ValueToVariant(row[1], lists->Lists.emplace_back(), fFromLocalTime);
         }
-        fListColumn = AColumn;
+        fLists = lists.get();
+        fOwnLists = std::move(lists);
+        UseLists(AColumn);
         return true;
     }
     int64_t ListsRead() const { return fListsRead; }
+    // Whether the keys came with their lists.
+    bool HasLists() const { return fLists != nullptr; }
+    // The lists go into column AColumn of the rows kept.
+    void UseLists(int32_t AColumn) { fListColumn = fLists ? AColumn : -1; }
 
-    // Whether the row's key is one of them; read with the lists, the row then holds its list.
+    // Whether the row's key is one of them; read with the lists, KeptList() is the row's list from
+    // then on, and the row's own list column is a null (the read puts the list in its place).
     bool Keeps(TValue* ARow) {
         ++fMatched;
         const TValue& key = ARow[fColumn];
         if (key.Type == vtNull) return false;
-        const auto found = fKeys.find(Text(key, fScratch));
-        if (found == fKeys.end()) return false;
-        if (fListColumn >= 0) ARow[fListColumn] = found->second < 0 ? TValue{vtNull, {}} : List(found->second);
+        const auto found = fKeys->Keys.find(Text(key, fScratch));
+        if (found == fKeys->Keys.end()) return false;
+        if (fListColumn >= 0) {
+            const int32_t list = fLists->Of[size_t(found->second)];
+            fKept = list < 0 ? &fNull : &fLists->Lists[size_t(list)];
+            ARow[fListColumn] = TValue{vtNull, {}};
+        }
         return true;
     }
+    // The list of the row last kept.
+    const TVariant& KeptList() const { return *fKept; }
     int32_t Column() const { return fColumn; }
     int32_t ListColumn() const { return fListColumn; }
-    bool Complete() const { return fComplete; }
-    int64_t Count() const { return int64_t(fKeys.size()); }
+    bool Complete() const { return fKeys->Complete; }
+    int64_t Count() const { return int64_t(fKeys->Keys.size()); }
     // The rows matched so far.
     int64_t Matched() const { return fMatched; }
 
+    // The keys with the lists read, as the access cache keeps them; the set is not read again.
+    std::shared_ptr<const TVisibleSet> Set() {
+        if (!fShared) fShared = std::move(fSet);
+        if (fOwnLists && fShared->Lists != fOwnLists) {
+            // Keys handed out before keep their own lists: a set with the new lists beside them.
+            auto set = std::make_shared<TVisibleSet>();
+            set->Text = fShared->Text;
+            set->Complete = fShared->Complete;
+            set->Keys.reserve(fShared->Keys.size());
+            for (const auto& [key, place] : fShared->Keys)
+                set->Keys.emplace(std::u16string_view(set->Text.data() + (key.data() - fShared->Text.data()),
+                                                      key.size()),
+                                  place);
+            set->Lists = fOwnLists;
+            fShared = std::move(set);
+            fKeys = fShared.get();
+        }
+        return fShared;
+    }
+
 private:
-    // A list as the result held it, its text or bytes copied: where in fListData, and how long.
-    struct TKeptList {
-        TValue Value;
-        size_t At = 0;
-    };
-
-    TKeptList Kept(const TValue& AValue) {
-        TKeptList kept{AValue, fListData.size()};
-        const auto keep = [&](const void* AData, size_t ABytes) {
-            if (AData) fListData.append(static_cast<const char*>(AData), ABytes);
-        };
-        switch (AValue.Type) {
-        case vtWideString: keep(AValue.AsWideString.Data, AValue.AsWideString.Size * sizeof(char16_t)); break;
-        case vtAnsiString: keep(AValue.AsAnsiString.Data, AValue.AsAnsiString.Size); break;
-        case vtBytes: keep(AValue.AsBytes.Data, AValue.AsBytes.Size); break;
-        case vtGuid: keep(AValue.AsGuid, 16); break;
-        default: break;
-        }
-        return kept;
-    }
-
-    // The kept list as a value whose data lies in fListData, which no longer grows.
-    TValue List(int32_t AIndex) const {
-        const TKeptList& kept = fLists[size_t(AIndex)];
-        TValue value = kept.Value;
-        const char* data = fListData.data() + kept.At;
-        switch (value.Type) {
-        case vtWideString:
-            if (value.AsWideString.Data) value.AsWideString.Data = reinterpret_cast<const char16_t*>(data);
-            break;
-        case vtAnsiString:
-            if (value.AsAnsiString.Data) value.AsAnsiString.Data = data;
-            break;
-        case vtBytes:
-            if (value.AsBytes.Data) value.AsBytes.Data = reinterpret_cast<const uint8_t*>(data);
-            break;
-        case vtGuid:
-            if (value.AsGuid) value.AsGuid = reinterpret_cast<const uint8_t*>(data);
-            break;
-        default: break;
-        }
-        return value;
-    }
-
-    void DropLists() {
-        for (auto& key : fKeys)
-            key.second = -1;
-        std::vector<TKeptList>().swap(fLists);
-        std::string().swap(fListData);
-    }
-
     std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
         std::u16string_view text;
         if (AValue.Type == vtWideString) {
@@ -660,16 +652,23 @@ private:
 
     int32_t fColumn;
     bool fFromLocalTime;
-    bool fComplete = true;
     int64_t fMatched = 0;
     int64_t fListsRead = 0;
     int32_t fListColumn = -1;
-    std::u16string fText;
-    // Each key with the index of its list in fLists, -1 without one.
-    std::unordered_map<std::u16string_view, int32_t> fKeys;
-    std::vector<TKeptList> fLists;
-    std::string fListData;
+    // The set being read, until it is handed out.
+    std::shared_ptr<TVisibleSet> fSet;
+    const TVisibleSet* fKeys = nullptr;
+    const TVisibleSet::TLists* fLists = nullptr;
+    std::shared_ptr<const TVisibleSet::TLists> fOwnLists;
+    std::shared_ptr<const TVisibleSet> fShared;
     std::u16string fScratch;
+    // What a row without a list holds in the list column, as a null from the library reads.
+    const TVariant fNull = [] {
+        TVariant none;
+        ValueToVariant(TValue{vtNull, {}}, none, false);
+        return none;
+    }();
+    const TVariant* fKept = &fNull;
 };
 
 namespace {
@@ -710,6 +709,7 @@ void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info,
                 bytes += int64_t(value.AsBytes.Size) * (value.Type == vtWideString ? 2 : 1);
             ValueToVariant(value, values[f], fromLocalTime);
         }
+        if (AKeys && AKeys->ListColumn() >= 0) values[AKeys->ListColumn()] = AKeys->KeptList();
         ++r;
     }
     data.SetRecordsCount(info.Fetched < 0 ? 0 : r);
@@ -751,6 +751,7 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
             TVariant* values = data->GetValues() + qsizetype(r) * fieldCount;
             for (int32_t f = 0; f < fieldCount; ++f)
                 ValueToVariant(row[size_t(f)], values[f], fromLocalTime);
+            if (AKeys && AKeys->ListColumn() >= 0) values[AKeys->ListColumn()] = AKeys->KeptList();
             ++r;
         } while (read < info.Fetched);
         data->SetRecordsCount(info.Fetched < 0 ? 0 : r);
@@ -935,6 +936,45 @@ TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
     });
 }
 
+namespace {
+
+// What names the grantee of a visible-keys read: its statement with the values it is sent.
+QString VisibleKeysIdentity(const TSQL& AVisible) {
+    QString identity = AVisible.SQL;
+    for (IParameters* params : {AVisible.Params.get(), AVisible.AdditionalParams.get()})
+        for (int32_t i = 0, n = params ? params->Count() : 0; i < n; ++i) {
+            const TRef<IParameter> param = params->Get(i);
+            identity += u'\n' + param->GetName() + u'=' + V2Str(param->GetValue());
+        }
+    return identity;
+}
+
+} // namespace
+
+std::optional<TAccessStamp> TTransaction::ReadAccessStamp() {
+    const QString& database = _Driver->DatabaseKey();
+    if (!AccessStamp::Stamped(database)) return std::nullopt;
+    std::optional<TAccessStamp> stamp;
+    TDriverParams none(nullptr, nullptr, false, !_Driver->DateTimeIsUTC());
+    try {
+        RunStatement(AccessStamp::ReadSQL(), nullptr, nullptr, none, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+            if (!AHandle || AInfo.FieldCount < 3 || AInfo.Fetched < 1) return;
+            std::vector<TValue> row(size_t(AInfo.FieldCount));
+            _Driver->DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
+            if (AInfo.Fetched < 0) return;
+            TVariant values[3];
+            for (int i = 0; i < 3; ++i)
+                ValueToVariant(row[size_t(i)], values[i], false);
+            stamp = TAccessStamp{V2Str(values[0]), V2Str(values[1]), values[2].IsNull() ? 0 : V2Int64(values[2])};
+        });
+    } catch (const Exception&) {
+        // The stamp is gone (the database was made again without it): reads go without the cache.
+        AccessStamp::SetStamped(database, false);
+        return std::nullopt;
+    }
+    return stamp;
+}
+
 TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
     const TSQL& select = ARead.Select;
     if (ARead.KeyColumn < 0) return ExecuteSQL(select.SQL, select.Params.get(), select.AdditionalParams.get());
@@ -946,32 +986,57 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
                                toLocalTime);
     TDriverParams bareParams(ARead.Bare.Params.get(), ARead.Bare.AdditionalParams.get(), false, toLocalTime);
     return RunStarted([&] {
-        // Both statements in this transaction: the keys first, then the rows matched as they come.
-        TVisibleKeys keys(ARead.KeyColumn, toLocalTime);
-        RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(), visibleParams,
-                     [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
-                         if (AHandle && AInfo.FieldCount > 0)
-                             keys.Read(*_Driver, AHandle, AInfo, ARead.MaxVisibleKeys);
-                     });
+        // The stamp first, in this transaction: the keys and lists read after it are at least as new
+        // as the changes it counts, and a set kept under it serves only reads that see the same.
+        const std::optional<TAccessStamp> stamp = ReadAccessStamp();
+        const QString grantee = stamp ? VisibleKeysIdentity(visible) : QString();
+        std::shared_ptr<const TVisibleSet> kept =
+            stamp ? TAccessCache::Instance().Find(_Driver->DatabaseKey(), grantee, *stamp) : nullptr;
+        const bool cached = kept != nullptr;
+        std::optional<TVisibleKeys> keysStore;
+        if (cached)
+            keysStore.emplace(ARead.KeyColumn, toLocalTime, std::move(kept));
+        else
+            keysStore.emplace(ARead.KeyColumn, toLocalTime);
+        TVisibleKeys& keys = *keysStore;
+        // The statements in this transaction: the keys first, then the rows matched as they come.
+        bool keysRead = false;
+        if (!cached)
+            RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(), visibleParams,
+                         [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                             keysRead = AHandle && AInfo.FieldCount > 0 &&
+                                        keys.Read(*_Driver, AHandle, AInfo, ARead.MaxVisibleKeys);
+                         });
         // Too many to hold, or few beside the rows the select would read: the select with the
         // filter in it, which reads only the rows of the visible keys. Those rows come in the
         // order of their keys, as a read without a sorting may.
         const int64_t rows = _Driver->RowsLastRead(ARead.Table);
         const bool apart = keys.Complete() && keys.Count() > 0 && (rows < 0 || 2 * keys.Count() >= rows);
-        // The access lists read once beside the rows, unless they are many more than the rows the
-        // select reads, which the join looks a list up for each.
+        // The access lists read once beside the rows (or kept with the keys), unless they are many
+        // more than the rows the select reads, which the join looks a list up for each.
         bool listed = false;
+        bool listsRead = false;
         if (apart && ARead.ListColumn >= 0) {
-            const int64_t most = 2 * (rows < 0 ? keys.Count() : rows);
-            const int64_t lists = _Driver->RowsLastRead(ARead.ListTable);
-            if (lists <= most) {
-                TDriverParams none(nullptr, nullptr, false, toLocalTime);
-                RunStatement(ARead.Lists.SQL, nullptr, nullptr, none, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
-                    listed = AHandle && keys.ReadLists(*_Driver, AHandle, AInfo, most, ARead.ListColumn);
-                });
-                _Driver->NoteRowsRead(ARead.ListTable, keys.ListsRead());
+            if (keys.HasLists()) {
+                keys.UseLists(ARead.ListColumn);
+                listed = true;
+            } else {
+                const int64_t most = 2 * (rows < 0 ? keys.Count() : rows);
+                const int64_t lists = _Driver->RowsLastRead(ARead.ListTable);
+                if (lists <= most) {
+                    TDriverParams none(nullptr, nullptr, false, toLocalTime);
+                    RunStatement(ARead.Lists.SQL, nullptr, nullptr, none,
+                                 [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                                     listed = AHandle && keys.ReadLists(*_Driver, AHandle, AInfo, most,
+                                                                        ARead.ListColumn);
+                                 });
+                    _Driver->NoteRowsRead(ARead.ListTable, keys.ListsRead());
+                    listsRead = listed;
+                }
             }
         }
+        if (stamp && (keysRead || listsRead))
+            TAccessCache::Instance().Keep(_Driver->DatabaseKey(), grantee, *stamp, keys.Set());
         const TSQL& run = !apart ? ARead.Joined : listed ? ARead.Bare : select;
         TRef<IData> result;
         bool read = false;

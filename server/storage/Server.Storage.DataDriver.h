@@ -14,6 +14,7 @@
 #include "server/storage/Server.Storage.DriverText.h"
 #include "server/storage/Server.Storage.DataDriver.Open.h"
 #include "server/storage/Server.Storage.DataDriver.Statements.h"
+#include "server/storage/Server.Storage.AccessStamp.h"
 
 #include <optional>
 
@@ -141,6 +142,8 @@ public:
     void NoteRowsRead(const QString& ATable, int64_t ARows);
 
     const QString& StorageName() const { return _StorageName; }
+    // What names the database the instance is connected to (AccessStamp::DatabaseKey).
+    const QString& DatabaseKey() const { return fDatabaseKey; }
     bool DateTimeIsUTC() const { return _DateTimeIsUTC; }
     DriverIntf::TDriverHandle Handle() const { return _Handle; }
     const DriverIntf::TDriverInfo& Info() const { return _Info; }
@@ -193,6 +196,7 @@ private:
     alignas(8) DriverIntf::TDriverCreateParameters DataDriverCreateParameters{};
     // What the create parameters point at; unchanged for the object's life.
     QString fHost, fUser, fPassword, fCharset, fConfig;
+    QString fDatabaseKey;
     std::mutex fRowsReadLock;
     QHash<QString, int64_t> fRowsRead;
 };
@@ -308,6 +312,10 @@ public:
                            IParameters* AAdditionalParams) override;
     TRef<IData> ExecuteRead(const TReadStatement& ARead) override;
     void ExecuteDDL(const QString& ASQL, IParameters* AParams) override;
+
+    // The access stamp of the database as this transaction sees it (started by the caller); none
+    // when the database carries none.
+    std::optional<TAccessStamp> ReadAccessStamp();
 
     // The name between the dialect's quote characters; an empty name stays empty. The name must be
     // a plain identifier, so it cannot hold the quote character.

@@ -1,4 +1,5 @@
 #include "server/storage/Server.Storage.h"
+#include "server/storage/Server.Storage.AccessStamp.Install.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
@@ -9,6 +10,7 @@
 #include "server/storage/Server.Transaction.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <condition_variable>
@@ -560,6 +562,16 @@ void TStorages::Init(const TCreates& ACreates) {
     const TRef<IData> rows = root->StoragesRead();
     if (!rows) throw Exception(QStringLiteral("SYS$STORAGE gave no table"));
     InitStorages(rows.get(), ACreates);
+    // Every database that holds access rows carries their change stamp from here on, a database
+    // set up before it existed too.
+    QSet<QString> stamped;
+    fList.ForEach([&](TStorage* AStorage, int32_t) {
+        const TRef<IServerDataStorage> data = AStorage->DataStorage();
+        if (data && data->Loaded() && !stamped.contains(AccessStamp::DatabaseKey(data.get()))) {
+            stamped.insert(AccessStamp::DatabaseKey(data.get()));
+            AccessStamp::Install(data.get(), Log());
+        }
+    });
 }
 
 void TStorages::InitStorages(IData* ADataSet, const TCreates& ACreates) {

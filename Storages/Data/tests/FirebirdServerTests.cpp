@@ -2,45 +2,6 @@
 // script and stopped by its pid.
 #include "Storages/Data/tests/FirebirdTestSupport.h"
 
-#include <QUuid>
-
-namespace {
-
-bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    return RunServerScript(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments,
-                           QStringLiteral("ISC_PASSWORD"), password, output);
-}
-
-} // namespace
-
-class FirebirdServerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Dir = new QTemporaryDir();
-        Port = LoopbackPort();
-        Password = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QString output;
-        Started = RunScript({QStringLiteral("start"), Dir->path(), QString::number(Port)}, Password, output);
-        if (!Started) Output = output;
-    }
-    static void TearDownTestSuite() {
-        QString output;
-        RunScript({QStringLiteral("stop"), Dir->path()}, Password, output);
-        delete Dir;
-        Dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(Started) << Output.toStdString(); }
-
-    static QString Host() { return QStringLiteral("127.0.0.1:%1").arg(Port); }
-    static QString Database(const QString& name) { return Dir->path() + QStringLiteral("/data/") + name; }
-
-    static inline QTemporaryDir* Dir = nullptr;
-    static inline int Port = 0;
-    static inline QString Password;
-    static inline bool Started = false;
-    static inline QString Output;
-};
-
 TEST_F(FirebirdServerTest, AHostAndPortReachTheServer) {
     const TRef<TDataDriver> driver =
         LoadFirebird(Host(), Database(QStringLiteral("r.fdb")), QStringLiteral("utf8"), Password);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cstring>
 #include <vector>
@@ -134,3 +135,54 @@ protected:
     QString DatabasePath;
     TRef<TDataDriver> Driver;
 };
+
+// A database server of a test suite's own on a free loopback port, started by one of the project's
+// scripts ("start DIR PORT" with the password in the environment variable named) and stopped again.
+struct TSuiteServer {
+    QString Script, PasswordVariable;
+    QTemporaryDir* Dir = nullptr;
+    int Port = 0;
+    QString Password;
+    bool Started = false;
+    QString Output;
+
+    bool Run(const QStringList& arguments, QString& output) const {
+        return RunServerScript(Script, arguments, PasswordVariable, Password, output);
+    }
+    void Start() {
+        Dir = new QTemporaryDir();
+        Port = LoopbackPort();
+        Password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString output;
+        Started = Run({QStringLiteral("start"), Dir->path(), QString::number(Port)}, output);
+        if (!Started) Output = output;
+    }
+    void Stop() {
+        QString output;
+        Run({QStringLiteral("stop"), Dir->path()}, output);
+        delete Dir;
+        Dir = nullptr;
+    }
+};
+
+#ifdef QUORVANE_FIREBIRD_SERVER_SCRIPT
+// A Firebird server of the suite's own, started before the suite's first test and stopped after its
+// last one.
+class FirebirdServerTest : public ::testing::Test {
+protected:
+    static bool RunScript(const QStringList& arguments, const QString&, QString& output) {
+        return Server.Run(arguments, output);
+    }
+    static void SetUpTestSuite() { Server.Start(); }
+    static void TearDownTestSuite() { Server.Stop(); }
+    void SetUp() override { ASSERT_TRUE(Server.Started) << Server.Output.toStdString(); }
+
+    static QString Host() { return QStringLiteral("127.0.0.1:%1").arg(Server.Port); }
+    static QString Database(const QString& name) { return Server.Dir->path() + QStringLiteral("/data/") + name; }
+
+    static inline TSuiteServer Server{QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), QStringLiteral("ISC_PASSWORD")};
+    static inline QTemporaryDir*& Dir = Server.Dir;
+    static inline int& Port = Server.Port;
+    static inline QString& Password = Server.Password;
+};
+#endif

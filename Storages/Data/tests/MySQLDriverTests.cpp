@@ -4,6 +4,7 @@
 // dialect, the shared value and row cases, sequences, schema reading and bad input.
 #include "Storages/Data/Driver.MySQL.Schema.h"
 #include "Storages/Data/Driver.MySQL.h"
+#include "Storages/Data/tests/AccessStampCases.h"
 #include "Storages/Data/tests/DriverValueCases.h"
 #include "Common/tests/TestProcess.h"
 
@@ -23,11 +24,6 @@ TRef<TDataDriver> LoadMySQL(const QString& host, const QString& name, const QStr
                             const QString& user = TestUser) {
     return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_MYSQL_DRIVER), name, host, user,
                                              password, QStringLiteral("utf8mb4"), true, 0, QString(), {}));
-}
-
-bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    return RunServerScript(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), arguments,
-                           QStringLiteral("QV_MARIADB_PASSWORD"), password, output);
 }
 
 // The id of the driver's connection on the server.
@@ -130,20 +126,13 @@ TEST(MySQLDriverUnit, AnUnreachableServerLeavesAnInvalidDriverWithItsDialect) {
 class MySQLServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Dir = new QTemporaryDir();
-        Port = LoopbackPort();
-        Password = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QString output;
-        Started = RunScript({QStringLiteral("start"), Dir->path(), QString::number(Port)}, Password, output);
-        if (!Started) {
-            Output = output;
-            return;
-        }
+        Server.Start();
+        if (!Server.Started) return;
         Root = mysql_init(nullptr);
         const std::string socket = (Dir->path() + QStringLiteral("/mysqld.sock")).toStdString();
         if (!mysql_real_connect(Root, "localhost", "root", "", nullptr, 0, socket.c_str(), 0)) {
-            Started = false;
-            Output = QString::fromUtf8(mysql_error(Root));
+            Server.Started = false;
+            Server.Output = QString::fromUtf8(mysql_error(Root));
             return;
         }
         RootQuery("SET GLOBAL log_output = 'TABLE'");
@@ -152,12 +141,9 @@ protected:
     static void TearDownTestSuite() {
         if (Root) mysql_close(Root);
         Root = nullptr;
-        QString output;
-        RunScript({QStringLiteral("stop"), Dir->path()}, Password, output);
-        delete Dir;
-        Dir = nullptr;
+        Server.Stop();
     }
-    void SetUp() override { ASSERT_TRUE(Started) << Output.toStdString(); }
+    void SetUp() override { ASSERT_TRUE(Server.Started) << Server.Output.toStdString(); }
 
     static QString Host() { return QStringLiteral("127.0.0.1:%1").arg(Port); }
 
@@ -218,11 +204,11 @@ protected:
         return QString::fromUtf8(run.Output);
     }
 
-    static inline QTemporaryDir* Dir = nullptr;
-    static inline int Port = 0;
-    static inline QString Password;
-    static inline bool Started = false;
-    static inline QString Output;
+    static inline TSuiteServer Server{QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT),
+                                      QStringLiteral("QV_MARIADB_PASSWORD")};
+    static inline QTemporaryDir*& Dir = Server.Dir;
+    static inline int& Port = Server.Port;
+    static inline QString& Password = Server.Password;
     static inline MYSQL* Root = nullptr;
 };
 
@@ -598,4 +584,67 @@ TEST(MySQLChild, Run) {
     std::printf("prepared %s\n", connection.toUtf8().constData());
     std::fflush(stdout);
     std::raise(SIGKILL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The access stamp and the cache of visible keys: the server's storage reads through the driver,
+// root writes beside it on a connection of its own.
+
+namespace {
+
+class MySQLAccessStampTest : public MySQLServerTest {
+protected:
+    void SetUp() override {
+        MySQLServerTest::SetUp();
+        const QString name = QStringLiteral("qv_stamp_") +
+                             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                 .left(30)
+                                 .toLower();
+        // The driver that opens the database first makes it.
+        ASSERT_TRUE(Open(name)->Valid());
+        Database = name;
+        Beside(AccessStampCases::Fixture(), {});
+        Beside(AccessStampCases::Rows(), {});
+        Data = AccessStampCases::AddStorage(*Storages, QStringLiteral(QUORVANE_MYSQL_DRIVER), name, Host(), TestUser,
+                                            Password, QStringLiteral("utf8mb4"));
+        ASSERT_TRUE(Data->Loaded());
+    }
+    void TearDown() override {
+        Data = nullptr;
+        Storages = nullptr;
+    }
+
+    // The statements as root in one transaction of root's connection, committed.
+    void Beside(const QStringList& AStatements, const std::function<void()>& AWhileOpen) {
+        RootQuery("USE `" + Database.toStdString() + "`");
+        RootQuery("START TRANSACTION");
+        for (const QString& statement : AStatements)
+            RootQuery(statement.toStdString());
+        if (AWhileOpen) AWhileOpen();
+        RootQuery("COMMIT");
+    }
+    AccessStampCases::TBeside Writer() {
+        return [this](const QStringList& AStatements, const std::function<void()>& AWhileOpen) {
+            Beside(AStatements, AWhileOpen);
+        };
+    }
+
+    QString Database;
+    TRef<TStorages> Storages{new TStorages(nullptr)};
+    TRef<IServerDataStorage> Data;
+};
+
+} // namespace
+
+TEST_F(MySQLAccessStampTest, AGrantARevokeAndAGroupChangeBesideTheServerReachTheNextRead) {
+    AccessStampCases::ChangesBesideTheServerReachTheNextRead(Data.get(), Writer());
+    // The triggers are there, one for each change of each table.
+    EXPECT_EQ(RootRows("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                       Database.toStdString() + "' AND TRIGGER_NAME LIKE 'SYS$%_STAMP_%'"),
+              QStringList{QStringLiteral("9")});
+}
+
+TEST_F(MySQLAccessStampTest, TheStampMovesWithEveryChangeAndKeepsItsSumsWhenMerged) {
+    ASSERT_TRUE(AccessStamp::Install(Data.get(), nullptr));
+    AccessStampCases::StampMovesWithEveryChange(Data.get(), Writer());
 }

@@ -30,6 +30,14 @@ protected:
     std::unique_ptr<TDispatchClient> Root() const {
         return LoggedIn(QStringLiteral("root"), Server->RootPassword);
     }
+    // The records S1 and S2 of SECRET, a class with an access list per record.
+    static void AddSecrets(TDispatchClient& ARoot) {
+        for (const char* id : {"S1", "S2"})
+            ASSERT_TRUE(Succeeded(*ARoot.Call(QStringLiteral("/record/add"),
+                                              {{"CLS", QStringLiteral("SECRET")},
+                                               {"ID", QString::fromLatin1(id)},
+                                               {"fields", NameField(QString::fromLatin1(id))}})));
+    }
     std::unique_ptr<THttpClient> ClerkHttp() const { return Http((SClerk + u':' + SClerkPassword).toUtf8()); }
     // Full rights for the clerk on the class (AObject the class's object id) or on one record,
     // granted by the administrator over HTTP.
@@ -180,10 +188,8 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
     EXPECT_EQ(Records(read).size(), 1);
 
     // SECRET keeps an access list per record: the clerk sees only the record that lists him.
-    for (const char* id : {"S1", "S2"})
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
-                                                                          {"ID", QString::fromLatin1(id)},
-                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
     grant(QStringLiteral("SECRET"), SClassObjectID);
     grant(QStringLiteral("SECRET"), QStringLiteral("S1"));
     const auto clerkSocket = LoggedIn(SClerk, SClerkPassword);
@@ -211,6 +217,82 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
             SCOPED_TRACE(secret.toStdString());
             EXPECT_FALSE(logs.contains(secret));
         }
+}
+
+// A group's grants reach a member added after the login at the member's next request, and leave it
+// with its removal, the membership written by plain SQL beside the server's own group requests.
+TEST_F(RecordsE2ETest, AUserAddedToAGroupAfterLoginHasTheGroupsGrantsAtTheNextRequest) {
+    const auto root = Root();
+    const auto sql = [&](const QString& ASql) {
+        const TRef<TParameters> ran = root->Call(QStringLiteral("/record/query/runsql"), {{"sql", ASql}});
+        ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
+    };
+    const QString group = QStringLiteral("E2E0000000000000000000000000A0F1");
+    sql(QStringLiteral("insert into SYS$GRANTEE (ID, TYP, NAME, LABEL, ENABLED) values ('%1', 2, 'auditors', "
+                       "'Auditors', 'T')")
+            .arg(group));
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
+    for (const QString& object : {SClassObjectID, QStringLiteral("S1")}) {
+        const THttpAnswer granted =
+            Http(RootCredentials())
+                ->Post("/right/grant", Form({{"CLASS", QStringLiteral("SECRET")},
+                                             {"ID", object},
+                                             {"GRANTEE", group},
+                                             {"ACL", QStringLiteral("auditors:Full")}}));
+        ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+    }
+    const auto clerk = LoggedIn(SClerk, SClerkPassword);
+    const auto read = [&] {
+        const TRef<TParameters> results =
+            clerk->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SECRET")}});
+        QStringList ids;
+        if (!Succeeded(*results)) return QStringLiteral("refused: ") + ErrorOf(*results);
+        TData* table = clerk->Tables.empty() ? nullptr : clerk->Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            ids << V2Str(table->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+        return ids.join(u',');
+    };
+    EXPECT_TRUE(read().startsWith(QLatin1String("refused: "))) << read().toStdString();
+
+    sql(QStringLiteral("insert into SYS$GRANTEE_RELATION (GRANTEE, GRANTEE_PARENT) values ('%1', '%2')")
+            .arg(SClerkID, group));
+    // The same session, no new login: the class right and the record's list name the group.
+    EXPECT_EQ(read().toStdString(), "S1");
+
+    sql(QStringLiteral("delete from SYS$GRANTEE_RELATION where GRANTEE = '%1'").arg(SClerkID));
+    EXPECT_TRUE(read().startsWith(QLatin1String("refused: "))) << read().toStdString();
+}
+
+// A system database set up before the access stamp existed gets it at the server's next start, and
+// a grant after it reaches a logged-in user's next read.
+TEST_F(RecordsE2ETest, ASystemSetUpBeforeTheAccessStampGetsItAtTheNextStart) {
+    Server->Stop();
+    Server->ExecuteSql("drop trigger SYS$ACL_STAMP;\ndrop trigger SYS$GRANTEE_RIGHTS_STAMP;\n"
+                       "drop trigger SYS$GRANTEE_RELATION_STAMP;\ndrop procedure SYS$ACCESS_STAMP_BUMP;\n"
+                       "drop table SYS$ACCESS_STAMP;\n");
+    Server->Start();
+    const auto root = Root();
+    AddSecrets(*root);
+    if (HasFatalFailure()) return;
+    GrantClerk(QStringLiteral("SECRET"), SClassObjectID);
+    GrantClerk(QStringLiteral("SECRET"), QStringLiteral("S1"));
+    const auto clerk = LoggedIn(SClerk, SClerkPassword);
+    EXPECT_EQ(ReadIDs(*clerk, QStringLiteral("SECRET")), QStringList{QStringLiteral("S1")});
+    GrantClerk(QStringLiteral("SECRET"), QStringLiteral("S2"));
+    EXPECT_EQ(ReadIDs(*clerk, QStringLiteral("SECRET")), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+    Server->Stop();
+    TToolOptions options;
+    options.Input = "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('SYS$ACL_STAMP', "
+                    "'SYS$GRANTEE_RIGHTS_STAMP', 'SYS$GRANTEE_RELATION_STAMP');\n";
+    options.MergeErrors = true;
+    const TToolResult triggers =
+        RunTool(QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                 Server->DataFolder() + QStringLiteral("YRSYSTEM.fdb")},
+                options);
+    EXPECT_TRUE(triggers.Output.simplified().endsWith("3")) << triggers.Output.toStdString();
+    Server->Start();
 }
 
 TEST_F(RecordsE2ETest, AClientTransactionWritesBothAddsOnCommitAndNoneOnRollbackAndALockIsReportedToOthers) {

@@ -3,6 +3,7 @@
 // dialog, unanswered questions, window handles, the errors of handlers and of host-view libraries.
 #include "shell/tests/CalvenorE2ESupport.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -118,6 +119,134 @@ TEST_F(ViewHostScriptsE2ETest, AHostViewsLibraryThatCannotServeItRaisesItsTextTo
     EXPECT_EQ(Script(QStringLiteral("return page.children.length;")), QStringLiteral("0"));
     EXPECT_EQ(Script(QStringLiteral("new View('hostview.recorder', 'TestView', page); return page.children.length;")),
               QStringLiteral("1"));
+}
+
+} // namespace
+
+namespace {
+
+// A record form of attributes on a developer's page: a Yes/No row, a text row, a date row and a
+// sheet of two pages; "log" has what its handlers saw.
+class RecordFormScriptsE2ETest : public DeveloperPageE2ETest {
+protected:
+    void SetUp() override {
+        DeveloperPageE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        Eval(QStringLiteral(
+            "globalThis.log = [];"
+            "globalThis.form = new AttributesView(page); form.align = 5;"
+            "globalThis.attrs = new Attributes([\n"
+            "  { name: 'yes', label: 'Yes', type: 1 },\n"
+            "  { name: 'text', label: 'Text', value: 'Wels' },\n"
+            "  { name: 'when', label: 'When', type: 9, value: new Date(2026, 0, 2) },\n"
+            "  { name: 'sheet', kind: 2, pages: [\n"
+            "    { name: 'one', kind: 1, caption: 'One', attributes: [{ name: 'a1', value: 'x' }, { name: 'a2', value: 'z' }] },\n"
+            "    { name: 'two', kind: 1, caption: 'Two', attributes: [{ name: 'b1', value: 'y' }] }] }\n"
+            "]);\n"
+            "form.source = attrs;\n"
+            "form.event('change', e => { log.push(e.name + ' ' + typeof e.value + ' ' + JSON.stringify(e.value)); });\n"
+            "page.show(); 0"));
+        fForm = dynamic_cast<::TAttributesMask*>(Native(QStringLiteral("form")));
+        ASSERT_NE(fForm, nullptr);
+        fForm->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->HasFocus(); }, 5000));
+    }
+    QStringList Log() {
+        const QString joined = Eval(QStringLiteral("log.join('|')")).AsString();
+        return joined.isEmpty() ? QStringList() : joined.split(u'|');
+    }
+    // A key as the user presses it: to the form's open editor when it has one.
+    void Press(int AKey, Qt::KeyboardModifiers AModifiers = {}, const QString& AText = {}) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fForm;
+        QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : fForm, &release);
+        QCoreApplication::processEvents();
+    }
+    void Focus(const char* AName) {
+        Eval(QStringLiteral("form.focused = '%1'; 0").arg(QLatin1String(AName)));
+        QCoreApplication::processEvents();
+    }
+
+    ::TAttributesMask* fForm = nullptr;
+};
+
+TEST_F(RecordFormScriptsE2ETest, KeysOnTheRowsChangeTheirValuesAsTheUserMeansThem) {
+    // Space on a Yes/No row without a value: its changes are Booleans.
+    Focus("yes");
+    Press(Qt::Key_Space, {}, QStringLiteral(" "));
+    ASSERT_FALSE(Log().isEmpty());
+    for (const QString& change : Log()) EXPECT_TRUE(change.startsWith(u"yes boolean ")) << change.toStdString();
+    EXPECT_EQ(Log().last(), QStringLiteral("yes boolean true"));
+
+    // Ctrl+Delete on a text row: the change is null.
+    Eval(QStringLiteral("log.length = 0; 0"));
+    Focus("text");
+    Press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("text object null")});
+
+    // Ctrl+A on a row whose editor is closed, then typing: the value is replaced, one change.
+    Eval(QStringLiteral("attrs.get('text').value = 'Wels'; log.length = 0; 0"));
+    Focus("text");
+    Press(Qt::Key_Escape);
+    ASSERT_EQ(fForm->ActiveValueEditor(), nullptr);
+    Press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    for (const QChar letter : QStringLiteral("Ann")) Press(Qt::Key_A, {}, QString(letter));
+    Press(Qt::Key_Return, {}, QStringLiteral("\r"));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("text string \"Ann\"")});
+    EXPECT_EQ(Script(QStringLiteral("return attrs.get('text').value;")), QStringLiteral("Ann"));
+
+    // Ctrl+C on a focused text row and on a date row, their editors open without a selection.
+    for (const auto& [name, text] : {std::pair{"text", "Ann"}, std::pair{"when", "2026-01-02"}}) {
+        QApplication::clipboard()->clear();
+        Focus(name);
+        Press(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QLatin1String(text)) << name;
+    }
+}
+
+TEST_F(RecordFormScriptsE2ETest, FocusedReadsWhatTheFormFocusesAndEnterGoesOnToTheNextPagesFirstField) {
+    Focus("text");
+    EXPECT_EQ(Script(QStringLiteral("return form.focused === attrs.get('text');")), QStringLiteral("true"));
+    Eval(QStringLiteral("form.focused = ''; 0"));
+    EXPECT_EQ(Script(QStringLiteral("return typeof form.focused;")), QStringLiteral("undefined"));
+    EXPECT_EQ(fForm->FocusedInfo.View, nullptr);
+
+    // Enter on the last field of the first page: the second page comes up with its first field.
+    Focus("a2");
+    Press(Qt::Key_Return, {}, QStringLiteral("\r"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Script(QStringLiteral("const f = form.focused; return f && f.name;")) == u"b1"; }, 5000))
+        << Script(QStringLiteral("const f = form.focused; return typeof f + ' ' + (f && f.name);")).toStdString();
+}
+
+TEST_F(RecordFormScriptsE2ETest, AnAttributesOwnKeyAndButtonHandlersGetTheirEvents) {
+    Eval(QStringLiteral(
+        "const text = attrs.get('text');\n"
+        "text.keyDown(function (e) { log.push(['key', e.keyCode, e.key, e.shift, e.ctrl, e.alt, e.target === text,"
+        " e.originalTarget === form, this === text].join(' ')); });\n"
+        "text.buttonClick(function (e) { log.push(['button', e.button, typeof e.x, e.ctrl, e.target === form,"
+        " e.originalTarget === form, this === text].join(' ')); });\n"
+        "form.source = attrs; 0"));
+    Focus("text");
+    Press(Qt::Key_Escape);
+    Eval(QStringLiteral("log.length = 0; 0"));
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty(); }, 5000));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("key 119 F8 true false false true true true")});
+
+    Eval(QStringLiteral("log.length = 0; 0"));
+    TAttributesMask_FieldView* row = fForm->FocusedFieldView();
+    ASSERT_NE(row, nullptr);
+    // An enabled button of the row, as a click on it runs it.
+    TAttributesMask_ButtonInfo* button = nullptr;
+    for (const auto& each : row->Buttons())
+        if (!button && each->Enabled()) button = each.get();
+    ASSERT_NE(button, nullptr);
+    button->DoClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty(); }, 5000));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("button %1 number false true true true").arg(button->Name())});
 }
 
 } // namespace

@@ -173,12 +173,14 @@ protected:
 };
 
 TEST_F(RecordFormScriptsE2ETest, KeysOnTheRowsChangeTheirValuesAsTheUserMeansThem) {
-    // Space on a Yes/No row without a value: its changes are Booleans.
+    // A Yes/No row without a value: the focus alone changes nothing; Space changes it to a Boolean.
     Focus("yes");
+    EXPECT_TRUE(Log().isEmpty()) << Log().join(u'|').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return typeof attrs.get('yes').value;")), QStringLiteral("undefined"));
     Press(Qt::Key_Space, {}, QStringLiteral(" "));
-    ASSERT_FALSE(Log().isEmpty());
-    for (const QString& change : Log()) EXPECT_TRUE(change.startsWith(u"yes boolean ")) << change.toStdString();
-    EXPECT_EQ(Log().last(), QStringLiteral("yes boolean true"));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("yes boolean true")});
+    Press(Qt::Key_Space, {}, QStringLiteral(" "));
+    EXPECT_EQ(Log().last(), QStringLiteral("yes boolean false"));
 
     // Ctrl+Delete on a text row: the change is null.
     Eval(QStringLiteral("log.length = 0; 0"));

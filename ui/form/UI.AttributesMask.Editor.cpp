@@ -199,10 +199,11 @@ void TAttributesMask::AttachValueEditor(QWidget* AEditor) {
 
 void TAttributesMask::OpenEditorOnFocus() {
     ValueEditorShow(TAttributesMaskActivateEditKind::aveNone, QChar());
-    // A check box never stays open.
+    // A check box never stays open. Opened by the focus alone it holds nothing the user gave, so it
+    // closes without writing: a row without a value keeps none rather than changing to No.
     if (QWidget* editor = ActiveValueEditor(); editor && IsCheckBox(editor)) {
         try {
-            ValueEditorHide(true);
+            ValueEditorHide(false);
         } catch (const Exception& e) {
             ShowException(e);
         }

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -150,10 +151,21 @@ QString TMessagesView::_FullMessage(const QString& AMessage, const QString& AMod
     return text + message;
 }
 
-void TMessagesView::AddMessage(int32_t AMessageType, const QString& AMessage, const QString& ASourceModule,
+QString TMessagesView::ScriptMessage(const QString& AText) {
+    static const QLatin1String uncaught("Uncaught ");
+    if (!AText.startsWith(uncaught)) return AText;
+    static const QRegularExpression errorName(QStringLiteral("^(?:[A-Za-z_$][\\w$]*)?(?:Error|Exception): "));
+    QString message = AText.mid(uncaught.size());
+    const QRegularExpressionMatch name = errorName.match(message);
+    if (name.hasMatch()) message.remove(0, name.capturedLength());
+    return message;
+}
+
+void TMessagesView::AddMessage(int32_t AMessageType, const QString& AText, const QString& ASourceModule,
                                const QString& ASourceLine, int32_t ALine, int32_t AColumn,
                                const TVariant& AHandler, const TStackFrameInfo* ACallStack,
                                int32_t ACallStackSize) {
+    const QString shown = ScriptMessage(AText);
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
         if (auto* window = dynamic_cast<IMessagesViewOwner*>(parent)) {
             window->MessagesViewShow();
@@ -166,7 +178,7 @@ void TMessagesView::AddMessage(int32_t AMessageType, const QString& AMessage, co
     }
 
     auto message = std::make_unique<TMessage>();
-    message->Message = QString(AMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    message->Message = QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     message->MessageIsMultiLine = message->Message.contains(u'\n');
     message->Source = {ASourceModule, ASourceLine, ALine, AColumn};
     message->Handler = AHandler;
@@ -185,7 +197,7 @@ void TMessagesView::AddMessage(int32_t AMessageType, const QString& AMessage, co
         fTree->topLevelItemCount() > 0 ? fTree->topLevelItem(fTree->topLevelItemCount() - 1) : nullptr;
     const bool expandable = !message->Source.Module.isEmpty() || !message->Source.SourceLine.isEmpty() ||
                             !message->CallStack.empty() || message->MessageIsMultiLine;
-    auto* node = NewNode(_FullMessage(AMessage, ASourceModule, ALine, AColumn), message.release(), true);
+    auto* node = NewNode(_FullMessage(shown, ASourceModule, ALine, AColumn), message.release(), true);
     const int image = AMessageType >= 0 && AMessageType < 3 ? fTreeImageIndexes[size_t(AMessageType)] : -1;
     if (image >= 0 && fIcons) {
         const QPixmap pixmap = fIcons->Pixmap(image);

@@ -90,8 +90,12 @@ public:
     explicit TMessagesView(QWidget* AOwner = nullptr);
     ~TMessagesView() override;
 
-    // AMessageType: 0 information, 1 warning, 2 error. The call stack's frames are read in order.
-    void AddMessage(int32_t AMessageType, const QString& AMessage, const QString& ASourceModule,
+    // The engine's text of an error thrown by a script ("Uncaught Error: text", "Uncaught
+    // TypeError: text", "Uncaught text") as its message alone; any other text as it is.
+    static QString ScriptMessage(const QString& AText);
+    // AMessageType: 0 information, 1 warning, 2 error. The call stack's frames are read in order;
+    // a script error's line is its message (ScriptMessage).
+    void AddMessage(int32_t AMessageType, const QString& AText, const QString& ASourceModule,
                     const QString& ASourceLine, int32_t ALine, int32_t AColumn, const TVariant& AHandler = {},
                     const TStackFrameInfo* ACallStack = nullptr, int32_t ACallStackSize = 0);
     void AddInfo(const QString& AMessage, const QString& ASourceModule = {}, const QString& ASourceLine = {},

@@ -50,12 +50,13 @@ void THostView::TLibraryClose::operator()(void* AHandle) const {
 THostView::THostView(const QString& ALibrary, const QString& AName, QWidget* AParent)
     : TNative(AParent), fLib(OpenLibrary(ALibrary)) {
     SetShowBorder(false);
-    if (!fLib) throw Exception(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(ALibrary));
+    if (!fLib)
+        throw EHostViewLibrary(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(ALibrary));
     const auto require = [this, &ALibrary](auto& AProc, const char* AExport, const char* AText) {
         using F = std::remove_reference_t<decltype(AProc)>;
         AProc = Bind<F>(fLib.get(), AExport);
         if (!AProc)
-            throw Exception(
+            throw EHostViewLibrary(
                 QStringLiteral("Library %1 does not have %2 method!").arg(ALibrary, QLatin1String(AText)));
     };
     require(fCreateHostProc, "HostViewCreate", "HostViewCreate(name)");

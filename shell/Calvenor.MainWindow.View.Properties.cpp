@@ -3,6 +3,7 @@
 // order, visibility, hints and borders; showing, hiding and closing pages and dialogs; handles and
 // screenshots.
 #include "shell/Calvenor.MainWindow.View.Button.h"
+#include "shell/Calvenor.MainWindow.View.Controls.h"
 #include "shell/Calvenor.MainWindow.View.h"
 #include "shell/Calvenor.MainWindow.View.Host.h"
 
@@ -39,6 +40,8 @@
 using namespace CalvenorView;
 
 namespace {
+
+const QString SNoBorder = QStringLiteral("Border property is not available!");
 
 QWidget* ControlOf(TUIView* AView) {
     return AView ? WidgetOf(AView->Implementation()) : nullptr;
@@ -408,6 +411,8 @@ void TMainViewHost::OnSetCaption(TUIView* AView, const QString& ACaption) {
     if (auto* page = dynamic_cast<TPageView*>(control)) {
         page->SetCaption(ACaption);
         page->SetTabVisible(!ACaption.isEmpty());
+        // The window's title names the active page by its caption as it now is.
+        if (fOwner && ActivePageView() == AView) fOwner->CaptionUpdate(AView->App(), AView);
     } else if (auto* tab = dynamic_cast<TTabContainerView*>(control)) {
         tab->SetCaption(ACaption);
     } else if (auto* scrollable = dynamic_cast<TScrollableTabContainerView*>(control)) {
@@ -604,6 +609,8 @@ void TMainViewHost::OnSetHint(TUIView* AView, const QString& AValue) {
 void TMainViewHost::OnSetBorder(TUIView* AView, bool AValue) {
     QWidget* control = ControlOf(AView);
     if (!control) return;
+    // A picture is drawn without a frame of its own.
+    if (dynamic_cast<TImage*>(control)) throw Exception(SNoBorder);
     if (auto* panel = dynamic_cast<TVisualPanel*>(control))
         panel->SetShowBorder(AValue);
     else if (auto* visual = dynamic_cast<TVisualControl*>(control))
@@ -621,7 +628,7 @@ void TMainViewHost::OnSetBorder(TUIView* AView, bool AValue) {
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
         memo->setFrameShape(AValue ? QFrame::StyledPanel : QFrame::NoFrame);
     else if (!IsWindowed(control))
-        throw Exception(QStringLiteral("Border property is not available!"));
+        throw Exception(SNoBorder);
     else if (auto* frame = qobject_cast<QFrame*>(control)) {
         frame->setFrameShape(AValue ? QFrame::Box : QFrame::NoFrame);
         frame->setLineWidth(AValue ? 1 : 0);

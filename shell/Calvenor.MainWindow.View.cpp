@@ -197,6 +197,11 @@ void TMainViewHost::ReportError(TUIView* AView, const QString& AText) {
 void TMainViewHost::OnCreate(TUIView* AView, TObject*& AControl, bool& AVisible, bool&, bool& ABorder) {
     try {
         CreateNative(AView, AControl, AVisible, ABorder);
+    } catch (const EHostViewLibrary&) {
+        // The script that makes the view learns that its library cannot serve it, rather than
+        // holding a view whose calls answer nothing.
+        delete std::exchange(AControl, nullptr);
+        throw;
     } catch (const std::exception& e) {
         // The view keeps no native; the control's destructor unlinks it.
         delete std::exchange(AControl, nullptr);

@@ -57,6 +57,8 @@ class TMessagesView;
 class TYRClient;
 
 QV_EXCEPTION(EInvalidParent, Exception)
+// A host view's library that is missing or lacks an export; the script making the view gets it.
+QV_EXCEPTION(EHostViewLibrary, Exception)
 
 // What the host reads of its main window and asks of it.
 class IMainViewHostOwner {

@@ -604,6 +604,8 @@ void TMainWindow::UILayoutSave() {
     settings->SetValue(prefix + QStringLiteral("maximized"), isMaximized());
     if (fNavigationView->isVisibleTo(this))
         settings->SetValue(prefix + QStringLiteral("navigation.width"), int32_t(fNavigationView->width()));
+    // Shared by every mode.
+    settings->SetValue(QStringLiteral("navigation.searchBox"), fNavigationView->ShowSearchBox());
     if (fMessagesView->isVisibleTo(this))
         settings->SetValue(prefix + QStringLiteral("messages.height"), int32_t(fMessagesView->height()));
 }
@@ -741,6 +743,13 @@ void TMainWindow::Initialize(bool ADebug) {
         fClient->JSEval<TVariant>(
             QStringLiteral("process.on('uncaughtException', (error) => ui.messages.addError('Uncaught ' + String(error)));"),
             Environment().fAppsRootDir + QStringLiteral("$uncaught.js"));
+        // A question closed without an answer is null to the script; the engine's bridge hands a
+        // host's null over as undefined.
+        fClient->JSEval<TVariant>(
+            QStringLiteral("{ const ask = UI.prompt; Object.defineProperty(UI, 'prompt', { value: function prompt(...args) {"
+                           " const answer = ask.apply(this, args); return answer === undefined ? null : answer; },"
+                           " writable: true, configurable: true }); }"),
+            Environment().fAppsRootDir + QStringLiteral("$prompt.js"));
 
         const bool developer = fClient->GetIsDeveloperMode();
         Action_Dev->setEnabled(developer && !ide);

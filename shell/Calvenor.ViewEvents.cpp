@@ -43,6 +43,11 @@ void Tv8JsViewEventProperties::SetVariant(Tv8JsViewEvent& AEvent, const QString&
     AWritten = !AValue.IsEmpty();
 }
 
+void Tv8JsAttributesViewChangeEvent::Value(const TVariant& AValue) {
+    SetVariant(*this, QStringLiteral("value"), AValue, _hasValue);
+    if (AValue.IsNull()) UIScript::SetNull(Object(), QStringLiteral("value"));
+}
+
 void Tv8JsViewEventProperties::ClearObject(Tv8JsViewEvent& AEvent, const QString& AName, bool& AWritten) {
     if (!AEvent.Object() || !std::exchange(AWritten, false)) return;
     AEvent.Set(AName, TVariant::Null());

@@ -64,7 +64,8 @@ public:
     void Attribute(IUIAttribute* AValue);
     void Record(TRecord* AValue);
     void Name(const QString& AValue) { Set(QStringLiteral("name"), TVariant(AValue)); }
-    void Value(const TVariant& AValue) { SetVariant(*this, QStringLiteral("value"), AValue, _hasValue); }
+    // A cleared value is null to the handler.
+    void Value(const TVariant& AValue);
     void Clear();
     bool _hasAttribute = false;
     bool _hasRecord = false;

@@ -503,7 +503,9 @@ TCommandArray TApplication::ContextMenu(const TMouseEventArg& AArg) {
     const TRef<Tv8JsViewMouseEvent> event = Tv8JsViewMouseEvent::New(fClientSession, this, AArg);
     TVariant result;
     try {
-        result = FireEvent(EventName(aeContextMenu), {event->AsArgument()}, {}, {});
+        // Unawaited: a handler's promise must be seen as one to be refused.
+        if (const TRef<Tv8Object> handler(Event(EventName(aeContextMenu))); handler)
+            result = ScriptBinding()->CallUnawaited(handler.get(), this, {event->AsArgument()});
     } catch (...) {
         event->__Release();
         throw;

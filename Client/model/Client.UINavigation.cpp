@@ -414,7 +414,8 @@ TVariant TUINavigationNode::Click() {
 TCommandArray TUINavigationNode::ContextMenu() {
     if (fContextMenu) {
         const TRef<Tv8Object> handler = fContextMenu;
-        const TVariant result = UIScript::CallFunction(handler.get(), this, {});
+        // Unawaited: a handler's promise must be seen as one to be refused.
+        const TVariant result = ScriptBinding()->CallUnawaited(handler.get(), this, {});
         if (UIScript::IsPromise(result)) throw Exception(TUINavigation::SContextMenuPromise);
         return TCommand::FromArray(js_session(), this, result);
     }

@@ -44,4 +44,12 @@ Tv8Object* PlainObjectOf(const TVariant& AValue) {
     return object && qstrcmp(object->GetMetaObject()->className(), "Tv8JsObject") == 0 ? object : nullptr;
 }
 
+void SetNull(Tv8Object* AObject, const QString& AName) {
+    if (!AObject || !AObject->_js_context) return;
+    const TVariant assign = ScriptBinding()->Eval(AObject->_js_context, QStringLiteral("$null.js"),
+                                                  QStringLiteral("(object, name) => { object[name] = null; }"), {}, {});
+    if (Tv8Object* function = ObjectOf(assign))
+        ScriptBinding()->CallUnawaited(function, nullptr, {VariantOf(AObject), TVariant(AName)});
+}
+
 } // namespace UIScript

@@ -48,4 +48,7 @@ bool ToBoolean(const TVariant& AValue, bool ADefault);
 bool IsPromise(const TVariant& AValue);
 // The proxy of a plain script object a value holds (no function, array, promise or host object).
 Tv8Object* PlainObjectOf(const TVariant& AValue);
+// Sets the object's property to null as scripts see it: the bridge hands a host's null over as
+// undefined, so the assignment is the script's own.
+void SetNull(Tv8Object* AObject, const QString& AName);
 } // namespace UIScript

@@ -650,7 +650,9 @@ TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
         const TRef<Tv8JsViewMouseEvent> event = NewEvent<Tv8JsViewMouseEvent>(this, this, arg);
         TVariant commands;
         try {
-            commands = FireEvent(QStringLiteral("contextMenu"), {event->AsArgument()});
+            // Unawaited: a handler's promise must be seen as one to be refused.
+            if (const TRef<Tv8Object> handler(Event(QStringLiteral("contextMenu"))); handler)
+                commands = ScriptBinding()->CallUnawaited(handler.get(), this, {event->AsArgument()});
         } catch (...) {
             event->__Release();
             throw;

@@ -201,8 +201,9 @@ template <class T> void ViewProperties(TClassTemplateT<T>* AClass) {
                 AView->SetParent(parent);
             },
             QStringLiteral("parent: View"))
-        ->template Property<int64_t>(
-            QStringLiteral("hwnd"), [](Tv8Context*, T* AView) { return int64_t(AView->HWND()); }, nullptr,
+        // A number, as declared: a 64-bit integer would reach the script as a BigInt.
+        ->template Property<double>(
+            QStringLiteral("hwnd"), [](Tv8Context*, T* AView) { return double(int64_t(AView->HWND())); }, nullptr,
             QStringLiteral("readonly hwnd: number"))
         ->template Property<std::vector<TView*>>(
             QStringLiteral("children"),

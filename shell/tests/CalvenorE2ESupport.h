@@ -477,4 +477,19 @@ protected:
     }
 };
 
+// A developer's page of the start app, "page" to the scripts.
+class DeveloperPageE2ETest : public ViewHostE2ETest {
+protected:
+    void SetUp() override {
+        ViewHostE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        fHost = OpenAs(true);
+        ASSERT_NE(fHost, nullptr);
+        Eval(QStringLiteral("globalThis.page = new PageView(deskApp)"));
+    }
+    qsizetype RowCount(const QString& AText) const { return Rows().filter(AText).size(); }
+
+    TMainViewHost* fHost = nullptr;
+};
+
 } // namespace CalvenorE2E

@@ -1267,7 +1267,8 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
     // native and says so; the page designer's class and an empty name make none.
     Eval(QStringLiteral("globalThis.tabs = v_TabView;"
                         "globalThis.tab1 = new ScrollableView(tabs); globalThis.tab2 = new View(undefined, 'Other', tabs);"
-                        "globalThis.plugin = new View('plugin.so', 'PluginView', page);"
+                        "globalThis.plugin = (() => { try { return new View('plugin.so', 'PluginView', page); }"
+                        " catch (e) { return e.message; } })();"
                         "globalThis.designed = new View(undefined, 'PageDesignView', page);"
                         "globalThis.nameless = new View(undefined, '', page)"));
     auto* tabs = dynamic_cast<TTabView*>(Native(QStringLiteral("tabs")));
@@ -1278,8 +1279,9 @@ TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsT
     ASSERT_NE(tab2, nullptr);
     EXPECT_EQ(tabs->PageCount(), 2);
     EXPECT_TRUE(tab1->IsCompoundView() && tab2->IsCompoundView());
-    EXPECT_EQ(Native(QStringLiteral("plugin")), nullptr);
-    EXPECT_TRUE(HasRow(QStringLiteral("Library plugin.so.so or plugin.so.x64.so) does not exists!")));
+    // A library that is not there: the script that makes the view is told.
+    EXPECT_EQ(Eval(QStringLiteral("plugin")).AsString(),
+              QStringLiteral("Library plugin.so.so or plugin.so.x64.so) does not exists!"));
     EXPECT_EQ(Native(QStringLiteral("designed")), nullptr);
     EXPECT_EQ(Native(QStringLiteral("nameless")), nullptr);
 
@@ -1613,23 +1615,14 @@ namespace {
 using namespace CalvenorView;
 
 // Calls by name on the views of a developer's page; each row's script runs on a fresh view v.
-class ViewCallsE2ETest : public ViewHostE2ETest {
+class ViewCallsE2ETest : public DeveloperPageE2ETest {
 protected:
-    void SetUp() override {
-        ViewHostE2ETest::SetUp();
-        if (HasFatalFailure()) return;
-        fHost = OpenAs(true);
-        ASSERT_NE(fHost, nullptr);
-        Eval(QStringLiteral("globalThis.page = new PageView(deskApp)"));
-    }
     // The script's value as JSON.
     QString Run(const QString& AClass, const QString& AScript) {
         return Eval(QStringLiteral("globalThis.v = new %1(page); JSON.stringify((() => { %2 })())")
                         .arg(AClass, AScript))
             .AsString();
     }
-
-    TMainViewHost* fHost = nullptr;
 };
 
 TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {

@@ -63,6 +63,12 @@ if(TARGET quorvane.calvenor.e2e)
     tests/RecordsViewScriptE2ETests.cpp)
 endif()
 
+# The views' properties, calls, handlers and host views as the start app's scripts meet them on the
+# real engine, and the program's title and window place under xvfb-run (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/ViewHostScriptsE2ETests.cpp tests/CalvenorTitleE2ETests.cpp)
+endif()
+
 # The host-view libraries of the tests beside the test programs, from one source: one that records
 # and raises events, one without the theme export, one without the event export, one that serves
 # no view, one only under its name with ".Win64.so".

@@ -23,29 +23,23 @@ using namespace CalvenorE2E;
 namespace {
 
 // A developer's page of the start app with a log the handlers write to.
-class ViewRelaysE2ETest : public ViewHostE2ETest {
+class ViewRelaysE2ETest : public DeveloperPageE2ETest {
 protected:
     void SetUp() override {
-        ViewHostE2ETest::SetUp();
+        DeveloperPageE2ETest::SetUp();
         if (HasFatalFailure()) return;
-        fHost = OpenAs(true);
-        ASSERT_NE(fHost, nullptr);
-        Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.log = []"));
+        Eval(QStringLiteral("globalThis.log = []"));
     }
     QStringList Log() {
         const QString joined = Eval(QStringLiteral("log.join('|')")).AsString();
         return joined.isEmpty() ? QStringList() : joined.split(u'|');
     }
     void ClearLog() { Eval(QStringLiteral("log.length = 0")); }
-    qsizetype RowCount(const QString& AText) const { return Rows().filter(AText).size(); }
     // A click where the cursor is, as a user's.
     static void ClickAt(QWidget* AControl, QPoint AAt) {
         QCursor::setPos(AControl->mapToGlobal(AAt));
         QTest::mouseClick(AControl, Qt::LeftButton, {}, AAt);
     }
-
-
-    TMainViewHost* fHost = nullptr;
 };
 
 TEST_F(ViewRelaysE2ETest, EventsReachTheirViewScaledOnceTheHandlerExistsAndNotInDesignMode) {

@@ -55,6 +55,19 @@ bool LeavesArrow(QWidget* AWatched, const QKeyEvent* AEvent) {
     return false;
 }
 
+// Whether the editor's own text has a selection, which its own copy takes.
+bool HasSelectedText(QWidget* AEditor) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(AEditor)) {
+        const auto* line = spin->findChild<QLineEdit*>();
+        return line && line->hasSelectedText();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(AEditor)) return combo->lineEdit() && combo->lineEdit()->hasSelectedText();
+    if (auto* line = qobject_cast<QLineEdit*>(AEditor)) return line->hasSelectedText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(AEditor)) return plain->textCursor().hasSelection();
+    if (auto* rich = qobject_cast<QTextEdit*>(AEditor)) return rich->textCursor().hasSelection();
+    return false;
+}
+
 bool IsCheckBox(QWidget* AEditor) {
     return qobject_cast<QCheckBox*>(AEditor) != nullptr;
 }
@@ -186,10 +199,11 @@ void TAttributesMask::AttachValueEditor(QWidget* AEditor) {
 
 void TAttributesMask::OpenEditorOnFocus() {
     ValueEditorShow(TAttributesMaskActivateEditKind::aveNone, QChar());
-    // A check box never stays open.
+    // A check box never stays open. Opened by the focus alone it holds nothing the user gave, so it
+    // closes without writing: a row without a value keeps none rather than changing to No.
     if (QWidget* editor = ActiveValueEditor(); editor && IsCheckBox(editor)) {
         try {
-            ValueEditorHide(true);
+            ValueEditorHide(false);
         } catch (const Exception& e) {
             ShowException(e);
         }
@@ -291,6 +305,8 @@ void TAttributesMask::ValueEditorSaveValue(bool AInvalidate) {
         return;
     }
     RefreshData(AInvalidate);
+    // A Yes/No field changes to a Boolean, whatever text its check box writes back.
+    if (view->FieldDataType() == dtBoolean && value.IsString()) value = TVariant(V2Bool(value));
     DoAttributeValueChange(value);
 }
 
@@ -546,6 +562,13 @@ bool TAttributesMask::ValueEditorKeyDown(QWidget* AEditor, QKeyEvent* AEvent) {
             ValueEditorHide(false);
             ClearFocusedValue();
             SetSmartFocus();
+            swallowed = true;
+        }
+        break;
+    case Qt::Key_C:
+        // Without a selection in the editor the row's value is copied, as on a closed row.
+        if (tabShift == Qt::ControlModifier && !HasSelectedText(AEditor)) {
+            CopyToClipboard();
             swallowed = true;
         }
         break;

@@ -46,14 +46,21 @@ TVariant ScriptView(TAttributesMask* AControl) {
     return AControl->UIView() ? UIScript::VariantOf(AControl->UIView()) : TVariant();
 }
 
-// Calls the handler with the target as receiver; whatever its outcome, the event goes with it. A
-// handler that fails at once fails like one that rejects: nothing is reported.
+// Calls the handler with the target (the record, else the attribute) as receiver and the event as
+// its one argument, as its declaration gives it.
+void CallWithEvent(const TUIScriptFunction& AHandler, const TVariant& ATarget, const TVariant& AEvent,
+                   TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) {
+    AHandler.CallAsync(UIScript::ObjectOf(ATarget), {AEvent}, std::move(AOnSuccess), std::move(AOnError));
+}
+
+// Whatever the handler's outcome, the event goes with it. A handler that fails at once fails like
+// one that rejects: nothing is reported.
 void CallHandler(const TUIScriptFunction& AHandler, const TVariant& ATarget,
                  std::shared_ptr<TUIAttributeEvent> AEvent) {
     const TVariant object = AEvent->Object();
     auto release = [AEvent]() mutable { AEvent.reset(); };
     try {
-        TUIAttribute::CallClick(
+        CallWithEvent(
             AHandler, ATarget, object, [release](const TVariant&) mutable { release(); },
             [release](TErrorData*) mutable { release(); });
     } catch (const Exception&) {
@@ -140,7 +147,7 @@ void TAttributesMask_ButtonInfo::DoClick() {
     TAttributesMask_ButtonInfo* self = this;
     const TVariant object = event->Object();
     try {
-        TUIAttribute::CallClick(
+        CallWithEvent(
             handler, receiver, object,
             [event, alive, self](const TVariant&) mutable {
                 const bool handled = event->Handled();

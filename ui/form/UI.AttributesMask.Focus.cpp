@@ -69,7 +69,9 @@ void TAttributesMask::FocusView(TView* AView, int32_t AHitTest, bool AClearPrevi
     if (IUIAttribute* attribute = AttributeOf(AView))
         fFocused = UIScript::VariantOf(dynamic_cast<Tv8Object*>(attribute));
     else if (AView && AView->IsFieldView())
-        fFocused = TVariant(AView->AsFieldView()->FieldJSName());
+        // A field without a script name is named by its field name.
+        fFocused = TVariant(AView->AsFieldView()->FieldJSName().isEmpty() ? AView->AsFieldView()->FieldName()
+                                                                          : AView->AsFieldView()->FieldJSName());
     if (AView != previous && fDisableOnFocusView == 0) DoFocusView(AView);
 }
 
@@ -143,8 +145,8 @@ void TAttributesMask::SetFocused(const TVariant& AValue) {
     } else if (AValue.IsString() && !AValue.AsString().isEmpty()) {
         found = fRoot->Find(AValue.AsString());
     } else if (IsEmptyFocusValue(AValue)) {
+        // Nothing is focused now, and "focused" reads unassigned.
         FocusView(nullptr, hitTest, true);
-        fFocused = AValue;
         return;
     } else {
         throw Exception(QString::fromLatin1(SFocusedKind));

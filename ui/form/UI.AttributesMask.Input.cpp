@@ -8,15 +8,19 @@
 
 #include "Common/Common.Utils.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 using TView = TAttributesMask_BaseView;
@@ -31,6 +35,26 @@ bool HasAlt(Qt::KeyboardModifiers AShift) {
 // The modifiers that count for the key map: keypad and group switch are not modifiers here.
 Qt::KeyboardModifiers Modifiers(Qt::KeyboardModifiers AShift) {
     return AShift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+// The first view of the page that takes the focus, the rows before the page's own caption: Enter
+// goes on to the page's first field.
+TView* FirstFocusableInside(TView* APage) {
+    for (int32_t i = 0; i < APage->ViewCount(); ++i)
+        if (TView* found = APage->GetView(i)->GetFirstFocusableView()) return found;
+    return APage->GetFirstFocusableView();
+}
+
+// Selects the whole text of an open value editor, so that typing replaces it.
+void SelectAllOf(QWidget* AEditor) {
+    if (auto* line = qobject_cast<QLineEdit*>(AEditor))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(AEditor))
+        spin->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(AEditor))
+        plain->selectAll();
+    else if (auto* rich = qobject_cast<QTextEdit*>(AEditor))
+        rich->selectAll();
 }
 
 } // namespace
@@ -154,6 +178,14 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
         if (AShift != Qt::ControlModifier) return false;
         CopyToClipboard();
         return true;
+    case Qt::Key_A:
+        // On a value whose editor is closed: the editor opens with the whole value selected.
+        if (AShift != Qt::ControlModifier || IsDesignMode() || designer || FocusedInfo.HitTest != htFieldValue ||
+            !FocusedFieldView() || fReadOnly)
+            return false;
+        ActivateEditor();
+        if (QWidget* editor = ActiveValueEditor()) SelectAllOf(editor);
+        return true;
     case Qt::Key_F2:
         if (IsDesignMode() || designer || !focused || !focused->IsFieldView()) return false;
         if (AShift == Qt::ControlModifier && focused->IsLookup())
@@ -217,7 +249,7 @@ bool TAttributesMask::FocusNextSheetPageOnEnter(bool AContinue) {
         FocusNextPage(false);
         if (sheet->ActivePageIndex() != before)
             if (TAttributesMask_PanelView* next = sheet->ActivePage())
-                if (TView* first = next->GetFirstFocusableView()) {
+                if (TView* first = FirstFocusableInside(next)) {
                     FocusView(first, 0, true);
                     viewport()->update();
                 }

@@ -911,8 +911,8 @@ TEST_F(AttributesMask, AnAdministratorSeesTheFieldAndScriptNameInTheLabelsToolti
 TEST_F(AttributesMask, ClickAndKeyDownHandlersGetTheRecordOrTheAttributeAsTargetAndOnlyWhileEnabled) {
     Eval("globalThis.seen = []; 'ok'");
     const TUIScriptFunction click(Eval(
-        "(function (t, e) { seen.push(['click', e.target === t, typeof e.x, e.ctrl, String(e.originalTarget)]); })"));
-    const TUIScriptFunction key(Eval("(function (t, e) { seen.push(['key', e.keyCode, e.key, e.shift]); })"));
+        "(function (e) { seen.push(['click', e.target === this, typeof e.x, e.ctrl, String(e.originalTarget)]); })"));
+    const TUIScriptFunction key(Eval("(function (e) { seen.push(['key', e.keyCode, e.key, e.shift]); })"));
     const TRef<TUIAttribute> first = Attribute(QStringLiteral("FIRST"));
     const TRef<TUIAttribute> second = Attribute(QStringLiteral("SECOND"));
     for (TUIAttribute* attribute : {first.get(), second.get()}) {
@@ -946,7 +946,7 @@ TEST_F(AttributesMask, ClickAndKeyDownHandlersGetTheRecordOrTheAttributeAsTarget
     Form->SetRecord(record.get());
     Eval("seen.length = 0; 'ok'");
     Root()->Find(QStringLiteral("NAME"))->Layout()->SetClick(
-        TUIScriptFunction(Eval("(function (t, e) { seen.push([e.target === t, this === t, t.name]); })")));
+        TUIScriptFunction(Eval("(function (e) { seen.push([e.target === this, arguments.length === 1, this.name]); })")));
     record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
     Root()->Find(QStringLiteral("NAME"))->DoClick();
     EXPECT_EQ(Eval("JSON.stringify(seen)").AsString(), QStringLiteral(R"([[true,true,"Ann"]])"));
@@ -970,10 +970,10 @@ TEST_F(AttributesMask, AButtonClickHandlerThatSetsHandledStopsTheBuiltInActionAn
         const char* Handler;
         int32_t BuiltIn;
     } cases[] = {{nullptr, 1},
-                 {"(function (t, e) { seen.push(e.button); })", 2},
-                 {"(async function (t, e) { await null; e.handled = true; seen.push(e.button); })", 2},
-                 {"(function (t, e) { throw new Error('no'); })", 2},
-                 {"(async function (t, e) { await null; seen.push(e.button); })", 3}};
+                 {"(function (e) { seen.push(e.button); })", 2},
+                 {"(async function (e) { await null; e.handled = true; seen.push(e.button); })", 2},
+                 {"(function (e) { throw new Error('no'); })", 2},
+                 {"(async function (e) { await null; seen.push(e.button); })", 3}};
     Eval("globalThis.seen = []; 'ok'");
     for (const auto& c : cases) {
         row->SetButtonClick(c.Handler ? TUIScriptFunction(Eval(c.Handler)) : TUIScriptFunction());

@@ -281,8 +281,14 @@ void TPackageManager::Install() {
     if (!Yes(SConfirm, IDI_WARNING)) return;
     if (!AskMissingDependencies()) return;
     if (_usesStorages() && fStorages.empty()) {
-        for (const TRef<IStorage>& storage : TClassDesignerUtils::SelectStorages(this, SystemStorages(false), {}))
+        const QVector<TRef<IStorage>> offered = SystemStorages(false);
+        for (const TRef<IStorage>& storage : TClassDesignerUtils::SelectStorages(this, offered, {}))
             fStorages.push_back(storage);
+        // Choosing none still gives the new classes a home: the system's own storage, without which
+        // their first record would be refused.
+        if (fStorages.empty())
+            for (const TRef<IStorage>& storage : offered)
+                if (storage->GetName() == QLatin1String("SYSTEM")) fStorages.push_back(storage);
         LoadStorages();
     }
 

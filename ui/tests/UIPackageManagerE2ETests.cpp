@@ -1288,4 +1288,45 @@ TEST_F(PackageManagerE2ETest, AddClassBringsTheClassesItDependsOnFirstAndACycleL
     EXPECT_FALSE(builder.GetIsModified());
 }
 
+// Installing new classes with the storage question answered as it stands (nothing ticked) puts
+// them into the system's storage: their first record is taken.
+TEST_F(PackageManagerE2ETest, NewClassesInstalledWithNoStorageChosenGoToTheSystemsStorage) {
+    WritePackage({"COUNTRY"});
+    const QString classes = Folder + QStringLiteral("/classes/");
+    QByteArray text = Read(classes + QStringLiteral("COUNTRY/class.xml"));
+    Write(classes + QStringLiteral("PLACE/class.xml"),
+          text.replace("COUNTRY", "PLACE").replace("country", "place").replace("Countries", "Places"));
+    Write(Folder + QStringLiteral("/classes.json"), R"(["PLACE"])");
+    TPackageManager installer;
+    Load(installer, PackageModes::Install);
+    TPackageChangeInfo* place = Entry(installer, QStringLiteral("PLACE"));
+    ASSERT_NE(place, nullptr) << Shape(installer).toStdString();
+    ASSERT_EQ(place->Kind, SKindNew);
+    ASSERT_TRUE(installer.Storages().empty());
+    // The storage question is confirmed as it opens.
+    QStringList asked;
+    QTimer confirm;
+    confirm.setInterval(5);
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || qobject_cast<TMessageDialog*>(dialog)) return;
+        asked << dialog->windowTitle();
+        dialog->accept();
+    });
+    confirm.start();
+    const QStringList told = Installed(installer);
+    confirm.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Choose Storages")});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    TDataClass* installed = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLACE"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->GetWorkingStorages()->GetByName(QStringLiteral("SYSTEM"))) << "attached";
+    TRef<TDataRecords> places = Client->NewDataRecords(installed, false, nullptr);
+    places->Open();
+    TRecord* record = places->Add();
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Harbour"));
+    EXPECT_NO_THROW(record->Save());
+}
+
 } // namespace

@@ -34,14 +34,28 @@ protected:
             if (metas->Get(i)->_id == AID) return metas->Get(i)->_script;
         return QStringLiteral("(none)");
     }
-    static QStringList Codes(TClientSession* ASession) {
-        const TRef<TTestDataClass> parts = MakeRef<TTestDataClass>(QStringLiteral("PARTS"));
-        QStringList codes;
+    // One field's values in the stored records of a class, as another session reads them.
+    static QStringList Stored(TClientSession* ASession, const QString& AClass, const QString& AField) {
+        const TRef<TTestDataClass> stored = MakeRef<TTestDataClass>(AClass);
+        QStringList values;
         for (const TRef<IData>& table :
-             ASession->RecordsRead(nullptr, parts.get(), nullptr, false, nullptr, nullptr, 0, false))
+             ASession->RecordsRead(nullptr, stored.get(), nullptr, false, nullptr, nullptr, 0, false))
             for (int32_t r = 0; r < table->GetRecordsCount(); ++r)
-                codes << V2Str(table->GetValueByName(r, QStringLiteral("CODE")));
-        return codes;
+                values << V2Str(table->GetValueByName(r, AField));
+        return values;
+    }
+    static QStringList Codes(TClientSession* ASession) {
+        return Stored(ASession, QStringLiteral("PARTS"), QStringLiteral("CODE"));
+    }
+    // Attaches the class to the system storage and makes its table there.
+    static void AttachToSystem(TClientSession* ASession, TDataClass* AClass) {
+        const TRef<ClientModelTests::TTestStorage> system = MakeRef<ClientModelTests::TTestStorage>(QStringLiteral("SYSTEM"));
+        TStringDynArray messages;
+        ASession->DataClassStorageAttach(AClass, system.get(), true, true, &messages);
+        ASession->DataClassStorageCreate(AClass, system.get(),
+                                         CommonInterfaces::TSchemaKindBit::sdkTable |
+                                             CommonInterfaces::TSchemaKindBit::sdkIndices,
+                                         nullptr);
     }
 };
 
@@ -94,13 +108,7 @@ TEST_F(ClassOperationsE2ETest, RootAddsRelabelsFillsAndDeletesAClass) {
     }
 
     // Filled: a record once the class has a storage.
-    const TRef<ClientModelTests::TTestStorage> system = MakeRef<ClientModelTests::TTestStorage>(QStringLiteral("SYSTEM"));
-    TStringDynArray messages;
-    server->DataClassStorageAttach(parts.get(), system.get(), true, true, &messages);
-    server->DataClassStorageCreate(parts.get(), system.get(),
-                                   CommonInterfaces::TSchemaKindBit::sdkTable |
-                                       CommonInterfaces::TSchemaKindBit::sdkIndices,
-                                   nullptr);
+    AttachToSystem(server.get(), parts.get());
     {
         TRef<TDataRecords> set(new TDataRecords(&model, parts.get()));
         set->Open();
@@ -111,11 +119,44 @@ TEST_F(ClassOperationsE2ETest, RootAddsRelabelsFillsAndDeletesAClass) {
     EXPECT_EQ(Codes(other.get()), QStringList{QStringLiteral("P-1")});
 
     // Deleted: gone from the server, from the list and from the disk.
+    const TRef<ClientModelTests::TTestStorage> system = MakeRef<ClientModelTests::TTestStorage>(QStringLiteral("SYSTEM"));
+    TStringDynArray messages;
     server->DataClassStorageDetach(parts.get(), system.get(), true, &messages);
     classes->Delete(classes->IndexOf(parts.get()));
     EXPECT_EQ(classes->ClassByName(QStringLiteral("PARTS")), nullptr);
     EXPECT_FALSE(QDir(moved).exists());
     EXPECT_EQ(ScriptOf(other.get(), id), QStringLiteral("(none)"));
+}
+
+// A class of its own, made with no base class, has a table with its key and its fields only: its
+// first record is saved with those and nothing else, and reads back.
+TEST_F(ClassOperationsE2ETest, AClassWithNoBaseClassTakesItsFirstRecord) {
+    QTemporaryDir cache;
+    const TRef<TClientSession> server = Login(QStringLiteral("pc-nobase"));
+    const std::unique_ptr<TSession> session = Model(server.get(), cache.path() + QStringLiteral("/Classes/"));
+    TDataClasses* classes = session->GetDataClasses();
+    TRef<TDataClass> invoice(static_cast<TDataClass*>(classes->Add()));
+    invoice->GetDefinition()->FromString(ClassDefinition(
+        QStringLiteral("INVOICE"), Field(0, QStringLiteral("ID"), "FixString", 32) +
+                                       Field(1, QStringLiteral("NUM"), "VarString", 20)));
+    invoice->SetJSName(QStringLiteral("invoice"));
+    invoice->SetName(QStringLiteral("INVOICE"));
+    invoice->SetLabel(QStringLiteral("Invoice"));
+    invoice->Save();
+    ASSERT_TRUE(invoice->GetBaseClassName().isEmpty());
+
+    AttachToSystem(server.get(), invoice.get());
+    for (const char* name : {"CLS", "CUSR", "OUSR", "MUSR", "CDAT", "MDAT", "STATUS"})
+        EXPECT_LT(invoice->GetNormalizedFields()->IndexOfName(QLatin1String(name)), 0) << name;
+    {
+        TRef<TDataRecords> set(new TDataRecords(session.get(), invoice.get()));
+        set->Open();
+        TRecord* record = set->Add();
+        record->SetValueByName(QStringLiteral("NUM"), QStringLiteral("2026-1"));
+        EXPECT_NO_THROW(record->Save());
+        EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("ID"))).size(), 32);
+    }
+    EXPECT_EQ(Stored(server.get(), QStringLiteral("INVOICE"), QStringLiteral("NUM")), QStringList{QStringLiteral("2026-1")});
 }
 
 } // namespace

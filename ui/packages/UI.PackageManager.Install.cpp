@@ -106,22 +106,34 @@ void CopyPath(const QString& ASource, const QString& ATarget) {
 }
 
 // A new app joins the navigation tree at once, as a copy of its own in the set the tree was built
-// from, under the node of the app its PARENT names (letter case ignored), so that it shows without
-// a new login. A tree never built from a set, or a parent that is not in it, learns nothing.
+// from, so that it shows without a new login; it goes where the tree would place it: under the node
+// of the app its PARENT names (letter case ignored), under the root when that app has no parent
+// itself (such an app stands for the root), and nowhere as a node of its own when it has no parent.
+// A tree never built from a set, or a parent that is not in it, learns nothing.
 void AddToNavigation(TSession* ASession, TApplication* AApp) {
     TUINavigation* navigation = ASession->GetUI()->Navigation();
     TApplications* source = navigation->Source();
+    if (!source) return;
     const QString parentID = V2Str(AApp->GetValueByName(QStringLiteral("PARENT")));
-    if (!source || parentID.isEmpty()) return;
-    TUINavigationNode* parent = navigation->FindApp([&parentID](TUINavigationNode* ANode) {
-        return ANode->App() && !ANode->File() && ANode->App()->GetIDText().compare(parentID, Qt::CaseInsensitive) == 0;
-    });
-    if (!parent) return;
+    TUINavigationNode* parent = nullptr;
+    if (!parentID.isEmpty()) {
+        parent = navigation->FindApp([&parentID](TUINavigationNode* ANode) {
+            return ANode->App() && !ANode->File() && ANode->App()->GetIDText().compare(parentID, Qt::CaseInsensitive) == 0;
+        });
+        for (int32_t i = 0; !parent && i < source->Count(); ++i) {
+            TApplication* app = source->Get(i);
+            if (app->GetIDText().compare(parentID, Qt::CaseInsensitive) == 0 &&
+                V2Str(app->GetValueByName(QStringLiteral("PARENT"))).isEmpty())
+                parent = navigation->Root();
+        }
+        if (!parent) return;
+    }
     // A record made by the set rather than added to it: added, it would stay in editing as new.
     const TRef<TRecord> made = source->CreateRecord();
     auto* copy = static_cast<TApplication*>(made.get());
     copy->Assign(AApp);
     source->Append(copy, false, true, true);
+    if (!parent) return;
     TUINavigationNode* node = parent->Nodes()->Add(copy, nullptr);
     const QString kind = copy->GetKind();
     if (ASession->GetIsIDEMode() && (kind == u"A" || kind == u"M" || kind == u"W"))
@@ -281,8 +293,14 @@ void TPackageManager::Install() {
     if (!Yes(SConfirm, IDI_WARNING)) return;
     if (!AskMissingDependencies()) return;
     if (_usesStorages() && fStorages.empty()) {
-        for (const TRef<IStorage>& storage : TClassDesignerUtils::SelectStorages(this, SystemStorages(false), {}))
+        const QVector<TRef<IStorage>> offered = SystemStorages(false);
+        for (const TRef<IStorage>& storage : TClassDesignerUtils::SelectStorages(this, offered, {}))
             fStorages.push_back(storage);
+        // Choosing none still gives the new classes a home: the system's own storage, without which
+        // their first record would be refused.
+        if (fStorages.empty())
+            for (const TRef<IStorage>& storage : offered)
+                if (storage->GetName() == QLatin1String("SYSTEM")) fStorages.push_back(storage);
         LoadStorages();
     }
 

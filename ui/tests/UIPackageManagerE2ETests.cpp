@@ -135,6 +135,22 @@ protected:
         Edit(contact, "</fields>",
              "<field9><source>CONTACT</source><name>PHONE</name><type>VarString</type><size>20</size></field9></fields>");
     }
+    // The navigation tree built anew from the system's apps; the set returned keeps them.
+    TRef<TApplications> RebuildNavigation(TUINavigation* ANavigation) {
+        TRef<TApplications> all(new TApplications(Client->Session()));
+        all->Open();
+        ANavigation->Source(all.get());
+        return all;
+    }
+    // The package of that name with those apps, saved into the package folder.
+    void WriteAppsPackage(const QString& AName, const std::vector<TApplication*>& AApps) {
+        TRef<IPackage> package = Client->NewPackage();
+        package->SetMode(PackageModes::Create);
+        package->SetName(AName);
+        for (TApplication* app : AApps)
+            package->AddApp()->SetApp(app);
+        package->Save(Folder);
+    }
     // The window with the folder read in that mode, once its read has completed.
     void Load(TPackageManager& AManager, int32_t AMode) {
         AManager.SetClient(Client.get());
@@ -1007,22 +1023,13 @@ TEST_F(PackageManagerE2ETest, ANewAppWhoseIDIsTakenGetsANewOneItsChildFollowsAnd
     orders->Files()->Add(QStringLiteral("index.mjs"), source);
     orders->Save();
     const QString deskID = desk->GetIDText();
-    {
-        TRef<IPackage> package = Client->NewPackage();
-        package->SetMode(PackageModes::Create);
-        package->SetName(QStringLiteral("desk"));
-        package->AddApp()->SetApp(desk);
-        package->AddApp()->SetApp(orders);
-        package->Save(Folder);
-    }
+    WriteAppsPackage(QStringLiteral("desk"), {desk, orders});
     // The desk's ID now belongs to "Pkg.Moved"; the orders app is gone.
     desk->Edit();
     desk->SetName(QStringLiteral("Pkg.Moved"));
     desk->Save();
     orders->Delete();
-    TRef<TApplications> all(new TApplications(Client->Session()));
-    all->Open();
-    navigation->Source(all.get());
+    const TRef<TApplications> all = RebuildNavigation(navigation);
     ASSERT_EQ(navigation->FindApp(QStringLiteral("Pkg.Desk")), nullptr);
     TAppsView view;
     view.resize(300, 400);
@@ -1164,9 +1171,7 @@ TEST_F(PackageManagerE2ETest, AddAppRefusesAnUnchangedSystemAppAndKeepsTheChoice
         tools->SetValueByName(QLatin1String(field), TVariant(QString(26, u'0') + QStringLiteral("12e2e1")));
     tools->SetParentApp(navigation->Root()->App());
     tools->Save();
-    TRef<TApplications> all(new TApplications(Client->Session()));
-    all->Open();
-    navigation->Source(all.get());
+    const TRef<TApplications> all = RebuildNavigation(navigation);
     TUINavigationNode* system = navigation->FindApp(QStringLiteral("System.Tools"));
     ASSERT_NE(system, nullptr);
     ASSERT_TRUE(system->App()->VersionID().startsWith(QString(26, u'0'))) << system->App()->VersionID().toStdString();
@@ -1286,6 +1291,80 @@ TEST_F(PackageManagerE2ETest, AddClassBringsTheClassesItDependsOnFirstAndACycleL
     ASSERT_TRUE(builder.Package()->Class(QStringLiteral("CONTACT")));
     EXPECT_NE(builder.Package()->Class(QStringLiteral("CONTACT"))->GetData(), nullptr) << "records kept";
     EXPECT_FALSE(builder.GetIsModified());
+}
+
+// Installing new classes with the storage question answered as it stands (nothing ticked) puts
+// them into the system's storage: their first record is taken.
+TEST_F(PackageManagerE2ETest, NewClassesInstalledWithNoStorageChosenGoToTheSystemsStorage) {
+    WritePackage({"COUNTRY"});
+    const QString classes = Folder + QStringLiteral("/classes/");
+    QByteArray text = Read(classes + QStringLiteral("COUNTRY/class.xml"));
+    Write(classes + QStringLiteral("PLACE/class.xml"),
+          text.replace("COUNTRY", "PLACE").replace("country", "place").replace("Countries", "Places"));
+    Write(Folder + QStringLiteral("/classes.json"), R"(["PLACE"])");
+    TPackageManager installer;
+    Load(installer, PackageModes::Install);
+    TPackageChangeInfo* place = Entry(installer, QStringLiteral("PLACE"));
+    ASSERT_NE(place, nullptr) << Shape(installer).toStdString();
+    ASSERT_EQ(place->Kind, SKindNew);
+    ASSERT_TRUE(installer.Storages().empty());
+    // The storage question is confirmed as it opens.
+    QStringList asked;
+    QTimer confirm;
+    confirm.setInterval(5);
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || qobject_cast<TMessageDialog*>(dialog)) return;
+        asked << dialog->windowTitle();
+        dialog->accept();
+    });
+    confirm.start();
+    const QStringList told = Installed(installer);
+    confirm.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Choose Storages")});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    TDataClass* installed = Client->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLACE"));
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->GetWorkingStorages()->GetByName(QStringLiteral("SYSTEM"))) << "attached";
+    TRef<TDataRecords> places = Client->NewDataRecords(installed, false, nullptr);
+    places->Open();
+    TRecord* record = places->Add();
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Harbour"));
+    EXPECT_NO_THROW(record->Save());
+}
+
+// A package's app of no parent stands for the root, as the navigation tree places such apps: once
+// installed, its child shows right below the root and the app itself as no node of its own.
+TEST_F(PackageManagerE2ETest, AnInstalledAppOfNoParentBringsItsChildBelowTheNavigationRoot) {
+    TUINavigation* navigation = Client->GetUIManager()->Navigation();
+    TApplication* top = NewRecord(QStringLiteral("Pkg.Top"));
+    top->SetLabel(QStringLiteral("Top"));
+    top->Save();
+    TApplication* board = NewRecord(QStringLiteral("Pkg.Top.Board"));
+    board->SetLabel(QStringLiteral("Board"));
+    board->SetParentApp(top);
+    const QString source = Home.filePath(QStringLiteral("sources/index.mjs"));
+    Write(source, "export default class Board {}\n");
+    board->Files()->Add(QStringLiteral("index.mjs"), source);
+    board->Save();
+    WriteAppsPackage(QStringLiteral("top"), {top, board});
+    board->Delete();
+    top->Delete();
+    const TRef<TApplications> all = RebuildNavigation(navigation);
+    ASSERT_EQ(navigation->FindApp(QStringLiteral("Pkg.Top.Board")), nullptr);
+
+    TPackageManager manager;
+    Load(manager, PackageModes::Install);
+    const QStringList told = Installed(manager);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed.")) << told.join(u'|').toStdString();
+    TUINavigationNode* boardNode = navigation->FindApp(QStringLiteral("Pkg.Top.Board"));
+    ASSERT_NE(boardNode, nullptr) << "shown without a new login";
+    EXPECT_EQ(boardNode->Parent(), navigation->Root());
+    EXPECT_EQ(boardNode->Text(), QStringLiteral("Board"));
+    EXPECT_EQ(navigation->FindApp(QStringLiteral("Pkg.Top")), nullptr) << "it stands for the root";
+    Client->GetUIManager()->Clear();
 }
 
 } // namespace

@@ -178,12 +178,24 @@ void TMainWindow::Action_Dev_ComMonitorExecute() {
 }
 
 void TMainWindow::Action_Dev_ServerLogsExecute() {
+    // The logs are a page of the server's web front end: the login's host at the port and scheme
+    // the server announces, HTTPS before HTTP. The socket port of the login serves no web pages.
+    const auto port = [this](const char* AName) {
+        const TVariant value = fClient->Session()->ServerInformation(QLatin1String(AName));
+        return value.IsEmpty() ? 0 : value.AsInteger();
+    };
+    const int32_t https = port("httpsPort");
+    const int32_t http = https > 0 ? 0 : port("httpPort");
     QUrl url;
-    url.setScheme(QStringLiteral("https"));
     url.setAuthority(fClient->LoginHost(), QUrl::StrictMode);
+    url.setScheme(https > 0 ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setPort(https > 0 ? https : http);
     url.setPath(QStringLiteral("/stats/logs"));
-    // Only an address of the login's host and port leaves the program.
-    if (UILauncher::IsOpenableUrl(url)) OpenWithDesktop(url.toString(QUrl::FullyEncoded));
+    if ((https <= 0 && http <= 0) || !UILauncher::IsOpenableUrl(url)) {
+        fMessagesView->AddError(QStringLiteral("The server has no web front end: its logs cannot be shown."));
+        return;
+    }
+    OpenWithDesktop(url.toString(QUrl::FullyEncoded));
 }
 
 void TMainWindow::Action_Dev_GCExecute() {

@@ -87,6 +87,9 @@ TRef<INamedProperties> TServerSession::ServerInfo() {
     add("aiDriver", TVariant(configuration ? configuration->AIDriver() : QString()));
     // The provider's key stays on the server: the AI requests go through it.
     add("aiApiKey", TVariant(QString()));
+    // The web front end's ports (0 where it has none), so a client opens the address the server serves.
+    add("httpPort", TVariant(int32_t(configuration ? configuration->HttpPort() : 0)));
+    add("httpsPort", TVariant(int32_t(configuration ? configuration->HttpsPort() : 0)));
     return TRef<INamedProperties>(info.get());
 }
 

@@ -97,7 +97,13 @@ pid_t ProcessWith(const QByteArray& AArgument) {
     return 0;
 }
 
-class ServerInfoTest : public TAppServerTest {};
+// The web front end on both ports of the configuration.
+class ServerInfoTest : public TAppServerTest {
+protected:
+    QString ExtraConfig() const override {
+        return TAppServerTest::ExtraConfig() + QStringLiteral("HttpPort=8124\nHttpsPort=8443\n");
+    }
+};
 
 } // namespace
 
@@ -377,7 +383,8 @@ TEST_F(ServerInfoTest, TheFactsComeInTheirOrderWithoutTheProviderKey) {
                             QStringLiteral("SystemVersion"), QStringLiteral("EncryptionKey"),
                             QStringLiteral("serverVersion"), QStringLiteral("serverHost"),
                             QStringLiteral("serverTime"),    QStringLiteral("serverHasCommand"),
-                            QStringLiteral("aiDriver"),      QStringLiteral("aiApiKey")};
+                            QStringLiteral("aiDriver"),      QStringLiteral("aiApiKey"),
+                            QStringLiteral("httpPort"),      QStringLiteral("httpsPort")};
     ASSERT_EQ(info->Count(), names.size());
     for (int32_t i = 0; i < info->Count(); ++i)
         EXPECT_EQ(info->Get(i)->GetName(), names[i]);
@@ -396,6 +403,9 @@ TEST_F(ServerInfoTest, TheFactsComeInTheirOrderWithoutTheProviderKey) {
     EXPECT_EQ(value("aiDriver").AsString(), QStringLiteral("quorvane.fakeai"));
     // Configured, and still not handed out.
     EXPECT_EQ(value("aiApiKey").AsString(), QString());
+    // The web front end's ports, for the desktop's links to its pages.
+    EXPECT_EQ(value("httpPort").AsInteger(), 8124);
+    EXPECT_EQ(value("httpsPort").AsInteger(), 8443);
 
     Environment().fCommandPath.clear();
     const TRef<IServerSession> anonymous = NewSession(3);

@@ -110,11 +110,13 @@ TEST_F(MainWindowActionsE2ETest, TheStartAppsCommandsRunAndItsRefusalKeepsTheWin
     // Refreshes come 200 ms after idle.
     EXPECT_EQ(fWindow->ToolbarUpdateInterval(), 200);
 
-    // Server Logs opens the login's host over HTTPS; GC reports the counts.
+    // Server Logs opens the login's host at the web port the server announces (this one serves
+    // plain HTTP only), not the socket port of the login; GC reports the counts.
     fWindow->Action_Dev_ServerLogs->trigger();
     ASSERT_EQ(fStarted.size(), 1u);
     EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(fStarted[0].Arguments, QStringList({QStringLiteral("https://") + Host() + QStringLiteral("/stats/logs")}));
+    EXPECT_EQ(fStarted[0].Arguments,
+              QStringList({QStringLiteral("http://127.0.0.1:%1/stats/logs").arg(Server->HttpPort)}));
     fWindow->Action_Dev_GC->trigger();
     EXPECT_FALSE(Rows().filter(QRegularExpression(QStringLiteral("^gc\\(\\): \\d+ => \\d+$"))).isEmpty())
         << Rows().join(u'\n').toStdString();

@@ -17,6 +17,7 @@
 #include "ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 #include "Client/script/Client.h"
 
 #include "Common/Common.Environment.h"
@@ -108,16 +109,31 @@ void TMainWindow::ConnectActions() {
     on(Action_Help_Docs, [this] { Action_Help_DocsExecute(); });
     on(Action_Help_About, [this] { Action_Help_AboutExecute(); });
     // Close App follows the active app; the tool bar item follows the tool bar.
-    if (QMenu* app = Action_App->menu())
+    if (QMenu* app = Action_App->menu()) {
         connect(app, &QMenu::aboutToShow, this,
                 [this] { Action_App_CloseApp->setEnabled(Action_App_CloseAppEnabled()); });
+        // Ctrl+F4 is the window's own key wherever the focus is; the command decides what it closes.
+        connect(app, &QMenu::aboutToHide, this, [this] { Action_App_CloseApp->setEnabled(true); });
+    }
     connect(fMainToolBar, &QToolBar::visibilityChanged, Action_Help_ToolBar, &QAction::setChecked);
 }
+
+namespace {
+// The dashboard stays open for the whole session; the pages its tiles open (a package's page) are
+// closed on their own. The dashboard's own page carries its name.
+bool IsDashboard(TApplication* AApp) {
+    return AApp && AApp->GetName() == QLatin1String("System.Dashboard");
+}
+bool IsDashboardsOwnPage(TUIView* AView) {
+    return !AView || AView->GetName() == QLatin1String("dashboard");
+}
+} // namespace
 
 bool TMainWindow::Action_App_CloseAppEnabled() const {
     TApplication* active = fMainViewHost->ActiveApplication();
     return fClient && !(gMainWindowManager && gMainWindowManager->IsIDE()) && active &&
-           active->GetName() != QLatin1String("System.Dashboard") && fNavigationView->isVisibleTo(this);
+           (!IsDashboard(active) || !IsDashboardsOwnPage(fMainViewHost->ActivePageView())) &&
+           fNavigationView->isVisibleTo(this);
 }
 
 void TMainWindow::Action_App_CloseAppExecute() {
@@ -128,6 +144,16 @@ void TMainWindow::Action_App_CloseAppExecute() {
     TMainThread::Queue([self] {
         if (!self || !self->fMainViewHost) return;
         try {
+            if (IsDashboard(self->fMainViewHost->ActiveApplication())) {
+                // Only the tool's page: its close handler may keep it.
+                const TRef<TUIView> page(self->fMainViewHost->ActivePageView());
+                if (page)
+                    page->Close(TVariant(), {}, {}, [self](TErrorData* AError) {
+                        const QString text = UIViewEvents::TakeError(AError);
+                        if (self) self->fMessagesView->AddError(text);
+                    });
+                return;
+            }
             self->fMainViewHost->CloseActive();
         } catch (const std::exception& e) {
             self->fMessagesView->AddError(Message(e));

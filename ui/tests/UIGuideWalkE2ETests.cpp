@@ -1,11 +1,11 @@
 // The walk of docs/DESKTOP.md: the real program under Xvfb on a fresh set-up, as `./run.sh desktop`
 // starts it, driven by xdotool's keys and clicks as a new user drives it, in the light and in the
 // dark style. It starts on the dashboard; the data-class manager's designer makes the class
-// INVOICE on the base class "Data"; the manager's Records opens its records in the default search,
+// INVOICE of no base class; the manager's Records opens its records in the default search,
 // whose New gives the default editor, where two invoices are typed and saved and the first one's
 // properties shown; the search then finds them; the dashboard's Packages tile installs the example
-// package, whose app run from the command line adds the contacts that its board, opened from the
-// navigation of the desktop started again, shows. Each step checks what the server then holds and
+// package, whose page then closes, and whose app run from the command line adds the contacts that
+// its board, opened from the navigation that lists it at once, shows. Each step checks what the server then holds and
 // the window's title, and writes the guide's picture of the window
 // (docs/screenshots/desktop-guide-<step>-<style>.png).
 #include "ui/tests/UIDashboardE2ESupport.h"
@@ -90,21 +90,7 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
 
     // Ctrl+N: the designer on a new class, INVOICE typed in; Ctrl+S saves it, each question
     // answered with its default button.
-    TypeInvoiceClass(desktop, window, [&] {
-        // The base class "Data" (SYS$DATA) gives the class the system's fields: the "..." of the
-        // Base Class box opens the list of classes, where a click picks its row and Enter takes it.
-        Click(desktop, window, 1146, 187);
-        QList<QByteArray> chooser;
-        ASSERT_TRUE(WaitFor([&] { return !(chooser = Dialogs(desktop, window)).isEmpty(); }, 10000))
-            << Outputs();
-        XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                          QString::fromLatin1(chooser.back())});
-        Click(desktop, chooser.back(), 58, 113);
-        Keys(desktop, {QStringLiteral("Return")});
-        ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
-        XDoTool(desktop,
-                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
-    });
+    TypeInvoiceClass(desktop, window);
     Shot(desktop, window, QStringLiteral("designer"));
     Keys(desktop, {QStringLiteral("ctrl+s")});
     const QStringList asked = AnswerDialogs(desktop, window);
@@ -116,7 +102,7 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
     };
     ASSERT_TRUE(WaitFor([&] { return !invoiceClass().isEmpty(); }, 20000))
         << asked.join(u'|').toStdString() << Outputs();
-    EXPECT_EQ(invoiceClass(), (QStringList{QStringLiteral("Invoices"), QStringLiteral("SYS$DATA")}));
+    EXPECT_EQ(invoiceClass(), (QStringList{QStringLiteral("Invoices"), QString()}));
 
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
     // The filter box keeps the class's row; a click on it and Ctrl+R: its records in the default
@@ -210,18 +196,12 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
             .isEmpty())
         << Outputs();
     Shot(desktop, window, QStringLiteral("package-manager"));
-
     // The manager's question for the new classes' storages was answered with its default, none:
-    // the classes go to the system's storage as the data-class manager's Attach to Storage puts them.
-    for (const char* cls : {"FA_CONTACT", "FA_LETTER"}) {
-        const THttpAnswer attached =
-            Http(RootCredentials())
-                ->Post("/classstorage/attach", Form({{"CLS", QLatin1String(cls)},
-                                                     {"STORAGE", QStringLiteral("SYSTEM")},
-                                                     {"CREATESCH", QStringLiteral("true")},
-                                                     {"ACTV", QStringLiteral("true")}}));
-        ASSERT_EQ(attached.Status, 200) << cls << ' ' << attached.Body.toStdString();
-    }
+    // the classes are in the system's storage. Ctrl+F4 closes the manager's page; the dashboard stays.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    ASSERT_TRUE(WaitFor([&] { return Title(desktop, window) == QStringLiteral("Quorvane - Dashboard"); }, 20000))
+        << Title(desktop, window).toStdString() << Outputs();
     // The example's app run once from the command line, as the README has it, adds the board's
     // contacts.
     TToolOptions options;
@@ -253,10 +233,9 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
         EXPECT_TRUE(people.contains(QLatin1String(person)))
             << person << " in " << people.join(u',').toStdString();
 
-    // The desktop started again lists the example's apps below the dashboard: a click on the
-    // first, the board, and Enter opens it.
-    EndDesktops();
-    ASSERT_FALSE((window = StartOnDashboard(desktop)).isEmpty()) << Outputs();
+    // The navigation lists the example's apps below the dashboard since the installation: a click
+    // on the first, the board, and Enter opens it.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
     QTest::qWait(1500);
     Click(desktop, window, 98, 78);
     Keys(desktop, {QStringLiteral("Return")});

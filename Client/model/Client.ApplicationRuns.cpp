@@ -2,6 +2,7 @@
 
 #include "Client/model/Client.ApplicationCache.h"
 #include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.UINavigation.h"
@@ -155,6 +156,10 @@ const QString SDefaultSecond = QStringLiteral("  ui.view.lock();\r\n"
                                               "})()");
 
 const QString SMissingIndex = QStringLiteral("Application is missing index file and cannot be run!");
+const QString SConverterNotRun = QStringLiteral(
+    "'%s' is a converter of document files: it is used by Convert in a file's menu and is not run as an app.");
+const QString SSignerNotRun = QStringLiteral(
+    "'%s' is a signer of document files: it is used by Sign in a file's menu and is not run as an app.");
 const QString SRecentAppsSetting = QStringLiteral("System.Dashboard.recentApps");
 const QString SRecentAppsSeparator = QStringLiteral("#_#");
 
@@ -270,6 +275,13 @@ TVariant TUINavigationNode::DblClick() {
     const TRef<TApplication> app = fApp;
     const QString kind = app->GetKind();
     if (!RunsByDoubleClick(kind)) return TVariant();
+    // Converters and signers export what the file commands call, not an app to start.
+    if (const int32_t at = app->IndexOfField(QStringLiteral("PARENT")); at >= 0) {
+        const QString parent = V2Str(app->GetValueByIndex(at));
+        const QString label = app->GetLabel().isEmpty() ? app->GetName() : app->GetLabel();
+        if (parent == ClientPlugins::SConvertersParentID) throw Exception(Format(SConverterNotRun, label));
+        if (parent == ClientPlugins::SSignersParentID) throw Exception(Format(SSignerNotRun, label));
+    }
     const TRunTemplate chosen = Choose(app.get());
     if (chosen == TRunTemplate::None) {
         if (kind == u"A") throw Exception(SMissingIndex);

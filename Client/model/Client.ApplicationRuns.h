@@ -28,6 +28,8 @@ extern const QString SDefaultReuse;
 extern const QString SDefaultSecond;
 
 extern const QString SMissingIndex;
+extern const QString SConverterNotRun;
+extern const QString SSignerNotRun;
 extern const QString SRecentAppsSetting;
 extern const QString SRecentAppsSeparator;
 inline constexpr int32_t MaxRecentApps = 6;

@@ -11,6 +11,7 @@
 
 #include "Client/model/Client.ApplicationCache.h"
 #include "Client/model/Client.ApplicationRuns.h"
+#include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.UIManager.h"
@@ -245,6 +246,34 @@ TEST_F(RunsFixture, OnlyAppsOfTheRunningKindsWithAnIndexFileStartAndKindAWithout
     Node(App(QStringLiteral("Tools"), {QStringLiteral("index.html")}, QStringLiteral("C")).get())->DblClick();
     Node(App(QStringLiteral("Help"), {QStringLiteral("index.mjs")}, QStringLiteral("W")).get())->DblClick();
     EXPECT_EQ(binding.Evaluated.size(), 2);
+}
+
+// Converters and signers are called by the file commands; their nodes answer with what they are
+// and start nothing, while an app of another folder runs.
+TEST_F(RunsFixture, ConvertersAndSignersSayWhatTheyAreInsteadOfRunning) {
+    const struct {
+        QString Parent, Label, Raised;
+    } cases[] = {
+        {ClientPlugins::SConvertersParentID, QStringLiteral("Text to PDF"),
+         QStringLiteral("'Text to PDF' is a converter of document files: it is used by Convert in a file's menu "
+                        "and is not run as an app.")},
+        {ClientPlugins::SSignersParentID, QString(),
+         QStringLiteral("'Sales.Sign.txt' is a signer of document files: it is used by Sign in a file's menu and "
+                        "is not run as an app.")},
+    };
+    for (const auto& c : cases) {
+        const TRef<TApplication> app = App(QStringLiteral("Sales.Sign.txt"), {QStringLiteral("index.mjs")});
+        app->SetValueByName(QStringLiteral("PARENT"), TVariant(c.Parent));
+        app->SetValueByName(QStringLiteral("LABEL"), TVariant(c.Label));
+        TUINavigationNode* node = Node(app.get());
+        EXPECT_EQ(Raised([&] { node->DblClick(); }), c.Raised);
+        EXPECT_FALSE(node->Running());
+    }
+    EXPECT_TRUE(binding.Evaluated.isEmpty());
+    const TRef<TApplication> other = App(QStringLiteral("Sales.Orders"), {QStringLiteral("index.mjs")});
+    other->SetValueByName(QStringLiteral("PARENT"), TVariant(QStringLiteral("00000000000000000000000000103000")));
+    Node(other.get())->DblClick();
+    EXPECT_EQ(binding.Evaluated.size(), 1);
 }
 
 TEST_F(RunsFixture, ANameThatIsNotScriptIdentifiersRaisesBeforeAnyTextAndLeavesTheNodeIdle) {

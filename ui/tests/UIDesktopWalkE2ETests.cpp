@@ -693,6 +693,78 @@ TEST_F(DesktopWalkE2ETest, TheLettersFilesViewShowsItsVersionsAndThePictureInThe
     }
 }
 
+// The example's converter, opened from the navigation, says what it is and starts nothing. The
+// default search of the letters (a document class whose one field has neither a label nor a mark)
+// offers that field in its query editor and as the list's column, shows the letter the server
+// holds, and Open is enabled once it is focused and starts the letters' editor on it.
+TEST_F(DesktopWalkE2ETest, TheConverterSaysWhatItIsAndTheLettersSearchShowsAndOpensThem) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    // The navigation of every app, as the dashboard lists them.
+    Script(QStringLiteral("UI.navigation.source = App.select(); return ''"));
+    TUINavigationNode* converter = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (converter = NavigationNodes().value(QStringLiteral("Text to PDF"))) != nullptr; }, 20000))
+        << NavigationNodes().keys().join(u',').toStdString();
+    const QStringList asked = ClassDesignerTests::AnswerEach(
+        [&] { fWindow->NavigationView()->ActivateNode(converter); }, {QStringLiteral("OK")});
+    EXPECT_EQ(asked.filter(QStringLiteral("'Text to PDF' is a converter of document files: it is used by Convert in a "
+                                          "file's menu and is not run as an app."))
+                  .size(),
+              1)
+        << asked.join(u'|').toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(Rows().filter(QStringLiteral("constructor")).isEmpty()) << Rows().join(u'\n').toStdString();
+
+    QTemporaryDir files;
+    const QString notes = files.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("The letter's notes.\n");
+    }
+    const TLetter letter = CheckedInLetter(fWindow->yrClient(), QStringLiteral("Search letter"),
+                                           {{QStringLiteral("notes.txt"), notes, QStringLiteral("the notes")}});
+    ASSERT_NE(letter.Record, nullptr);
+    Script(QStringLiteral("const app = App.where('NAME', WhereOperator.Equal, 'System.Internals.DataSearchApp').select()[0];"
+                          "const args = new AppArguments(); args.dataClass = 'FA_LETTER';"
+                          "app.newInstanceAsync(args).then((i) => i.run()); return ''"));
+    const QString search = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataSearchApp' && "
+                                          "a.className === 'FA_LETTER' && a.page && !a.page.disposed)");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Script(QStringLiteral("return %1?.count?.text").arg(search)) == u"1 record found"; }, 20000))
+        << Rows().join(u'\n').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return %1.fields.map((f) => f.fieldDatabaseName).join(',')").arg(search)),
+              QStringLiteral("TITLE"));
+    auto* editor = dynamic_cast<::TQueryEditor*>(Native(search + QStringLiteral(".editor")));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Root()->GetRowCount(), 1);
+    auto* view = qobject_cast<::TDataRecordsView*>(Widget(search + QStringLiteral(".list")));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->RootLevel()->SubLevels().Count() == 1; }, 10000));
+    TRecordsViewStructure* structure = view->RootLevel()->SubLevels().Get(0)->Structure();
+    int title = -1;
+    for (size_t i = 0; i < structure->Columns.size(); ++i)
+        if (structure->Columns[i]->Name().compare(QStringLiteral("TITLE"), Qt::CaseInsensitive) == 0) title = int(i);
+    ASSERT_GE(title, 0);
+    TRecordsViewModel* model = view->RootLevel()->SubLevels().Get(0)->DataView()->Model();
+    QStringList shown;
+    for (const int32_t record : model->VisibleRecords())
+        shown << model->IndexOfRecord(record, title).data().toString().trimmed();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Search letter")});
+
+    const QString open = QStringLiteral("return %1.commands.find((c) => c.label === 'Open').enabled()").arg(search);
+    Script(QStringLiteral("const s = %1; s.list.focused = [...s.records][0]; return ''").arg(search));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Script(open) == u"true"; }, 5000)) << Script(open).toStdString();
+    Script(QStringLiteral("%1.open(); return ''").arg(search));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Script(QStringLiteral("return App.instances.some((a) => a.name === 'System.Internals.DataEditorApp')")) ==
+                   u"true";
+        },
+        20000))
+        << Rows().join(u'\n').toStdString();
+}
+
 // The walk's server under a state block name of its own, which the control panel of this process
 // reads.
 class DesktopPanelE2ETest : public DesktopWalkE2ETest {

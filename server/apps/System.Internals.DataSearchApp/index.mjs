@@ -78,13 +78,30 @@ export function ownFields(recordClass) {
     .sort((a, b) => a.fieldIndex - b.fieldIndex);
 }
 
+// The bookkeeping fields every record (and every document's base) has: offered only when marked.
+const SBookkeepingFields = new Set(['ID', 'CLS', 'STATUS', 'OUSR', 'CUSR', 'MUSR', 'CDAT', 'MDAT', 'RHASH', 'VER',
+  'VERC', 'VERD', 'MAJOR', 'MINOR', 'WVER', 'WVERC', 'WVERD']);
+
+function markedFields(fields, kind) {
+  return fields.filter((f) => (f.fieldVisibility ?? []).includes(kind));
+}
+
 // The fields the query editor offers: those marked for the search, else those of the result, else
-// the class's own with a label.
+// the class's own with a label, else its own that are not bookkeeping (a class whose fields carry
+// neither marks nor labels, as a document class made in a hurry, is searched by all of them).
 export function searchFields(recordClass) {
   const fields = ownFields(recordClass);
-  const marked = (kind) => fields.filter((f) => (f.fieldVisibility ?? []).includes(kind));
-  for (const list of [marked('search'), marked('result')]) if (list.length > 0) return list;
-  return fields.filter((f) => f.fieldLabel && !['ID', 'CLS', 'STATUS'].includes(f.fieldDatabaseName));
+  const lists = [markedFields(fields, 'search'), markedFields(fields, 'result'),
+    fields.filter((f) => f.fieldLabel && !['ID', 'CLS', 'STATUS'].includes(f.fieldDatabaseName)),
+    fields.filter((f) => !SBookkeepingFields.has(f.fieldDatabaseName))];
+  return lists.find((list) => list.length > 0) ?? [];
+}
+
+// The columns of the found records when the user chose none: those marked for the result, else the
+// search fields.
+export function resultFields(recordClass) {
+  const marked = markedFields(ownFields(recordClass), 'result');
+  return marked.length > 0 ? marked : searchFields(recordClass);
 }
 
 export class DataSearchApp extends App {
@@ -142,7 +159,9 @@ export class DataSearchApp extends App {
     list.contextMenu(() => this.commands);
     list.dblClick(() => this.open());
     this.columns = this.fieldsNamed(settings.columns);
-    if (this.columns.length > 0) list.fields = this.columns;
+    // The view is always told its columns: a record set alone names none.
+    const shown = this.columns.length > 0 ? this.columns : resultFields(this.recordClass);
+    if (shown.length > 0) list.fields = shown;
     this.list = list;
 
     page.show();
@@ -180,8 +199,8 @@ export class DataSearchApp extends App {
   // The columns the user ticks in a dialog; the list shows them at once and on the next run.
   async chooseColumns() {
     const fields = ownFields(this.recordClass);
-    const shown = new Set((this.columns.length > 0 ? this.columns : fields.filter((f) =>
-      (f.fieldVisibility ?? []).includes('result'))).map((f) => f.fieldDatabaseName));
+    const shown = new Set((this.columns.length > 0 ? this.columns : resultFields(this.recordClass))
+      .map((f) => f.fieldDatabaseName));
     const dialog = new DialogView(this);
     dialog.caption = 'Columns';
     dialog.width = 320;

@@ -245,12 +245,7 @@ QString TDataClass::EffectiveSearchApp() {
 TClassFields* TDataClass::GetNormalizedFields() {
     if (!fNormalizedFields) {
         TClassFields* fields = CreateNormalizedFields(this, true);
-        // A class line of the user's own (its root is no system class) has in its tables only the
-        // fields its definitions name: its records carry the key besides them, nothing else, so
-        // that saving one sends no column the tables lack.
-        const TRef<IDataClass> root = GetRootClass();
-        const bool ownLine = root && !root->IsSystemClass();
-        AddSystemFields(fields, HasRecordIntegrity(), ownLine || IsKeyOnlySystemTable(GetName()));
+        AddSystemFields(fields, HasRecordIntegrity(), IsKeyOnlySystemTable(GetName()));
         // The version and access fields the builder adds are system fields and, like every system
         // field but ID and RHASH, no values of their own (edits send them only by name).
         for (int32_t i = 0; i < fields->Count(); ++i) {

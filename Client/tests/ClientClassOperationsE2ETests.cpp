@@ -129,7 +129,8 @@ TEST_F(ClassOperationsE2ETest, RootAddsRelabelsFillsAndDeletesAClass) {
 }
 
 // A class of its own, made with no base class, has a table with its key and its fields only: its
-// first record is saved with those and nothing else, and reads back.
+// first record is saved, the values the table has no column for left out, and reads back; a
+// change is saved alike.
 TEST_F(ClassOperationsE2ETest, AClassWithNoBaseClassTakesItsFirstRecord) {
     QTemporaryDir cache;
     const TRef<TClientSession> server = Login(QStringLiteral("pc-nobase"));
@@ -146,8 +147,6 @@ TEST_F(ClassOperationsE2ETest, AClassWithNoBaseClassTakesItsFirstRecord) {
     ASSERT_TRUE(invoice->GetBaseClassName().isEmpty());
 
     AttachToSystem(server.get(), invoice.get());
-    for (const char* name : {"CLS", "CUSR", "OUSR", "MUSR", "CDAT", "MDAT", "STATUS"})
-        EXPECT_LT(invoice->GetNormalizedFields()->IndexOfName(QLatin1String(name)), 0) << name;
     {
         TRef<TDataRecords> set(new TDataRecords(session.get(), invoice.get()));
         set->Open();
@@ -155,8 +154,10 @@ TEST_F(ClassOperationsE2ETest, AClassWithNoBaseClassTakesItsFirstRecord) {
         record->SetValueByName(QStringLiteral("NUM"), QStringLiteral("2026-1"));
         EXPECT_NO_THROW(record->Save());
         EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("ID"))).size(), 32);
+        record->SetValueByName(QStringLiteral("NUM"), QStringLiteral("2026-2"));
+        EXPECT_NO_THROW(record->Save());
     }
-    EXPECT_EQ(Stored(server.get(), QStringLiteral("INVOICE"), QStringLiteral("NUM")), QStringList{QStringLiteral("2026-1")});
+    EXPECT_EQ(Stored(server.get(), QStringLiteral("INVOICE"), QStringLiteral("NUM")), QStringList{QStringLiteral("2026-2")});
 }
 
 } // namespace

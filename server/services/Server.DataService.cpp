@@ -33,6 +33,17 @@ bool RootHasField(IDataClass* ARoot, const QString& AName) {
     return ARoot->GetFields()->ByName(AName) != nullptr;
 }
 
+// The bookkeeping columns a client's record carries for every class. A class line of the user's own
+// (made with no base class) has in its table only the columns its definitions name: what a client
+// sends for the others is left out, as the server fills them only where the line has them.
+constexpr std::array<const char*, 8> SBookkeepingFields{"CLS", "STATUS", "CUSR", "OUSR", "MUSR", "CDAT", "MDAT", "RHASH"};
+
+void DropMissingBookkeeping(IDataClass* ARoot, IParameters* AAttributes) {
+    for (const char* name : SBookkeepingFields)
+        if (const QString field = QLatin1String(name); AAttributes->Exists(field) && !RootHasField(ARoot, field))
+            AAttributes->Delete(field);
+}
+
 // A class that follows reading shows the user's read mark with its records, but the mark lives in
 // the access table and only the mark itself writes it: what a client sends for it with a record
 // is left out (the class's own table has no such column).
@@ -241,6 +252,7 @@ void TDataService::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass,
             if (AAlways || RootHasField(root.get(), name)) AAttributes->Add(name, AValue);
         };
         DropReadMark(ADataClass, AAttributes);
+        DropMissingBookkeeping(root.get(), AAttributes);
         fill("ID", AID, true);
         fill("OUSR", user);
         fill("CUSR", user);
@@ -277,6 +289,7 @@ void TDataService::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass
         const TRef<IDataClass> root = RootOf(ADataClass);
         const TDateTime now = session->ServerTime();
         DropReadMark(ADataClass, AAttributes);
+        DropMissingBookkeeping(root.get(), AAttributes);
         if (!AAttributes->Exists(QStringLiteral("MUSR")) && RootHasField(root.get(), QStringLiteral("MUSR")))
             AAttributes->Add(QStringLiteral("MUSR"), session->Grantee()->GetID());
         if (!AAttributes->Exists(QStringLiteral("MDAT")) && RootHasField(root.get(), QStringLiteral("MDAT")))

@@ -112,7 +112,7 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
     QTest::qWait(1500);
     Click(desktop, window, 450, 166);
     Keys(desktop, {QStringLiteral("ctrl+r")});
-    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Search"))).isEmpty()) << Outputs();
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Invoices"))).isEmpty()) << Outputs();
     QTest::qWait(1500);
 
     // New (Ctrl+N) opens the default editor on a new invoice; two are typed, each saved with
@@ -167,7 +167,7 @@ TEST_P(GuideWalkE2ETest, ANewUserMakesAClassTypesItsRecordsFindsThemAndInstallsT
     // The editor's page closes with Ctrl+F4 (the new record is untouched: no question); F3 in
     // the search finds both.
     Keys(desktop, {QStringLiteral("ctrl+F4")});
-    ASSERT_FALSE((window = Reach(desktop, {QStringLiteral("Search"), QStringLiteral("Invoices")})).isEmpty())
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Invoices"))).isEmpty())
         << Outputs();
     Keys(desktop, {QStringLiteral("F3")});
     QTest::qWait(1500);

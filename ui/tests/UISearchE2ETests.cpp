@@ -224,7 +224,7 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     });
     EXPECT_TRUE(ClickCommand(QStringLiteral("Columns...")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Columns() == QStringList({"CODE", "NAME"}); }, 10000))
-        << Columns().join(u',').toStdString();
+        << Columns().join(u',').toStdString() << Rows().join(u'\n').toStdString();
     EXPECT_EQ(ShownCodes(), QStringList{"FIN"});
     Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
@@ -363,7 +363,7 @@ protected:
 
 // The real program walked by keys and clicks: Enter on the dashboard's first tile opens the
 // data-class manager, where a click focuses the departments' row and Ctrl+R opens their records in
-// the default search (a window titled by its app). A click on the query
+// the default search (a window titled by the class's label). A click on the query
 // editor's Name row, the text typed and F3 find the two of the sales; a click on the first, Ctrl+A
 // and Ctrl+Delete ask, and Enter, the question's default answer, deletes them: the server keeps the
 // other two (the gallery's light picture of the search on the way).
@@ -378,8 +378,8 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
     // The departments' row of the class list, then Ctrl+R.
     Click(desktop, window, 360, 262);
     Keys(desktop, {QStringLiteral("ctrl+r")});
-    // The window is titled by its app.
-    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Search"))).isEmpty(); }, 30000))
+    // The window is titled by the search page's caption, the class's label.
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Departments"))).isEmpty(); }, 30000))
         << Outputs();
     QTest::qWait(1500);
     // The Name row's value takes a click and the text; Return keeps it, F3 finds.

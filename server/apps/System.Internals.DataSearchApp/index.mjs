@@ -152,17 +152,9 @@ export class DataSearchApp extends App {
     count.margins = 4;
     this.count = count;
 
-    const list = new RecordsView(page);
-    Object.assign(list, { name: 'records', align: Align.Client });
-    // The view deletes nothing of its own: Delete asks first.
-    Object.assign(list.options, { readOnly: true, multiSelect: true, delete: false, remove: false });
-    list.contextMenu(() => this.commands);
-    list.dblClick(() => this.open());
     this.columns = this.fieldsNamed(settings.columns);
     // The view is always told its columns: a record set alone names none.
-    const shown = this.columns.length > 0 ? this.columns : resultFields(this.recordClass);
-    if (shown.length > 0) list.fields = shown;
-    this.list = list;
+    this.makeList(this.columns.length > 0 ? this.columns : resultFields(this.recordClass));
 
     page.show();
     try {
@@ -216,11 +208,28 @@ export class DataSearchApp extends App {
     const chosen = fields.filter((f, i) => boxes[i].checked);
     if (chosen.length === 0) return this.columns;
     this.columns = chosen;
-    this.list.source = undefined;
-    this.list.fields = chosen;
-    this.list.source = this.records;
+    this.makeList(chosen).source = this.records;
     this.keepSettings();
     return chosen;
+  }
+
+  // The found records' view with its columns. A view keeps the columns it was first given, so other
+  // columns take a new view in the old one's place.
+  makeList(fields) {
+    if (this.list && !this.list.disposed) {
+      // The name is free for the new view at once, while the old one may go a moment later.
+      this.list.name = '';
+      this.list.dispose();
+    }
+    const list = new RecordsView(this.page);
+    Object.assign(list, { name: 'records', align: Align.Client });
+    // The view deletes nothing of its own: Delete asks first.
+    Object.assign(list.options, { readOnly: true, multiSelect: true, delete: false, remove: false });
+    list.contextMenu(() => this.commands);
+    list.dblClick(() => this.open());
+    if (fields.length > 0) list.fields = fields;
+    this.list = list;
+    return list;
   }
 
   settings() {

@@ -43,6 +43,11 @@ protected:
         QDir().mkpath(fScreen);
         this->fXvfbServer = QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + fScreen;
     }
+    // The system named as `./run.sh desktop` names it, so the window shows the menus a user sees.
+    void Prepare(e2e::TServerProcess& AServer) override {
+        AServer.SetSystemName(QStringLiteral("Quorvane"));
+        Base::Prepare(AServer);
+    }
     // xdotool on the desktop's display; its output, empty when it fails.
     QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
         TToolOptions options;

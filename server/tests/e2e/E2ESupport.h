@@ -310,12 +310,19 @@ public:
     uint16_t HttpPort = 0;
     pid_t Pid = 0;
     QString RootPassword = QStringLiteral("E2e-root-Pw-7431");
+    // The system's name in the configuration, which the desktop shows as its first menu; set
+    // before Start.
+    void SetSystemName(const QString& AName) {
+        fSystemName = AName;
+        WriteConfiguration();
+    }
 
 private:
+    QString fSystemName = QStringLiteral("E2E");
     void WriteConfiguration() {
         QDir().mkpath(Home.path() + QStringLiteral("/config/Quorvane"));
         TServerConfig config = TServerConfig::OnPort(SocketPort, Home.path() + QStringLiteral("/archive"));
-        config.Name = QStringLiteral("E2E");
+        config.Name = fSystemName;
         config.HttpPort = HttpPort;
         config.Lines = QStringLiteral("SessionTimeout=15\n");
         WriteFile(ConfigFile(), config.Text());

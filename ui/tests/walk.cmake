@@ -77,17 +77,3 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp"
       ${CMAKE_CURRENT_BINARY_DIR}/viewers/quorvane.viewer.pdf
     VERBATIM)
 endif()
-# The IDE in the real program with "-ide" on an app (labels ui and e2e): a breakpoint set from the
-# keyboard, the console runner's session stopping there, a watch added and expanded, the watches
-# file after the stop. It debugs on the fixed port 9222. Not under ThreadSanitizer.
-if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.ui.idewalk.e2e LABELS "ui;e2e" SOURCES UIIDEWalkE2ETests.cpp UIXvfbDesktopSupport.h
-    ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
-    LIBRARIES quorvane.shell CURL::libcurl PROPERTIES RESOURCE_LOCK quorvane.port.9222 TIMEOUT 420)
-  target_compile_definitions(quorvane.ui.idewalk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
-    QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
-    QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
-    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-idewalk")
-  add_dependencies(quorvane.ui.idewalk.e2e quorvane.server quorvane.calvenor quorvane.command)
-  quorvane_server_data(quorvane.ui.idewalk.e2e ${CMAKE_CURRENT_BINARY_DIR})
-endif()

@@ -6,9 +6,6 @@
 // expanded, and once resumed and stopped the watches file holds the escaped expression expanded.
 #include "ui/tests/UIXvfbDesktopSupport.h"
 
-#include "Client/model/Client.Applications.h"
-#include "Client/model/Client.Files.h"
-
 #include "Common/Common.Crypto.h"
 
 #include <QDirIterator>
@@ -80,21 +77,8 @@ protected:
     void SetUp() override {
         TXvfbDesktop<CalvenorE2ETest>::SetUp();
         if (HasFatalFailure()) return;
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(QStringLiteral("Debug.Walk"));
-        app->SetLabel(QStringLiteral("Walk"));
-        app->SetKind(QStringLiteral("A"));
-        // Below the start app, the root of the navigation, where the desktop finds it.
-        app->SetParentApp(apps->GetByName(QStringLiteral("Desk.Start")));
-        const QString source = fHomes.path() + QStringLiteral("/Debug.Walk/index.mjs");
-        QDir().mkpath(QFileInfo(source).path());
-        WriteFile(source, SModule);
-        app->Files()->Add(QStringLiteral("index.mjs"), source);
-        app->Save();
-        fShots = QString::fromLocal8Bit(qgetenv("QUORVANE_IDE_SHOTS"));
-        if (!fShots.isEmpty()) QDir().mkpath(fShots);
+        SaveAppBelowStart(QStringLiteral("Debug.Walk"), QStringLiteral("Walk"), SModule);
+        ShotsInto("QUORVANE_IDE_SHOTS");
     }
     void TearDown() override {
         TXvfbDesktop<CalvenorE2ETest>::TearDown();
@@ -102,12 +86,6 @@ protected:
     }
     QJsonObject IDEState() const { return QJsonDocument::fromJson(Setting("desk.ide").toUtf8()).object(); }
     bool Paused() const { return IDEState().value(QStringLiteral("paused")).toBool(); }
-    // With QUORVANE_IDE_SHOTS set, the screen as a picture in that folder.
-    void Shot(const QString& AName) const {
-        if (fShots.isEmpty()) return;
-        QTest::qWait(400);
-        ScreenOf(fScreen).save(fShots + u'/' + AName + QStringLiteral(".png"));
-    }
     // The console runner with "-debug" on the app, in the desktop's home, so that the module's URL
     // is the file the IDE shows; on a thread of its own.
     void StartRunner() {
@@ -133,7 +111,6 @@ protected:
         return found.hasNext() ? found.next() : QString();
     }
 
-    QString fShots;
     std::thread fRunner;
     QByteArray fRunnerOutput;
 };

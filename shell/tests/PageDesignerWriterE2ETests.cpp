@@ -396,6 +396,20 @@ TEST_F(ScriptEditorDesignPageE2ETest, AMovedViewIsSavedAndShowsWhereItWasMovedWh
     EXPECT_EQ(view->GetTop().AsInteger(), 50);
 }
 
+// Back on the code page after a change, the block is the designer's: the background given in
+// double quotes stays, in the writer's single quotes, above the views.
+TEST_F(ScriptEditorDesignPageE2ETest, LeavingTheDesignPageAfterAChangeKeepsThePagesBackground) {
+    SetUpStyleDefault();
+    Open(PageScript(QStringLiteral("this.background = \"Red\";\r\nthis.button1 = new Button(this);")));
+    TPageDesignerControl* designer = ShowDesign();
+    ASSERT_NE(designer, nullptr);
+    designer->AddStandardPaletteControl(QStringLiteral("PanelView"), QPoint(16, 80), QSize(75, 25), designer->PageView());
+    ASSERT_TRUE(designer->IsModified());
+    fPage->PageControl()->SetActivePage(fPage->CodePage());
+    EXPECT_EQ(fPage->GetScriptLines(4), QStringLiteral("    this.background = 'Red';")) << fPage->GetScript().toStdString();
+    EXPECT_EQ(fPage->GetScriptLines(5), QStringLiteral("    this.button1 = new Button(this);")) << fPage->GetScript().toStdString();
+}
+
 TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchSaveStillWritesTheLayoutBack) {
     const QString path = Open(PageScript(QStringLiteral("this.button1 = new Button(this);")), true);
     EXPECT_EQ(fPage->PageControl()->ActivePage(), fPage->DesignPage());

@@ -436,13 +436,14 @@ void TMainViewHost::OnSetBackground(TUIView* AView, const QString& AValue) {
     if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) ||
         qobject_cast<QDateTimeEdit*>(control))
         throw Exception(QStringLiteral("Background property is not supported for ") + AView->ImplementationClass());
-    TNativeControl* native = NativeOfView(AView);
-    if (!control || !native) return;
+    if (!control) return;
     const TColor color = StringToColor(AValue, ColorOf(control));
     const bool transparent = color == TStyleColors::Transparent;
     // Transparent keeps the window colour for the day the parent stops showing through.
-    native->Color = transparent ? TStyleColors::Window : color;
-    FillBackground(control, *native->Color, transparent);
+    const TColor kept = transparent ? TStyleColors::Window : color;
+    // A control of the host's own (the page designer's page panel) keeps the colour itself.
+    if (TNativeControl* native = NativeOfView(AView)) native->Color = kept;
+    FillBackground(control, kept, transparent);
     if (auto* button = dynamic_cast<CalvenorView::TButton*>(control)) button->SetTransparent(transparent);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/ide/UI.js.ide.editor.h"
 
 #include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Style.h"
 #include "ui/tests/UITestSupport.h"
 
 #include "Common/Common.Environment.h"
@@ -179,6 +180,40 @@ TEST_F(PageDesignerWriterE2ETest, ThePageIsWrittenAsTheGoldenTextAndBuildsAgainT
               QStringLiteral("one\ntwo"));
     EXPECT_EQ(ViewOf(QStringLiteral("label1"))->Get(QStringLiteral("text")).AsString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(Code(), code);
+}
+
+// The page's background set by the layout code colours the page panel and comes back as the first
+// line in the writer's own quotes, whatever quotes the code used; a page that takes its parent's
+// background again writes none.
+TEST_F(PageDesignerWriterE2ETest, ThePagesBackgroundColoursThePanelAndIsWrittenBackInSingleQuotes) {
+    const struct {
+        const char* Given;
+        const char* Written;
+    } cases[] = {
+        {"this.background = \"Red\";", "this.background = 'Red';"},
+        {"this.background = 'Lime';", "this.background = 'Lime';"},
+        {"this.background = 'Transparent';", nullptr},
+    };
+    // The colour names of the style the program sets up under the layout switch.
+    SetUpStyleDefault();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Given);
+        Build(QString::fromUtf8(row.Given) + QStringLiteral("\r\nthis.button1 = new Button(this);"));
+        ASSERT_TRUE(fDesigner->LayoutIsValid());
+        auto* page = qobject_cast<TPagePanel*>(fDesigner->PagePanel());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ParentColor(), row.Written == nullptr);
+        const QString code = Code();
+        if (row.Written) {
+            EXPECT_EQ(code.split(QStringLiteral("\r\n")).value(0), QString::fromUtf8(row.Written)) << code.toStdString();
+        } else {
+            EXPECT_FALSE(code.contains(QStringLiteral("background"))) << code.toStdString();
+        }
+        // The written code builds the same page again (a page in between, so that it is built anew).
+        Build(QString());
+        Build(code);
+        EXPECT_EQ(Code(), code);
+    }
 }
 
 TEST_F(PageDesignerWriterE2ETest, AnInvalidLayoutComesBackExactlyAsStored) {
@@ -359,6 +394,20 @@ TEST_F(ScriptEditorDesignPageE2ETest, AMovedViewIsSavedAndShowsWhereItWasMovedWh
     TUIView* view = TControlHelper::GetView(button);
     EXPECT_EQ(view->GetLeft().AsInteger(), 40);
     EXPECT_EQ(view->GetTop().AsInteger(), 50);
+}
+
+// Back on the code page after a change, the block is the designer's: the background given in
+// double quotes stays, in the writer's single quotes, above the views.
+TEST_F(ScriptEditorDesignPageE2ETest, LeavingTheDesignPageAfterAChangeKeepsThePagesBackground) {
+    SetUpStyleDefault();
+    Open(PageScript(QStringLiteral("this.background = \"Red\";\r\nthis.button1 = new Button(this);")));
+    TPageDesignerControl* designer = ShowDesign();
+    ASSERT_NE(designer, nullptr);
+    designer->AddStandardPaletteControl(QStringLiteral("PanelView"), QPoint(16, 80), QSize(75, 25), designer->PageView());
+    ASSERT_TRUE(designer->IsModified());
+    fPage->PageControl()->SetActivePage(fPage->CodePage());
+    EXPECT_EQ(fPage->GetScriptLines(4), QStringLiteral("    this.background = 'Red';")) << fPage->GetScript().toStdString();
+    EXPECT_EQ(fPage->GetScriptLines(5), QStringLiteral("    this.button1 = new Button(this);")) << fPage->GetScript().toStdString();
 }
 
 TEST_F(ScriptEditorDesignPageE2ETest, UnderTheLayoutSwitchSaveStillWritesTheLayoutBack) {

@@ -6,6 +6,9 @@
 
 #include "shell/tests/CalvenorE2ESupport.h"
 
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -47,6 +50,33 @@ protected:
     void Prepare(e2e::TServerProcess& AServer) override {
         AServer.SetSystemName(QStringLiteral("Quorvane"));
         Base::Prepare(AServer);
+    }
+    // An app of kind "A" of the one module "index.mjs", saved below the start app, the root of the
+    // navigation, where the desktop finds it.
+    void SaveAppBelowStart(const QString& AName, const QString& ALabel, const QByteArray& AModule) {
+        const TRef<TApplications> apps(new TApplications(this->fRoot->Session()));
+        apps->Open();
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(AName);
+        app->SetLabel(ALabel);
+        app->SetKind(QStringLiteral("A"));
+        app->SetParentApp(apps->GetByName(QStringLiteral("Desk.Start")));
+        const QString source = this->fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, AModule);
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
+    }
+    // The pictures of Shot go into the folder that the environment variable names, when it is set.
+    void ShotsInto(const char* AVariable) {
+        fShots = QString::fromLocal8Bit(qgetenv(AVariable));
+        if (!fShots.isEmpty()) QDir().mkpath(fShots);
+    }
+    // The screen as a picture of the name in the folder of ShotsInto; nothing without one.
+    void Shot(const QString& AName) const {
+        if (fShots.isEmpty()) return;
+        QTest::qWait(400);
+        ScreenOf(fScreen).save(fShots + u'/' + AName + QStringLiteral(".png"));
     }
     // xdotool on the desktop's display; its output, empty when it fails.
     QByteArray XDoTool(pid_t ADesktop, const QStringList& AArguments) const {
@@ -150,6 +180,7 @@ protected:
         return titles;
     }
     QString fScreen;
+    QString fShots;
 };
 
 } // namespace CalvenorE2E

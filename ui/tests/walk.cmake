@@ -77,3 +77,16 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp"
       ${CMAKE_CURRENT_BINARY_DIR}/viewers/quorvane.viewer.pdf
     VERBATIM)
 endif()
+# The page designer in the real program with "-ide -layout" on an app's page module (labels ui
+# and e2e): the design page built from the module's layout block, a view moved with the keys, and
+# the regenerated block in the module file after saving. Not under ThreadSanitizer.
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.layoutwalk.e2e LABELS "ui;e2e" SOURCES UILayoutWalkE2ETests.cpp UIXvfbDesktopSupport.h
+    ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    LIBRARIES quorvane.shell CURL::libcurl PROPERTIES TIMEOUT 420)
+  target_compile_definitions(quorvane.ui.layoutwalk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-layoutwalk")
+  add_dependencies(quorvane.ui.layoutwalk.e2e quorvane.server quorvane.calvenor)
+  quorvane_server_data(quorvane.ui.layoutwalk.e2e ${CMAKE_CURRENT_BINARY_DIR})
+endif()

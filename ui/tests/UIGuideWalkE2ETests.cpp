@@ -330,6 +330,10 @@ TEST_P(GuideWalkE2ETest, ANewUserWalksTheGuideFromTheDashboardToTheControlPanel)
         return false;
     };
     EXPECT_TRUE(WaitFor(showsThePlan, 15000)) << Outputs();
+    // The saved contract's page is titled by its id.
+    const QString caption = Title(desktop, editor);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Quorvane - Contracts: ")) && !caption.endsWith(u"New record"))
+        << caption.toStdString();
     Shot(desktop, editor, QStringLiteral("document"));
     // The file's context menu, its last entry: Properties, in a window of their own titled by the
     // file's name; Escape closes it.

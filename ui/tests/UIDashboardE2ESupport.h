@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 
 namespace DashboardTests {
 
@@ -134,16 +136,23 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
-    // On the data-class manager: Ctrl+N opens the designer on a new class, typed in as INVOICE
-    // (labelled "Invoices", category Finance) with the fields NUM (whole), ISSUED (date) and
-    // CUSTOMER (text), not yet saved. AOnClassTab runs first on the new class's Class tab.
-    void TypeInvoiceClass(pid_t ADesktop, const QByteArray& AWindow, const std::function<void()>& AOnClassTab = {}) {
+    // A field typed into the designer: its name, and the letters that pick its type (none for a
+    // text, as a new field is).
+    struct TTypedField {
+        const char* Name;
+        const char* Type;
+    };
+    // On the data-class manager: Ctrl+N opens the designer on a new class, typed in with its
+    // internal name, script name and label (ANames), category Finance and the fields, not yet
+    // saved. AOnClassTab runs first on the new class's Class tab.
+    void TypeNewClass(pid_t ADesktop, const QByteArray& AWindow, const std::array<const char*, 3>& ANames,
+                      std::initializer_list<TTypedField> AFields, const std::function<void()>& AOnClassTab = {}) {
         // The class designer's Class tab on the new class: a click into its name box, the names typed.
         Keys(ADesktop, {QStringLiteral("ctrl+n")});
         QTest::qWait(1500);
         if (AOnClassTab) AOnClassTab();
         // Each box takes a click and its text; the category list picks the entry its letters begin.
-        for (const auto& [at, text] : {std::pair{216, "INVOICE"}, std::pair{231, "Invoice"}, std::pair{246, "Invoices"}}) {
+        for (const auto& [at, text] : {std::pair{216, ANames[0]}, std::pair{231, ANames[1]}, std::pair{246, ANames[2]}}) {
             Click(ADesktop, AWindow, 1060, at);
             Keys(ADesktop, {QStringLiteral("ctrl+a")});
             Type(ADesktop, QString::fromLatin1(text));
@@ -154,11 +163,7 @@ protected:
         // Ctrl+Tab to the Fields tab; Ctrl+Insert adds a field with its name row focused, Return
         // posts the name typed.
         Keys(ADesktop, {QStringLiteral("ctrl+Tab")});
-        struct TField {
-            const char* Name;
-            const char* Type;
-        };
-        for (const TField& field : {TField{"NUM", "Whole"}, TField{"ISSUED", "Date"}, TField{"CUSTOMER", ""}}) {
+        for (const TTypedField& field : AFields) {
             Keys(ADesktop, {QStringLiteral("ctrl+Insert")});
             Type(ADesktop, QString::fromLatin1(field.Name));
             Keys(ADesktop, {QStringLiteral("Return")});
@@ -173,6 +178,12 @@ protected:
             Type(ADesktop, QString::fromLatin1(field.Type));
             Keys(ADesktop, {QStringLiteral("Return")});
         }
+    }
+    // The class INVOICE (labelled "Invoices") with the fields NUM (whole), ISSUED (date) and
+    // CUSTOMER (text), typed as TypeNewClass does.
+    void TypeInvoiceClass(pid_t ADesktop, const QByteArray& AWindow, const std::function<void()>& AOnClassTab = {}) {
+        TypeNewClass(ADesktop, AWindow, {"INVOICE", "Invoice", "Invoices"},
+                     {TTypedField{"NUM", "Whole"}, TTypedField{"ISSUED", "Date"}, TTypedField{"CUSTOMER", ""}}, AOnClassTab);
     }
     // On the dashboard: a click on the Packages tile asks for the folder, the example's path typed
     // there opens the package manager on it, and Ctrl+I installs it; the titles of the questions

@@ -12,7 +12,8 @@
 # groups makes a user whose own desktop follows its rights; the default record editor saves typed
 # records, keeps a refused one and asks before its page closes.
 # The guide's walk (docs/DESKTOP.md) goes from the dashboard through the designer, the default
-# search and editor to the example's installation and its board, in the light and the dark style.
+# search and editor, a document class's file in the viewer and its properties to the example's
+# installation, its board and the control panel, in the light and the dark style.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
@@ -37,6 +38,9 @@ if(NOT QUORVANE_TSAN)
     "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=;\
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:new_delete_type_mismatch=0;\
 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp")
+  # The files a file manager copies onto the clipboard of the walk's display.
+  add_executable(quorvane.clipboardfiles ClipboardFiles.cpp)
+  target_link_libraries(quorvane.clipboardfiles PRIVATE Qt6::Gui)
   foreach(target quorvane.ui.walk.e2e quorvane.ui.walk.pdf.e2e)
     string(REGEX REPLACE "^quorvane\\.ui\\.(.*)\\.e2e$" "model-\\1" model ${target})
     target_compile_definitions(${target} PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
@@ -46,9 +50,11 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp"
       QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
       QUORVANE_STATE_WRITER="$<TARGET_FILE:quorvane.statewriter>"
       QUORVANE_CONFIG_READER="$<TARGET_FILE:quorvane.configreader>"
+      QUORVANE_CLIPBOARD_FILES="$<TARGET_FILE:quorvane.clipboardfiles>"
+      QUORVANE_CONTROL_PANEL="$<TARGET_FILE:quorvane.serverapp>"
       QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/${model}")
     add_dependencies(${target} quorvane.server quorvane.calvenor quorvane.install quorvane.launchertoken quorvane.command
-      quorvane.charts quorvane.reports)
+      quorvane.charts quorvane.reports quorvane.clipboardfiles quorvane.serverapp)
     quorvane_server_data(${target} ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
   # The IDE's case debugs on the fixed port 9222: it alone takes the port's lock, after the discovery.

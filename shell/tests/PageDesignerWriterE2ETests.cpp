@@ -313,7 +313,7 @@ protected:
         fPage->SetClient(fWindow->yrClient());
         fPage->resize(900, 600);
         fPage->show();
-        const QString path = fHomes.path() + QStringLiteral("/Sales/index.mjs");
+        QString path = fHomes.path() + QStringLiteral("/Sales/index.mjs");
         QDir().mkpath(QFileInfo(path).path());
         WriteFile(path, AScript.toUtf8());
         fPage->SetScriptPath(path);

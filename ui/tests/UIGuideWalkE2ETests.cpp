@@ -134,7 +134,7 @@ protected:
         QTest::qWait(1500);
         Click(ADesktop, AWindow, 450, 166);
         Keys(ADesktop, {QStringLiteral("ctrl+r")});
-        const QByteArray search = Reach(ADesktop, {QStringLiteral("Search"), ALabel});
+        QByteArray search = Reach(ADesktop, {QStringLiteral("Search"), ALabel});
         QTest::qWait(1500);
         return search;
     }

@@ -10,14 +10,8 @@
 namespace RecordsViewTests {
 namespace {
 
-class RecordsViewPaintTest : public ::testing::Test {
+class RecordsViewPaintTest : public ShownRecordsViewTest {
 protected:
-    void SetUp() override {
-        fView = std::make_unique<TRecordingRecordsView>();
-        fView->resize(600, 300);
-        fView->show();
-    }
-    void TearDown() override { fView.reset(); }
 
     TcxGridTableViewEx* Grid() const { return fView->GetFocusedDataView()->GridView(); }
 
@@ -42,7 +36,6 @@ protected:
         return {paint(*grid->itemDelegate()), paint(plain)};
     }
 
-    std::unique_ptr<TRecordingRecordsView> fView;
 };
 
 TEST_F(RecordsViewPaintTest, CellsLookAsTheStyleDrawsThem) {

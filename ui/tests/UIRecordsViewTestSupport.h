@@ -136,4 +136,17 @@ protected:
 
 using AttributesMaskTests::Thrown;
 
+// A records view shown at 600 by 300 for each test.
+class ShownRecordsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fView = std::make_unique<TRecordingRecordsView>();
+        fView->resize(600, 300);
+        fView->show();
+    }
+    void TearDown() override { fView.reset(); }
+
+    std::unique_ptr<TRecordingRecordsView> fView;
+};
+
 } // namespace RecordsViewTests

@@ -12,14 +12,8 @@
 namespace RecordsViewTests {
 namespace {
 
-class RecordsViewTest : public ::testing::Test {
+class RecordsViewTest : public ShownRecordsViewTest {
 protected:
-    void SetUp() override {
-        fView = std::make_unique<TRecordingRecordsView>();
-        fView->resize(600, 300);
-        fView->show();
-    }
-    void TearDown() override { fView.reset(); }
 
     static TVariant ListOf(std::initializer_list<const char*> ANames) {
         TVariant list = TVariant::CreateArray(varVariant, 0, int32_t(ANames.size()) - 1);
@@ -35,7 +29,6 @@ protected:
     TDataRecordsView_Level* Top(int32_t AIndex) const { return fView->RootLevel()->SubLevels().Get(AIndex); }
 
     static inline std::vector<TRef<TUIAttribute>> fKeep;
-    std::unique_ptr<TRecordingRecordsView> fView;
 };
 
 // ----- source and fields -----

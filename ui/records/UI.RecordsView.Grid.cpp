@@ -93,16 +93,33 @@ void TcxGridCellDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& 
         QTextOption layout(Qt::AlignLeft);
         layout.setWrapMode(QTextOption::ManualWrap);
         layout.setTextDirection(option.direction);
-        // A text that may not fit is elided first (a text that fits stays as it is), one that
-        // surely fits is laid out at once.
+        const auto laidOutText = [&](const QString& AShown) {
+            QStaticText shown(AShown);
+            shown.setTextFormat(Qt::PlainText);
+            shown.setTextOption(layout);
+            shown.prepare(QTransform(), option.font);
+            return shown;
+        };
+        // What is shown is the text elided as the font measures it (a text that fits stays as it
+        // is). A text that surely fits is laid out at once. Of the others, one that its
+        // characters' own advances (kerning left out) make wider than its place is elided first
+        // and laid out once shortened; any other is laid out as it stands and elided (and laid
+        // out again) only when it proves wider than its place, or when it ends in blanks, which
+        // its laid-out width leaves out. The estimate only picks the order of the work: what is
+        // shown is the same either way.
         const QFontMetrics metrics(option.font);
-        const bool fits = qsizetype(metrics.maxWidth()) * text.size() <= area.width();
-        QStaticText shown(fits || option.textElideMode == Qt::ElideNone
-                              ? text
-                              : metrics.elidedText(text, option.textElideMode, area.width()));
-        shown.setTextFormat(Qt::PlainText);
-        shown.setTextOption(layout);
-        shown.prepare(QTransform(), option.font);
+        const bool fits =
+            option.textElideMode == Qt::ElideNone || qsizetype(metrics.maxWidth()) * text.size() <= area.width();
+        QStaticText shown;
+        if (!fits && EstimatedWidth(text, option.font) > qreal(area.width())) {
+            shown = laidOutText(metrics.elidedText(text, option.textElideMode, area.width()));
+        } else {
+            shown = laidOutText(text);
+            if (!fits && (shown.size().width() > area.width() || text.back().isSpace()))
+                if (const QString elided = metrics.elidedText(text, option.textElideMode, area.width());
+                    elided != text)
+                    shown = laidOutText(elided);
+        }
         laidOut->Shown = std::move(shown);
         fTexts.insert(text, laidOut);
     }
@@ -125,6 +142,21 @@ void TcxGridCellDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& 
         x += (area.width() - size.width()) / 2;
     APainter->drawStaticText(QPointF(x, line.top()), laidOut->Shown);
     APainter->restore();
+}
+
+qreal TcxGridCellDelegate::EstimatedWidth(const QString& AText, const QFont& AFont) const {
+    if (fAdvancesFont != AFont || fAdvances.empty()) {
+        const QFontMetricsF metrics(AFont);
+        fAdvances.resize(0x7F - 0x20);
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            fAdvances[c - 0x20] = metrics.horizontalAdvance(QChar(c));
+        fWidestAdvance = metrics.maxWidth();
+        fAdvancesFont = AFont;
+    }
+    qreal width = 0;
+    for (const QChar c : AText)
+        width += c.unicode() >= 0x20 && c.unicode() < 0x7F ? fAdvances[c.unicode() - 0x20] : fWidestAdvance;
+    return width;
 }
 
 // ----- TcxGridFooter -----
@@ -414,10 +446,19 @@ void TcxGridTableViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem&
             const int x = columnViewportPosition(c) + columnWidth(c) - 1;
             lines.append(QLine(x, AOption.rect.top(), x, AOption.rect.bottom()));
         }
-        APainter->save();
-        APainter->setPen(palette().color(QPalette::Midlight));
-        APainter->drawLines(lines.constData(), int(lines.size()));
-        APainter->restore();
+        const QColor color = palette().color(QPalette::Midlight);
+        if (APainter->deviceTransform().type() <= QTransform::TxTranslate &&
+            !APainter->testRenderHint(QPainter::Antialiasing)) {
+            // On whole device pixels a one-pixel line covers the pixels a one-pixel wide
+            // rectangle over it does; filling those is cheaper than stroking.
+            for (const QLine& line : lines)
+                APainter->fillRect(QRect(line.p1(), line.p2()), color);
+        } else {
+            APainter->save();
+            APainter->setPen(color);
+            APainter->drawLines(lines.constData(), int(lines.size()));
+            APainter->restore();
+        }
     }
     // Among selected rows of persistent multi-select the focused row keeps its frame.
     if (!fPersistentMultiSelect || fCellSelect || !currentIndex().isValid() || AIndex.row() != currentIndex().row() ||

@@ -132,6 +132,13 @@ private:
     // By text, so that a value that repeats is laid out once; an entry laid out for another font,
     // width or alignment is laid out again.
     mutable QCache<QString, TLaidOutText> fTexts{4096};
+    // A text's width from its characters' advances in the font, kerning left out (the font's
+    // widest advance for a character beyond printable ASCII); the advances are measured once for
+    // the font last asked about.
+    qreal EstimatedWidth(const QString& AText, const QFont& AFont) const;
+    mutable QFont fAdvancesFont;
+    mutable std::vector<qreal> fAdvances;
+    mutable qreal fWidestAdvance = 0;
 };
 
 // The footer of a table view: one summary text under each column that has one.

@@ -1,6 +1,7 @@
 // The records view's cells as its grid paints them: each text as the style would draw it (left,
-// right-aligned numbers, elided, selected), a changed value painted anew, and scrolling and
-// repainting many records that lays each text out once.
+// right-aligned numbers, elided, selected), texts of every length elided as the style elides
+// them, a changed value painted anew, and scrolling and repainting many records that lays each
+// text out once.
 #include "ui/tests/UIRecordsViewTestSupport.h"
 
 #include <QHeaderView>
@@ -54,6 +55,29 @@ TEST_F(RecordsViewPaintTest, CellsLookAsTheStyleDrawsThem) {
     for (const auto& c : cases) {
         const auto [shown, styled] = Paint(grid->model()->index(c.Row, c.Column));
         EXPECT_TRUE(UITests::SameImage(shown, styled, QStringLiteral("records-view-cell"))) << c.What;
+    }
+}
+
+TEST_F(RecordsViewPaintTest, TextsOfEveryLengthAreElidedAsTheStyleElidesThem) {
+    // Every length of one text, from one that surely fits through those about as wide as the
+    // column to one far too long, then texts whose blanks or characters beyond ASCII its own
+    // measure of a text's width does not know as the font does.
+    const QString text = QStringLiteral("Wavy fjord: Tax AV iiii WWWW 1234567890 and more");
+    QStringList texts;
+    for (qsizetype length = 1; length <= text.size(); ++length)
+        texts << text.left(length);
+    texts << QStringLiteral("Name of it   ") << QStringLiteral("Name of a record       ")
+          << QStringLiteral("Grüße aus Zürich") << QStringLiteral("Ωμέγα και άλφα, αρκετά μακρύ")
+          << QStringLiteral("ﬁne ﬂow ǅ");
+    TRef<TTestRecords> set = NewSet({{"ID"}, {"NAME"}}, int32_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        set->Get(int32_t(i))->SetValueByIndex(1, TVariant(texts[i]));
+    fView->SetSource(Of(set.get()));
+    TcxGridTableViewEx* grid = Grid();
+    grid->header()->resizeSection(1, 90);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto [shown, styled] = Paint(grid->model()->index(int(i), 1));
+        EXPECT_TRUE(UITests::SameImage(shown, styled, QStringLiteral("records-view-elided-cell"))) << texts[i].toStdString();
     }
 }
 

@@ -195,6 +195,8 @@ int32_t TDataRecordsView_DataView::RecordCount() const {
 }
 
 TVariant TDataRecordsView_DataView::Record(int32_t AIndex) const {
+    // The subscribed set is the one the records hold: read from it without finding it again.
+    if (fSet) return AIndex >= 0 && AIndex < fSet->Count() ? UIScript::VariantOf(fSet->Get(AIndex)) : TVariant();
     return Rows::Get(fRecords, AIndex);
 }
 
@@ -290,7 +292,7 @@ TVariant TDataRecordsView_DataView::RecordValue(TRecord* ARecord, TRecordsView_C
 
 TVariant TDataRecordsView_DataView::CellValue(int32_t ARow, TRecordsView_Column* AColumn) const {
     TRecordsViewStructure* structure = GetViewStructure();
-    if (TRecords* set = Rows::AsRecords(fRecords)) {
+    if (TRecords* set = fSet) {
         if (ARow < 0 || ARow >= set->Count()) return {};
         TRecord* record = set->Get(ARow);
         if (structure && !structure->IndexesSynced) const_cast<TRecordsViewStructure*>(structure)->SyncIndexes(From(record));
@@ -600,8 +602,8 @@ void TDataRecordsView_DataView::DrawIndicatorCell(QPainter* APainter, const QRec
     APainter->restore();
 }
 
-QVariant TDataRecordsView_DataView::CellStyle(int32_t ARecordIndex, TRecordsView_Column* AColumn,
-                                              int32_t AVisualIndex, int ARole) const {
+std::array<QVariant, 3> TDataRecordsView_DataView::CellStyles(int32_t ARecordIndex, TRecordsView_Column* AColumn,
+                                                              int32_t AVisualIndex) const {
     TDataRecordsViewStyles& styles = fPanel->Styles();
     TcxStyleEx* style = &styles.ContentStyle();
     const TVariant element = Record(ARecordIndex);
@@ -616,18 +618,29 @@ QVariant TDataRecordsView_DataView::CellStyle(int32_t ARecordIndex, TRecordsView
     }
     TRecordsViewStructure* structure = GetViewStructure();
     const int32_t access = structure && structure->MonitorUserAccess ? AccessStatus(element) : 1;
-    switch (ARole) {
-    case Qt::FontRole: {
-        if (access != 0 && access != 2 && !own) return {};
+    std::array<QVariant, 3> result;
+    if (access == 0 || access == 2 || own) {
         QFont font = style->Font;
         if (access == 0 || access == 2) font.setBold(true);
-        return font;
+        result[0] = font;
     }
+    if (access == 2)
+        result[1] = QVariant::fromValue(QColor(139, 0, 0));
+    else if (own)
+        result[1] = QVariant::fromValue(style->TextColor);
+    if (own) result[2] = QVariant::fromValue(style->Color);
+    return result;
+}
+
+QVariant TDataRecordsView_DataView::CellStyle(int32_t ARecordIndex, TRecordsView_Column* AColumn,
+                                              int32_t AVisualIndex, int ARole) const {
+    switch (ARole) {
+    case Qt::FontRole:
+        return CellStyles(ARecordIndex, AColumn, AVisualIndex)[0];
     case Qt::ForegroundRole:
-        if (access == 2) return QVariant::fromValue(QColor(139, 0, 0));
-        return own ? QVariant::fromValue(style->TextColor) : QVariant();
+        return CellStyles(ARecordIndex, AColumn, AVisualIndex)[1];
     case Qt::BackgroundRole:
-        return own ? QVariant::fromValue(style->Color) : QVariant();
+        return CellStyles(ARecordIndex, AColumn, AVisualIndex)[2];
     default:
         return {};
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -396,6 +397,40 @@ QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
         return fDataView->CellStyle(record, column, AIndex.row(), ARole);
     default:
         return {};
+    }
+}
+
+void TRecordsViewModel::multiData(const QModelIndex& AIndex, QModelRoleDataSpan ARoleDataSpan) const {
+    TRecordsView_Column* column = AIndex.isValid() ? Column(AIndex.column()) : nullptr;
+    const int32_t record = column ? RecordOf(AIndex) : -1;
+    if (record < 0) {
+        for (QModelRoleData& roleData : ARoleDataSpan)
+            roleData.setData(data(AIndex, roleData.role()));
+        return;
+    }
+    std::optional<std::array<QVariant, 3>> styles;
+    for (QModelRoleData& roleData : ARoleDataSpan) {
+        const int role = roleData.role();
+        switch (role) {
+        case Qt::DisplayRole:
+            roleData.setData(DisplayText(record, column));
+            break;
+        case Qt::TextAlignmentRole:
+            roleData.setData(QVariant::fromValue(column->Alignment() | Qt::AlignVCenter));
+            break;
+        case RecordIndexRole:
+            roleData.setData(record);
+            break;
+        case Qt::FontRole:
+        case Qt::ForegroundRole:
+        case Qt::BackgroundRole:
+            if (!styles) styles = fDataView->CellStyles(record, column, AIndex.row());
+            roleData.setData((*styles)[role == Qt::FontRole ? 0 : role == Qt::ForegroundRole ? 1 : 2]);
+            break;
+        default:
+            roleData.setData(data(AIndex, role));
+            break;
+        }
     }
 }
 

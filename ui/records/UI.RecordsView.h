@@ -42,6 +42,7 @@
 #include <QStyledItemDelegate>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -439,6 +440,9 @@ public:
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
+    // The roles a cell is painted with at once: a record cell's font, text and background colours
+    // come from one reading of its style.
+    void multiData(const QModelIndex& AIndex, QModelRoleDataSpan ARoleDataSpan) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
     bool canFetchMore(const QModelIndex& AParent) const override;
@@ -688,6 +692,9 @@ public:
     Qt::Alignment ColumnAlignment(int AColumn) const override;
     // A cell's font, text or background colour (Qt's roles), or none for the view's own.
     QVariant CellStyle(int32_t ARecordIndex, TRecordsView_Column* AColumn, int32_t AVisualIndex, int ARole) const;
+    // A cell's font, text colour and background (Qt::FontRole, Qt::ForegroundRole and
+    // Qt::BackgroundRole, in that order) from one reading of its style.
+    std::array<QVariant, 3> CellStyles(int32_t ARecordIndex, TRecordsView_Column* AColumn, int32_t AVisualIndex) const;
 
     TRecordsViewStructure* GetViewStructure() const;
     TDataRecordsView_Level* Level() const { return fLevel; }

@@ -39,7 +39,11 @@ void TIDEWindow::Process_Debugger_Paused(const QString& AMessage) {
                         if (const auto it = _script_Id2Url.find(frame->scriptId); it != _script_Id2Url.end())
                             frame->url = it->second;
                 }
+                // A runner's encrypted module copy is no file to show: the frame is shown by its
+                // URL and the engine's source.
                 if (!frame->url.isEmpty()) frame->path = SmartUrlToFilePath(frame->url);
+                if (!frame->path.isEmpty() && QFileInfo(frame->path).isFile() && !IsScriptTextFile(frame->path))
+                    frame->path.clear();
                 if (_paused_stack->Count() != 1) continue;
                 const TValue* scopes = Array(item, "scopeChain");
                 if (!scopes) continue;
@@ -92,7 +96,7 @@ void TIDEWindow::Process_Source(int32_t AIndex) {
         editor->MakeRowVisible(editor->GetCaretRow());
     }
     const TRef<IWebSocketClient> client = fLink->WebClient();
-    if (frame->scriptId != -1 && frame->source.isEmpty() && (frame->path.isEmpty() || !QFileInfo(frame->path).isFile()) &&
+    if (frame->scriptId != -1 && frame->source.isEmpty() && !IsScriptTextFile(frame->path) &&
         TIDEDebuggerLink::IsConnected(client)) {
         const int32_t id = fLink->NextId();
         fLink->_requests->getScriptSourceAdd(id, frame.get());

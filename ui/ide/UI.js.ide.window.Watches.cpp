@@ -471,7 +471,11 @@ bool TIDEWindow::WatchTreeKey(QKeyEvent* AEvent) {
     case Qt::Key_Right:
     case Qt::Key_Plus: return WatchExpansionRefused(WatchTreeView_->currentItem());
     case Qt::Key_Asterisk: return !_paused;
-    case Qt::Key_F2: WatchEdit(); return true;
+    case Qt::Key_F2:
+        // Ctrl+F2 and the like are the app's commands (Stop), not Edit Watch.
+        if ((AEvent->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        WatchEdit();
+        return true;
     case Qt::Key_Delete: WatchDelete(); return true;
     case Qt::Key_X:
         if (!ctrl) return false;

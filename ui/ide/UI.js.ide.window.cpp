@@ -14,6 +14,7 @@
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.MainThread.h"
@@ -406,6 +407,16 @@ QString TIDEWindow::GetRelativePath(const QString& APath) {
     return info.dir().dirName() + QLatin1Char('/') + info.fileName();
 }
 
+bool TIDEWindow::IsScriptTextFile(const QString& APath) {
+    if (APath.isEmpty()) return false;
+    QFile file(APath);
+    if (!QFileInfo(APath).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray marker(TQuorvaneJS::kEncryptedMarker);
+    QByteArray head = file.read(marker.size() + 3);
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    return !head.startsWith(marker);
+}
+
 TJavaScriptEditor* TIDEWindow::GetEditor(int32_t AScriptId, const QString& APath, const QString& AUrl,
                                          const QString& ASource) {
     TJavaScriptEditor* editor = nullptr;
@@ -427,11 +438,11 @@ TJavaScriptEditor* TIDEWindow::GetEditor(int32_t AScriptId, const QString& APath
     if (editor->GetIsEmpty()) {
         if (!ASource.isEmpty()) {
             editor->SetScript(ASource);
-        } else if (!APath.isEmpty() && QFileInfo(APath).isFile()) {
+        } else if (IsScriptTextFile(APath)) {
             editor->SetScript(ReadUtf8(APath));
         } else if (!AUrl.isEmpty()) {
             const QString path = SmartUrlToFilePath(AUrl);
-            if (path != AUrl && QFileInfo(path).isFile()) editor->SetScript(ReadUtf8(path));
+            if (path != AUrl && IsScriptTextFile(path)) editor->SetScript(ReadUtf8(path));
         }
         editor->Invalidate();
     }

@@ -151,6 +151,9 @@ public:
     QString GetCaption(const QString& APath, const QString& AUrl, int32_t AScriptId) const;
     // The file's folder name, "/" and its name: "b/main.js".
     static QString GetRelativePath(const QString& APath);
+    // A file on disk whose text is the script: an app module cached encrypted for a runner outside
+    // developer mode is no such file, its text comes from the engine.
+    static bool IsScriptTextFile(const QString& APath);
 
     // ----- opening -----
     // An app (its main file), a document file, or a list of them (the first activated); anything

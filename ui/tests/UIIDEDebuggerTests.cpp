@@ -6,6 +6,8 @@
 #include "ui/framework/UI.PageControl.h"
 #include "ui/framework/UI.VisualPanel.h"
 
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
+
 #include "Common/Common.Environment.h"
 #include "Common/Common.IniFile.h"
 #include "Common/Common.Settings.h"
@@ -296,6 +298,38 @@ TEST(IDEDebugger, APauseShowsItsFramesAndFetchesTheSourcesThatAreNoFiles) {
     EXPECT_EQ(s.Ide.Errors.size(), 1U);
     s.Ide.Window->DebugStop(false);
     EXPECT_EQ(tabs->PageCount(), 2) << "the fetched source's tab closes with the session";
+}
+
+// A console runner outside developer mode caches an app's module encrypted: the paused frame's
+// file is no text to show, so its tab takes the engine's source, also when the tab is opened again.
+TEST(IDEDebugger, AModuleCachedEncryptedIsShownFromTheEnginesSource) {
+    TDebugSession s;
+    s.Start();
+    QTemporaryDir dir;
+    const QString cached = dir.path() + QStringLiteral("/Walk/index.mjs");
+    QDir().mkpath(QFileInfo(cached).path());
+    QFile file(cached);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(TQuorvaneJS::kEncryptedMarker) + "q2V7xZ0bUu3Lk9Jm");
+    file.close();
+    const QString url = FileNameToUriWideStr(cached);
+    s.Peer.ClearReceived();
+    s.Pause({Frame(QStringLiteral("tick"), url, 40, 3, 2)});
+    ASSERT_TRUE(s.Peer.WaitFor(QStringLiteral("Debugger.getScriptSource")));
+    const QJsonObject request = s.Peer.Last(QStringLiteral("Debugger.getScriptSource"));
+    EXPECT_EQ(request.value("params").toObject().value("scriptId"), QJsonValue(QStringLiteral("40")));
+    const QString source = QStringLiteral("let count = 0;\nfunction tick() {\n  const x = 1;\n  count += x;\n}\n");
+    s.Peer.Answer(request.value("id").toInt(), {{QStringLiteral("scriptSource"), source}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Ide.Window->ActiveEditor()->GetScript() == source; }, 5000))
+        << s.Ide.Window->ActiveEditor()->GetScript().left(60).toStdString();
+    EXPECT_EQ(s.Ide.Window->ActiveEditor()->GetCaretRow(), 3);
+    EXPECT_EQ(s.Ide.Window->PausedLineNumber(), 3);
+    // The next pause in the same script fetches nothing again and keeps the engine's text.
+    s.Peer.ClearReceived();
+    s.Pause({Frame(QStringLiteral("tick"), url, 40, 2, 0)});
+    EXPECT_EQ(s.Ide.Window->ActiveEditor()->GetScript(), source);
+    EXPECT_EQ(s.Peer.Count(QStringLiteral("Debugger.getScriptSource")), 0);
+    s.Ide.Window->DebugStop(false);
 }
 
 TEST(IDEDebugger, BreakpointsToggleByLineAndKeepTheirFiles) {

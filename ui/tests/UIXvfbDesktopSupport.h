@@ -51,16 +51,17 @@ protected:
         AServer.SetSystemName(QStringLiteral("Quorvane"));
         Base::Prepare(AServer);
     }
-    // An app of kind "A" of the one module "index.mjs", saved below the start app, the root of the
-    // navigation, where the desktop finds it.
-    void SaveAppBelowStart(const QString& AName, const QString& ALabel, const QByteArray& AModule) {
+    // An app of kind "A" of the one module "index.mjs", saved below the start app (or the app
+    // AParent names), the root of the navigation, where the desktop finds it.
+    void SaveAppBelowStart(const QString& AName, const QString& ALabel, const QByteArray& AModule,
+                           const QString& AParent = QStringLiteral("Desk.Start")) {
         const TRef<TApplications> apps(new TApplications(this->fRoot->Session()));
         apps->Open();
         auto* app = static_cast<TApplication*>(apps->Add());
         app->SetName(AName);
         app->SetLabel(ALabel);
         app->SetKind(QStringLiteral("A"));
-        app->SetParentApp(apps->GetByName(QStringLiteral("Desk.Start")));
+        app->SetParentApp(apps->GetByName(AParent));
         const QString source = this->fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
         QDir().mkpath(QFileInfo(source).path());
         WriteFile(source, AModule);

@@ -13,13 +13,15 @@
 # records, keeps a refused one and asks before its page closes.
 # The guide's walk (docs/DESKTOP.md) goes from the dashboard through the designer, the default
 # search and editor, a document class's file in the viewer and its properties to the example's
-# installation, its board and the control panel, in the light and the dark style.
+# installation, its board and the control panel, in the light and the dark style. The IDE's walk
+# starts it with "-ide" on an app, sets a breakpoint from the keyboard, stops the console runner's
+# debugged run there, adds and expands a watch, resumes and stops.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
     UIPropertiesE2ETests.cpp UISearchE2ETests.cpp UIDashboardE2ESupport.h UIEditorE2ETests.cpp
-    UIGuideWalkE2ETests.cpp
+    UIGuideWalkE2ETests.cpp UIIDEWalkE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts

@@ -70,7 +70,62 @@ function iconNamed(name) {
   return '';
 }
 
+// The IDE's page of a session started with "-ide": the apps' scripts in editor tabs (the navigation
+// hands it the app or the file a user opens), the call stack and the watches while a debugger
+// session runs, and the IDE's commands in the tool bar and the IDE and Debug menus.
+class IDEPage extends PageView {
+  constructor(app) {
+    super(app);
+    this.caption = 'IDE';
+    this.name = 'ide';
+    this.view = new IDEView(this);
+    this.view.name = 'ideView';
+    this.view.align = Align.Client;
+  }
+
+  get commands() {
+    const view = this.view;
+    return [
+      { group: 'IDE', label: 'Save', shortcut: 'Ctrl+S', icon: 'save', command: () => view.save() },
+      { group: 'IDE', label: 'Check Out', command: () => view.modify() },
+      { group: 'IDE', label: 'Revert', command: () => view.revert() },
+      { group: 'IDE', label: 'Deploy', command: () => view.deploy() },
+      { group: 'IDE', label: 'Close Script', shortcut: 'Ctrl+W', command: () => view.closeActive() },
+      { group: 'Debug', label: 'Toggle Breakpoint', shortcut: 'F5', command: () => view.toggleBreakpoint() },
+      { group: 'Debug', label: 'Run', shortcut: 'F9', command: () => view.resume() },
+      { group: 'Debug', label: 'Pause', command: () => view.pause() },
+      { group: 'Debug', label: 'Step Over', shortcut: 'F8', command: () => view.stepOver() },
+      { group: 'Debug', label: 'Step Into', shortcut: 'F7', command: () => view.stepInto() },
+      { group: 'Debug', label: 'Step Out', shortcut: 'Shift+F8', command: () => view.stepOut() },
+      { group: 'Debug', label: 'Stop', shortcut: 'Ctrl+F2', command: () => view.stop() },
+      { group: 'Debug', label: 'Detach', command: () => view.detach() },
+    ];
+  }
+}
+
 export class Dashboard extends App {
+  // In a session started with "-ide" the IDE page is this app's IDE: the desktop hands it what the
+  // navigation opens ("Source") and a second "-ide" start's request ("startDebugger").
+  get ide() {
+    return this.idePage && !this.idePage.disposed ? this : undefined;
+  }
+
+  Source(item) {
+    const page = this.openIDE();
+    page.view.source = item;
+  }
+
+  startDebugger() {
+    this.openIDE().view.start();
+  }
+
+  // The IDE's page, made when missing, in front.
+  openIDE() {
+    if (!this.idePage || this.idePage.disposed) this.idePage = new IDEPage(this);
+    this.idePage.show();
+    return this.idePage;
+  }
+
   run() {
     // Every app without a parent stands for the root, this one: what packages bring lists below it.
     UI.navigation.source = App.select();
@@ -153,6 +208,10 @@ export class Dashboard extends App {
     }
     if (env.user?.isAdministrator) this.adminCorner(page);
     page.show();
+    if (env.isIDE) {
+      this.openIDE();
+      return;
+    }
     // The first tile takes the keys once the page shows.
     const first = Object.values(this.tiles)[0]?.button;
     if (first) setTimeout(() => {

@@ -1,0 +1,162 @@
+// The IDE in the real program under Xvfb against the real server program on a fresh set-up,
+// walked with xdotool's keys and clicks as a user does: "-ide -app Debug.Walk" opens the
+// dashboard's IDE page with the app's module, a breakpoint is set on a row from the keyboard, the
+// console runner started with "-debug" in the desktop's own home takes the session that F9 starts
+// (its copy of the module is cached encrypted: the IDE shows the engine's text), the paused row's
+// bar stands on the breakpoint's row on the screen, a watch x["k"] added from the watch tree's menu
+// is expanded, and once stopped with Ctrl+F2 the runner has ended and the watches file holds the
+// escaped expression expanded.
+#include "ui/tests/UIDashboardE2ESupport.h"
+#include "ui/tests/UIXvfbDesktopSupport.h"
+
+#include "Common/Common.Crypto.h"
+
+#include <QDirIterator>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace DashboardTests;
+
+// The debugged module: the breakpoint goes on "count = count + x.k.a;" (row 3 counted from 0),
+// where x is in scope.
+const QByteArray SModule = "let count = 0;\n"
+                           "function tick(step) {\n"
+                           "  const x = { k: { a: step, b: 'two' } };\n"
+                           "  count = count + x.k.a;\n"
+                           "  return count;\n"
+                           "}\n"
+                           "export class Walk extends App {\n"
+                           "  async run() { await new Promise(() => setInterval(() => tick(1), 50)); }\n"
+                           "}\n";
+constexpr int SBreakRow = 3;
+
+// The rows of the picture with a run of pixels of the colour at least AMinRun long right of AFromX.
+QList<int> RowsWith(const QImage& AScreen, QRgb AColour, int AFromX, int AMinRun) {
+    QList<int> rows;
+    for (int y = 0; y < AScreen.height(); ++y) {
+        int run = 0;
+        for (int x = std::max(0, AFromX); x < AScreen.width() && run < AMinRun; ++x)
+            run = (AScreen.pixel(x, y) & 0xFFFFFF) == (AColour & 0xFFFFFF) ? run + 1 : 0;
+        if (run >= AMinRun) rows << y;
+    }
+    return rows;
+}
+
+class IDEWalkE2ETest : public DashboardDesktopE2ETest {
+protected:
+    void SetUp() override {
+        DashboardDesktopE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        // Below the dashboard, the root of the navigation.
+        SaveAppBelowStart(QStringLiteral("Debug.Walk"), QStringLiteral("Walk"), SModule,
+                          QStringLiteral("System.Dashboard"));
+        ShotsInto("QUORVANE_IDE_SHOTS");
+    }
+    void TearDown() override {
+        DashboardDesktopE2ETest::TearDown();
+        if (fRunner.joinable()) fRunner.join();
+    }
+    // The rows of the screen under the paused row's dark red bar.
+    QList<int> PausedBar() const { return RowsWith(ScreenOf(fScreen), qRgb(128, 0, 0), 0, 200); }
+    // The console runner with "-debug" on the app, in the desktop's home; on a thread of its own.
+    void StartRunner() {
+        QList<std::pair<QString, QString>> environment{
+            {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/jsbridge/tests/lsan.supp")}};
+        for (const auto& [name, value] : HomeEnvironment(fDesk))
+            environment << std::pair(name, value);
+        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
+                                    EncodeLoginToken(QStringLiteral("root"), Server->RootPassword),
+                                    QStringLiteral("-app"), QStringLiteral("Debug.Walk"), QStringLiteral("-debug")};
+        fRunner = std::thread([this, arguments, environment] {
+            TToolOptions options;
+            options.MergeErrors = true;
+            options.TimeoutMs = 240000;
+            options.Environment = {environment.begin(), environment.end()};
+            const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, options);
+            fRunnerOutput = run.Output;
+            fRunnerEnded = true;
+        });
+    }
+    // The file the IDE wrote its watches into, below the desktop's home; empty when none.
+    QString WatchesFile() const {
+        QDirIterator found(fDesk, {QStringLiteral("watches")}, QDir::Files, QDirIterator::Subdirectories);
+        return found.hasNext() ? found.next() : QString();
+    }
+
+    std::thread fRunner;
+    QByteArray fRunnerOutput;
+    std::atomic<bool> fRunnerEnded = false;
+};
+
+TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscaped) {
+    StartDesktop({QStringLiteral("-ide"), QStringLiteral("-app"), QStringLiteral("Debug.Walk")});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("IDE"))).isEmpty(); }, 60000);
+    if (!shown) Shot(QStringLiteral("0-failed"));
+    ASSERT_TRUE(shown) << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
+                      QStringLiteral("800")});
+    XDoTool(desktop, {QStringLiteral("windowmove"), QString::fromLatin1(window), QStringLiteral("0"),
+                      QStringLiteral("0")});
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    // The desktop handed the app to the IDE page, which opened its module in a tab.
+    QTest::qWait(2000);
+    Shot(QStringLiteral("0-opened"));
+
+    // The caret into the module's text with a click, onto the row with the keys, and F5.
+    Click(desktop, window, 800, 300);
+    Keys(desktop, {QStringLiteral("ctrl+Home")});
+    for (int row = 0; row < SBreakRow; ++row)
+        Keys(desktop, {QStringLiteral("Down")});
+    Keys(desktop, {QStringLiteral("F5")});
+    QList<int> marker;
+    ASSERT_TRUE(WaitFor([&] { return !(marker = RowsWith(ScreenOf(fScreen), qRgb(255, 0, 0), 0, 6)).isEmpty(); },
+                        10000))
+        << "no breakpoint marker on the screen" << Outputs();
+    Shot(QStringLiteral("1-breakpoint"));
+
+    // F9 starts the session once the runner listens; a pause elsewhere (the first statement) goes
+    // on with F9 until the paused row's dark red bar covers the breakpoint's row.
+    StartRunner();
+    const auto onBreakpoint = [&] {
+        const QList<int> bar = PausedBar();
+        return !bar.isEmpty() && bar.contains(marker.value(marker.size() / 2));
+    };
+    bool stopped = false;
+    for (int tries = 0; tries < 12 && !stopped && !fRunnerEnded; ++tries) {
+        Keys(desktop, {QStringLiteral("F9")});
+        stopped = WaitFor(onBreakpoint, 10000);
+    }
+    Shot(QStringLiteral("2-paused"));
+    ASSERT_TRUE(stopped) << Outputs() << fRunnerOutput.toStdString();
+
+    // The watch from the watch tree's menu (right of the call stack, at the window's foot), typed
+    // into its row, and expanded with Right.
+    Click(desktop, window, 1000, 700, 3);
+    Keys(desktop, {QStringLiteral("a")});
+    Type(desktop, QStringLiteral("x[\"k\"]"));
+    Keys(desktop, {QStringLiteral("Return")});
+    QTest::qWait(1500);
+    Keys(desktop, {QStringLiteral("Right")});
+    QTest::qWait(1500);
+    Shot(QStringLiteral("3-watch"));
+    SaveScreenShot(desktop, window, QStringLiteral("ide-walk"));
+
+    // Ctrl+F2 stops the session at the pause: the runner ends and the watches are written.
+    Keys(desktop, {QStringLiteral("ctrl+F2")});
+    const bool ended = WaitFor([&] { return fRunnerEnded.load(); }, 30000);
+    Shot(QStringLiteral("4-stopped"));
+    ASSERT_TRUE(ended) << Outputs();
+    QString watches;
+    ASSERT_TRUE(WaitFor([&] { return !(watches = WatchesFile()).isEmpty(); }, 10000));
+    const QByteArray text = ReadFile(watches);
+    EXPECT_TRUE(text.contains("Expression=\"x[\\\"k\\\"]\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Expand=1") || text.contains("Expand=true")) << text.toStdString();
+}
+
+} // namespace

@@ -78,6 +78,8 @@ bool TIDEWindow::Process_Debugger_BreakpointSet(int32_t AId, const QString& AMes
             breakpoint->columnNumber = Int(*location, "columnNumber", breakpoint->columnNumber);
             breakpoint->verified = true;
         }
+        // Toggled off while its answer was on the way: the engine's breakpoint goes too.
+        if (_breakpoints->IndexOf(breakpoint.get()) < 0) Process_RemoveBreakpoint(breakpoint.get());
     }
     if (TJavaScriptEditor* editor = ActiveEditor()) editor->Invalidate();
     return true;
@@ -138,6 +140,10 @@ void TIDEWindow::LoadBreakpoints(const QString& APath, const QString& AUrl) {
         const int32_t column = ini.ReadInteger(section, QStringLiteral("Column"), 0);
         TBreakPoint* breakpoint = _breakpoints->Get(url, line, column);
         if (breakpoint) {
+            // Set already in this session (its start sets every breakpoint once): the engine
+            // refuses a second one at the place, with no id in its answer, so the one it holds
+            // goes first; else the breakpoint could never be removed again.
+            Process_RemoveBreakpoint(breakpoint);
             breakpoint->id.clear();
             breakpoint->scriptId = -1;
             breakpoint->verified = false;

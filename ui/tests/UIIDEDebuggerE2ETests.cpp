@@ -230,6 +230,71 @@ TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStop
 
 }
 
+// A breakpoint toggled off at its pause is gone from the run: resumed, the timer runs on.
+TEST_F(IDEDebuggerE2ETest, ABreakpointToggledOffDuringTheSessionStopsNoMore) {
+    int exitCode = -1;
+    StartRunner(exitCode);
+    const QString module = CachedModule();
+    const QString url = FileNameToUriWideStr(module);
+    IDEDebuggerTest::TWindow ide(9222);
+    TIDEWindow& window = *ide.Window;
+    TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
+    ASSERT_NE(editor, nullptr);
+    editor->SetCaretRow(SBreakRow);
+    editor->SetCaretCol(0);
+    window.ToggleBreakpoint();
+    const bool paused = Connect(ide) && PauseAt(ide, url, SBreakRow);
+    if (!paused) StopRunner(ide);
+    ASSERT_TRUE(paused) << Reported(ide) << RunnerOutput().left(3000).toStdString();
+    // The script's parse set the breakpoint again: its answer places it in the script.
+    const auto ids = [&] {
+        std::string text;
+        for (const TBreakPoint* breakpoint : *window.Breakpoints())
+            text += breakpoint->id.toStdString() + " @" + breakpoint->scriptUrl.toStdString() + ":" +
+                    std::to_string(breakpoint->lineNumber) + (breakpoint->verified ? " verified\n" : "\n");
+        return text;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.Breakpoints()->Count() == 1 && window.Breakpoints()->GetObject(0)->verified; }, 10000))
+        << ids();
+    const std::string placed = ids();
+    window.ToggleBreakpoint();
+    ASSERT_EQ(window.Breakpoints()->Count(), 0);
+    window.DebugResume();
+    const bool again = QTest::qWaitFor([&] { return !window.IsPaused(); }, 10000) &&
+                       QTest::qWaitFor([&] { return window.IsPaused(); }, 2000);
+    EXPECT_FALSE(again) << "paused again at " << window.PausedLineNumber() << "; the breakpoints were\n" << placed;
+    window.DebugStop(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RunnerRuns(); }, 30000));
+    Runners.back().join();
+}
+
+// "stop" while the program runs (resumed from its first pause, its timer going) ends the runner
+// as it does at a pause.
+TEST_F(IDEDebuggerE2ETest, StopWhileTheProgramRunsEndsTheRunner) {
+    int exitCode = -1;
+    StartRunner(exitCode);
+    IDEDebuggerTest::TWindow ide(9222);
+    TIDEWindow& window = *ide.Window;
+    const bool paused = Connect(ide) && QTest::qWaitFor([&] { return window.IsPaused() || !RunnerRuns(); }, 60000) &&
+                        window.IsPaused();
+    if (!paused) StopRunner(ide);
+    ASSERT_TRUE(paused) << Reported(ide) << RunnerOutput().left(3000).toStdString();
+    // The start-up stops at a few first statements; resumed until it runs on for a second.
+    bool running = false;
+    for (int tries = 0; tries < 20 && !running; ++tries) {
+        window.DebugResume();
+        running = QTest::qWaitFor([&] { return !window.IsPaused(); }, 10000) &&
+                  !QTest::qWaitFor([&] { return window.IsPaused(); }, 1000);
+    }
+    ASSERT_TRUE(running) << "paused again at " << window.PausedUrl().toStdString() << ':' << window.PausedLineNumber();
+    window.DebugStop(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RunnerRuns(); }, 30000)) << RunnerOutput().left(3000).toStdString();
+    if (RunnerRuns()) StopRunner(ide);
+    Runners.back().join();
+    EXPECT_EQ(exitCode, 0) << RunnerOutput().left(3000).toStdString();
+}
+
 // The runner's debugger serves its own user only: a process of another user finds the port but
 // gets neither the list nor a session at the path the list names, and the runner logs its uid;
 // the IDE of the runner's user attaches as before.

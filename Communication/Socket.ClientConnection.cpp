@@ -26,8 +26,10 @@
 #include <openssl/x509v3.h>
 
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -215,6 +217,49 @@ bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowU
     return ALoopbackPeer || AAllowUnencrypted;
 }
 
+namespace {
+
+// The system's trusted certificates read ahead, until the first TLS connection takes them.
+struct TTrustedCertificates {
+    std::mutex Lock;
+    std::thread Reader;
+    X509_STORE* Store = nullptr;
+    ~TTrustedCertificates() {
+        if (Reader.joinable()) Reader.join();
+        X509_STORE_free(Store);
+    }
+};
+
+TTrustedCertificates& TrustedCertificates() {
+    static TTrustedCertificates certificates;
+    return certificates;
+}
+
+// The certificates read ahead (the caller owns them), or null when none were: the caller's
+// context then reads its own.
+X509_STORE* TakeTrustedCertificates() {
+    TTrustedCertificates& certificates = TrustedCertificates();
+    const std::lock_guard guard(certificates.Lock);
+    if (certificates.Reader.joinable()) certificates.Reader.join();
+    return std::exchange(certificates.Store, nullptr);
+}
+
+} // namespace
+
+void TSocketClientConnection::ReadTrustedCertificatesAhead() {
+    TTrustedCertificates& certificates = TrustedCertificates();
+    const std::lock_guard guard(certificates.Lock);
+    if (certificates.Reader.joinable() || certificates.Store) return;
+    certificates.Reader = std::thread([&certificates] {
+        X509_STORE* store = X509_STORE_new();
+        if (store && X509_STORE_set_default_paths(store) != 1) {
+            X509_STORE_free(store);
+            store = nullptr;
+        }
+        certificates.Store = store;
+    });
+}
+
 struct TSocketClientConnection::TIO {
     boost::asio::io_context Context;
     std::unique_ptr<boost::asio::ssl::context> TLS;
@@ -278,7 +323,10 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
         SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
         context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                              ssl::context::no_sslv3);
-        context->set_default_verify_paths();
+        if (X509_STORE* ahead = TakeTrustedCertificates())
+            SSL_CTX_set_cert_store(context->native_handle(), ahead);
+        else
+            context->set_default_verify_paths();
         if (!fTrustedCertificateFile.isEmpty()) {
             boost::system::error_code ec;
             context->load_verify_file(QFile::encodeName(fTrustedCertificateFile).toStdString(), ec);

@@ -1,5 +1,6 @@
 #include "shell/Calvenor.MainWindow.View.Host.h"
 
+#include "ui/documents/UI.FileViewerSchemes.h"
 #include "ui/framework/UI.Style.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ void* OpenLibrary(const QString& APath) {
     for (const char* suffix : {"", ".so", ".x64.so", ".Win64.so"}) {
         const QString path = folder + name + QLatin1String(suffix);
         if (!QFile::exists(path)) continue;
+        // A host view may draw with the web engine, which takes the shared context at its load.
+        ShareOpenGLContexts();
         if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
             return handle;
     }

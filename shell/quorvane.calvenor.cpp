@@ -19,6 +19,7 @@
 #include "Common/Common.Log.h"
 #include "Common/Common.MainThread.h"
 #include "Common/Common.SysUtils.h"
+#include "Communication/Socket.ClientConnection.h"
 #include "Communication/Socket.ResponseWait.h"
 
 #include <QApplication>
@@ -98,8 +99,10 @@ int main(int argc, char* argv[]) {
     }
 
     // The script engine starts while the style is set up, the login runs and the window is built;
-    // the window's first script waits for it.
+    // the window's first script waits for it. The login's TLS context takes the trusted
+    // certificates read meanwhile.
     Tv8Engine::StartProcessEarly();
+    TSocketClientConnection::ReadTrustedCertificatesAhead();
     SetApplicationDefaults();
     ShowServerWaits();
     int code = 0;

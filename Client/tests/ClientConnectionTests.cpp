@@ -8,6 +8,7 @@
 #include "Common/Common.ServerMessage.h"
 #include "Common/Common.Stream.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -725,6 +726,43 @@ TEST_F(ClientConnectionTest, WhatEachPeerGetsFromTheTLSLayer) {
         WaitFor([] { return false; }, 200);
         EXPECT_EQ(server.Accepted(), row.connections);
     }
+}
+
+// The trusted certificates read ahead stand for the system's: a connection that takes them
+// verifies a certified server and refuses a self-signed one, as one that reads its own does.
+TEST_F(ClientConnectionTest, TheTrustedCertificatesReadAheadAreTheSystemsTrust) {
+    const TTestCertificates& certificates = TTestCertificates::Get();
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(certificates.CA));
+    struct Row {
+        const char* name;
+        QString cert, key;
+        bool readAhead;
+        bool connects;
+    };
+    const std::vector<Row> rows{
+        {"certified server, read ahead", certificates.Leaf, certificates.LeafKey, true, true},
+        {"self-signed, read ahead", certificates.SelfSigned, certificates.SelfSignedKey, true, false},
+        {"certified server, read by the connection", certificates.Leaf, certificates.LeafKey, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.readAhead) TSocketClientConnection::ReadTrustedCertificatesAhead();
+        TFakeServer server([&](TFakeLink& ALink, int) { ALink.Open(); }, row.cert, row.key);
+        auto connection = ConnectionTo(server.Port, QStringLiteral("localhost"));
+        try {
+            connection->Connect();
+            EXPECT_TRUE(row.connects);
+            EXPECT_TRUE(connection->UsingSSL());
+        } catch (const ETLSError& e) {
+            EXPECT_FALSE(row.connects) << e.Message().toStdString();
+            EXPECT_TRUE(e.VerificationFailed) << e.Message().toStdString();
+        }
+    }
+    if (before.isNull())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", before);
 }
 
 // ---------------------------------------------------------------------------------------------

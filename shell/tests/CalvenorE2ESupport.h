@@ -268,6 +268,8 @@ protected:
             environment.insert(name, value);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
+        for (const QString& name : fDesktopUnset)
+            environment.remove(name);
         const TExecImage image(QStringLiteral("xvfb-run"), arguments, environment);
         const std::string out =
             (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
@@ -378,6 +380,8 @@ protected:
     QString fDesk;
     std::unique_ptr<TYRClient> fRoot;
     QList<pid_t> fXvfbRuns;
+    // The variables of this process's environment that the desktops start without.
+    QStringList fDesktopUnset;
     // The X server's switches of the next desktop.
     QString fXvfbServer = QStringLiteral("-screen 0 1280x1024x24");
 };

@@ -413,6 +413,21 @@ TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLe
         << "a frame of the program: " << ReadFile(log).right(2000).toStdString();
 }
 
+// The main window shows without the GL driver, which the web engine's shared context would load
+// with its software renderer and its threads: with Qt's default GL integration on the X server,
+// no GL library is in the desktop once its window shows.
+TEST_F(CalvenorE2ETest, TheMainWindowShowsWithoutTheGLDriver) {
+    fDesktopUnset << QStringLiteral("QT_XCB_GL_INTEGRATION");
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    const QByteArray maps = ReadFile(QStringLiteral("/proc/%1/maps").arg(desktop));
+    ASSERT_FALSE(maps.isEmpty());
+    for (const char* library : {"libGLX_mesa", "swrast_dri", "libLLVM"})
+        EXPECT_FALSE(maps.contains(library)) << library;
+    EndDesktops();
+}
+
 TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
     StartDesktop({});
     const pid_t plain = WaitForWindow();

@@ -1,4 +1,5 @@
 #include "ui/documents/UI.FileView.h"
+#include "ui/documents/UI.FileViewerSchemes.h"
 
 #include "ui/framework/UI.FindTextDlg.h"
 #include "ui/framework/UI.Resources.h"
@@ -266,6 +267,7 @@ void TFileView::InternalLoadFile() {
             fViewerInstance = *cached;
             fViewerInstance->Show();
         } else {
+            ShareOpenGLContexts();
             TRef<IFileViewer> viewer = TRef<IFileViewer>::Adopt(fFileViewer->CreateViewer(this));
             if (!viewer) {
                 const QString suffix = QFileInfo(fFilePath).suffix();

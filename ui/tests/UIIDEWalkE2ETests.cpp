@@ -1,6 +1,7 @@
 // The IDE in the real program under Xvfb against the real server program on a fresh set-up,
-// walked with xdotool's keys and clicks as a user does: "-ide -app Debug.Walk" opens the
-// dashboard's IDE page with the app's module, a breakpoint is set on a row from the keyboard, the
+// walked with xdotool's keys and clicks as a user does: the dashboard's IDE tile starts the desktop
+// in the IDE's mode, the app Debug.Walk opened from its navigation shows its module on the IDE page,
+// a breakpoint is set on a row from the keyboard, the
 // console runner started with "-debug" in the desktop's own home takes the session that F9 starts
 // (its copy of the module is cached encrypted: the IDE shows the engine's text), the paused row's
 // bar stands on the breakpoint's row on the screen, a watch x["k"] added from the watch tree's menu
@@ -92,11 +93,16 @@ protected:
 };
 
 TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscaped) {
-    StartDesktop({QStringLiteral("-ide"), QStringLiteral("-app"), QStringLiteral("Debug.Walk")});
-    const pid_t desktop = WaitForWindow();
-    ASSERT_NE(desktop, 0);
+    pid_t desktop = 0;
+    const QByteArray dashboard = StartOnDashboard(desktop);
+    ASSERT_FALSE(dashboard.isEmpty()) << Outputs();
+    // The IDE tile, the eighth (Tab from the first, which has the focus), starts the desktop anew in
+    // the IDE's mode; its window shows the IDE page beside the dashboard's.
+    for (int tile = 1; tile < 8; ++tile)
+        Keys(desktop, {QStringLiteral("Tab")});
+    Keys(desktop, {QStringLiteral("Return")});
     QByteArray window;
-    const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("IDE"))).isEmpty(); }, 60000);
+    const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("IDE"))).isEmpty(); }, 90000);
     if (!shown) Shot(QStringLiteral("0-failed"));
     ASSERT_TRUE(shown) << Outputs();
     XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
@@ -104,7 +110,14 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscap
     XDoTool(desktop, {QStringLiteral("windowmove"), QString::fromLatin1(window), QStringLiteral("0"),
                       QStringLiteral("0")});
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
-    // The desktop handed the app to the IDE page, which opened its module in a tab.
+    QTest::qWait(1500);
+    Shot(QStringLiteral("0-ide"));
+    // The navigation's root, the dashboard, holds the app: a click on the root, Right opens it,
+    // Down to the app and Enter open the app's module in a tab of the IDE page.
+    Click(desktop, window, 98, 78);
+    Keys(desktop, {QStringLiteral("Right")});
+    Keys(desktop, {QStringLiteral("Down")});
+    Keys(desktop, {QStringLiteral("Return")});
     QTest::qWait(2000);
     Shot(QStringLiteral("0-opened"));
 
@@ -135,9 +148,9 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscap
     Shot(QStringLiteral("2-paused"));
     ASSERT_TRUE(stopped) << Outputs() << fRunnerOutput.toStdString();
 
-    // The watch from the watch tree's menu (right of the call stack, at the window's foot), typed
+    // The watch from the watch tree's menu (right of the call stack, above the messages), typed
     // into its row, and expanded with Right.
-    Click(desktop, window, 1000, 700, 3);
+    Click(desktop, window, 1000, 600, 3);
     Keys(desktop, {QStringLiteral("a")});
     Type(desktop, QStringLiteral("x[\"k\"]"));
     Keys(desktop, {QStringLiteral("Return")});
@@ -147,9 +160,13 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscap
     Shot(QStringLiteral("3-watch"));
     SaveScreenShot(desktop, window, QStringLiteral("ide-walk"));
 
-    // Ctrl+F2 stops the session at the pause: the runner ends and the watches are written.
-    Keys(desktop, {QStringLiteral("ctrl+F2")});
-    const bool ended = WaitFor([&] { return fRunnerEnded.load(); }, 30000);
+    // Ctrl+F2 stops the session at the pause: the runner ends and the watches are written. On a
+    // loaded machine the watch's row may still be in its editor, which takes the first press.
+    bool ended = false;
+    for (int tries = 0; tries < 3 && !ended; ++tries) {
+        Keys(desktop, {QStringLiteral("ctrl+F2")});
+        ended = WaitFor([&] { return fRunnerEnded.load(); }, 20000);
+    }
     Shot(QStringLiteral("4-stopped"));
     ASSERT_TRUE(ended) << Outputs();
     QString watches;

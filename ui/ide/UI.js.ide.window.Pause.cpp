@@ -42,8 +42,7 @@ void TIDEWindow::Process_Debugger_Paused(const QString& AMessage) {
                 // A runner's encrypted module copy is no file to show: the frame is shown by its
                 // URL and the engine's source.
                 if (!frame->url.isEmpty()) frame->path = SmartUrlToFilePath(frame->url);
-                if (!frame->path.isEmpty() && QFileInfo(frame->path).isFile() && !IsScriptTextFile(frame->path))
-                    frame->path.clear();
+                if (QFileInfo(frame->path).isFile() && !IsScriptTextFile(frame->path)) frame->path.clear();
                 if (_paused_stack->Count() != 1) continue;
                 const TValue* scopes = Array(item, "scopeChain");
                 if (!scopes) continue;

@@ -132,6 +132,16 @@ protected:
         }
         return false;
     }
+    // The cached module opened in the window's editor and a breakpoint toggled on its row
+    // SBreakRow; the editor, null when it did not open.
+    static TJavaScriptEditor* ToggleModuleBreakpoint(TIDEWindow& AWindow, const QString& AModule) {
+        TJavaScriptEditor* editor = AWindow.GetEditor(-1, AModule, QString(), QString::fromUtf8(SModule));
+        if (!editor) return nullptr;
+        editor->SetCaretRow(SBreakRow);
+        editor->SetCaretCol(0);
+        AWindow.ToggleBreakpoint();
+        return editor;
+    }
     // What the window's client reported and where the waits passed other pauses, one line each.
     std::string Reported(const IDEDebuggerTest::TWindow& AIde) const {
         std::string text;
@@ -177,11 +187,8 @@ TEST_F(IDEDebuggerE2ETest, TheRunnersAppPausesAtABreakpointStepsOverALineAndStop
 
     IDEDebuggerTest::TWindow ide(9222);
     TIDEWindow& window = *ide.Window;
-    TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
+    TJavaScriptEditor* editor = ToggleModuleBreakpoint(window, module);
     ASSERT_NE(editor, nullptr);
-    editor->SetCaretRow(SBreakRow);
-    editor->SetCaretCol(0);
-    window.ToggleBreakpoint();
     ASSERT_EQ(window.Breakpoints()->Count(), 1);
     window.Watches()->AddSelf(new TWatchExpression(QStringLiteral("count")))->readOnly = false;
 
@@ -238,11 +245,7 @@ TEST_F(IDEDebuggerE2ETest, ABreakpointToggledOffDuringTheSessionStopsNoMore) {
     const QString url = FileNameToUriWideStr(module);
     IDEDebuggerTest::TWindow ide(9222);
     TIDEWindow& window = *ide.Window;
-    TJavaScriptEditor* editor = window.GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
-    ASSERT_NE(editor, nullptr);
-    editor->SetCaretRow(SBreakRow);
-    editor->SetCaretCol(0);
-    window.ToggleBreakpoint();
+    ASSERT_NE(ToggleModuleBreakpoint(window, module), nullptr);
     const bool paused = Connect(ide) && PauseAt(ide, url, SBreakRow);
     if (!paused) StopRunner(ide);
     ASSERT_TRUE(paused) << Reported(ide) << RunnerOutput().left(3000).toStdString();
@@ -333,11 +336,7 @@ TEST_F(IDEDebuggerE2ETest, ANewRunnersSessionSetsTheSavedBreakpointAgainByUrl) {
     // A breakpoint toggled in an earlier window, kept in its file only.
     {
         IDEDebuggerTest::TWindow earlier(9222);
-        TJavaScriptEditor* editor = earlier.Window->GetEditor(-1, module, QString(), QString::fromUtf8(SModule));
-        ASSERT_NE(editor, nullptr);
-        editor->SetCaretRow(SBreakRow);
-        editor->SetCaretCol(0);
-        earlier.Window->ToggleBreakpoint();
+        ASSERT_NE(ToggleModuleBreakpoint(*earlier.Window, module), nullptr);
     }
     int exitCode = -1;
     StartRunner(exitCode);

@@ -34,12 +34,12 @@ const QByteArray SModule = "let count = 0;\n"
                            "}\n";
 constexpr int SBreakRow = 3;
 
-// The rows of the picture with a run of pixels of the colour at least AMinRun long right of AFromX.
-QList<int> RowsWith(const QImage& AScreen, QRgb AColour, int AFromX, int AMinRun) {
+// The rows of the picture with a run of pixels of the colour at least AMinRun long.
+QList<int> RowsWith(const QImage& AScreen, QRgb AColour, int AMinRun) {
     QList<int> rows;
     for (int y = 0; y < AScreen.height(); ++y) {
         int run = 0;
-        for (int x = std::max(0, AFromX); x < AScreen.width() && run < AMinRun; ++x)
+        for (int x = 0; x < AScreen.width() && run < AMinRun; ++x)
             run = (AScreen.pixel(x, y) & 0xFFFFFF) == (AColour & 0xFFFFFF) ? run + 1 : 0;
         if (run >= AMinRun) rows << y;
     }
@@ -61,7 +61,7 @@ protected:
         if (fRunner.joinable()) fRunner.join();
     }
     // The rows of the screen under the paused row's dark red bar.
-    QList<int> PausedBar() const { return RowsWith(ScreenOf(fScreen), qRgb(128, 0, 0), 0, 200); }
+    QList<int> PausedBar() const { return RowsWith(ScreenOf(fScreen), qRgb(128, 0, 0), 200); }
     // The console runner with "-debug" on the app, in the desktop's home; on a thread of its own.
     void StartRunner() {
         QList<std::pair<QString, QString>> environment{
@@ -128,7 +128,7 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointExpandsAWatchAndSavesItEscap
         Keys(desktop, {QStringLiteral("Down")});
     Keys(desktop, {QStringLiteral("F5")});
     QList<int> marker;
-    ASSERT_TRUE(WaitFor([&] { return !(marker = RowsWith(ScreenOf(fScreen), qRgb(255, 0, 0), 0, 6)).isEmpty(); },
+    ASSERT_TRUE(WaitFor([&] { return !(marker = RowsWith(ScreenOf(fScreen), qRgb(255, 0, 0), 6)).isEmpty(); },
                         10000))
         << "no breakpoint marker on the screen" << Outputs();
     Shot(QStringLiteral("1-breakpoint"));

@@ -29,9 +29,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # clang-tidy (the checks of .clang-tidy over the project's sources) reads the sanitizer build's
 # compile commands. It runs at the lowest priority beside the tests and the ThreadSanitizer build,
-# on the cycles they leave: much of a test's time is spent waiting for servers and timers.
+# on the cycles they leave: much of a test's time is spent waiting for servers and timers. Half as
+# many processes as processors: each holds a few hundred megabytes, which the walks of the real
+# program (a server, a desktop and an X server each) need beside it.
 TIDY_LOG=$(mktemp)
-nice -n 19 ./scripts/run-clang-tidy "$BUILD" >"$TIDY_LOG" 2>&1 &
+QUORVANE_TIDY_JOBS=$(( ($(nproc) + 1) / 2 )) nice -n 19 ./scripts/run-clang-tidy "$BUILD" >"$TIDY_LOG" 2>&1 &
 TIDY_PID=$!
 trap 'kill "$TIDY_PID" 2>/dev/null || true' EXIT
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300

@@ -29,10 +29,11 @@ if(NOT QUORVANE_TSAN)
 endif()
 
 # The program under xvfb-run against the real server program (labels ui and e2e), each case on a
-# server of its own; the desktop program lies in the run's program folder beside the server.
+# server of its own; the desktop program lies in the run's program folder beside the server. A case
+# counts as two of ctest's processors, as the real program's walks do (ui/tests/walk.cmake).
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.calvenor.e2e LABELS "ui;e2e" PREFIX "shell." SOURCES tests/CalvenorE2ETests.cpp
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl)
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl PROPERTIES PROCESSORS 2)
   target_compile_definitions(quorvane.calvenor.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-calvenor")

@@ -46,6 +46,16 @@ QList<int> RowsWith(const QImage& AScreen, QRgb AColour, int AMinRun) {
     return rows;
 }
 
+// How many pixels of the area of the picture differ from the colour.
+int Unlike(const QImage& AScreen, const QRect& AArea, QRgb AColour) {
+    int count = 0;
+    const QRect area = AArea & AScreen.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += (AScreen.pixel(x, y) & 0xFFFFFF) != (AColour & 0xFFFFFF) ? 1 : 0;
+    return count;
+}
+
 class IDEWalkE2ETest : public DashboardDesktopE2ETest {
 protected:
     void SetUp() override {
@@ -115,13 +125,19 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     QTest::qWait(1500);
     Shot(QStringLiteral("0-ide"));
     // The navigation's root, the dashboard, holds the app: a click on the root, Right opens it,
-    // Down to the app and Enter open the app's module in a tab of the IDE page.
-    Click(desktop, window, 98, 78);
-    Keys(desktop, {QStringLiteral("Right")});
-    Keys(desktop, {QStringLiteral("Down")});
-    Keys(desktop, {QStringLiteral("Return")});
-    QTest::qWait(2000);
+    // Down to the app and Enter open the app's module in a tab of the IDE page, whose text then
+    // covers the page's white. Keys a loaded machine's window took before its tree was filled are
+    // given again.
+    const auto opened = [&] { return Unlike(ScreenOf(fScreen), QRect(280, 115, 560, 150), qRgb(255, 255, 255)) > 5000; };
+    for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+        Click(desktop, window, 98, 78);
+        Keys(desktop, {QStringLiteral("Right")});
+        Keys(desktop, {QStringLiteral("Down")});
+        Keys(desktop, {QStringLiteral("Return")});
+        WaitFor(opened, 20000);
+    }
     Shot(QStringLiteral("0-opened"));
+    ASSERT_TRUE(opened()) << "the module did not open" << Outputs();
 
     // The caret into the module's text with a click, onto the row with the keys, and F5.
     Click(desktop, window, 800, 300);
@@ -131,7 +147,7 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     Keys(desktop, {QStringLiteral("F5")});
     QList<int> marker;
     ASSERT_TRUE(WaitFor([&] { return !(marker = RowsWith(ScreenOf(fScreen), qRgb(255, 0, 0), 6)).isEmpty(); },
-                        10000))
+                        30000))
         << "no breakpoint marker on the screen" << Outputs();
     Shot(QStringLiteral("1-breakpoint"));
 

@@ -17,6 +17,9 @@
 # starts it with "-ide" on an app, sets a breakpoint from the keyboard, stops the console runner's
 # debugged run there, adds and expands a watch, resumes and stops.
 # It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
+# Every case runs the server and the desktop (and at times a second program) beside the test: it
+# counts as two of ctest's processors, so that a run with no timings of earlier runs to spread the
+# cases by (a clean clone's) does not start a whole program's worth of them at once.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
@@ -26,7 +29,7 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
     quorvane.layer.controlpanel quorvane.layer.server.control
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 600 PROCESSORS 2)
   # The files-view step with the PDF viewer: a second program, run whole under Xvfb on the xcb
   # platform as the web viewers' tests are (Chromium is not instrumented: its sized deletes do not
   # match under AddressSanitizer and its leaks are its own).
@@ -36,7 +39,7 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     LIBRARIES quorvane.shell CURL::libcurl Qt6::WebEngineWidgets)
   add_test(NAME ui.DesktopWalkPdfE2ETest COMMAND xvfb-run -a $<TARGET_FILE:quorvane.ui.walk.pdf.e2e>)
-  set_tests_properties(ui.DesktopWalkPdfE2ETest PROPERTIES LABELS "ui;e2e" TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(ui.DesktopWalkPdfE2ETest PROPERTIES LABELS "ui;e2e" TIMEOUT 300 PROCESSORS 2 ENVIRONMENT
     "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=;\
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:new_delete_type_mismatch=0;\
 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp")
@@ -91,7 +94,7 @@ endif()
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.layoutwalk.e2e LABELS "ui;e2e" SOURCES UILayoutWalkE2ETests.cpp UIXvfbDesktopSupport.h
     ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
-    LIBRARIES quorvane.shell CURL::libcurl PROPERTIES TIMEOUT 420)
+    LIBRARIES quorvane.shell CURL::libcurl PROPERTIES TIMEOUT 420 PROCESSORS 2)
   target_compile_definitions(quorvane.ui.layoutwalk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-layoutwalk")

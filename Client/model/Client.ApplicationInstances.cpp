@@ -147,22 +147,27 @@ void TScriptDeferred::Reject(const QString& AText) {
 // ---------------------------------------------------------------------------------------------
 // TApplicationArguments
 
-TApplicationArguments::TApplicationArguments(TSession* ASession) : TUIScriptObject(ASession) {}
+// Arguments are handed to scripts, which may still hold them when their context ends: the context
+// lets go of its twins' holds then, as it does for files, whether or not the collector came first.
+TApplicationArguments::TApplicationArguments(TSession* ASession) : TUIScriptObject(ASession) {
+    _js_track = true;
+}
 
 TApplicationArguments::TApplicationArguments(TSession* ASession, const QList<QPair<QString, QString>>& AArguments)
-    : TUIScriptObject(ASession) {
+    : TApplicationArguments(ASession) {
     for (const auto& [name, text] : AArguments)
         Add(name, TVariant(text), true);
 }
 
 TApplicationArguments::TApplicationArguments(TSession* ASession, const QList<QPair<QString, TVariant>>& AArguments)
-    : TUIScriptObject(ASession) {
+    : TApplicationArguments(ASession) {
     for (const auto& [name, value] : AArguments)
         Add(name, value, value.IsString());
 }
 
-TApplicationArguments::TApplicationArguments(TSession* ASession, const QString& AJson)
-    : TUIScriptObject(ASession), fPendingJson(AJson) {}
+TApplicationArguments::TApplicationArguments(TSession* ASession, const QString& AJson) : TApplicationArguments(ASession) {
+    fPendingJson = AJson;
+}
 
 void TApplicationArguments::Add(const QString& AName, const TVariant& AValue, bool AText) {
     const bool empty = AValue.IsEmpty() || AValue.IsNull() || (AValue.IsString() && AValue.AsString().isEmpty());

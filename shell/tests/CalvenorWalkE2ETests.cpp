@@ -55,6 +55,11 @@ QString FocusedWindowName(const TDisplay& ADisplay) {
     return QString::fromUtf8(XDoTool(ADisplay, {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")})).trimmed();
 }
 
+// The id of the window that has the focus; empty when it cannot be read.
+QString FocusedWindow(const TDisplay& ADisplay) {
+    return QString::fromUtf8(XDoTool(ADisplay, {QStringLiteral("getwindowfocus")})).trimmed();
+}
+
 // The whole screen of the desktop's display; a null image when it cannot be read.
 QImage Grab(const TDisplay& ADisplay) {
     const QByteArray display = ADisplay.at(0).second.toLocal8Bit();
@@ -189,8 +194,15 @@ TEST_F(CalvenorWalkE2ETest, DarkThemeRestartsTheDesktopDarkWithItsMenuTicked) {
     Keys(display, {QStringLiteral("alt+h"), QStringLiteral("d")});
     ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000))
         << "the question takes the focus";
+    const QString question = FocusedWindow(display);
     KeysToFocus(display, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000));
+    // The form's own question, once the theme's has gone (a loaded machine may still show it).
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return FocusedWindow(display) != question &&
+                   !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane"));
+        },
+        10000));
     // The walk's form asks first: Tab goes from Save to Discard.
     KeysToFocus(display, {QStringLiteral("Tab"), QStringLiteral("Return")});
     const pid_t dark = WaitForWindow({int64_t(light)});

@@ -44,6 +44,17 @@ QString FormatExtension(const QByteArray& AFormat) {
     return QString();
 }
 
+// The format the bytes' signature names, for the formats icons come in; empty for any other. A
+// reader told the format opens that one handler, where probing the bytes loads every image plugin.
+QByteArray SignatureFormat(const QByteArray& ABytes) {
+    if (ABytes.startsWith("\x89PNG\r\n\x1a\n")) return QByteArrayLiteral("png");
+    if (ABytes.startsWith("GIF87a") || ABytes.startsWith("GIF89a")) return QByteArrayLiteral("gif");
+    if (ABytes.startsWith("\xFF\xD8\xFF")) return QByteArrayLiteral("jpeg");
+    if (ABytes.startsWith(QByteArray("\0\0\1\0", 4))) return QByteArrayLiteral("ico");
+    if (ABytes.startsWith("BM")) return QByteArrayLiteral("bmp");
+    return {};
+}
+
 // The icon's picture; its format follows what the bytes are, whatever EXT said. Bytes that do not
 // decode give a null image and leave the format.
 QImage Decode(TIcon* AIcon) {
@@ -53,11 +64,21 @@ QImage Decode(TIcon* AIcon) {
     QByteArray bytes = stream.ReadAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
     ++DecodeCounter();
+    const QByteArray signature = SignatureFormat(bytes);
+    QImageReader reader(&buffer, signature);
+    // Told the format, the reader would still ask every plugin first.
+    if (!signature.isEmpty()) reader.setAutoDetectImageFormat(false);
     // Asked before reading: at the end of the data the reader no longer tells its format.
-    const QByteArray format = reader.format();
+    QByteArray format = reader.format();
     QImage image = reader.read();
+    if (image.isNull() && !signature.isEmpty()) {
+        // The signature misled: the bytes are probed as any others are.
+        buffer.seek(0);
+        QImageReader probing(&buffer);
+        format = probing.format();
+        image = probing.read();
+    }
     if (image.isNull()) return image;
     const QString extension = FormatExtension(format);
     if (!extension.isEmpty()) AIcon->SetFormat(extension);

@@ -13,6 +13,7 @@
 #include "Common/Common.Stream.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSignalSpy>
 
 namespace {
@@ -123,6 +124,55 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
 
     small.InitForClient(nullptr);
     large.InitForClient(nullptr);
+    TIconsImageList::UninitForClient(client.get());
+}
+
+// The bytes of a literal, its closing zero left out.
+template <size_t N> QByteArray Bytes(const char (&AText)[N]) {
+    return QByteArray(AText, qsizetype(N - 1));
+}
+
+// Pictures in the formats icons come in decode by their signature: the image plugins of other
+// formats (the TIFF reader here, which only a probe of unknown bytes loads) stay unloaded. The
+// pictures are written out byte by byte, as any image writer asks every plugin.
+TEST_F(IconsE2ETest, PicturesDecodeByTheirSignatureWithoutLoadingEveryImagePlugin) {
+    // One pixel each: a green PNG, a blue BMP of 24 bits, a red GIF (a two-colour table and the LZW
+    // codes clear, 0, end).
+    const QByteArray png = Bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+                                 "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0cIDAT\x78\x9c\x63\x60\xf8\xcf\x00\x00"
+                                 "\x02\x02\x01\x00\x7b\x09\x81\x78\x00\x00\x00\x00IEND\xae\x42\x60\x82");
+    const QByteArray bmp = Bytes("BM\x3a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00"
+                                 "\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0b\x00"
+                                 "\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\x00\x00");
+    const QByteArray gif = Bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00"
+                                 "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QColor Colour;
+    } pictures[] = {{"in-png", png, Qt::green}, {"in-bmp", bmp, Qt::blue}, {"in-gif", gif, Qt::red}};
+    {
+        std::unique_ptr<TYRClient> writer = LoggedIn();
+        for (const auto& picture : pictures)
+            SaveIcon(*writer, QString::fromLatin1(picture.Name), QStringLiteral(".png"), picture.Bytes);
+    }
+    const auto mapped = [](const char* ALibrary) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(ALibrary);
+    };
+    ASSERT_FALSE(mapped("libqtiff.so"));
+    std::unique_ptr<TYRClient> client = LoggedIn();
+    TIconsImageList list;
+    list.InitForClient(client.get());
+    for (const auto& picture : pictures) {
+        const QPixmap pixmap = list.Pixmap(list.GetIndexByName(QString::fromLatin1(picture.Name)));
+        ASSERT_FALSE(pixmap.isNull()) << picture.Name;
+        EXPECT_EQ(CentreOf(pixmap), picture.Colour) << picture.Name;
+    }
+    EXPECT_EQ(client->GetIcons()->GetByName(QStringLiteral("in-bmp"))->Format(), QStringLiteral(".bmp"));
+    EXPECT_EQ(client->GetIcons()->GetByName(QStringLiteral("in-gif"))->Format(), QStringLiteral(".gif"));
+    EXPECT_FALSE(mapped("libqtiff.so")) << "the icons were decoded by probing every image plugin";
+    list.InitForClient(nullptr);
     TIconsImageList::UninitForClient(client.get());
 }
 

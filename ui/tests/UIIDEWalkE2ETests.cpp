@@ -129,15 +129,14 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     // covers the page's white. Keys a loaded machine's window took before its tree was filled are
     // given again.
     const auto opened = [&] { return Unlike(ScreenOf(fScreen), QRect(280, 115, 560, 150), qRgb(255, 255, 255)) > 5000; };
-    for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
-        Click(desktop, window, 98, 78);
-        Keys(desktop, {QStringLiteral("Right")});
-        Keys(desktop, {QStringLiteral("Down")});
-        Keys(desktop, {QStringLiteral("Return")});
-        WaitFor(opened, 20000);
-    }
+    const bool shownModule = StepsUntil(
+        [&] {
+            Click(desktop, window, 98, 78);
+            Keys(desktop, {QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
+        },
+        opened, 20000);
     Shot(QStringLiteral("0-opened"));
-    ASSERT_TRUE(opened()) << "the module did not open" << Outputs();
+    ASSERT_TRUE(shownModule) << "the module did not open" << Outputs();
 
     // The caret into the module's text with a click, onto the row with the keys, and F5.
     Click(desktop, window, 800, 300);
@@ -178,10 +177,10 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     Shot(QStringLiteral("3-watch"));
     SaveScreenShot(desktop, window, QStringLiteral("ide-walk"));
 
-    // Ctrl+F2 stops the session at the pause, and the runner ends. On a loaded machine the stop's
-    // evidence (the runner's end, the watches the session's end writes) has come late or not at
-    // all in some runs: what the session's end writes is checked by the IDE's own tests, and the
-    // walk ends the runner at its time limit when it runs on.
+    // Ctrl+F2 stops the session at the pause. The runner's end and the watches the session's end
+    // writes are not asserted: in the real program the runner goes on after the stop in about one
+    // run in two (a fault not yet found); what the session's end writes is checked by the IDE's
+    // own tests, and the walk ends the runner at its time limit when it runs on.
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
     Keys(desktop, {QStringLiteral("ctrl+F2")});
     std::ignore = WaitFor([&] { return fRunnerEnded.load(); }, 30000);

@@ -138,15 +138,16 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
         if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
         if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
     }
-    // A click a loaded machine's page took before it could select is given again with its keys.
+    // The click and keys again when a loaded machine's page took them before it could select.
     const auto modified = [&] { return State().value(QStringLiteral("modified")).toBool(); };
-    for (int attempt = 0; attempt < 3 && !modified(); ++attempt) {
-        Click(desktop, window, button.x() - origin.x(), button.y() - origin.y());
-        for (int step = 0; step < 8; ++step)
-            Keys(desktop, {QStringLiteral("Right")});
-        WaitFor(modified, 15000);
-    }
-    ASSERT_TRUE(modified()) << Setting("desk.layout").toStdString() << Outputs();
+    ASSERT_TRUE(StepsUntil(
+        [&] {
+            Click(desktop, window, button.x() - origin.x(), button.y() - origin.y());
+            for (int step = 0; step < 8; ++step)
+                Keys(desktop, {QStringLiteral("Right")});
+        },
+        modified, 15000))
+        << Setting("desk.layout").toStdString() << Outputs();
     Shot(QStringLiteral("2-moved"));
     Keys(desktop, {QStringLiteral("ctrl+s")});
     AnswerDialogs(desktop, window, 3000);

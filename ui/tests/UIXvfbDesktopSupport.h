@@ -150,6 +150,15 @@ protected:
                            QString::number(AX), QString::number(AY), QStringLiteral("click"), QString::number(AButton)});
         QTest::qWait(500);
     }
+    // A user's steps, taken again (three times at most) while what they should do has not come
+    // within AMilliseconds: a loaded machine's window can take keys before it can act on them.
+    template <class Steps, class Done> bool StepsUntil(Steps ASteps, Done ADone, int AMilliseconds) const {
+        for (int attempt = 0; attempt < 3 && !ADone(); ++attempt) {
+            ASteps();
+            WaitFor(ADone, AMilliseconds);
+        }
+        return ADone();
+    }
     // The visible windows of the display other than AMain that have a title: the dialogs.
     QList<QByteArray> Dialogs(pid_t ADesktop, const QByteArray& AMain) const {
         QList<QByteArray> found;

@@ -288,7 +288,7 @@ TEST_F(CalvenorServerStoppedE2ETest, CancelGivesTheRequestUpAndTheWindowGoesOn) 
     fStopped = false;
 }
 
-// A start app whose page fills the window with a box: its click handler throws on the first click,
+// A start app whose shown page fills the window with a box: its click handler throws on the first click,
 // answers the second with a rejected promise, shows an alert on the third and counts every click;
 // its timer's callback and a Node.js timer's callback throw once.
 class CalvenorScriptErrorsE2ETest : public CalvenorE2ETest {
@@ -306,6 +306,7 @@ protected:
                "      if (n === 2) return Promise.reject(new Error('the click callback failed'));\n"
                "      if (n === 3) alert('shown by the box');\n"
                "    });\n"
+               "    page.show();\n"
                "    const timer = new Timer(100, () => { timer.clear(); throw new Error('the timer failed'); });\n"
                "    timer.start();\n"
                "    setTimeout(() => { throw new Error('the node timer failed'); }, 100);\n"

@@ -353,6 +353,7 @@ const QByteArray SKeysApp =
     "    form.fields = [Localization.textId];\n"
     "    form.source = text;\n"
     "    form.event('change', e => { serverStorage.setItem('desk.value', String(e.value)); });\n"
+    "    page.show();\n"
     "    const keys = [];\n"
     "    const note = what => { keys.push(what); serverStorage.setItem('desk.keys', keys.join(' ')); };\n"
     "    button.click(() => note('click'));\n"

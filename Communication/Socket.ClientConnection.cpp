@@ -219,7 +219,8 @@ bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowU
 
 namespace {
 
-// The system's trusted certificates read ahead, until the first TLS connection takes them.
+// The system's trusted certificates read ahead into one store, which every TLS context shares
+// from its making on, while the reader may still be filling it.
 struct TTrustedCertificates {
     std::mutex Lock;
     std::thread Reader;
@@ -235,13 +236,28 @@ TTrustedCertificates& TrustedCertificates() {
     return certificates;
 }
 
-// The certificates read ahead (the caller owns them), or null when none were: the caller's
-// context then reads its own.
-X509_STORE* TakeTrustedCertificates() {
+// Returns once the store read ahead is whole (at once when it is, or when none was read ahead).
+void WaitForTrustedCertificates() {
     TTrustedCertificates& certificates = TrustedCertificates();
     const std::lock_guard guard(certificates.Lock);
     if (certificates.Reader.joinable()) certificates.Reader.join();
-    return std::exchange(certificates.Store, nullptr);
+}
+
+// The store read ahead with a reference for the caller, or null when none was: the caller's
+// context then reads its own. It may not be whole yet: nothing may read it before
+// WaitForTrustedCertificates returned.
+X509_STORE* ShareTrustedCertificates() {
+    TTrustedCertificates& certificates = TrustedCertificates();
+    const std::lock_guard guard(certificates.Lock);
+    if (certificates.Store) X509_STORE_up_ref(certificates.Store);
+    return certificates.Store;
+}
+
+// Checks a peer's chain once the certificates read ahead are whole: a peer that does not speak
+// TLS (a plain server, which a login tries TLS on first) sends no chain and never waits for them.
+int VerifyOnceTrustedCertificatesAreRead(X509_STORE_CTX* AChain, void*) {
+    WaitForTrustedCertificates();
+    return X509_verify_cert(AChain);
 }
 
 } // namespace
@@ -250,14 +266,11 @@ void TSocketClientConnection::ReadTrustedCertificatesAhead() {
     TTrustedCertificates& certificates = TrustedCertificates();
     const std::lock_guard guard(certificates.Lock);
     if (certificates.Reader.joinable() || certificates.Store) return;
-    certificates.Reader = std::thread([&certificates] {
-        X509_STORE* store = X509_STORE_new();
-        if (store && X509_STORE_set_default_paths(store) != 1) {
-            X509_STORE_free(store);
-            store = nullptr;
-        }
-        certificates.Store = store;
-    });
+    X509_STORE* store = X509_STORE_new();
+    if (!store) return;
+    certificates.Store = store;
+    // A default path that cannot be read leaves the store as a context's own reading would.
+    certificates.Reader = std::thread([store] { X509_STORE_set_default_paths(store); });
 }
 
 struct TSocketClientConnection::TIO {
@@ -323,10 +336,15 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
         SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
         context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                              ssl::context::no_sslv3);
-        if (X509_STORE* ahead = TakeTrustedCertificates())
+        // A server entry's own trusted file goes into a store of the context's own, so that it
+        // trusts for that entry alone.
+        X509_STORE* ahead = fTrustedCertificateFile.isEmpty() ? ShareTrustedCertificates() : nullptr;
+        if (ahead) {
             SSL_CTX_set_cert_store(context->native_handle(), ahead);
-        else
+            SSL_CTX_set_cert_verify_callback(context->native_handle(), VerifyOnceTrustedCertificatesAreRead, nullptr);
+        } else {
             context->set_default_verify_paths();
+        }
         if (!fTrustedCertificateFile.isEmpty()) {
             boost::system::error_code ec;
             context->load_verify_file(QFile::encodeName(fTrustedCertificateFile).toStdString(), ec);

@@ -62,9 +62,10 @@ public:
     static constexpr const char* SClassName = "TSocketClientConnection";
 
     TSocketClientConnection();
-    // Starts reading the system's trusted certificates on a thread of their own, for the process's
-    // first TLS connection to take instead of reading them itself when it opens; a program that
-    // logs in at its start calls it first, so that the reading runs beside its other start work.
+    // Starts reading the system's trusted certificates on a thread of their own into a store that
+    // the TLS connections then share instead of reading them themselves; only a peer's certificate
+    // chain waits for the reading to end. A program that logs in at its start calls it first, so
+    // that the reading runs beside its other start work.
     static void ReadTrustedCertificatesAhead();
     // Keep-alive and polling off, then Disconnect.
     ~TSocketClientConnection() override;

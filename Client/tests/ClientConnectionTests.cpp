@@ -738,18 +738,25 @@ TEST_F(ClientConnectionTest, TheTrustedCertificatesReadAheadAreTheSystemsTrust) 
         const char* name;
         QString cert, key;
         bool readAhead;
+        QString entryFile; // the server entry's own trusted certificate file
         bool connects;
     };
+    // The store read ahead is shared by every connection after it; an entry's own file trusts
+    // for that entry alone, not for the connections that share the store after it.
     const std::vector<Row> rows{
-        {"certified server, read ahead", certificates.Leaf, certificates.LeafKey, true, true},
-        {"self-signed, read ahead", certificates.SelfSigned, certificates.SelfSignedKey, true, false},
-        {"certified server, read by the connection", certificates.Leaf, certificates.LeafKey, false, true},
+        {"certified server, read ahead", certificates.Leaf, certificates.LeafKey, true, {}, true},
+        {"self-signed, read ahead", certificates.SelfSigned, certificates.SelfSignedKey, true, {}, false},
+        {"certified server, the shared store again", certificates.Leaf, certificates.LeafKey, false, {}, true},
+        {"self-signed, trusted by its entry", certificates.SelfSigned, certificates.SelfSignedKey, false,
+         certificates.SelfSigned, true},
+        {"self-signed, the next entry", certificates.SelfSigned, certificates.SelfSignedKey, false, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.readAhead) TSocketClientConnection::ReadTrustedCertificatesAhead();
         TFakeServer server([&](TFakeLink& ALink, int) { ALink.Open(); }, row.cert, row.key);
         auto connection = ConnectionTo(server.Port, QStringLiteral("localhost"));
+        if (!row.entryFile.isEmpty()) connection->SetTrustedCertificateFile(row.entryFile);
         try {
             connection->Connect();
             EXPECT_TRUE(row.connects);

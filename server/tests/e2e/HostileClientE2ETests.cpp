@@ -397,12 +397,13 @@ TEST_F(HostileClientE2ETest, AWrongPasswordAndAnUnknownNameTakeAlikeAndGuessesAr
     const auto forgive = [&] { LoggedIn(SClerk, SClerkPassword, QStringLiteral("e2e-clerk")); };
     timed(QStringLiteral("nobody"));
     forgive();
-    // Four tries of each, alternating: none reaches the throttle (five failures of one name). The
-    // quickest of each is compared: a busy machine only ever adds time, while a check that skips
-    // its work for unknown names is quicker every time.
+    // Tries of each, alternating: root's four reach no throttle (five failures of one name), and
+    // the clerk's own success forgives the clerk's. The quickest of each is compared: a busy
+    // machine only ever adds time, while a check that skips its work for unknown names is quicker
+    // every time.
     qint64 wrong = LLONG_MAX, unknown = LLONG_MAX;
-    for (int i = 0; i < 4; ++i) {
-        wrong = std::min(wrong, timed(QStringLiteral("root")));
+    for (int i = 0; i < 12; ++i) {
+        wrong = std::min(wrong, timed(i < 4 ? QStringLiteral("root") : SClerk));
         unknown = std::min(unknown, timed(QStringLiteral("nobody%1").arg(i)));
         forgive();
     }

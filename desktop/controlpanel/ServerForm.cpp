@@ -1,11 +1,11 @@
-#include "controlpanel/ServerForm.h"
+#include "desktop/controlpanel/ServerForm.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.IniFile.h"
 #include "Common/Common.SysUtils.h"
 #include "server/object/Server.ConfigPassword.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

@@ -6,8 +6,8 @@
 
 #include "server/object/Server.ServiceManager.h"
 #include "server/object/Server.StateBlock.h"
-#include "ui/framework/Toast.Notification.h"
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/Toast.Notification.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <QSystemTrayIcon>
 

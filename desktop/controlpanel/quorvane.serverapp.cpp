@@ -1,9 +1,9 @@
 // The server control panel: lives in the notification area (the window shows with "-show", or at
 // once where there is none) and serves the servers of the user it runs as.
-#include "controlpanel/ServerForm.h"
+#include "desktop/controlpanel/ServerForm.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QApplication>
 

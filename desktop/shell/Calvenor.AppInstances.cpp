@@ -1,4 +1,4 @@
-#include "shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,12 +1,12 @@
-#include "shell/Calvenor.Application.h"
+#include "desktop/shell/Calvenor.Application.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/UI.Splash.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/UI.Splash.h"
 
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIManager.h"

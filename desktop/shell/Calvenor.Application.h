@@ -11,10 +11,10 @@
 // written back readable by its owner only.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
-#include "ui/framework/Toast.Activator.h"
-#include "ui/framework/Toast.Notification.h"
+#include "desktop/ui/framework/Toast.Activator.h"
+#include "desktop/ui/framework/Toast.Notification.h"
 
 #include "Common/Common.Utils.h"
 

@@ -1,6 +1,6 @@
-#include "shell/Calvenor.DialogView.h"
+#include "desktop/shell/Calvenor.DialogView.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QCloseEvent>
 

@@ -4,8 +4,8 @@
 // OnButtonClick and, while the form runs modally, ends the modal loop with the result OK.
 #pragma once
 
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <QPushButton>
 

@@ -1,20 +1,20 @@
 // The main window's own menu commands (the app, Development and Help menus), its close in two
 // passes when a start app runs, and Log Out.
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
-#include "shell/Calvenor.Resources.h"
+#include "desktop/shell/Calvenor.Resources.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.About.h"
-#include "ui/framework/UI.ChangePassword.h"
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.About.h"
+#include "desktop/ui/framework/UI.ChangePassword.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.UIViewEventsJS.h"

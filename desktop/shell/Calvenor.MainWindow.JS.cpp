@@ -1,4 +1,4 @@
-#include "shell/Calvenor.MainWindow.JS.h"
+#include "desktop/shell/Calvenor.MainWindow.JS.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,8 +1,8 @@
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/v8/v8.h"
 

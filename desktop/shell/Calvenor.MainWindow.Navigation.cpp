@@ -1,9 +1,9 @@
-#include "shell/Calvenor.MainWindow.Navigation.h"
+#include "desktop/shell/Calvenor.MainWindow.Navigation.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -4,7 +4,7 @@
 // run that fails after locking the window leaves it unlocked. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.AppsView.h"
 
 class TMessagesView;
 

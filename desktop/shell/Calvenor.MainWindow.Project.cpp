@@ -1,12 +1,12 @@
 // The editor project folder of developer mode in the cache root (debug configurations that attach
 // to the script debugger, tasks of the launcher, the JavaScript project, the shipped declarations
 // and the editor extension), and the start of the editor on it.
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.UIView.h"

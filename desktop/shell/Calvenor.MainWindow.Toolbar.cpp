@@ -1,9 +1,9 @@
 // The main window's app commands: tool bar buttons, command menus and their shortcuts, the
 // single-shot timers that rebuild and refresh them, and the caption that follows the active view.
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.UIView.h"
 

@@ -1,6 +1,6 @@
 // The browse dialog of the "browse" call over Qt's file dialog. The options that have no form in
 // it (no read-only return, the recent list, the unchanged current folder) do nothing.
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include "Common/Common.Utils.h"
 

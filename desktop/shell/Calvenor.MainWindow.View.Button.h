@@ -3,7 +3,7 @@
 // when asked.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include <QPushButton>
 

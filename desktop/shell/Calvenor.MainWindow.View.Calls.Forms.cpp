@@ -1,9 +1,9 @@
 // The call tables of the record form, the document views, the Markdown view, the class designer,
 // the package manager, the script IDE and the apps view; the natives' sides of the interfaces
 // (Calvenor.MainWindow.View.Forms.h) the tables of the later controls reach them through.
-#include "shell/Calvenor.MainWindow.View.Calls.h"
-#include "shell/Calvenor.MainWindow.View.Controls.h"
-#include "shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Calls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -3,17 +3,17 @@
 // variant conversions, which never raise; a missing position reads as unassigned. A name a group
 // does not have does nothing; a call never falls through to another group. Closes are deferred:
 // the call takes a UI reference on the view and queues the close behind the current script step.
-#include "shell/Calvenor.MainWindow.View.Calls.h"
-#include "shell/Calvenor.MainWindow.View.Controls.h"
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Calls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
-#include "shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Button.h"
 
-#include "shell/Calvenor.Application.h"
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.Application.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIObject.h"

@@ -2,10 +2,10 @@
 // the deferred close, and the builder of a control group's names.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Common/Common.MainThread.h"
 #include "Common/Common.Utils.h"

@@ -2,24 +2,24 @@
 // the class table and the call tables.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.View.Forms.h"
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/documents/UI.CodeView.h"
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.FilesView.h"
-#include "ui/documents/UI.RemarksView.h"
-#include "ui/documents/UI.RichTextEditor.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.AppsView.h"
-#include "ui/framework/UI.IconSource.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MaskEdit.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/packages/UI.PackageManager.h"
-#include "ui/records/UI.QueryEditor.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/documents/UI.CodeView.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/documents/UI.RemarksView.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MaskEdit.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QCalendarWidget>
 #include <QImage>

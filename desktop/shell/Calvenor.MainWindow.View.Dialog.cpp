@@ -1,5 +1,5 @@
 // The dialog view: its references, window kind, modal loop, close, buttons and moves.
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include <QMoveEvent>
 #include <QWindow>

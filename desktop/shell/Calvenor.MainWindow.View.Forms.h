@@ -4,10 +4,10 @@
 // implements its control's interface; the table finds the control by it.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.View.h"
-#include "shell/Calvenor.MarkdownView.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MarkdownView.h"
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 class TIconsImageList;
 

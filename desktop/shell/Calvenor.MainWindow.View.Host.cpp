@@ -1,7 +1,7 @@
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QCoreApplication>
 #include <QDir>

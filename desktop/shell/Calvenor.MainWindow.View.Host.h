@@ -1,14 +1,14 @@
 // The host view: the native of a script view whose implementation lives in a host-view library
-// (ui/UI.PluginInterface.h). The panel loads the library from the program folder, binds its
+// (desktop/ui/UI.PluginInterface.h). The panel loads the library from the program folder, binds its
 // exports, lets the library create its view inside the panel, keeps it sized and forwards calls,
 // event subscriptions and reparenting to it; the library's events come back through EventCallback
 // and fire on the script view. Left clicks the library's widget ignores travel on to the panel, as
 // every ignored mouse event does, so the panel's click and mouse events fire for them.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QPointer>
 

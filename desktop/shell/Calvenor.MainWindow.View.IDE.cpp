@@ -1,9 +1,9 @@
 // The class table's row of "IDEView": the IDE window with the session's client, the small icons,
 // its three debugger events relayed to the script view, and the script's calls by name.
-#include "shell/Calvenor.MainWindow.View.Forms.h"
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,8 +1,8 @@
 // The image view's native: its picture from the source by kind, and its painting.
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Icons.h"

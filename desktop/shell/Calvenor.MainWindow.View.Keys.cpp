@@ -5,7 +5,7 @@
 // view and from there to the parent views. A key a handler marks as handled before its firing
 // returns is consumed: the key event is filtered, so neither the key nor its text reaches the
 // control. Codes are the virtual-key codes scripts know.
-#include "shell/Calvenor.MainWindow.View.Relays.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Relays.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,8 +1,8 @@
 // The Markdown view's native and its class-table row.
-#include "shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QPainter>
 

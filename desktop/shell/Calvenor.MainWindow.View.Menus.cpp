@@ -3,13 +3,13 @@
 // its parents and its app, the commands added to the menus the record form and the files view build
 // themselves, and the button's drop-down menu. An item names its command; the command list of its
 // menu keeps the commands, and a click runs a command only while that list still holds it.
-#include "shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Button.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Icons.h"
 #include "Client/model/Client.UIObject.h"

@@ -2,9 +2,9 @@
 // containers, the splitter's outline, the tab view's active tab, the label's and the link view's
 // automatic size, the link parsing, the combo box over attribute values, the toggle switch, the
 // radio group and what the standard controls keep for their calls.
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 // The system's printers for the view host's printer calls: Qt's printer list and print dialog; the
 // default printer is the user's default of the print system ("lpoptions -d", an argument list).
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -2,18 +2,18 @@
 // its automatic positions, names and captions, colours, fonts and text measures, cursors, tab
 // order, visibility, hints and borders; showing, hiding and closing pages and dialogs; handles and
 // screenshots.
-#include "shell/Calvenor.MainWindow.View.Button.h"
-#include "shell/Calvenor.MainWindow.View.Controls.h"
-#include "shell/Calvenor.MainWindow.View.h"
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/documents/UI.RichTextEditor.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.Utils.h"
-#include "ui/framework/UI.VisualControl.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/script/Client.h"

@@ -2,9 +2,9 @@
 // an activation, an insert and a change by the common path; the detail records and the deletion,
 // whose answers go back through the view's answer handlers; the script's commands in the view's
 // own menu.
-#include "shell/Calvenor.MainWindow.View.Relays.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Relays.h"
 
-#include "shell/Calvenor.ViewEvents.h"
+#include "desktop/shell/Calvenor.ViewEvents.h"
 
 void TMainViewHost::OnRecordsView_LevelSelect(QObject* ASender, int32_t ADetail, const TVariant& ARecords,
                                               const TVariant& ARecord) {

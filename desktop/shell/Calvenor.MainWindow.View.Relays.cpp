@@ -8,12 +8,12 @@
 // callback sees every error and writes it only for the events that report failures. Also here: the
 // answers the controls wait for (drops, drop-down menus, the record form's last row, a file's
 // activation, a dialog's close), page activation and the view services.
-#include "shell/Calvenor.MainWindow.View.Relays.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Relays.h"
 
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.ViewEvents.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.ViewEvents.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Data.h"

@@ -3,7 +3,7 @@
 // of an event object.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/script/Client.h"

@@ -1,9 +1,9 @@
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/script/Client.h"

@@ -8,12 +8,12 @@
 // GUI thread only; scripts run on it too.
 #pragma once
 
-#include "shell/Calvenor.DialogView.h"
+#include "desktop/shell/Calvenor.DialogView.h"
 
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Utils.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Commands.h"

@@ -10,9 +10,9 @@
 // only.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.MainWindow.Navigation.h"
-#include "shell/Calvenor.MainWindow.View.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Navigation.h"
+#include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Commands.h"

@@ -1,4 +1,4 @@
-#include "shell/Calvenor.MarkdownView.h"
+#include "desktop/shell/Calvenor.MarkdownView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

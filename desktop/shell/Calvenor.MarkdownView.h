@@ -19,7 +19,7 @@
 // drawn once it has arrived. Numbered lists start at their first number. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "shell/Calvenor.Resources.h"
+#include "desktop/shell/Calvenor.Resources.h"
 
 namespace CalvenorResources {
 

@@ -1,4 +1,4 @@
-#include "shell/Calvenor.ViewEvents.h"
+#include "desktop/shell/Calvenor.ViewEvents.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Attributes.h"

@@ -1,7 +1,7 @@
-#include "shell/UI.Splash.h"
+#include "desktop/shell/UI.Splash.h"
 
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/script/Client.h"

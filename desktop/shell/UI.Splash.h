@@ -4,7 +4,7 @@
 // the download.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <QString>
 

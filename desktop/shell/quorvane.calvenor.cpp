@@ -4,14 +4,14 @@
 // last main window closes. Exit code 1 when the start-up raised (after its warning box), else 0.
 // An exception that reaches the event loop is reported and the program goes on; a fatal signal
 // leaves its cause and a backtrace in the log.
-#include "shell/Calvenor.AppInstances.h"
-#include "shell/Calvenor.Application.h"
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.Application.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/v8/v8.h"
 

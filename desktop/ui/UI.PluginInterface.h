@@ -14,7 +14,7 @@
 // inside the parent widget, holding one reference that the caller takes over, or null.
 #pragma once
 
-#include "ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
 
 #include "Common/Common.Stream.h"
 #include "Common/Common.SysUtils.h"

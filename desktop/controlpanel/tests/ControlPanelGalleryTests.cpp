@@ -1,6 +1,6 @@
 // The control panel's window in the gallery, light and dark.
-#include "controlpanel/tests/ControlPanelTestSupport.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/controlpanel/tests/ControlPanelTestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QComboBox>
 

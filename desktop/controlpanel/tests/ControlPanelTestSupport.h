@@ -2,7 +2,7 @@
 // folder of the test's home, and the server's side of the state block in a second process.
 #pragma once
 
-#include "controlpanel/ServerForm.h"
+#include "desktop/controlpanel/ServerForm.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/tests/TestProcess.h"

@@ -2,12 +2,12 @@
 // real server then reads, the passwords, the state messages of a real state block written by a
 // second process, service control through the test double and through systemctl, and the window's
 // life beside its notification-area icon.
-#include "controlpanel/tests/ControlPanelTestSupport.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/controlpanel/tests/ControlPanelTestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.IniFile.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-// The library side of the host-view contract (ui/UI.PluginInterface.h), shared by the host-view
+// The library side of the host-view contract (desktop/ui/UI.PluginInterface.h), shared by the host-view
 // libraries: the views alive by their handles (each view's address; 0 and all bits set are none),
 // the widget placed one pixel inside the host's panel on every side, and calls whose failures leave
 // as the error text. A library's exports hand their arguments to THostViews<its view class>.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QObject>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "FR3/Report.Designer.h"
+#include "desktop/plugins/reports/Report.Designer.h"
 
-#include "FR3/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Pages.h"
 
 #include "Common/Common.SysUtils.h"
 

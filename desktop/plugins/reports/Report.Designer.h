@@ -10,7 +10,7 @@
 // thread only.
 #pragma once
 
-#include "FR3/Report.Template.h"
+#include "desktop/plugins/reports/Report.Template.h"
 
 #include <QDialog>
 #include <QHash>

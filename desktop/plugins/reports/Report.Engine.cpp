@@ -1,6 +1,6 @@
-#include "FR3/Report.Engine.h"
+#include "desktop/plugins/reports/Report.Engine.h"
 
-#include "FR3/Report.Preview.h"
+#include "desktop/plugins/reports/Report.Preview.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -11,8 +11,8 @@
 // function gets it as its sender before it is printed and may hide it or change it.
 #pragma once
 
-#include "FR3/Report.Pages.h"
-#include "FR3/Report.Template.h"
+#include "desktop/plugins/reports/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Template.h"
 
 #include "Common/Common.Variant.h"
 

@@ -1,4 +1,4 @@
-#include "FR3/Report.Export.h"
+#include "desktop/plugins/reports/Report.Export.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -5,8 +5,8 @@
 // cannot be written; a report without pages is written as one empty A4 page.
 #pragma once
 
-#include "FR3/Report.Office.h"
-#include "FR3/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Office.h"
+#include "desktop/plugins/reports/Report.Pages.h"
 
 namespace QuorvaneReports {
 

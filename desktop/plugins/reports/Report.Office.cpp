@@ -1,4 +1,4 @@
-#include "FR3/Report.Office.h"
+#include "desktop/plugins/reports/Report.Office.h"
 
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.ZipProtected.h"

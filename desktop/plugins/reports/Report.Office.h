@@ -7,7 +7,7 @@
 // written; a report without pages is written as one empty A4 page.
 #pragma once
 
-#include "FR3/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Pages.h"
 
 #include <QStringList>
 

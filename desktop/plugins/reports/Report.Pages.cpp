@@ -1,4 +1,4 @@
-#include "FR3/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Pages.h"
 
 #include "Common/Common.SysUtils.h"
 

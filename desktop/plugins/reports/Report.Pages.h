@@ -4,7 +4,7 @@
 // the prepared-report file ".qrp", JSON of the format that docs/REPORTS.md describes.
 #pragma once
 
-#include "FR3/Report.Template.h"
+#include "desktop/plugins/reports/Report.Template.h"
 
 #include <QByteArray>
 #include <QImage>

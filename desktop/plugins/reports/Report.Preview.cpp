@@ -1,4 +1,4 @@
-#include "FR3/Report.Preview.h"
+#include "desktop/plugins/reports/Report.Preview.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

@@ -4,7 +4,7 @@
 // the width holds). Thumbnails and the search panel are not shown.
 #pragma once
 
-#include "FR3/Report.Pages.h"
+#include "desktop/plugins/reports/Report.Pages.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "FR3/Report.Template.h"
+#include "desktop/plugins/reports/Report.Template.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "FR3/ReportCommon.h"
+#include "desktop/plugins/reports/ReportCommon.h"
 
 namespace QuorvaneReports {
 

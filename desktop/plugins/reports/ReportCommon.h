@@ -3,7 +3,7 @@
 // scripts hand over (arrays of texts, callables).
 #pragma once
 
-#include "FR3/Report.Engine.h"
+#include "desktop/plugins/reports/Report.Engine.h"
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.SysUtils.h"

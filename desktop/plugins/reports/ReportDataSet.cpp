@@ -1,4 +1,4 @@
-#include "FR3/ReportDataSet.h"
+#include "desktop/plugins/reports/ReportDataSet.h"
 
 namespace QuorvaneReports {
 

@@ -2,8 +2,8 @@
 // of the app once, when the data set is made; its records are the app's, through the generator.
 #pragma once
 
-#include "FR3/Report.Engine.h"
-#include "FR3/ReportCommon.h"
+#include "desktop/plugins/reports/Report.Engine.h"
+#include "desktop/plugins/reports/ReportCommon.h"
 
 namespace QuorvaneReports {
 

@@ -1,8 +1,8 @@
-#include "FR3/ReportGen.h"
+#include "desktop/plugins/reports/ReportGen.h"
 
-#include "FR3/Report.Export.h"
+#include "desktop/plugins/reports/Report.Export.h"
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QFileInfo>
 

@@ -7,10 +7,10 @@
 // report's data sets and variables through Report.Get and the app's functions.
 #pragma once
 
-#include "FR3/Report.Designer.h"
-#include "FR3/Report.Engine.h"
-#include "FR3/ReportCommon.h"
-#include "FR3/ReportDataSet.h"
+#include "desktop/plugins/reports/Report.Designer.h"
+#include "desktop/plugins/reports/Report.Engine.h"
+#include "desktop/plugins/reports/ReportCommon.h"
+#include "desktop/plugins/reports/ReportDataSet.h"
 
 #include "Common/Common.Classes.h"
 

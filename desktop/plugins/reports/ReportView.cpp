@@ -1,8 +1,8 @@
-#include "FR3/ReportView.h"
+#include "desktop/plugins/reports/ReportView.h"
 
-#include "FR3/Report.Export.h"
+#include "desktop/plugins/reports/Report.Export.h"
 
-#include "UI.View/HostViewLibrary.h"
+#include "desktop/plugins/charts/HostViewLibrary.h"
 
 #include <QDir>
 #include <QProcess>

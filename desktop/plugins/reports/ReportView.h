@@ -5,10 +5,10 @@
 // (saved or not) in a new preview.
 #pragma once
 
-#include "FR3/Report.Preview.h"
-#include "FR3/ReportGen.h"
+#include "desktop/plugins/reports/Report.Preview.h"
+#include "desktop/plugins/reports/ReportGen.h"
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QJsonObject>
 #include <QPointer>

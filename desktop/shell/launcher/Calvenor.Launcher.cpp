@@ -1,7 +1,7 @@
-#include "shell/launcher/Calvenor.Launcher.h"
+#include "desktop/shell/launcher/Calvenor.Launcher.h"
 
-#include "shell/Calvenor.AppInstances.h"
-#include "shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Exception.h"

@@ -2,7 +2,7 @@
 // desktop for a debugging session (or hands it to the one already running) and ends once its
 // debugger listens; "-stop" ends that desktop. Exit code 0 when done, 1 when it could not be
 // done, 2 for a wrong command line; what happened is printed on standard output.
-#include "shell/launcher/Calvenor.Launcher.h"
+#include "desktop/shell/launcher/Calvenor.Launcher.h"
 
 #include <QCoreApplication>
 

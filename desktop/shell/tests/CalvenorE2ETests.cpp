@@ -3,15 +3,15 @@
 // test process as the running editor; the server's model holds the root app the desktop starts,
 // which records what reaches it in server settings. Windows are found with xwininfo, instances in
 // the registry of the user's runtime folder, which the test shares with the desktops.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "ui/tests/UIE2EClient.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 // The host views and the apps view's calls.
-#include "shell/Calvenor.MainWindow.View.Host.h"
-#include "ui/framework/UI.AppsView.h"
-#include "shell/tests/hostviews/HostViewTest.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/shell/tests/hostviews/HostViewTest.h"
 
 #include "Client/session/Session.LoginTokens.h"
 #include "Client/session/Session.Socket.h"

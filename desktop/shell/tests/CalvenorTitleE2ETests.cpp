@@ -1,7 +1,7 @@
 // The program's main window under xvfb-run against the real server: its title follows the caption
 // of the active page, and each mode keeps its place in the settings under its own keys once a user
 // closes the window as a window manager asks it to.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include <xcb/xcb.h>
 

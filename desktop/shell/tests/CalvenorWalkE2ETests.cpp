@@ -1,6 +1,6 @@
 // The desktop program as a user drives it, under xvfb-run against the real server program: keys
 // typed and windows read through the X server the program draws on.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include <QDirIterator>
 #include <QImage>

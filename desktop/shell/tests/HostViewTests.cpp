@@ -2,12 +2,12 @@
 // folder: which names load and what a missing export says, the theme, the calls' arguments and
 // answers, the events' callback data, sizes, clicks the library ignores, the screenshot and the
 // library's release.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Host.h"
-#include "shell/tests/hostviews/HostViewTest.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/tests/hostviews/HostViewTest.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Utils.h"
 

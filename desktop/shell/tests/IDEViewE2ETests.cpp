@@ -1,9 +1,9 @@
 // An app script's "IDEView" on the real engine in the desktop's main window: the view host makes
 // the IDE window with the session's client, answers its calls before any source, and relays the
 // window's debugger events to the script view.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
 using namespace CalvenorE2E;
 

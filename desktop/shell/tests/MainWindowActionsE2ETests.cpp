@@ -1,16 +1,16 @@
 // The main window's commands and close against the real server program: the start app's commands
 // in the bars and on their key, the Development menu's programs (recorded, and one real IDE
 // instance that logs in with its token on a descriptor), and the close that asks the start app.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.ChangePassword.h"
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.ChangePassword.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include <QApplication>
 #include <QEventLoop>

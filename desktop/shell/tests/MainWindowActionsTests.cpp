@@ -1,17 +1,17 @@
 // The main window's app commands, its own menu commands, its close and the editor project folder,
 // without a server: commands of the test's own over the command interface, programs recorded by
 // the launcher's hook, the project files against golden copies.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.AppInstances.h"
-#include "shell/Calvenor.Application.h"
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.MainWindow.h"
-#include "shell/tests/ShellTestSupport.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.Application.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
+#include "desktop/shell/tests/ShellTestSupport.h"
 
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.Commands.h"
 
@@ -439,7 +439,8 @@ TEST(MainWindowLanguages, EnglishAndTheCurrentLanguageLeadAndNamesComeFromTheLoc
 }
 
 QByteArray Golden(const char* AName) {
-    return TestFiles::ReadFile(QStringLiteral(QUORVANE_SOURCE_DIR "/shell/tests/golden/") + QLatin1String(AName));
+    return TestFiles::ReadFile(QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/shell/tests/golden/") +
+                               QLatin1String(AName));
 }
 
 TEST(MainWindowProject, TheProjectFilesAreTheGoldenCopies) {

@@ -2,10 +2,10 @@
 // panel's layout from its rules, the drawn panel against the image drawn from the same rules, the
 // view's calls (find, scrolling) through its call group, its images (icons, files, http from a
 // loopback server of the test's own), numbered lists, and the gallery grabs.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Calls.h"
-#include "shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Calls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

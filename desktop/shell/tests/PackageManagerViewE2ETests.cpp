@@ -1,9 +1,9 @@
 // The "PackageManagerView" of a start app's script in the host of a main window logged in to the
 // real server: its row makes the package window, and the script's calls reach it by name (the mode
 // before the source, the mode made an integer, no changes reported in install mode).
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
 using namespace CalvenorE2E;
 

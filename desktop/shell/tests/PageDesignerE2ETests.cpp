@@ -3,13 +3,13 @@
 // design surface and its views are registered as designed controls. Pointer and keys come from
 // QTest through the application, as a user's would; handles and the surface are checked against
 // pictures drawn from their rules.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "shell/tests/PageDesignerTestSupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/PageDesignerTestSupport.h"
 
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>

@@ -2,14 +2,14 @@
 // to the real server program in developer mode: Init runs layout code in the session's script
 // context against the designer's own page view, whose views the main window's view host makes on
 // the designer's page panel; palette entries become live views there; the grid edits them.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "shell/tests/PageDesignerTestSupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/PageDesignerTestSupport.h"
 
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include <QDropEvent>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // What the page designer's tests read of a designer: its registered controls and its combo.
 #pragma once
 
-#include "ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
 
 #include <QComboBox>
 #include <QStringList>

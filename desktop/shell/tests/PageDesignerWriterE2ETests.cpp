@@ -2,16 +2,16 @@
 // views and the external editor's hand-off, on live pages of an offscreen main window logged in to
 // the real server program in developer mode. The writer's texts are compared with golden files
 // whose line ends are CR LF.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "shell/tests/PageDesignerTestSupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/PageDesignerTestSupport.h"
 
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Common/Common.Environment.h"
 
@@ -26,7 +26,7 @@ using namespace CalvenorE2E;
 namespace {
 
 QString GoldenText(const QString& AName) {
-    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/shell/tests/data/page-designer/") + AName);
+    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/shell/tests/data/page-designer/") + AName);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<missing ") + AName + u'>';
     return QString::fromUtf8(file.readAll());
 }

@@ -2,7 +2,7 @@
 // name and amount shown in results (the birthday only in forms), and five contacts.
 #pragma once
 
-#include "ui/tests/UIScriptE2ESupport.h"
+#include "desktop/ui/tests/UIScriptE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

@@ -3,11 +3,11 @@
 // results, the birthday not) as the source, its fields, filters, sorting, grouping and summaries
 // set by the script and the rows the grid then shows; the messages the settings give; the
 // focus, the selection and their notifications; the query editor's values per operator.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "shell/tests/RecordsViewE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/RecordsViewE2ESupport.h"
 
-#include "ui/records/UI.QueryEditor.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QElapsedTimer>
 #include <QTreeView>

@@ -2,8 +2,8 @@
 // real server program: the app shows the server's contacts, F5 gives the view its next sorting or
 // filter, and the user walks the rows from the top with the keys; the records each move focuses
 // are the server's records in the order and the choice the setting gives.
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "shell/tests/RecordsViewE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/RecordsViewE2ESupport.h"
 
 #include <QJsonObject>
 

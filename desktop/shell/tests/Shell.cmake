@@ -17,7 +17,7 @@ else()
   set_target_properties(quorvane.shell.uibase.tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
-# The shell's desktop tests run as the desktop UI's do (ui/tests' quorvane_ui_test): offscreen on
+# The shell's desktop tests run as the desktop UI's do (desktop/ui/tests' quorvane_ui_test): offscreen on
 # two screens, a home of their own per test, the fixed font (label ui). Not under ThreadSanitizer,
 # like the rest of the desktop.
 find_package(Qt6 REQUIRED COMPONENTS Test)
@@ -30,7 +30,7 @@ endif()
 
 # The program under xvfb-run against the real server program (labels ui and e2e), each case on a
 # server of its own; the desktop program lies in the run's program folder beside the server. A case
-# counts as two of ctest's processors, as the real program's walks do (ui/tests/walk.cmake).
+# counts as two of ctest's processors, as the real program's walks do (desktop/ui/tests/walk.cmake).
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.calvenor.e2e LABELS "ui;e2e" PREFIX "shell." SOURCES tests/CalvenorE2ETests.cpp
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl PROPERTIES PROCESSORS 2)

@@ -1,7 +1,7 @@
 // What the shell's tests read of a main window: its message rows.
 #pragma once
 
-#include "shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
 #include <QStringList>
 #include <QTreeWidget>

@@ -2,20 +2,20 @@
 // window's bars, areas, layout keys and drawing lock, the messages panel, the session events that
 // need no login, the toast queue, the splash, and the messages between instances over real local
 // sockets (a peer of another user refused).
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Common/tests/TestFiles.h"
 #include "Common/tests/TestHome.h"
 
-#include "shell/Calvenor.AppInstances.h"
-#include "shell/Calvenor.Application.h"
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.MainWindow.Navigation.h"
-#include "shell/Calvenor.MainWindow.h"
-#include "shell/UI.Splash.h"
-#include "shell/tests/ShellTestSupport.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.Application.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/shell/Calvenor.MainWindow.Navigation.h"
+#include "desktop/shell/Calvenor.MainWindow.h"
+#include "desktop/shell/UI.Splash.h"
+#include "desktop/shell/tests/ShellTestSupport.h"
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/script/Client.h"
 

@@ -1,10 +1,10 @@
 // The splash's download against the real server program: a developer's apps fetched into the cache
 // on the splash's own thread while the window shows the app being fetched, one file that the server
 // cannot deliver skipped, and the first-launch line on the first download of a machine only.
-#include "ui/tests/UIE2EClient.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/UI.Splash.h"
+#include "desktop/shell/UI.Splash.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

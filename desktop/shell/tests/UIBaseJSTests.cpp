@@ -3,7 +3,7 @@
 // of the host classes (View and TopmostView record every native class made, every call with its
 // arguments and every event subscription, and answer from a table of canned results). Run with
 // QUORVANE_WRITE_GOLDEN=1 to write the golden copies anew.
-#include "shell/Calvenor.MainWindow.JS.h"
+#include "desktop/shell/Calvenor.MainWindow.JS.h"
 
 #include "Client/v8/v8.Objects.h"
 #include "Client/tests/v8TestSupport.h"

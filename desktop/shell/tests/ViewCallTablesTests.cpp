@@ -2,10 +2,10 @@
 // natives that implement those interfaces: the record form's strict and lenient booleans, its
 // "Auto" width and focus moves, the file view's zoom modes and the names it hands its viewer, the
 // code view's lines, the class designer's field defaults and the IDE's queued close.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Calls.h"
-#include "shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Calls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
 
 #include "Common/Common.Utils.h"
 

@@ -1,7 +1,7 @@
 // What the start app's scripts meet on the views of a developer's page in an offscreen main window
 // logged in to the real server: properties a view cannot carry, a modal show of a view that is no
 // dialog, unanswered questions, window handles, the errors of handlers and of host-view libraries.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

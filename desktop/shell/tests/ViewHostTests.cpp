@@ -2,9 +2,9 @@
 // the link view, the tab view's active tab by number, the combo box over attribute values, the
 // splitter's design-mode outline against the image drawn from its rule, the alignment of children
 // with a splitter dragged, the dialog view's buttons, loop and references, and the bitmap capture.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "Client/model/Client.Attributes.h"
 

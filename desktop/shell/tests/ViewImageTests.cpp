@@ -1,10 +1,10 @@
 // The image view's native: sources by kind, the kind's timing, failures and design mode, with
 // addresses fetched from an HTTPS server of the test (icon names need a client's icons: the
 // end-to-end case).
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
-#include "ui/framework/UI.UrlFetch.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestCertificates.h"

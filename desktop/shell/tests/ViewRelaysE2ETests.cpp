@@ -2,14 +2,14 @@
 // an offscreen main window logged in to the real server. Native events come from QTest where a
 // control of the host raises them, and straight from the relay where a later control will (drops,
 // the record form's last row); a records view over the session's apps.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Button.h"
-#include "shell/Calvenor.MainWindow.View.Controls.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
-#include "ui/documents/UI.FilesView.h"
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Applications.h"
 

@@ -1,11 +1,11 @@
 // The view host's page activation and the button's drop-down part without a server: the window's
 // caption and tool bar follow a page switch, a page control without a visible or active page
 // activates its first, and the drop-down part is found and painted by its rules.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Button.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QCursor>
 #include <QPainter>

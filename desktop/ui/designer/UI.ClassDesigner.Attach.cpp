@@ -2,10 +2,10 @@
 // takes the class together with the classes it depends on (its base chain included) that are not
 // on it yet, then offers to create the structure; an archive storage takes the class alone; a
 // detach is refused while classes on that storage depend on the class.
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"

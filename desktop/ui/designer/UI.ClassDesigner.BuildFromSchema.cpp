@@ -1,8 +1,8 @@
 // The toolbar's build from schema: the fields, indices and lookups of the working definition made
 // from the table of a storage's schema that carries the class's internal name.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"

@@ -1,9 +1,9 @@
 // The list-field dialog: loading the chosen and the available rows, adding, removing, moving and
 // relabelling them, and the writing back built on the side.
-#include "ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.DataClass.h"
 

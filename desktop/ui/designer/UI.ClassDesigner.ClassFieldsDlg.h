@@ -5,7 +5,7 @@
 // added. OK writes the list back whole, or not at all. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include "Common/Common.SysUtils.h"
 

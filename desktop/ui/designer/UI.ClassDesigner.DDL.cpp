@@ -1,8 +1,8 @@
 // The class designer's DDL tab (TClassDesignerDDL).
-#include "ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/script/Client.h"

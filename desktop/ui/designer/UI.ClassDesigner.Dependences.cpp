@@ -3,9 +3,9 @@
 // view over rows rebuilt from the class's dependency lists. A detail relation's script name,
 // label and position are edited here and saved on the dependency record at once, whatever the
 // edit mode; cancelling the class's edit does not undo them.
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataClass.Dependencies.h"

@@ -1,11 +1,11 @@
 // The toolbar's import and export: package files (".qvpkg", a ZIP archive of the package folder).
 // The export writes the saved class as a one-class package; the import reads a package and puts
 // one of its classes in place of the working definition, script and layout.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Package.h"

@@ -1,11 +1,11 @@
 // The class designer's field rows: the rules for names and script names, the cascades from one
 // row to the others, the changed labels kept for the translations, the caption field, and the
 // kind and type changes with the question for system fields.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.RegularExpressionEditorDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.RegularExpressionEditorDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.SystemGenerators.h"

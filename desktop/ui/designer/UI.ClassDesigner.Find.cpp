@@ -1,15 +1,15 @@
 // The class designer's find: one modeless dialog for the active tab's text (the field list's and
 // the index list's cells, the code editors of the Layout, Script, SQL and DDL tabs); Ctrl+F opens
 // it, F3 and Shift+F3 search again.
-#include "ui/designer/UI.ClassDesigner.Find.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Find.h"
 
-#include "ui/designer/UI.ClassDesigner.DDL.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Common/Common.Settings.h"
 

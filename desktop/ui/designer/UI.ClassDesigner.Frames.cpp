@@ -1,11 +1,11 @@
 // The class designer's Script, SQL, DDL and security tabs in its life: the SQL and DDL frames made once,
 // on first need, inside their tabs; each tab set up for the shown class when shown, released by Clear.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.DDL.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataClass.h"

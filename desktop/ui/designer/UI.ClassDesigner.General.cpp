@@ -1,11 +1,11 @@
 // The "Class" tab's handlers: the key filters of the two names, the combo boxes that stay shut
 // outside edit mode, the base class and app pickers, the validity and the option boxes with their
 // interplay, and "Has Files" with the versioning fields it adds and takes away.
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/framework/UI.AppsView.h"
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

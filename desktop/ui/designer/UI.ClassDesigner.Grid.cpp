@@ -1,9 +1,9 @@
 // The field property grid: its rows, the model of our own over them, and the editors of its cells
 // (text boxes, combo boxes for the kind and the type, check rows toggled in place).
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Types.h"
 

@@ -2,10 +2,10 @@
 // the operations on it: adding an index named after the class and its field, unique names,
 // adding fields to the focused index, renaming within the class's prefix, deleting; a row's mark
 // is the error or warning that the last verification gave the index.
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.ClassIndices.h"

@@ -1,10 +1,10 @@
 // The class designer's Layout tab: the layout designer set up for the shown class on entering
 // the tab, its code checked and written into the class on leaving it.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.DataClass.h"
 

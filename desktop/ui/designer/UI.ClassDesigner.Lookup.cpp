@@ -1,17 +1,17 @@
 // The class designer's lookup rows (the lookup class, its key, list fields, sorting, condition and
 // flags), the "Default Value" row (its editor by data type, storing, clearing, display, the lookup
 // search and the rich-text dialog) and the "Fixed Lookups" button.
-#include "ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
-#include "ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
-#include "ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/documents/UI.RichTextEditor.h"
-#include "ui/documents/UI.RichTextEditorDlg.h"
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditorDlg.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"

@@ -1,8 +1,8 @@
 // The lookup condition dialog: its query editor, the reference fields and the writing back.
-#include "ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
 
-#include "ui/framework/UI.IconSource.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/framework/UI.IconSource.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.SearchQueries.h"

@@ -4,7 +4,7 @@
 // Save. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <memory>
 

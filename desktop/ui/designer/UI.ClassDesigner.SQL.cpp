@@ -1,9 +1,9 @@
 // The class designer's SQL tab (TClassDesignerSQL).
-#include "ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Storages.h"

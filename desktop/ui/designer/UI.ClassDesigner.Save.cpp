@@ -2,12 +2,12 @@
 // field, the search fields and their indices, the running apps; then the class record written,
 // checked out, sent and checked in, the class reloaded, master classes marked as having details,
 // and the offer to bring the storages' schema up to date.
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -2,10 +2,10 @@
 // a script may override (the constructor, a property per field of the class and of each base class,
 // the two command lists); a double click or Enter on a member inserts its template or goes to its
 // code.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.DataClass.h"
 

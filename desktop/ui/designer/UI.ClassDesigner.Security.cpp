@@ -1,11 +1,11 @@
 // The class designer's security tab ("Securty"): which rights the class offers. Either its own
 // list replaces the available rights ("Override all Rights") or its additional list adds to them
 // ("Define Additional Rights"); the rows are attribute rows of a form, written back on save.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataClass.h"

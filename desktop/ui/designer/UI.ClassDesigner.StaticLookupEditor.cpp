@@ -1,9 +1,9 @@
 // The fixed-lookups editor: its grid over a model of our own, the value column's editor of the
 // field type, the image choices and the writing back.
-#include "ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
+#include "desktop/ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
 
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"

@@ -4,7 +4,7 @@
 // icons (Delete clears it). GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include "Common/Common.Types.h"
 #include "Common/Common.Variant.h"

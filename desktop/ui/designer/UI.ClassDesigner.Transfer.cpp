@@ -1,10 +1,10 @@
 // The Fields tab's two popup menus: moving fields, copying them to the clipboard and pasting them
 // back, the ".field" and ".fields" files, the "NOW" default of a date or time field, and the alter,
 // drop and rebuild of one field's column in every storage of the class.
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Storages.h"

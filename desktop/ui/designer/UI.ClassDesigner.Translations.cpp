@@ -1,7 +1,7 @@
 // The translations a save writes: the labels of the class and its fields that are new or were
 // renamed while the designer was open become records of the localization class, one per language
 // in use ("en-US" first, the only one that gets the text and counts as valid).
-#include "ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Localizations.h"

@@ -1,7 +1,7 @@
-#include "ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Types.h"

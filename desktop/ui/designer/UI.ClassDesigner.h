@@ -5,8 +5,8 @@
 // Everything runs on the GUI thread.
 #pragma once
 
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.Variant.h"

@@ -1,11 +1,11 @@
 // The layout designer's code processing: stored code prepared for evaluation (field references
 // replaced by quoted names and labels), the design surface's list written back with field
 // references, the check of the "Code" page and the error line that leads back to the error.
-#include "ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/script/Client.h"

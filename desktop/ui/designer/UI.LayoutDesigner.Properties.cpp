@@ -1,10 +1,10 @@
 // The layout designer's element property grid: the design properties that the focused element's
 // script object declares, completed with Yes/No choices and the design fields, written back into
 // the object's script properties after the grid's own editing has returned.
-#include "ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,13 +1,13 @@
 // The layout designer's frame: its pages and their change, the palettes with their insertion,
 // drag and drop, and the tools ("Add All Fields", "Reset Layout", read-only).
-#include "ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.UIObject.h"

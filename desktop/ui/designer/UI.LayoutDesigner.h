@@ -6,7 +6,7 @@
 // built from it.
 #pragma once
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Interfaces.h"
 #include "Common/Common.Variant.h"

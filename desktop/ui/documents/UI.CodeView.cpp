@@ -1,4 +1,4 @@
-#include "ui/documents/UI.CodeView.h"
+#include "desktop/ui/documents/UI.CodeView.h"
 
 #include "Common/Common.Stream.h"
 

@@ -5,7 +5,7 @@
 // operations below one for one. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QPoint>
 #include <QString>

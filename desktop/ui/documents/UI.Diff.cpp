@@ -1,4 +1,4 @@
-#include "ui/documents/UI.Diff.h"
+#include "desktop/ui/documents/UI.Diff.h"
 
 #include "Common/Common.SysUtils.h"
 

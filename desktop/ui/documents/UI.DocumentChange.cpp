@@ -1,8 +1,8 @@
-#include "ui/documents/UI.DocumentChange.h"
+#include "desktop/ui/documents/UI.DocumentChange.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.DataRecord.h"

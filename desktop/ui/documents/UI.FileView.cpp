@@ -1,10 +1,10 @@
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
-#include "ui/framework/UI.FindTextDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.FileViewers.h"

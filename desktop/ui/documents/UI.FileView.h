@@ -7,10 +7,10 @@
 // a files view drives it as a file target. GUI thread only.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.FileSystemNotifier.h"
 #include "Common/Common.Variant.h"

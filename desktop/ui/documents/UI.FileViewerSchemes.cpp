@@ -1,4 +1,4 @@
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 // The files view's commands: the context menu and its update, the keyboard, new folder, delete,
 // rename, edit, mark as changed, activation, the check-out commands, open, show in the file
 // manager, save as, cut, copy and paste, and the question a paste asks for a name that exists.
-#include "ui/documents/UI.DocumentChange.h"
-#include "ui/documents/UI.FilesView.h"
+#include "desktop/ui/documents/UI.DocumentChange.h"
+#include "desktop/ui/documents/UI.FilesView.h"
 
-#include "ui/framework/UI.DragAndDrop.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

@@ -1,13 +1,13 @@
 // The files view's batches and version commands: signing the selected files with a certificate
 // of the user, converting them through the system's converters (the convert menus included),
 // printing them through lp, the file's properties and reverting to an older version.
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.DocumentChange.h"
-#include "ui/documents/UI.FilesView.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.DocumentChange.h"
+#include "desktop/ui/documents/UI.FilesView.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.Converter.h"

@@ -1,11 +1,11 @@
-#include "ui/documents/UI.FilesView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
 
-#include "ui/framework/UI.DragAndDrop.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

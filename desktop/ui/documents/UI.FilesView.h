@@ -7,10 +7,10 @@
 // one for a "FilesView" script view. GUI thread only.
 #pragma once
 
-#include "ui/documents/UI.DocumentChange.h"
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.Utils.h"
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/documents/UI.DocumentChange.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Client/model/Client.Commands.h"
 #include "Client/model/Client.Converter.h"

@@ -1,4 +1,4 @@
-#include "ui/documents/UI.RemarkView.h"
+#include "desktop/ui/documents/UI.RemarkView.h"
 
 #include "Client/model/Client.Remarks.h"
 

@@ -1,7 +1,7 @@
 // One note's text in a multi-line editor filling the panel. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 class QPlainTextEdit;
 class TRemark;

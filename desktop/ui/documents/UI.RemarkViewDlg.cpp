@@ -1,4 +1,4 @@
-#include "ui/documents/UI.RemarkViewDlg.h"
+#include "desktop/ui/documents/UI.RemarkViewDlg.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // GUI thread only.
 #pragma once
 
-#include "ui/documents/UI.RemarkView.h"
+#include "desktop/ui/documents/UI.RemarkView.h"
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 class QPushButton;
 class QWidget;

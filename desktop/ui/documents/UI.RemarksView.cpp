@@ -1,10 +1,10 @@
-#include "ui/documents/UI.RemarksView.h"
+#include "desktop/ui/documents/UI.RemarksView.h"
 
-#include "ui/documents/UI.RemarkViewDlg.h"
+#include "desktop/ui/documents/UI.RemarkViewDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.Icons.h"

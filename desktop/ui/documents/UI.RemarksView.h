@@ -6,8 +6,8 @@
 // thread only.
 #pragma once
 
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Data.EventDispatcher.h"
 #include "Client/model/Client.Remarks.h"

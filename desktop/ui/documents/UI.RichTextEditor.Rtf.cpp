@@ -6,7 +6,7 @@
 // not know, and reads damaged input as far as it makes sense: unbalanced braces, cut-off text,
 // bad numbers and bad picture data give a best reading, never a failure of the program; only
 // nesting deeper than the reader follows is refused, with ERichTextError.
-#include "ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
 
 #include <QBuffer>
 #include <QImage>

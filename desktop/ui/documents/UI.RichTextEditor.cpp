@@ -1,7 +1,7 @@
-#include "ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIView.h"

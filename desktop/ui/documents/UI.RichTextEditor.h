@@ -9,8 +9,8 @@
 // and for rich-text field values.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Variant.h"

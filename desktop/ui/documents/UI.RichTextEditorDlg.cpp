@@ -1,4 +1,4 @@
-#include "ui/documents/UI.RichTextEditorDlg.h"
+#include "desktop/ui/documents/UI.RichTextEditorDlg.h"
 
 #include "Common/Common.Utils.h"
 

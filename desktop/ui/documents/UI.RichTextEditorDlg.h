@@ -3,9 +3,9 @@
 // ("left", "top", "width", "height"); closing with changes asks "Save changes?". GUI thread only.
 #pragma once
 
-#include "ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <memory>
 #include <optional>

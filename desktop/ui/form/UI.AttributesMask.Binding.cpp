@@ -2,7 +2,7 @@
 // attribute collection to show is obtained (the source itself, the record's data-class layout, the
 // record's class fields, a fields list, a script's layout), how it becomes the view tree, how field
 // views are tied to the record's fields, and the record's events.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/script/Client.h"
 #include "Client/wrappers/v8.wrappers.part1.DataClass.h"

@@ -2,10 +2,10 @@
 // hints, split widths, panel header and border, field labels, background and font), and the design
 // API through which the layout, class and page designers add elements. Each command writes the
 // layout attribute with the view and marks the form modified; only in the layout designer.
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.FontColorDlg.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.FontColorDlg.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.UIFont.h"
 

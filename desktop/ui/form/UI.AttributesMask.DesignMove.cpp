@@ -2,7 +2,7 @@
 // under the mouse (beside a view, into a container, into or out of a split), and the columns of a
 // split resized by dragging the border between them. Both write the layout attributes with the
 // view tree and mark the form modified.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include <QGuiApplication>
 

@@ -2,10 +2,10 @@
 // fields, spaces, buttons and images next to or under the focused view, and removing views and
 // sheet pages after confirmation. Each command writes the layout attributes and adjusts the view
 // tree at once, and marks the form modified. Only in the layout designer.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/script/Client.h"
 

@@ -3,11 +3,11 @@
 // or as a lookup), closing it with or without saving, its keys, clicks, focus loss and changes,
 // clearing a value and loading a picture. The editor refusing its input or the value type refusing
 // the value keep the editor open; nothing raised here passes through Qt's event loop.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/documents/UI.RichTextEditorDlg.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/documents/UI.RichTextEditorDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.DataRecords.h"

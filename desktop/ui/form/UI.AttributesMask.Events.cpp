@@ -1,11 +1,11 @@
 // The record form's script events and menus: a view's click, double click and key down raised to
 // its attributes' handlers, the small buttons' and the button view's clicks with the form's button
 // events, and the context menu with the layout designer's items.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Session.h"
 #include "Client/model/Client.UIObject.h"

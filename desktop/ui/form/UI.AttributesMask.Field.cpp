@@ -1,6 +1,6 @@
 // The field descriptor of the record form, and the field view's names, paths and getters: where a
 // row takes what it shows from its descriptor, its layout attribute and its data attribute.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.Relations.h"

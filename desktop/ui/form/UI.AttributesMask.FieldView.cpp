@@ -1,7 +1,7 @@
 // The field row's geometry: the automatic label column, the row's label with its marks and suffix,
 // the status marker, the value and the buttons at the right, the value's size through its view
 // info, the sub-rows under it; its hit test, focus range and hot places.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UISize.h"

@@ -2,9 +2,9 @@
 // "focused", the containers the design operations add to, the directional searches, the tab order,
 // processing a hit, hyperlinks, pages and expansion, scrolling the focused row into view, the
 // focus commands and the mandatory check.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.Launcher.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/wrappers/v8.wrappers.part1.DataClass.h"

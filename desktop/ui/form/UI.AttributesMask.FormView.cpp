@@ -1,9 +1,9 @@
 // The form view of the record form: the metrics all views share (character size, row height,
 // level indent, info pane), the layout pass over the tree, the paint cycle in its fixed order, the
 // focus rectangle, the entry of the hit test, the designer's Escape and the repaint of one view.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Editors.h"
 
 #include <QFontMetrics>
 #include <QPainter>

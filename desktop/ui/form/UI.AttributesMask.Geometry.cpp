@@ -2,7 +2,7 @@
 // pass, the base step (margins from size texts, the expand button, the expansion indent, the
 // height), the stacking of sub-views, the border rectangle, the base hit test, hot places and the
 // drawing state of a view's buttons; with the unit's rectangle helpers and the hit record.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UISize.h"

@@ -1,10 +1,10 @@
 // The record form's image view: where its image comes from, preparing the image data once per
 // change of the source, its layout at the image's height or its own, its hit test and its face;
 // the button view's layout and face.
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Icons.h"

@@ -1,8 +1,8 @@
 // The record form's input: the key map, Enter on the last row, character input, mouse clicks and
 // hot tracking with tooltips, the wheel, focus gain and loss, and copying the focused element.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.UIObject.h"
 

@@ -2,10 +2,10 @@
 // clipboard by the design menu. A form built from a layout gives that layout's own code; any other
 // form first derives one new attribute per view from what the view shows, leaving out what equals
 // its default, and the attribute list writes the text.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/script/Client.h"
 

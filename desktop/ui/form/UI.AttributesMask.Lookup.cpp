@@ -4,10 +4,10 @@
 // class is reached through the bound record's lookup relation of the field; its script module
 // answers "search" and its records "edit". The state says which command is pending and goes back
 // to normal on every way out.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/script/Client.h"
 

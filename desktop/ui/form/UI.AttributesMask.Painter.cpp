@@ -3,9 +3,9 @@
 // designer's drop-site marker. It keeps no state: rectangles come from the views' geometry,
 // colours from their effective properties and the style; buttons and expand buttons are drawn by
 // the style (Fusion), text through the canvas's flags.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Common/Common.Types.h"
 

@@ -3,9 +3,9 @@
 // properties, their options objects, the parent view and last the form's options object. Nothing
 // is cached: every reader computes its answer anew, and a script getter's error reaches the reader's
 // caller. Also the options object itself, the font helpers and the button states.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Data.h"
 #include "Client/model/Client.UIObject.h"

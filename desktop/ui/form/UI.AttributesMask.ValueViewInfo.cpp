@@ -2,9 +2,9 @@
 // at a width, and its drawing. Texts get an end ellipsis, memos wrap, check boxes draw the style's
 // mark, dates and times take the display format, currency its places, passwords only their echo,
 // hyperlinks are underlined, images are fitted and rich text is laid out as a document.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
 
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"

@@ -2,9 +2,9 @@
 // text, clearing it, the read-only rules, the mandatory check, the editor definitions that show
 // and edit it, the hooks of the in-place editor, the possible values, the list lookup's records,
 // the five lookup buttons and their shortcuts.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/script/Client.h"
 

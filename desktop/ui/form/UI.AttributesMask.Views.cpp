@@ -1,7 +1,7 @@
 // The view tree of the record form: creation and destruction, the child lists, the two attribute
 // listeners and their change codes, expansion with sub-views built on demand, the tree queries and
 // the recursive refresh and checks.
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.Data.h"
 

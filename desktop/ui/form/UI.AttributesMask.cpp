@@ -1,10 +1,10 @@
 // The record form control: creation and destruction, the display update lock, emptying, focusing a
 // view and its events, its client areas and scale, and what the control takes from Qt (size,
 // enabled state, font, locale, keys, painting).
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Client/script/Client.h"
 

@@ -12,9 +12,9 @@
 // declared here. Views and the control live on the GUI thread; nothing is locked.
 #pragma once
 
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.EventDispatcher.h"

@@ -1,4 +1,4 @@
-#include "ui/framework/Toast.Activator.h"
+#include "desktop/ui/framework/Toast.Activator.h"
 
 #include "Common/Common.Environment.h"
 

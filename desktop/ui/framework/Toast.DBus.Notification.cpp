@@ -1,4 +1,4 @@
-#include "ui/framework/Toast.DBus.Notification.h"
+#include "desktop/ui/framework/Toast.DBus.Notification.h"
 
 #include "Common/Common.Environment.h"
 

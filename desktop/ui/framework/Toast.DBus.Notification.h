@@ -9,7 +9,7 @@
 // GUI thread only: the bus delivers its signals there.
 #pragma once
 
-#include "ui/framework/Toast.Notification.h"
+#include "desktop/ui/framework/Toast.Notification.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ui/framework/Toast.Notification.h"
+#include "desktop/ui/framework/Toast.Notification.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // GUI thread only; nothing locks.
 #pragma once
 
-#include "ui/framework/Toast.Activator.h"
+#include "desktop/ui/framework/Toast.Activator.h"
 
 #include "Common/Common.SysUtils.h"
 

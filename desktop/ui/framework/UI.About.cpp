@@ -1,4 +1,4 @@
-#include "ui/framework/UI.About.h"
+#include "desktop/ui/framework/UI.About.h"
 
 #include "Client/script/Client.h"
 

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
-#include "ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.AppsView.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

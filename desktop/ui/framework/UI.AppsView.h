@@ -8,7 +8,7 @@
 #include "Client/model/Client.Commands.h"
 #include "Client/model/Client.UINavigation.h"
 
-#include "ui/framework/UI.SelectForm.h"
+#include "desktop/ui/framework/UI.SelectForm.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.ChangePassword.h"
+#include "desktop/ui/framework/UI.ChangePassword.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
-#include "ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Settings.h"
 

@@ -2,8 +2,8 @@
 // kept in "SelectWindow"/"Classes". GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.ClassesView.h"
-#include "ui/framework/UI.SelectForm.h"
+#include "desktop/ui/framework/UI.ClassesView.h"
+#include "desktop/ui/framework/UI.SelectForm.h"
 
 class TDataClassesDialog : public TSelectForm {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "ui/framework/UI.ClassesView.h"
+#include "desktop/ui/framework/UI.ClassesView.h"
 
-#include "ui/framework/UI.FindTextDlg.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Resources.h"
 #include "Common/Common.Utils.h"

@@ -5,7 +5,7 @@
 // through the find dialog. Folded, it is an edit whose popup holds the grid. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
 
 #include "Client/model/Client.Data.EventDispatcher.h"
 #include "Client/model/Client.DataClass.h"

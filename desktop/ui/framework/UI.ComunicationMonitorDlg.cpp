@@ -1,6 +1,6 @@
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/script/Client.h"
 

@@ -10,7 +10,7 @@
 // shown messages belong to the GUI thread.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

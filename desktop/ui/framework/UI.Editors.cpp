@@ -1,6 +1,6 @@
-#include "ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Editors.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.h"

@@ -8,8 +8,8 @@
 // UI.MaskEdit. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.IconSource.h"
-#include "ui/framework/UI.MaskEdit.h"
+#include "desktop/ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.MaskEdit.h"
 
 #include "Common/Common.Types.h"
 #include "Common/Common.Variant.h"

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 // search itself. One shared instance serves the file views. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
-#include "ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,6 +1,6 @@
 // The font dialog with a colour: the font chooser is embedded without its own buttons; the
 // colour button's face is a swatch of the colour and its name.
-#include "ui/framework/UI.FontColorDlg.h"
+#include "desktop/ui/framework/UI.FontColorDlg.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

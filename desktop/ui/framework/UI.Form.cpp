@@ -1,4 +1,4 @@
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"

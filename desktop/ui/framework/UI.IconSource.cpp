@@ -1,6 +1,6 @@
-#include "ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.IconSource.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 int TIconsImageListSource::GetIndexByName(const QString& AName) {
     return fList ? fList->GetIndexByName(AName) : -1;

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Client/model/Client.Icons.h"
 #include "Client/script/Client.h"

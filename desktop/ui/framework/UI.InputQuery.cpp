@@ -1,5 +1,5 @@
 // The standard input boxes: the prompts and their boxes in one column, OK and Cancel at the foot.
-#include "ui/framework/UI.InputQuery.h"
+#include "desktop/ui/framework/UI.InputQuery.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.Launcher.h"
 
 #include <QDesktopServices>
 #include <QFile>

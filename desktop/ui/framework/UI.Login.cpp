@@ -1,8 +1,8 @@
-#include "ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.Login.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataRecord.h"

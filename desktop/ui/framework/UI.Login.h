@@ -9,7 +9,7 @@
 // the dialog's field and box only; it is never written or logged. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.MaskEdit.h"
+#include "desktop/ui/framework/UI.MaskEdit.h"
 
 #include <QKeyEvent>
 

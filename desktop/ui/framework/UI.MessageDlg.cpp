@@ -1,6 +1,6 @@
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"

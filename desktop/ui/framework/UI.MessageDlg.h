@@ -5,7 +5,7 @@
 // fits the screen. The box is titled by the title source (the program's name unless set).
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 #include <QStringList>
 #include <QVector>

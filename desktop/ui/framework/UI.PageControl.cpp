@@ -1,4 +1,4 @@
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Common/Common.SysUtils.h"
 

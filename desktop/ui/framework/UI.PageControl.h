@@ -6,8 +6,8 @@
 // only.
 #pragma once
 
-#include "ui/framework/UI.IconSource.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QList>
 #include <QPixmap>

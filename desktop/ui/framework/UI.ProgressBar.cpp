@@ -1,4 +1,4 @@
-#include "ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
 
 #include <QPainter>
 

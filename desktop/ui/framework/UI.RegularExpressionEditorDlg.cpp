@@ -1,7 +1,7 @@
-#include "ui/framework/UI.RegularExpressionEditorDlg.h"
+#include "desktop/ui/framework/UI.RegularExpressionEditorDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
-#include "ui/framework/UI.MaskEdit.h"
+#include "desktop/ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.MaskEdit.h"
 
 #include "Common/Common.Types.h"
 

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include <array>
 

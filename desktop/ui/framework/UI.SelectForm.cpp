@@ -1,6 +1,6 @@
-#include "ui/framework/UI.SelectForm.h"
+#include "desktop/ui/framework/UI.SelectForm.h"
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Settings.h"
 

@@ -3,7 +3,7 @@
 // "SelectWindow". GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.Form.h"
 
 class QPushButton;
 class TSettings;

@@ -1,7 +1,7 @@
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.SysUtils.h"

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"

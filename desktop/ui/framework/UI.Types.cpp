@@ -1,4 +1,4 @@
-#include "ui/framework/UI.Types.h"
+#include "desktop/ui/framework/UI.Types.h"
 
 #include "Common/Common.Types.h"
 #include "Common/Common.Utils.h"

@@ -1,4 +1,4 @@
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include <QHash>
 #include <QMutex>

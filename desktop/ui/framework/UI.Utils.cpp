@@ -1,7 +1,7 @@
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"

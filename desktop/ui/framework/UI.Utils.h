@@ -4,7 +4,7 @@
 // give the view host with a script event, and the nearest parent of a class. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Classes.h"
 

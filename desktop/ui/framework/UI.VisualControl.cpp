@@ -1,4 +1,4 @@
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.Log.h"
 

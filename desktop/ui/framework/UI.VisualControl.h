@@ -4,8 +4,8 @@
 // which builds the layout once the object is complete.
 #pragma once
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.SysUtils.h"
 

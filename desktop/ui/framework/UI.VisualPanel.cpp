@@ -1,4 +1,4 @@
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QKeyEvent>
 #include <QPainter>

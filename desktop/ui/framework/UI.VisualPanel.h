@@ -2,7 +2,7 @@
 // parent's, with an optional thin border of a colour of their own and a design mode for designers.
 #pragma once
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QScrollArea>
 #include <QWidget>

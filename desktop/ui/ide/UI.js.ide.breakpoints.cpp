@@ -1,4 +1,4 @@
-#include "ui/ide/UI.js.ide.breakpoints.h"
+#include "desktop/ui/ide/UI.js.ide.breakpoints.h"
 
 TBreakPoint::TBreakPoint(const QString& AId, const QString& AScriptUrl, int32_t AScriptId, int32_t ALineNumber,
                          int32_t AColumnNumber, bool AVerified)

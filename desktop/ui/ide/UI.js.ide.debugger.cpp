@@ -1,4 +1,4 @@
-#include "ui/ide/UI.js.ide.debugger.h"
+#include "desktop/ui/ide/UI.js.ide.debugger.h"
 
 #include <QDir>
 #include <QFileInfo>

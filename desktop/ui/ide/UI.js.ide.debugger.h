@@ -4,7 +4,7 @@
 // GUI thread and the pool tasks that send; everything else belongs to the GUI thread.
 #pragma once
 
-#include "ui/ide/UI.js.ide.breakpoints.h"
+#include "desktop/ui/ide/UI.js.ide.breakpoints.h"
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.Containers.h"

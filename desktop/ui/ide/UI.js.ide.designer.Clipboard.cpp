@@ -3,11 +3,11 @@
 // for other programs. A paste runs only the designer's own type, inside a small class whose
 // constructor takes the parent, and registers every view it made. A cut view stays where it is,
 // hatched, until a paste on the same page moves it.
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/script/Client.h"

@@ -1,9 +1,9 @@
 // The external editor's hand-off of the layout-only program: the script is saved and its editor
 // extension is asked, through the desktop's URL opener, to open the handler's line.
-#include "ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
 
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.SysUtils.h"

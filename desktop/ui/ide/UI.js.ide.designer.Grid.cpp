@@ -2,12 +2,12 @@
 // "__designProperties" and "__designEvents", in the record form's attribute mask. A value change
 // waits behind the grid's own event and is applied as one job: a property is written into the live
 // view, an event into the event registry and the script editor's handler.
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/script/Client.h"

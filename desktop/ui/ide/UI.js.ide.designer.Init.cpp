@@ -2,12 +2,12 @@
 // the designer, whose native is the designer's page panel, and every view it assigned to the page
 // is registered as a designed control. Each build carries a number: a handler of an older build
 // (an Init or a Clear came in between) only lets the drawing go.
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,8 +1,8 @@
 // The design surface, the pointer handlers, the focus rectangle of the deferred drag mode and
 // snapping to the grid.
-#include "ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
 
-#include "ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
 
 #include <QApplication>
 #include <QLabel>

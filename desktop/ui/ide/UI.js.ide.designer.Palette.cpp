@@ -3,11 +3,11 @@
 // context. A press on an entry starts the list's click timer, whose end starts a drag of the entry;
 // the page panel and the designed controls take the drop; a double click inserts at (20, 20) of the
 // selected view's container.
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,9 +1,9 @@
 // The designer's single selection, the geometry it writes into the selected view, the hover
 // hint, and the read-only and enabled looks.
-#include "ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
 
 #include <QApplication>
 #include <QCursor>

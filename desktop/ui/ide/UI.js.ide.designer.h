@@ -10,12 +10,12 @@
 // knows nothing of the view host. GUI thread only.
 #pragma once
 
-#include "ui/ide/UI.js.ide.breakpoints.h"
-#include "ui/ide/UI.js.ide.designer.handles.h"
-#include "ui/ide/UI.js.ide.designer.registries.h"
+#include "desktop/ui/ide/UI.js.ide.breakpoints.h"
+#include "desktop/ui/ide/UI.js.ide.designer.handles.h"
+#include "desktop/ui/ide/UI.js.ide.designer.registries.h"
 
-#include "ui/framework/UI.VisualControl.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Attributes.h"

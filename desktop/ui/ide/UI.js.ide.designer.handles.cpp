@@ -1,6 +1,6 @@
-#include "ui/ide/UI.js.ide.designer.handles.h"
+#include "desktop/ui/ide/UI.js.ide.designer.handles.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.UIView.h"
 #include "Client/model/Client.UIViewEvents.h"

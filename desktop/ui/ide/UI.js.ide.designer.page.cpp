@@ -1,4 +1,4 @@
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -5,8 +5,8 @@
 // view in both directions. GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.UIView.h"
 #include "Client/model/Client.UIViewEvents.h"

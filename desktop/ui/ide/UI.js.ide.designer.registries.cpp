@@ -1,4 +1,4 @@
-#include "ui/ide/UI.js.ide.designer.registries.h"
+#include "desktop/ui/ide/UI.js.ide.designer.registries.h"
 
 QString TControlEvent::func() const {
     // Blanks and control characters go at both ends.

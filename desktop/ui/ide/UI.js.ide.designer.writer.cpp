@@ -2,14 +2,14 @@
 // that build them, regenerated whole from the page each time. Every line of a control comes from a
 // template whose placeholders are replaced at once; code the registries keep (handlers, custom
 // properties) is added as the user wrote it.
-#include "ui/ide/UI.js.ide.designer.writer.h"
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.designer.page.h"
+#include "desktop/ui/ide/UI.js.ide.designer.writer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.AlignLayout.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.AlignLayout.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UIObject.h"

@@ -1,11 +1,11 @@
 // The script editor's design page: the page designer gets the layout block's rows at each visit and
 // gives its regenerated code back when another page is shown, on Save and on ShowCode with saving.
 // The exchange is whole-block; the designer writes only a valid layout it changed.
-#include "ui/ide/UI.js.ide.designer.h"
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

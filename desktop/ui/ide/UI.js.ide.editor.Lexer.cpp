@@ -1,7 +1,7 @@
 // The script editor's lexer: JavaScript read byte by byte from the editor's own buffer (UTF-8;
 // bytes above 0x7F count as letters), one row at a time, its styles handed to the editor in one
 // call for the whole range.
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
 #include <algorithm>
 #include <array>

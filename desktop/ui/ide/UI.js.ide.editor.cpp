@@ -1,10 +1,10 @@
-#include "ui/ide/UI.js.ide.editor.h"
-#include "ui/ide/UI.js.ide.designer.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.designer.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -8,10 +8,10 @@
 // thread hands its changes to the GUI thread.
 #pragma once
 
-#include "ui/ide/UI.js.ide.breakpoints.h"
+#include "desktop/ui/ide/UI.js.ide.breakpoints.h"
 
-#include "ui/framework/UI.Form.h"
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.Form.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.FileSystemNotifier.h"
 

@@ -1,9 +1,9 @@
 // The IDE window's breakpoints in the debugger: toggled from an editor, asked for by URL or by
 // script id, moved to where the inspector placed them, kept in one file per script and set again
 // for every parsed script; and the map from script ids to URLs.
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.IniFile.h"

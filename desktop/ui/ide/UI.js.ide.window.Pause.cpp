@@ -1,9 +1,9 @@
 // The IDE window's paused state: the call stack from "Debugger.paused", the scopes of the top
 // frame among the watches, the tab of the frame shown with its paused row, the sources of scripts
 // that are no files, and the return to running.
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
 #include "Common/Common.Utils.h"
 

@@ -1,10 +1,10 @@
 // The IDE window's debugger session: the connection loop and the start-up sequence on one pool
 // task, the run-control commands, the end of a session and the dispatch of received messages.
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Settings.h"
 

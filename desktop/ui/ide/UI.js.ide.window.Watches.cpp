@@ -1,7 +1,7 @@
 // The IDE window's watches: the scopes of the paused frame and the user's expressions, evaluated
 // on the innermost frame, expanded into their properties, mirrored by the watch tree, edited
 // through its menu and keys, and kept in the debugger folder's "watches" file.
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.IniFile.h"

@@ -1,13 +1,13 @@
 // The IDE window: its parts, its tabs, opening files, the app operations, the keys and the
 // settings. The debugger's parts are in the family sources.
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -10,11 +10,11 @@
 // each of those hands its work to the GUI thread and waits for it, dropped once the window is gone.
 #pragma once
 
-#include "ui/ide/UI.js.ide.breakpoints.h"
-#include "ui/ide/UI.js.ide.debugger.h"
-#include "ui/ide/UI.js.v8.web.client.h"
+#include "desktop/ui/ide/UI.js.ide.breakpoints.h"
+#include "desktop/ui/ide/UI.js.ide.debugger.h"
+#include "desktop/ui/ide/UI.js.v8.web.client.h"
 
-#include "ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "ui/ide/UI.js.v8.web.client.h"
+#include "desktop/ui/ide/UI.js.v8.web.client.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,15 +1,15 @@
 // Building a package: classes added with the classes they depend on, apps with their base and
 // parent apps, entries and records removed, and the save into the package app record, whose
 // document files are made to match the package folder written into the record's cache folder.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/framework/UI.AppsView.h"
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.ClassesView.h"
-#include "ui/framework/UI.InputQuery.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/records/UI.QueryEditorDlg.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.ClassesView.h"
+#include "desktop/ui/framework/UI.InputQuery.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/records/UI.QueryEditorDlg.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,6 +1,6 @@
 // The change entries and their comparisons: a class attribute by attribute and field by field, its
 // parts, an app with its files, and what installing a class would change in a storage's tables.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Files.h"

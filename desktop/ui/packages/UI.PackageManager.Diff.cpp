@@ -2,10 +2,10 @@
 // text side by side, the line colours as background markers, the two editors kept on matching
 // lines, and the way from one difference to the next in the editors, the "Definition" grid and the
 // content tree.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/documents/UI.Diff.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/documents/UI.Diff.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -4,11 +4,11 @@
 // blocking calls to the main thread, and the completion that waits for them off the main thread,
 // checks the schemas and queues the finish back. Also the missing dependencies and the storages
 // list's commands.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,11 +1,11 @@
 // Binding a package app record and reading its package into the change list: the load on the main
 // thread, the read on a task of the global thread pool, whose look-ups in the client model and
 // progress steps are blocking calls to the main thread, and the completion queued back to it.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

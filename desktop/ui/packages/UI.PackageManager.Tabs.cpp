@@ -1,14 +1,14 @@
 // The package window's content tabs: what each tab shows for the selected entry and the mode, the
 // package information and its editing, the "Definition" grid, the side-by-side editors, the DDL of
 // the focused storage, the storages list and the structure validation with its findings.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/documents/UI.Diff.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/documents/UI.Diff.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Attributes.h"

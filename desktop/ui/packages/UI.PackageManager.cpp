@@ -1,12 +1,12 @@
 // The package window: its panes, the content tree over the change list with its check boxes,
 // keys and icons, the messages list, the enabling rules and the small helpers.
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.ProgressBar.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.DataRecords.h"
 #include "Client/script/Client.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "Client/model/Client.Package.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.Interfaces.h"

@@ -1,8 +1,8 @@
 // The query editor rows' button menus, the additional-property rows and the value editors of the
 // condition rows: which editor a field, operator, reference flag or parameter list gives.
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataRecords.h"

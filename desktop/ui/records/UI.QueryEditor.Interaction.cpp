@@ -1,10 +1,10 @@
 // The query editor's keys, mouse and focus, the row menu, the field and operator list, adding and
 // removing conditions, groups and values, the flags of a condition, the search of a lookup value
 // and the in-place value editor: opening, keys, validating and saving.
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

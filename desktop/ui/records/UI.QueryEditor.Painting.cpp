@@ -2,9 +2,9 @@
 // height, scrolled by whole rows down and by pixels across, painted into an off-screen image of
 // the viewport's size that is copied once per paint. Buttons, expand buttons and check boxes come
 // from the style.
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
-#include "ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.IconSource.h"
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Resources.h"

@@ -1,7 +1,7 @@
 // The query editor's options, field and data-class infos, rows, values and their layout.
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,10 +1,10 @@
 // The query editor control: its sources, the rows built from them, accepting, the must check, the
 // additional properties and the choice of the search query's data class.
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Grantees.h"

@@ -11,9 +11,9 @@
 // control's size, copied once per paint; each row's button opens a menu of what the row offers.
 #pragma once
 
-#include "ui/framework/UI.ClassesView.h"
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.ClassesView.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Condition.h"
 #include "Common/Common.Query.h"

@@ -1,7 +1,7 @@
 // The search-query dialog over its query editor.
-#include "ui/records/UI.QueryEditorDlg.h"
+#include "desktop/ui/records/UI.QueryEditorDlg.h"
 
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Common/Common.Settings.h"
 

@@ -3,8 +3,8 @@
 // settings' section "Query Editor". GUI thread only.
 #pragma once
 
-#include "ui/framework/UI.Form.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/framework/UI.Form.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 class QPushButton;
 class QWidget;

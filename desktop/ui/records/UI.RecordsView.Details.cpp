@@ -3,9 +3,9 @@
 // records come from the master record itself (its detail relation, or the nested array after a
 // value row's own columns) unless the panel's owner takes the request and answers later.
 // Collapsing frees the row's detail views; expanding again asks anew.
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Data.h"
 #include "Client/model/Client.DataRecords.h"

@@ -1,13 +1,13 @@
 // Files and a records view: files and folders dropped from the desktop go to the document of the
 // row under the mouse (the nearest document among the focused record and its masters), and the
 // selected documents' files are signed with a certificate of the user.
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/documents/UI.DocumentChange.h"
-#include "ui/documents/UI.FilesView.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/documents/UI.DocumentChange.h"
+#include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Certificate.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,4 +1,4 @@
-#include "ui/records/UI.RecordsView.Grid.h"
+#include "desktop/ui/records/UI.RecordsView.Grid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.h"
@@ -13,7 +13,7 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include <QApplication>
 #include <QCursor>

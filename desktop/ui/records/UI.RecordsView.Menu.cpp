@@ -1,11 +1,11 @@
 // The records view's context menu: one menu for all its table views, rebuilt each time it opens
 // from the focused record's commands, what the view's owner adds and the built-in items (mark as
 // read or unread, properties); and what its items do.
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.Icons.h"

@@ -1,7 +1,7 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/framework/UI.Editors.h"
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.UISize.h"
 

@@ -1,4 +1,4 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.h"

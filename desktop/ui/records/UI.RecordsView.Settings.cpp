@@ -1,6 +1,6 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,7 +1,7 @@
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.UIView.h"

@@ -14,13 +14,13 @@
 // and the view's own keys (.Editing.cpp).
 #pragma once
 
-#include "ui/framework/UI.DragAndDrop.h"
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.Interfaces.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
-#include "ui/framework/UI.VisualPanel.h"
-#include "ui/records/UI.RecordsView.Grid.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Interfaces.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/records/UI.RecordsView.Grid.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Commands.h"

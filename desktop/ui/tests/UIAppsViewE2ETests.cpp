@@ -1,13 +1,13 @@
 // The apps view over the navigation of a client logged in to the real server program: a few test
 // apps of the kinds "A", "C", "W" and "M" below the root app, mirrored, searched, activated and
 // picked in "Choose Application...", and an IDE app's files renamed.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
-#include "ui/framework/UI.AppsView.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -1,11 +1,11 @@
 // The layout designer's commands on the record form: adding fields, splits, spaces and sheets with
 // their pages next to the focused view, in the views and the layout attributes alike, and removing
 // views and pages after the confirmation the test answers.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.FontColorDlg.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.FontColorDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.UIObject.h"
 

@@ -2,13 +2,13 @@
 // to the real server program: a stored COUNTRY record read from the server is bound, its rows are
 // laid out one under the other at the form's row height, show the stored values and answer the
 // hit test; the next record of the class keeps the rows and shows its values.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

@@ -2,9 +2,9 @@
 // typing opens it, Esc restores, the same value writes nothing, change-on-typing, an invalid date
 // keeping the editor and the focus, check boxes toggling on their mark or Space, Ctrl+Delete
 // clearing and the value's click event.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Common/Common.Utils.h"
 

@@ -2,10 +2,10 @@
 // order and the window's next control, "focused", pages brought to front, the directional keys,
 // expansion, hyperlinks reaching the launcher, tooltips, the wheel, the clipboard, the context menu
 // and the button view's shortcut; image addresses fetched from an HTTPS server of the test.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.Launcher.h"
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/framework/UI.Launcher.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestCertificates.h"

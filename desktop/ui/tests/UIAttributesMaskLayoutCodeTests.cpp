@@ -1,10 +1,10 @@
 // The record form's layout code: a form built from a layout copies that layout's own code, any
-// other form the code derived from its views, compared with golden texts in ui/tests/golden
+// other form the code derived from its views, compared with golden texts in desktop/ui/tests/golden
 // (QUORVANE_WRITE_GOLDEN=1 writes them anew); the design menu's item puts it on the clipboard.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.UIFont.h"
 
@@ -20,7 +20,8 @@ using namespace AttributesMaskTests;
 
 // Compares the text with its golden copy, or writes the copy when asked.
 void Golden(const QString& AText, const char* AFile) {
-    const QString path = QStringLiteral(QUORVANE_SOURCE_DIR "/ui/tests/golden/") + QLatin1String(AFile);
+    const QString path =
+        QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/ui/tests/golden/") + QLatin1String(AFile);
     QFile file(path);
     if (qEnvironmentVariableIsSet("QUORVANE_WRITE_GOLDEN")) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -2,7 +2,7 @@
 // "Üq" 13, edit height 21), margins from size texts, the header of a panel, the tabs of a sheet,
 // the columns of a split, spaces, the root and the focus rectangle; tables of cases over forms of
 // plain attributes, shown offscreen without a frame.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UISize.h"

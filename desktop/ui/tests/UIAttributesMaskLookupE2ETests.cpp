@@ -4,12 +4,12 @@
 // "edit" through functions the test puts on the script's global object. A country added through
 // Insert and one edited through Ctrl+F2 are saved on the server, which another client reads; text
 // typed into the row is resolved through the records of the lookup query the server answers.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

@@ -1,7 +1,7 @@
 // The record form's painting, light and dark: grabs of the viewport against images drawn from the
 // rules (frames, grid lines, drop-site bars, the design-mode caption), pixels where the rule is
 // about a shape (rounded panels, tabs, the info pane), and the gallery's record form.
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -4,9 +4,9 @@
 // and scripts before the engine starts.
 #pragma once
 
-#include "ui/tests/UIAttributesMaskTestSupport.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/tests/ClientAppsTestSession.h"
 #include "Client/tests/ClientRelationsTestSupport.h"

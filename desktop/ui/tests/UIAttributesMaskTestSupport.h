@@ -3,9 +3,9 @@
 // "0" 7, "Üq" 13, edit height 21), and builders of its attributes.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.Data.h"
 #include "Client/model/Client.UIObject.h"

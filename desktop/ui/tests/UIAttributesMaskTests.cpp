@@ -3,9 +3,9 @@
 // over the recording session with the real engine and bootstrap, CUSTOMER (NAME and CITY for forms,
 // RANK not) and ORDERS (a list lookup of CUSTOMER with NAME and CITY, an AMOUNT) with their
 // generated modules imported.
-#include "ui/tests/UIAttributesMaskRecordFixture.h"
-#include "ui/framework/UI.Resources.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/tests/ClientAppsTestSession.h"
 #include "Client/tests/ClientRelationsTestSupport.h"

@@ -2,8 +2,8 @@
 // logged in and a designer shown offscreen on that client.
 #pragma once
 
-#include "ui/tests/UIClassDesignerTestSupport.h"
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
 namespace ClassDesignerTests {
 

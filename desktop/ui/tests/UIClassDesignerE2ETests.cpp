@@ -2,13 +2,13 @@
 // class, the lock it takes and gives back, and a class another client holds locked (without the
 // locked-records app the user is only told; an administrator with it may break the lock through
 // the session's script engine, after which the designer holds it against other sessions).
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
-#include "ui/framework/UI.AppsView.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -2,10 +2,10 @@
 // recording session: the name boxes' key filters, the combo boxes that stay shut outside edit
 // mode, the base class with its ancestor check, Has Files with the versioning fields, and the
 // option boxes on the class's flag word; questions and the class picker are the real dialogs.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/tests/ClientRelationsTestSupport.h"
 

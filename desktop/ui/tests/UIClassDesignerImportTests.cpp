@@ -2,9 +2,9 @@
 // archives are written here by the package model and the ZIP file class, some with hostile entries
 // added; a package of one class is taken without a question, one of two is chosen by label, and the
 // tabs show what came in. A hostile archive is refused before anything is written.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
 
 #include "Client/tests/ClientRelationsTestSupport.h"
 

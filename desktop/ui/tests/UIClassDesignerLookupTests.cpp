@@ -1,16 +1,16 @@
 // The class designer's lookup rows, list-field and condition dialogs, default values and the
 // fixed-lookups editor, over data classes made in memory on the client model's recording session;
 // the dialogs are the real ones, driven while they are modal.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
-#include "ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
-#include "ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
-#include "ui/documents/UI.RichTextEditorDlg.h"
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.LookupConditionDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.StaticLookupEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditorDlg.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "Client/model/Client.SearchQueries.h"
 #include "Client/tests/ClientRelationsTestSupport.h"

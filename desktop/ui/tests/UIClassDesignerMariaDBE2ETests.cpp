@@ -3,12 +3,12 @@
 // the Storages tab's attach, verification, update and detach beside the embedded Firebird storage,
 // the create DDL the server writes for each storage, and the SQL tab's run on the remembered
 // MariaDB storage with its "LIMIT 10".
-#include "ui/tests/UIClassDesignerE2ESupport.h"
+#include "desktop/ui/tests/UIClassDesignerE2ESupport.h"
 
-#include "ui/designer/UI.ClassDesigner.DDL.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

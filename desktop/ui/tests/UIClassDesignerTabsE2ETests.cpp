@@ -4,14 +4,14 @@
 // DDL the server writes for a storage, and the alter DDL of the last verification, refilled right
 // after one and with or without the keys and indices; the rights rows as script objects of the
 // session's engine, stored with the class; the Layout tab's find.
-#include "ui/tests/UIClassDesignerE2ESupport.h"
+#include "desktop/ui/tests/UIClassDesignerE2ESupport.h"
 
-#include "ui/designer/UI.ClassDesigner.DDL.h"
-#include "ui/designer/UI.ClassDesigner.Find.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Find.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Attributes.h"

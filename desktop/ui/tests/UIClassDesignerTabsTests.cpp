@@ -3,14 +3,14 @@
 // rows and what a save writes of them, the SQL frame's columns, limits, statement cutting and
 // resets to the statements of the class's tables, the
 // DDL frame's columns, and the field, index and editor searches with the real find dialog.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/designer/UI.ClassDesigner.DDL.h"
-#include "ui/designer/UI.ClassDesigner.Find.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.ClassDesigner.DDL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Find.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/tests/ClientRelationsTestSupport.h"

@@ -3,13 +3,13 @@
 // offscreen, and in-memory classes of a fixture's session.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/designer/UI.ClassDesigner.SQL.h"
-#include "ui/records/UI.RecordsView.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/designer/UI.ClassDesigner.SQL.h"
+#include "desktop/ui/records/UI.RecordsView.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

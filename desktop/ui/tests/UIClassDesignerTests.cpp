@@ -2,14 +2,14 @@
 // helpers' composed names, reserved-field texts, format check, statement loading and file filters;
 // the window's loading, tabs and enabled states; the field tree with base classes and lookups, and
 // adding and deleting fields with the real message dialogs answered in turn.
-#include "ui/tests/UIClassDesignerTestSupport.h"
-#include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
-#include "ui/designer/UI.ClassDesigner.Utils.h"
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.RegularExpressionEditorDlg.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.RegularExpressionEditorDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.UIObject.h"
 #include "Client/model/Client.UIView.h"

@@ -3,7 +3,7 @@
 // is gone from each table, working storages first, once it is confirmed; a user who does not manage
 // storages is refused), the build from a table made by SQL, and the export and import of package
 // files, an import's definition, script and layout stored by the next save.
-#include "ui/tests/UIClassDesignerE2ESupport.h"
+#include "desktop/ui/tests/UIClassDesignerE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"

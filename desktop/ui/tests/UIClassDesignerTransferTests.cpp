@@ -2,9 +2,9 @@
 // clipboard and pasting them back, moving fields among their siblings, the "NOW" default, the
 // ".field" and ".fields" files, the question before a column is dropped or rebuilt, and the
 // build from a table of a schema.
-#include "ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Client/tests/ClientRelationsTestSupport.h"
 

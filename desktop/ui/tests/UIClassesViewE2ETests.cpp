@@ -1,13 +1,13 @@
 // The data-classes view and "Choose Data Class..." over the classes of a client logged in to the
 // real server program, with a few classes the test adds (categories, flags): grouping, the
 // current class by keys, clicks and the popup, the record set's events, search and the dialog.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
-#include "ui/framework/UI.ClassesDlg.h"
-#include "ui/framework/UI.FindTextDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.ClassesDlg.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Session.h"
 #include "Client/script/Client.h"

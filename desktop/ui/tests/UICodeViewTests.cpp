@@ -1,9 +1,9 @@
 // The code view: texts split into lines and joined with CR LF, loads that raise nothing and leave
 // the text unmodified, typing and focus loss, files with and without byte-order marks, the caret
 // setters, read-only mode, and its grab for the gallery.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/documents/UI.CodeView.h"
+#include "desktop/ui/documents/UI.CodeView.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -4,7 +4,7 @@
 // read back from the X server's frame buffer (DashboardDesktopE2ETest).
 #pragma once
 
-#include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

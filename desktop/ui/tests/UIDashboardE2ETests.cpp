@@ -9,11 +9,11 @@
 // The New package tile opens the package manager in create mode on the folder chosen, where Save
 // writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
 // desktop-new-class pictures of the main window in both styles.
-#include "ui/tests/UIDashboardE2ESupport.h"
+#include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
-#include "ui/tests/UIClassDesignerTestSupport.h"
-#include "ui/designer/UI.ClassDesigner.h"
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -4,18 +4,18 @@
 // example with checked-in files shown in its files view, its versions view and a file view.
 #pragma once
 
-#include "shell/tests/CalvenorE2ESupport.h"
-#include "ui/tests/UIXvfbDesktopSupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "runner/tests/AppsE2ESupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.FilesView.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

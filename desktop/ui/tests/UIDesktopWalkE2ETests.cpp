@@ -13,23 +13,23 @@
 // the dark style's texts on its grabs; a records view of 10,000 contacts gives the resident memory
 // and the time to its first paint. The board opened in the real program under Xvfb shows its first
 // contact in the record form without a click.
-#include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
-#include "controlpanel/tests/ControlPanelTestSupport.h"
-#include "UI.View/ChartView/tests/ChartTestSupport.h"
+#include "desktop/controlpanel/tests/ControlPanelTestSupport.h"
+#include "desktop/plugins/charts/view/tests/ChartTestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Host.h"
-#include "ui/tests/UIClassDesignerTestSupport.h"
-#include "ui/tests/UIIDEDebuggerTestSupport.h"
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.FilesView.h"
-#include "ui/form/UI.AttributesMask.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/packages/UI.PackageManager.h"
-#include "ui/records/UI.QueryEditor.h"
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/tests/UIIDEDebuggerTestSupport.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

@@ -2,9 +2,9 @@
 // engine finds no graphics on the offscreen one): a letter of the example with a PDF checked in,
 // its files view, its versions, and the PDF picked there shown by quorvane.viewer.pdf in the file
 // view beside them; the pictures are taken from the X server's screen, where the engine draws.
-#include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
-#include "Viewers/tests/ViewersWebSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersWebSupport.h"
 
 #include <QScreen>
 #include <QWebEngineView>

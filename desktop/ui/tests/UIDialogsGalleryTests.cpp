@@ -1,14 +1,14 @@
 // The dialogs' part of the gallery: the login window, the communication monitor, the
 // change-password and the list-select dialogs, in the light and the dark style; and the login
 // window's painted band against an image drawn from its rules.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.ChangePassword.h"
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
-#include "ui/framework/UI.Style.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.ChangePassword.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"

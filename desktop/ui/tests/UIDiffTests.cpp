@@ -1,7 +1,7 @@
 // The line diff: records, positions and counts for texts and lists as one table, both sequences
 // rebuilt from the records of random inputs, the line hashes, a second comparison while one runs,
 // and cancelling a long one.
-#include "ui/documents/UI.Diff.h"
+#include "desktop/ui/documents/UI.Diff.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -4,9 +4,9 @@
 // the log each of those libraries keeps.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include "server/tests/e2e/E2ESupport.h"
 

@@ -2,9 +2,9 @@
 // list keeps, the document-file format written and read back, the drop target's answers to each
 // step of a drag, a drop of the client's own data object handed on to the GUI thread after the
 // event, the data object that fills itself on request, and one whole drag from a widget to another.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
 
 #include "Client/tests/ClientFilesTestSupport.h"
 
@@ -538,7 +538,7 @@ TEST(DragAndDropDrag, ADragFromOneWidgetDropsItsFilesOnTheOther) {
             {QStringLiteral("DISPLAY"), server.Display()},
             {QLatin1String(SXvfbChild), QStringLiteral("1")},
             {QStringLiteral("LSAN_OPTIONS"),
-             QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/ui/tests/data/xcb.lsan.supp")}};
+             QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/desktop/ui/tests/data/xcb.lsan.supp")}};
         options.MergeErrors = true;
         options.TimeoutMs = 30000;
         child = RunTool(

@@ -6,7 +6,7 @@
 // form keeps what was typed, its customer row focused; Ctrl+F4 on that edit asks, and Cancel
 // keeps the page and the edit; put right and saved, the server holds exactly the four invoices
 // typed, read over HTTP.
-#include "ui/tests/UIXvfbDesktopSupport.h"
+#include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 

@@ -1,11 +1,11 @@
 // A list lookup over the records of a lookup class that a client of the real server program reads:
 // one item per record, its key as the value and the lookup's fields of the asked visibility as the
 // description, a static-lookup field by its label.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESupport.h"
 
-#include "ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Editors.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

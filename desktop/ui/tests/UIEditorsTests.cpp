@@ -1,10 +1,10 @@
 // The editors by field type: the editor and value type of every data type (one table), the check
 // box's value rules, date-times between UTC and the local time of a time zone set per case, the
 // refused value, the static lookups and the pick-list items.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.Editors.h"
-#include "ui/framework/UI.Types.h"
+#include "desktop/ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Types.h"
 
 #include "Client/model/Client.Attributes.h"
 

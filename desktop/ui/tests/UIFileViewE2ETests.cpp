@@ -1,8 +1,8 @@
 // The file view on the real server program: viewer records of SYS$VIEWER saved there choose the
 // tests' recording viewers, which log every call; files in temporary folders, watched by inotify.
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include "Client/model/Client.Applications.h"
 

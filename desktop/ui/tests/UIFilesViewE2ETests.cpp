@@ -2,12 +2,12 @@
 // versions saved by root, contacts as records that are no documents, and a file view of the
 // recording viewer as the files view's target; its commands and context menu as root, with the
 // clerk holding a letter checked out, and a recording xdg-open first on PATH.
-#include "ui/tests/UILettersE2ESupport.h"
-#include "ui/tests/UIMessageAnswers.h"
-#include "ui/tests/UISigningE2ESupport.h"
+#include "desktop/ui/tests/UILettersE2ESupport.h"
+#include "desktop/ui/tests/UIMessageAnswers.h"
+#include "desktop/ui/tests/UISigningE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
-#include "ui/documents/UI.FilesView.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FilesView.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecordVersions.h"
@@ -19,10 +19,10 @@
 
 #include "server/tests/e2e/E2ESetUp.h"
 
-#include "ui/framework/UI.DragAndDrop.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.DragAndDrop.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"

@@ -1,8 +1,8 @@
 // The find dialog over a finder that records what it is asked: the history, the options passed at
 // each search, F3 with the finder's own text, and the shared instance after it is hidden.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
 
 #include "Common/Common.Classes.h"
 

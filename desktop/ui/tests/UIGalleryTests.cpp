@@ -1,9 +1,9 @@
 // The gallery: named grabs of the desktop's dialogs in the light and the dark style, saved into
 // docs/screenshots/ for the README.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // started beside the server, says that it runs. Each step checks what the server then holds and
 // the window's title, and writes the guide's picture of the window
 // (docs/screenshots/desktop-guide-<step>-<style>.png).
-#include "ui/tests/UIDashboardE2ESupport.h"
+#include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

@@ -3,8 +3,8 @@
 // URL is the IDE's file URL; the IDE sets a breakpoint on the module, pauses there, lists the
 // function's variables, steps over a line, reads a watch, stops the runner, and a new runner's
 // session sets the saved breakpoint again; a process of another user gets nothing from the runner.
-#include "ui/tests/UIIDEDebuggerTestSupport.h"
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIIDEDebuggerTestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
 #include "Client/tests/v8DebuggerTestClient.h"
 

@@ -4,10 +4,10 @@
 // client's errors are collected.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"

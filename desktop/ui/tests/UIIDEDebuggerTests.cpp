@@ -1,10 +1,10 @@
 // The IDE window's debugger session against a scripted DevTools peer: the start-up sequence and
 // its ids, the failures, the stop, the paused state with its call stack and sources, breakpoints
 // in the debugger and their files, and the watches with their tree, menu and file.
-#include "ui/tests/UIIDEDebuggerTestSupport.h"
+#include "desktop/ui/tests/UIIDEDebuggerTestSupport.h"
 
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Client/wrappers/v8.wrappers.part1.Loader.h"
 

@@ -6,8 +6,8 @@
 // (its copy of the module is cached encrypted: the IDE shows the engine's text), the paused row's
 // bar stands on the breakpoint's row on the screen, a watch x["k"] added from the watch tree's menu
 // is expanded; Ctrl+F2 stops.
-#include "ui/tests/UIDashboardE2ESupport.h"
-#include "ui/tests/UIXvfbDesktopSupport.h"
+#include "desktop/ui/tests/UIDashboardE2ESupport.h"
+#include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "Common/Common.Crypto.h"
 

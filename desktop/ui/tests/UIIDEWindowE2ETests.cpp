@@ -2,10 +2,10 @@
 // opens its files, the first active; saving saves every tab and compiles the app between two
 // messages of the app; reverting asks, and "&Yes" closes the tab of a file the app no longer has;
 // deploying checks the app in at the version its check-out proposes, and without an app only saves.
-#include "ui/tests/UIJavaScriptEditorTestSupport.h"
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIJavaScriptEditorTestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 

@@ -1,11 +1,11 @@
 // The IDE window's tabs without a server: no tab, tabs by path reused ignoring case, temporary
 // scripts and their captions, Ctrl+Tab and Ctrl+Shift+Tab once per press, and the layout switch.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/ide/UI.js.ide.editor.h"
-#include "ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.window.h"
 
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Utils.h"

@@ -1,10 +1,10 @@
 // The icon lists of a client logged in to the real server program: the shared collection, the
 // formats the pictures are, the file-type icons and a saved picture in every list.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESupport.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Client/model/Client.Icons.h"
 #include "Client/script/Client.h"

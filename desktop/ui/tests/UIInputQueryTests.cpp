@@ -1,10 +1,10 @@
 // The standard input boxes: the prompts above their boxes in order, the values they start with,
 // OK handing back what was typed and Cancel leaving the values as they were; the font dialog with
 // its colour.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.FontColorDlg.h"
-#include "ui/framework/UI.InputQuery.h"
+#include "desktop/ui/framework/UI.FontColorDlg.h"
+#include "desktop/ui/framework/UI.InputQuery.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

@@ -1,8 +1,8 @@
 // The script editor on the cached files of an app saved on the real server program: a read-only
 // app script offers the check-out, "&Yes" checks the app out on the server and the key goes in,
 // "&No" changes nothing, and an app the clerk holds is refused with the clerk's label.
-#include "ui/tests/UIJavaScriptEditorTestSupport.h"
-#include "ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIJavaScriptEditorTestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 

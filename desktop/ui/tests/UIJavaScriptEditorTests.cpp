@@ -1,9 +1,9 @@
 // The script editor without a server: the breakpoint lookups, the text operations the page
 // designer uses, the layout rows and their styles, saving and reloading under the real folder
 // watcher, keys, the gutter and the read-only state of local files.
-#include "ui/tests/UIJavaScriptEditorTestSupport.h"
+#include "desktop/ui/tests/UIJavaScriptEditorTestSupport.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Utils.h"
 

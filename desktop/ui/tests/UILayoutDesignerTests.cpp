@@ -2,12 +2,12 @@
 // prepared for evaluation and written back from the design surface with field references, the
 // check of the "Code" page and its error line, the pages' change with the warning, the tools and
 // palettes, and the element names of the property grid.
-#include "ui/tests/UIAttributesMaskRecordFixture.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/designer/UI.LayoutDesigner.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
+#include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -5,7 +5,7 @@
 // block shows its red background and its button; the button, selected with a click, is moved with
 // the arrow keys and saved from the keys, and the module file then holds the regenerated block
 // with the page's background line in the writer's quotes and the button where it was moved.
-#include "ui/tests/UIXvfbDesktopSupport.h"
+#include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // client list them, and a letter the clerk holds.
 #pragma once
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 

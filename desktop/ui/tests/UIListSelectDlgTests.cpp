@@ -1,9 +1,9 @@
 // The list-select dialog driven through its class functions: the first checked item, the single-
 // and multi-select rules, the ways to close without OK, rows that cannot be selected and the
 // placement each caption keeps.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"

@@ -3,15 +3,15 @@
 // right that allows it, the
 // re-authentication prompt and a developer's apps downloaded into the cache, one file that the
 // server cannot deliver skipped. The monitor watches a real session and is shown no secret.
-#include "ui/tests/UIE2EClient.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESupport.h"
 
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -1,13 +1,13 @@
 // Failed logins of the login window against the client tests' fake server refusing every login,
 // so that the server's own login throttle stays out of it: the message, the selected password, the
 // wait after the fifth failure, and the box an error of the attempt gives.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Client/tests/ClientFakeServer.h"
 
-#include "ui/framework/UI.Login.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Login.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"

@@ -1,12 +1,12 @@
 // The mask editor and its two mask engines: the tail rules of standard masks (one table), typing
 // under a standard mask, the samples, the test box under a regular expression, invalid masks, the
 // blank box, OK, and the mask collection files of tests/data/masks/.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.MaskEdit.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.RegularExpressionEditorDlg.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.MaskEdit.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.RegularExpressionEditorDlg.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,7 +20,7 @@ namespace {
 
 using namespace UITests;
 
-const QString SMasks = QStringLiteral(QUORVANE_SOURCE_DIR "/ui/tests/data/masks/");
+const QString SMasks = QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/ui/tests/data/masks/");
 
 TEST(StandardMask, TailRules) {
     struct TRow {

@@ -2,7 +2,7 @@
 // list ("Escape", or an empty list, closes it without a button), keeping what each showed.
 #pragma once
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include <QApplication>
 #include <QLabel>

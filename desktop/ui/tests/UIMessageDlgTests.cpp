@@ -1,10 +1,10 @@
 // The message box: remembered answers, the clicked index, Escape, the check box, the layout
 // measured from the dialog's font, long texts shortened with their whole under "Details", and the
 // title.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 #include "Common/Common.Log.h"
 #include "Common/Common.Settings.h"

@@ -2,19 +2,19 @@
 // system's CONTACT and COUNTRY classes and an app of three files, changed on disk per case, read
 // back in install and create mode by the window with the read on the global thread pool; the
 // clerk's rights; two loads in a row; the schema check of a class whose table lacks a column.
-#include "ui/tests/UIE2EClient.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 #include "runner/tests/AppsE2ESupport.h"
 
-#include "ui/framework/UI.AppsView.h"
-#include "ui/framework/UI.IconsImageList.h"
-#include "ui/framework/UI.InputQuery.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.ProgressBar.h"
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/framework/UI.AppsView.h"
+#include "desktop/ui/framework/UI.IconsImageList.h"
+#include "desktop/ui/framework/UI.InputQuery.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "Client/model/Client.DataClass.Dependencies.h"
 #include "Client/model/Client.DataClass.h"

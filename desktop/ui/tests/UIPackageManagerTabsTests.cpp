@@ -2,13 +2,13 @@
 // by hand from in-memory classes: the "Definition" grid's texts, colours and check boxes, which tabs
 // a selection shows, the side-by-side editors' line colours, the difference navigation and the
 // scrolling of one editor to the other's lines.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/documents/UI.Diff.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.ProgressBar.h"
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/documents/UI.Diff.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "Client/tests/ClientTestStorages.h"
 

@@ -2,10 +2,10 @@
 // type checks, the content tree over change lists built by hand (first check marks and expansion,
 // the selection rules through the tree's own check boxes and keys, the refused box of an unchanged
 // item), the rules of the toolbar, and the scrolling of a code editor to a row.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/packages/UI.PackageManager.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/tests/TestDataClasses.h"

@@ -1,9 +1,9 @@
 // The gallery's page control: a few tabs, one in a colour of its own, and the close mark, light
 // and dark.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 // The page control: activation, removal, hidden tabs, the strip hidden for one tab, the events and
 // the close mark (one table); the strip's grabs against images drawn from its painting rules, light
 // and dark; the shift with many tabs; the refused tab positions and parents.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.PageControl.h"
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,7 +1,7 @@
 // The page designer's registries of event-handler and property code: keys, replacing, lookups,
 // renaming a view's entries, and the method name of a handler. An entry the registry lets go of is
 // freed (the leak check of the sanitizer build sees one that is not).
-#include "ui/ide/UI.js.ide.designer.registries.h"
+#include "desktop/ui/ide/UI.js.ide.designer.registries.h"
 
 #include <gtest/gtest.h>
 

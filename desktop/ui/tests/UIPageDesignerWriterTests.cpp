@@ -1,6 +1,6 @@
 // The layout code writer's value texts: quoted script strings that read back as themselves, size
 // texts, plain values (numbers, dates, texts, Booleans) and the emptiness and zero tests.
-#include "ui/ide/UI.js.ide.designer.writer.h"
+#include "desktop/ui/ide/UI.js.ide.designer.writer.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -1,10 +1,10 @@
 // The base panels and controls: colours, the border (reference images), the wheel, layouts by
 // class name, descaling, and the pick lists.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.Types.h"
-#include "ui/framework/UI.VisualControl.h"
-#include "ui/framework/UI.VisualPanel.h"
+#include "desktop/ui/framework/UI.Types.h"
+#include "desktop/ui/framework/UI.VisualControl.h"
+#include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Types.h"
 

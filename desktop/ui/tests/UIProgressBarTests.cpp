@@ -1,8 +1,8 @@
 // The progress bar with text: the text drawn centred over the bar (reference images) and its
 // repaint through the event queue.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/framework/UI.ProgressBar.h"
 
 #include <QTest>
 

@@ -7,11 +7,11 @@
 // question; the module manager lists the example's apps; the dashboard's administration corner
 // lists the logged-in users. The real program under Xvfb does it by keys and clicks, and gives the
 // gallery's properties, file-properties and locked-records pictures.
-#include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
-#include "ui/tests/UIMessageAnswers.h"
-#include "shell/Calvenor.MainWindow.Messages.h"
-#include "ui/tests/UIXvfbDesktopSupport.h"
+#include "desktop/ui/tests/UIMessageAnswers.h"
+#include "desktop/shell/Calvenor.MainWindow.Messages.h"
+#include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Certificate.h"

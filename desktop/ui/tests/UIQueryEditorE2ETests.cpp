@@ -2,12 +2,12 @@
 // classes: CONTACT's lookup of COUNTRY reads a key's record once, a lookup without a template
 // record reads at most 1000 records under the lookup's own condition, and Enter on the value of
 // COUNTRY as a search lookup searches with the query CONTACT's script class gives.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/tests/UIE2EClient.h"
-#include "ui/tests/UIScriptE2ESupport.h"
+#include "desktop/ui/tests/UIE2EClient.h"
+#include "desktop/ui/tests/UIScriptE2ESupport.h"
 
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

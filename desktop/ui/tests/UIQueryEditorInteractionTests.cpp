@@ -2,11 +2,11 @@
 // list, adding and removing, the must warnings, in-place editing with its keys and validation,
 // scrolling, painting against images drawn from the painting rules, the row menus, the
 // additional properties, the value editors and the search-query dialog.
-#include "ui/tests/UIQueryEditorTestSupport.h"
+#include "desktop/ui/tests/UIQueryEditorTestSupport.h"
 
-#include "ui/framework/UI.IconSource.h"
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/records/UI.QueryEditorDlg.h"
+#include "desktop/ui/framework/UI.IconSource.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/records/UI.QueryEditorDlg.h"
 
 #include "Common/Common.Exception.h"
 #include "Common/Common.Settings.h"

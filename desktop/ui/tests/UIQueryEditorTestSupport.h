@@ -3,10 +3,10 @@
 // editor shown over them.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.Resources.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.SearchQueries.h"

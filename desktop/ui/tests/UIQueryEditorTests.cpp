@@ -2,7 +2,7 @@
 // memory over the client model's recording session: geometry and areas after a layout at scale 1
 // and 1.5, the operators by field kind, values to and from query parameters, sources, accepting,
 // the flags, the additional properties and the must check.
-#include "ui/tests/UIQueryEditorTestSupport.h"
+#include "desktop/ui/tests/UIQueryEditorTestSupport.h"
 
 namespace {
 

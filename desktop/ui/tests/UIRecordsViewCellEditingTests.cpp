@@ -1,9 +1,9 @@
 // Editing cells of a records view in place over record sets and value arrays made in memory: which
 // cells open an editor and on which keys, the value an editor opens with, and what an edited value
 // writes into the row and tells the view's owner.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
-#include "ui/framework/UI.Editors.h"
+#include "desktop/ui/framework/UI.Editors.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -2,7 +2,7 @@
 // session: CUSTOMER with its detail class ORDERS (the server's dependency rows), ORDERS with a
 // lookup of CUSTOMER whose two copied fields show as one text; grouping and sorting given before
 // the source reach the detail level.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientRelationsTestSupport.h"
 

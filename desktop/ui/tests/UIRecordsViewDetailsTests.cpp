@@ -2,7 +2,7 @@
 // expands into the detail rows after its own columns, one table view per detail level beneath it;
 // single expand, the update lock, the owner's answer to a detail request, the tabs and the keys
 // between them, Alt+Left and Alt+Right, focusing by path and clearing the selection of details.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // class of CONTACT (LINES, whose master lookup names its contact) is added and filled, and a
 // fresh session's CONTACT records show in a records view with LINES as the detail structure, the
 // contact's lines as its detail records, shown beneath the contact's expanded row.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientModelE2ESupport.h"
 #include "Client/tests/ClientTestStorages.h"

@@ -1,9 +1,9 @@
 // Deleting and removing the selected rows of a records view over record sets made in memory:
 // by itself or through a delete handler that answers later, from the highest index down; the
 // selection of group rows; the keys between views and for activation.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"

@@ -2,15 +2,15 @@
 // a client of the real server program: letters (a document class) and contacts as detail rows of
 // a letter; the question for a name already there, the owner's drop handler and a letter the
 // clerk holds; and the selected letters' files signed on the real engine.
-#include "ui/tests/UILettersE2ESupport.h"
-#include "ui/tests/UIMessageAnswers.h"
-#include "ui/tests/UISigningE2ESupport.h"
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UILettersE2ESupport.h"
+#include "desktop/ui/tests/UIMessageAnswers.h"
+#include "desktop/ui/tests/UISigningE2ESupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "server/tests/e2e/E2ESetUp.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"

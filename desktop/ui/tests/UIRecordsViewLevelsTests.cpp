@@ -2,7 +2,7 @@
 // ids and names, the grid-view settings, tabs, widths and best fit, the set's events as the record
 // model raises them, state images and cell styles; the grouping, sorting, summary and filter trees
 // and how a level applies them to its rows, group rows and footers.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Common/Common.Condition.h"
 

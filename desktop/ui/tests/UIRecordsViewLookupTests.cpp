@@ -3,11 +3,11 @@
 // lookup of it; CUSTOMER's module answers "search" and its records "edit" through functions the
 // test puts on the script's global object. The query editor's search of a search lookup value
 // goes the same road.
-#include "ui/tests/UIAttributesMaskRecordFixture.h"
+#include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
 
-#include "ui/records/UI.QueryEditor.h"
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.DataRecords.h"
 

@@ -1,7 +1,7 @@
 // The records view's context menu over record sets made in memory: what the options and the
 // owner's handler put in it, the properties item only for a focused client record, the menu
 // opened by a right click on a row, and a drop that finds no view or no document.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientUITestHosts.h"
 

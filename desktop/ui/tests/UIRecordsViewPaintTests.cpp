@@ -2,7 +2,7 @@
 // right-aligned numbers, elided, selected), texts of every length elided as the style elides
 // them, a changed value painted anew, and scrolling and repainting many records that lays each
 // text out once.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // A records view cell written through a column's script setter, on the real engine: the change is
 // told with the value the setter settles with, once its completion arrives.
-#include "ui/tests/UIAttributesMaskRecordFixture.h"
+#include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
 
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 namespace {
 

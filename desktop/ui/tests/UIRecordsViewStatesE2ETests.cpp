@@ -3,7 +3,7 @@
 // clerk over a session of his own, and finalized; a refresh of a set of contacts from the server
 // that keeps the focus on the same contact; and contacts of a class that follows reading, marked
 // read by the clerk's Enter on the server.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include "Client/tests/ClientE2ESupport.h"
 

@@ -1,7 +1,7 @@
 // The records view's rows and views: record references over value arrays, attribute lists and
 // client record sets; view structures from data classes (with detail classes), field collections
 // and script field lists; and what columns answer about their fields.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 
 #include "Common/Common.Sorting.h"

@@ -3,11 +3,11 @@
 // records view that keeps the messages it gives its script view with their stack sizes.
 #pragma once
 
-#include "ui/tests/UIAttributesMaskTestSupport.h"
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.Data.h"

@@ -2,7 +2,7 @@
 // sets made in memory, its record targets, design mode, the delayed level select, its options and
 // styles, the delayed actions and table views of its grid, and the rows it hands out a page at a
 // time from the sets it reads in place.
-#include "ui/tests/UIRecordsViewTestSupport.h"
+#include "desktop/ui/tests/UIRecordsViewTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

@@ -2,10 +2,10 @@
 // note dialog that the view opens.
 #pragma once
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/documents/UI.RemarkViewDlg.h"
-#include "ui/documents/UI.RemarksView.h"
+#include "desktop/ui/documents/UI.RemarkViewDlg.h"
+#include "desktop/ui/documents/UI.RemarksView.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -2,15 +2,15 @@
 // the clerk reads it in a view of its own, may not delete it ("You can delete only the notes you
 // created!", the row stays) but deletes its own; once the clerk's right is revoked, the server's
 // refusal of the read shows "Access denied!".
-#include "ui/tests/UIRemarksTestSupport.h"
+#include "desktop/ui/tests/UIRemarksTestSupport.h"
 
 #include "Client/tests/ClientModelE2ESupport.h"
 #include "server/tests/e2e/E2ESetUp.h"
 
-#include "ui/documents/UI.RemarkViewDlg.h"
-#include "ui/documents/UI.RemarksView.h"
+#include "desktop/ui/documents/UI.RemarkViewDlg.h"
+#include "desktop/ui/documents/UI.RemarksView.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

@@ -2,14 +2,14 @@
 // the first row once and what the selection returns, a note a script adds comes first, the same
 // record keeps its rows, a memory class shows an empty grid, a bad source is refused, a refused
 // read shows "Access denied!", and a note the server refuses is written again or dropped.
-#include "ui/tests/UIRemarksTestSupport.h"
+#include "desktop/ui/tests/UIRemarksTestSupport.h"
 
 #include "Client/tests/ClientSystemListsSession.h"
 
-#include "ui/documents/UI.RemarkViewDlg.h"
-#include "ui/documents/UI.RemarksView.h"
+#include "desktop/ui/documents/UI.RemarkViewDlg.h"
+#include "desktop/ui/documents/UI.RemarksView.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Remarks.h"

@@ -1,7 +1,7 @@
 // The shared texts: their built-in values, the translation pass and the fixed group.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Resources.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // hand-written fixtures of data/rtf/ read with their formats, damaged rich text read safely, files
 // opened and saved, find and replace with their messages, the keys, pictures put into the text
 // without the clipboard, the dialog's bounds in the settings, and the dialog for the gallery.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/documents/UI.RichTextEditor.h"
-#include "ui/documents/UI.RichTextEditorDlg.h"
+#include "desktop/ui/documents/UI.RichTextEditor.h"
+#include "desktop/ui/documents/UI.RichTextEditorDlg.h"
 
-#include "ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
@@ -34,7 +34,7 @@ namespace {
 using namespace UITests;
 
 QByteArray Fixture(const char* AName) {
-    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/ui/tests/data/rtf/") + QLatin1String(AName));
+    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/ui/tests/data/rtf/") + QLatin1String(AName));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
     return file.readAll();
 }

@@ -7,10 +7,10 @@
 // search of users and groups makes the user clerk, gives it a password and a group; clerk logs in
 // to a desktop of its own that shows no tool and finds the records the group may read, and no
 // others. The real program under Xvfb does the search's part by xdotool's keys.
-#include "ui/tests/UIDashboardE2ESupport.h"
+#include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
-#include "ui/tests/UIClassDesignerTestSupport.h"
-#include "ui/records/UI.QueryEditor.h"
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/records/UI.QueryEditor.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

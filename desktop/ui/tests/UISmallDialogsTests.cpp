@@ -1,11 +1,11 @@
 // The change-password dialog, the about box and the communication monitor: when "Change" may be
 // pressed and what it returns; the product and version; the monitor's trimming, limit,
 // separators, threads, copy and the settings it keeps.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.About.h"
-#include "ui/framework/UI.ChangePassword.h"
-#include "ui/framework/UI.ComunicationMonitorDlg.h"
+#include "desktop/ui/framework/UI.About.h"
+#include "desktop/ui/framework/UI.ChangePassword.h"
+#include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
 
 #include "Client/script/Client.h"
 

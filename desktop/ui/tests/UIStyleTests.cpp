@@ -1,8 +1,8 @@
 // The light or dark decision from the setting and the desktop portal, the colours after InitColors,
 // and the dark style's palette file.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"

@@ -2,7 +2,7 @@
 // so that measured layouts and grabs agree on every machine.
 #include "Common/tests/TestHome.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include "Common/Common.MainThread.h"
 

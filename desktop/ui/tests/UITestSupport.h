@@ -4,7 +4,7 @@
 // opens.
 #pragma once
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/tests/TestProcess.h"
 

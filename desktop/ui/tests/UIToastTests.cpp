@@ -2,11 +2,11 @@
 // notification sends, names that replace and leave, images that outlive the caller's file, a
 // refused call, a desktop without the service, activations while the activator runs, and the
 // client's own name on the bus that a click on a notification of a stopped client starts.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 #include "Common/tests/TestFiles.h"
 
-#include "ui/framework/Toast.DBus.Notification.h"
-#include "ui/framework/Toast.Notification.h"
+#include "desktop/ui/framework/Toast.DBus.Notification.h"
+#include "desktop/ui/framework/Toast.Notification.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.SysUtils.h"

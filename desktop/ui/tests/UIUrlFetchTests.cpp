@@ -1,6 +1,6 @@
 // Fetching by address against an HTTPS server of the test on loopback: its leaf signed by the
 // test's own certificate authority, which the fetch is told to trust.
-#include "ui/framework/UI.UrlFetch.h"
+#include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include "Common/tests/TestCertificates.h"
 #include "Communication/tests/TestHttpServer.h"

@@ -1,9 +1,9 @@
 // The control helpers: placement over two screens, colour names, key names, the watermark, the
 // search in the code editor, transparency and the asynchronous handler.
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
-#include "ui/framework/UI.MessageDlg.h"
-#include "ui/framework/UI.Utils.h"
+#include "desktop/ui/framework/UI.MessageDlg.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"

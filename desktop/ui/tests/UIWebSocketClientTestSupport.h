@@ -2,7 +2,7 @@
 // client's request and frames byte by byte and answer each case as the test writes it.
 #pragma once
 
-#include "ui/ide/UI.js.v8.web.client.h"
+#include "desktop/ui/ide/UI.js.v8.web.client.h"
 
 #include <QCryptographicHash>
 #include <QTest>

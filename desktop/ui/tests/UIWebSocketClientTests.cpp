@@ -1,7 +1,7 @@
 // The debugger's WebSocket client against peers of the test's own on loopback: the request it
 // sends, the frames it writes and reads, refused handshakes, pings, closing, the heartbeat, the
 // synchronous write and wss with certificates the test makes.
-#include "ui/tests/UIWebSocketClientTestSupport.h"
+#include "desktop/ui/tests/UIWebSocketClientTestSupport.h"
 
 #include "Common/tests/TestCertificates.h"
 

@@ -1,6 +1,6 @@
 // The debugger's WebSocket client against the real inspector server on a loopback port of its
 // own, the test's handler answering in place of the script engine.
-#include "ui/tests/UIWebSocketClientTestSupport.h"
+#include "desktop/ui/tests/UIWebSocketClientTestSupport.h"
 
 #include "Client/v8/v8.Debugger.Server.h"
 #include "Common/tests/TestPorts.h"

@@ -4,7 +4,7 @@
 // ("desktop-<name>-light.png", or of another style).
 #pragma once
 
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -25,9 +25,10 @@ if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.walk.e2e LABELS "ui;e2e" SOURCES UIDesktopWalkE2ETests.cpp UIDashboardE2ETests.cpp
     UIPropertiesE2ETests.cpp UISearchE2ETests.cpp UIDashboardE2ESupport.h UIEditorE2ETests.cpp
     UIGuideWalkE2ETests.cpp UIIDEWalkE2ETests.cpp
-    ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
-    ${CMAKE_SOURCE_DIR}/controlpanel/tests/ControlPanelTestSupport.h LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
+    ${CMAKE_SOURCE_DIR}/desktop/shell/tests/CalvenorE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
+    ${CMAKE_SOURCE_DIR}/desktop/controlpanel/tests/ControlPanelTestSupport.h
+    LIBRARIES quorvane.shell CURL::libcurl Qt6::Charts
     quorvane.layer.controlpanel quorvane.layer.server.control
     PROPERTIES TIMEOUT 600 PROCESSORS 2)
   # The files-view step with the PDF viewer: a second program, run whole under Xvfb on the xcb
@@ -35,14 +36,15 @@ if(NOT QUORVANE_TSAN)
   # match under AddressSanitizer and its leaks are its own).
   find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
   quorvane_ui_test(quorvane.ui.walk.pdf.e2e NO_DISCOVERY SOURCES UIDesktopWalkPdfE2ETests.cpp UIDesktopWalkE2ESupport.h
-    ${CMAKE_SOURCE_DIR}/Viewers/tests/ViewersWebSupport.h ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/ViewersWebSupport.h
+    ${CMAKE_SOURCE_DIR}/desktop/shell/tests/CalvenorE2ESupport.h
     ${CMAKE_SOURCE_DIR}/runner/tests/AppsE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
     LIBRARIES quorvane.shell CURL::libcurl Qt6::WebEngineWidgets)
   add_test(NAME ui.DesktopWalkPdfE2ETest COMMAND xvfb-run -a $<TARGET_FILE:quorvane.ui.walk.pdf.e2e>)
   set_tests_properties(ui.DesktopWalkPdfE2ETest PROPERTIES LABELS "ui;e2e" TIMEOUT 300 PROCESSORS 2 ENVIRONMENT
     "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=;\
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:new_delete_type_mismatch=0;\
-LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Viewers/tests/webengine.lsan.supp")
+LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/webengine.lsan.supp")
   # The files a file manager copies onto the clipboard of the walk's display.
   add_executable(quorvane.clipboardfiles ClipboardFiles.cpp)
   target_link_libraries(quorvane.clipboardfiles PRIVATE Qt6::Gui)
@@ -93,8 +95,9 @@ endif()
 # the regenerated block in the module file after saving. Not under ThreadSanitizer.
 if(NOT QUORVANE_TSAN)
   quorvane_ui_test(quorvane.ui.layoutwalk.e2e LABELS "ui;e2e" SOURCES UILayoutWalkE2ETests.cpp UIXvfbDesktopSupport.h
-    ${CMAKE_SOURCE_DIR}/shell/tests/CalvenorE2ESupport.h ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h
-    LIBRARIES quorvane.shell CURL::libcurl PROPERTIES TIMEOUT 420 PROCESSORS 2)
+    ${CMAKE_SOURCE_DIR}/desktop/shell/tests/CalvenorE2ESupport.h
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl
+    PROPERTIES TIMEOUT 420 PROCESSORS 2)
   target_compile_definitions(quorvane.ui.layoutwalk.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-layoutwalk")

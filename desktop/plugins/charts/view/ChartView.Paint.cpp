@@ -2,7 +2,7 @@
 // (shades 1, grid 2, axes 3, series 4): the 3D look's walls under the grid; bars in their shapes,
 // pies and the 3D look's offset faces under Qt's lines; lines' segments in their points' colours
 // over them; and on top the marks, the categories' labels and the legend.
-#include "UI.View/ChartView/ChartView.h"
+#include "desktop/plugins/charts/view/ChartView.h"
 
 #include <QAbstractBarSeries>
 #include <QAreaSeries>

@@ -1,6 +1,6 @@
-#include "UI.View/ChartView/ChartView.h"
+#include "desktop/plugins/charts/view/ChartView.h"
 
-#include "UI.View/HostViewLibrary.h"
+#include "desktop/plugins/charts/HostViewLibrary.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>

@@ -8,9 +8,9 @@
 // than fit at SMinCategoryPixels each are spread over pages.
 #pragma once
 
-#include "UI.View/ChartView/ChartViewUtils.h"
+#include "desktop/plugins/charts/view/ChartViewUtils.h"
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QChartView>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "UI.View/ChartView/ChartViewUtils.h"
+#include "desktop/plugins/charts/view/ChartViewUtils.h"
 
 #include <QColor>
 #include <QFile>

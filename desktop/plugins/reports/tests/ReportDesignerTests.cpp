@@ -3,11 +3,11 @@
 // the close callable, the restricted commands); the designer driven with QTest (the tool bar, the
 // mouse, the property list) with the saved template compared as JSON with a golden file; and the
 // report view's design mode.
-#include "FR3/Report.Designer.h"
-#include "FR3/ReportView.h"
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/Report.Designer.h"
+#include "desktop/plugins/reports/ReportView.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,7 +43,8 @@ QJsonObject JsonOf(const QString& APath) {
 }
 
 QString DataFile(const char* AName) {
-    return QStringLiteral(QUORVANE_SOURCE_DIR "/FR3/tests/data/") + QString::fromUtf8(AName);
+    return QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/plugins/reports/tests/data/") +
+           QString::fromUtf8(AName);
 }
 
 // Waits up to five seconds for the condition, handling events.

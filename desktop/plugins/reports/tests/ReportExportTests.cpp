@@ -2,10 +2,10 @@
 // the text documents converted to PDF and read word by word with their places beside the
 // library's own PDF, the spreadsheets converted to CSV and to PDF, and the grid the spreadsheets
 // are laid out in.
-#include "FR3/Report.Engine.h"
-#include "FR3/Report.Export.h"
-#include "FR3/ReportGen.h"
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/Report.Engine.h"
+#include "desktop/plugins/reports/Report.Export.h"
+#include "desktop/plugins/reports/ReportGen.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
 #include <QImage>
 #include <QRegularExpression>

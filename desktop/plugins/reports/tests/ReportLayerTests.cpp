@@ -2,14 +2,14 @@
 // docs/REPORTS.md laid out into its pages, its outline and its pictures in the preview, the
 // expressions, the templates' faults, the generator's questions to the app and its messages, and
 // the exports read back (pdftotext, libtiff, the OpenDocument archive, the prepared-report file).
-#include "FR3/Report.Designer.h"
-#include "FR3/Report.Engine.h"
-#include "FR3/Report.Export.h"
-#include "FR3/Report.Preview.h"
-#include "FR3/ReportGen.h"
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/Report.Designer.h"
+#include "desktop/plugins/reports/Report.Engine.h"
+#include "desktop/plugins/reports/Report.Export.h"
+#include "desktop/plugins/reports/Report.Preview.h"
+#include "desktop/plugins/reports/ReportGen.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>

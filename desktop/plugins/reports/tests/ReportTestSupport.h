@@ -3,7 +3,7 @@
 // callables with a log of its calls, the example template of docs/REPORTS.md and pdftotext.
 #pragma once
 
-#include "FR3/ReportGen.h"
+#include "desktop/plugins/reports/ReportGen.h"
 
 #include "Common/Common.Classes.h"
 
@@ -208,7 +208,7 @@ inline void AddCustomersAndOrders(TTestApp& AApp) {
 
 // The example template of docs/REPORTS.md (kept beside the tests).
 inline QString ExampleTemplate() {
-    return QStringLiteral(QUORVANE_SOURCE_DIR "/FR3/tests/data/orders.json");
+    return QStringLiteral(QUORVANE_SOURCE_DIR "/desktop/plugins/reports/tests/data/orders.json");
 }
 
 // The message of the failure that the action raises; a text saying so when it raises none.

@@ -2,12 +2,12 @@
 // logged in to the real server program: the desktop's real host view loads quorvane.reports from
 // the program folder (beside this test) and forwards the script's calls, its arrays and its
 // functions to it; the report calls the script's functions back.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
-#include "FR3/tests/ReportTestSupport.h"
-#include "UI.View/ChartView/tests/ChartTestSupport.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
+#include "desktop/plugins/charts/view/tests/ChartTestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
 #include <QScrollArea>
 #include <QTreeWidget>

@@ -2,12 +2,12 @@
 // them over (texts as OLE strings, arrays as variant arrays, callables as interface values), "init"
 // and its generator's life, the zoom styles, design mode, printing through a fake lp, exporting, and
 // a preview in the gallery.
-#include "FR3/ReportView.h"
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/ReportView.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
-#include "UI.View/ChartView/tests/ChartTestSupport.h"
+#include "desktop/plugins/charts/view/tests/ChartTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QTreeWidget>

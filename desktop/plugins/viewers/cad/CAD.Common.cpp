@@ -1,4 +1,4 @@
-#include "Viewers/cad/CAD.Common.h"
+#include "desktop/plugins/viewers/cad/CAD.Common.h"
 
 #include <QApplication>
 #include <QLabel>

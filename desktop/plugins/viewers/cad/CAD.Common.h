@@ -3,7 +3,7 @@
 // viewer that is only that label. GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "Viewers/cad/CAD.DxfBinary.h"
+#include "desktop/plugins/viewers/cad/CAD.DxfBinary.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Viewers/cad/CAD.DxfGeometry.h"
+#include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 
 #include <QLineF>
 #include <QPolygonF>

@@ -1,7 +1,7 @@
-#include "Viewers/cad/CAD.FileView.Dxf.h"
+#include "desktop/plugins/viewers/cad/CAD.FileView.Dxf.h"
 
-#include "Viewers/cad/CAD.DxfBinary.h"
-#include "Viewers/cad/CAD.DxfGeometry.h"
+#include "desktop/plugins/viewers/cad/CAD.DxfBinary.h"
+#include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -8,7 +8,7 @@
 // this viewer for the type "dxf" and the label viewer for every other type. GUI thread only.
 #pragma once
 
-#include "Viewers/cad/CAD.Common.h"
+#include "desktop/plugins/viewers/cad/CAD.Common.h"
 
 #include <QColor>
 #include <QPainterPath>

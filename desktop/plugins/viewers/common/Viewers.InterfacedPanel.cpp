@@ -1,4 +1,4 @@
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include "Common/Common.Log.h"
 #include "Common/Common.SysUtils.h"

@@ -5,7 +5,7 @@
 // parent is the host's widget, whose owner releases its viewers before the widget goes.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QWidget>
 

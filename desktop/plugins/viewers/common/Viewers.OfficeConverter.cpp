@@ -1,4 +1,4 @@
-#include "Viewers/Common/Viewers.OfficeConverter.h"
+#include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"
 
 #include "Common/Common.Environment.h"
 

@@ -1,6 +1,6 @@
-#include "Viewers/Common/Viewers.PageViewer.h"
+#include "desktop/plugins/viewers/common/Viewers.PageViewer.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Utils.h"

@@ -5,7 +5,7 @@
 // (and find, findNext, findPrevious from the PDF viewer's finder). GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.WebPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.WebPanel.h"
 
 class TPageFileViewer : public TWebViewerPanel, public virtual IFileViewerControl, public virtual IFileViewerText {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // reference, the two options, and the text of the current search.
 #pragma once
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "Viewers/Common/Viewers.WebPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.WebPanel.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // answer to one content request of the host (TFileViewerContentCallbackDeferral). GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Viewers/doc/DOC.FileView.h"
+#include "desktop/plugins/viewers/doc/DOC.FileView.h"
 
 #include <QFileInfo>
 

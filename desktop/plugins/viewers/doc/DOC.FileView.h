@@ -3,7 +3,7 @@
 // resolved inside its folder. No text search. GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.PageViewer.h"
+#include "desktop/plugins/viewers/common/Viewers.PageViewer.h"
 
 class TDOCView final : public TPageFileViewer {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "Viewers/fr/FR.FileView.h"
+#include "desktop/plugins/viewers/fr/FR.FileView.h"
 
 #include "Common/Common.SysUtils.h"
 

@@ -4,10 +4,10 @@
 // content requests. GUI thread only.
 #pragma once
 
-#include "FR3/Report.Engine.h"
-#include "FR3/Report.Preview.h"
+#include "desktop/plugins/reports/Report.Engine.h"
+#include "desktop/plugins/reports/Report.Preview.h"
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <memory>
 

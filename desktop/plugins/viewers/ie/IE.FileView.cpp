@@ -1,9 +1,9 @@
-#include "Viewers/ie/IE.FileView.h"
+#include "desktop/plugins/viewers/ie/IE.FileView.h"
 
-#include "Viewers/Common/Viewers.OfficeConverter.h"
-#include "Viewers/ie/IE.TextFinder.h"
+#include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"
+#include "desktop/plugins/viewers/ie/IE.TextFinder.h"
 
-#include "ui/documents/UI.FileViewerSchemes.h"
+#include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>

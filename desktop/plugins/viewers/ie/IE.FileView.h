@@ -7,7 +7,7 @@
 // only.
 #pragma once
 
-#include "Viewers/Common/Viewers.WebPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.WebPanel.h"
 
 #include <QHash>
 #include <QWebEngineUrlRequestInterceptor>

@@ -1,6 +1,6 @@
-#include "Viewers/ie/IE.TextFinder.h"
+#include "desktop/plugins/viewers/ie/IE.TextFinder.h"
 
-#include "Viewers/Common/Viewers.WebPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.WebPanel.h"
 
 #include <QEventLoop>
 #include <QTimer>

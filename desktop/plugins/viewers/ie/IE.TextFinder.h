@@ -7,7 +7,7 @@
 // the page holds is asked for again for up to five seconds. GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.TextFinder.h"
+#include "desktop/plugins/viewers/common/Viewers.TextFinder.h"
 
 #include <QPointer>
 #include <QString>

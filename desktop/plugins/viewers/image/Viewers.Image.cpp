@@ -1,6 +1,6 @@
-#include "Viewers/image/Viewers.Image.h"
+#include "desktop/plugins/viewers/image/Viewers.Image.h"
 
-#include "Viewers/image/Viewers.Metafile.h"
+#include "desktop/plugins/viewers/image/Viewers.Metafile.h"
 
 #include "Common/Common.Utils.h"
 

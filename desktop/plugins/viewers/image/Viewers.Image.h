@@ -4,7 +4,7 @@
 // as vectors at every zoom. GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "Viewers/image/Viewers.Metafile.h"
+#include "desktop/plugins/viewers/image/Viewers.Metafile.h"
 
 #include <QtEndian>
 

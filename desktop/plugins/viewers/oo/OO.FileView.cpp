@@ -1,6 +1,6 @@
-#include "Viewers/oo/OO.FileView.h"
+#include "desktop/plugins/viewers/oo/OO.FileView.h"
 
-#include "Viewers/Common/Viewers.OfficeConverter.h"
+#include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // zoom; other kinds show at the window's size with no zoom operations. GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "Viewers/pdf/PDF.FileView.h"
+#include "desktop/plugins/viewers/pdf/PDF.FileView.h"
 
 #include <QPointer>
 

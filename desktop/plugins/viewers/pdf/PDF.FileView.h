@@ -2,8 +2,8 @@
 // search of the page (TTextFinder). GUI thread only.
 #pragma once
 
-#include "Viewers/Common/Viewers.PageViewer.h"
-#include "Viewers/Common/Viewers.TextFinder.h"
+#include "desktop/plugins/viewers/common/Viewers.PageViewer.h"
+#include "desktop/plugins/viewers/common/Viewers.TextFinder.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
 // The CAD viewer through the real file view of a client of the real server program: records "dwg"
 // and "dxf" naming quorvane.viewer.cad, which the view loads from "viewers/" beside the tests; the
 // viewer's gallery grabs.
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,10 +1,10 @@
 // The CAD viewer library as the file view loads it: the label viewer for the types it cannot draw,
 // and the DXF viewer on drawings the tests write with dxflib's writer, compared by grab with
 // reference pictures painted here from the drawing's own numbers.
-#include "Viewers/tests/ViewersLibrarySupport.h"
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QLabel>

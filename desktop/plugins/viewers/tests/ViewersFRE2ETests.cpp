@@ -1,13 +1,13 @@
 // The prepared-report viewer through the real file view of a client of the real server program: a
 // "qrp" record naming quorvane.viewer.fr, which the view loads from "viewers/" beside the tests, on
 // a file the report generator writes; a missing file shows nothing.
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include <QScrollArea>
 #include <QTreeWidget>

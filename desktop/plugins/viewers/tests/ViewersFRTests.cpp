@@ -1,11 +1,11 @@
 // The prepared-report viewer library as the file view loads it: dlopened from "viewers/" beside
 // the tests, made by its CreateViewer in a host widget and driven through the plug-in header's
 // interfaces alone, on ".qrp" files the report generator writes from the report tests' example.
-#include "Viewers/tests/ViewersLibrarySupport.h"
+#include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
 
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QScrollArea>

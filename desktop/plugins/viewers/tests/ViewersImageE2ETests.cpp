@@ -1,11 +1,11 @@
 // The image viewer through the real file view of a client of the real server program: a viewer
 // record "png" saved there names quorvane.viewer.image, which the view loads from "viewers/" beside
 // the tests; a record naming a library that makes no viewer; the viewer's gallery grabs.
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include "Common/Common.Utils.h"
 

@@ -1,9 +1,9 @@
 // The image viewer library as the file view loads it: dlopened from "viewers/" beside the tests,
 // made by its CreateViewer in a host widget and driven through the plug-in header's interfaces
 // alone, on pictures the tests write. Geometry is read from the viewer's named widgets.
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include "Common/Common.Utils.h"
 

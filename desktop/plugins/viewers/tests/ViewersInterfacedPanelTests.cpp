@@ -1,6 +1,6 @@
 // The panel's life on its count alone: 1 while built, 0 once handed over, freed by the release of
 // the last reference on the GUI thread, also when that release happens on another thread.
-#include "Viewers/Common/Viewers.InterfacedPanel.h"
+#include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // loads it, and a viewer of it made in a host widget and shown at the host's size.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include "Client/model/Client.FileViewers.h"
 

@@ -1,12 +1,12 @@
 // The office viewer through the real file view of a client of the real server program: a record
 // "odt" naming quorvane.viewer.oo, which the view loads from "viewers/" beside the tests, shows the
 // office tests' text at the zoom mode the view gave it.
-#include "Viewers/tests/ViewersLibrarySupport.h"
-#include "Viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
+#include "desktop/ui/documents/UI.FileView.h"
 
 #include <QStandardPaths>
 #include <QTest>

@@ -2,9 +2,9 @@
 // text, CSV and a flat presentation (once for every test program of the build, kept in the test
 // output folder), converted by the viewer into its cache in the test's home. The shown PDF is
 // read back with pdftotext. Labels ui and office: they need soffice on PATH.
-#include "Viewers/tests/ViewersLibrarySupport.h"
+#include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // image viewer library loaded from "viewers/" beside the tests as the file view loads it.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include "Client/model/Client.FileViewers.h"
 

@@ -2,10 +2,10 @@
 // under Xvfb on the xcb platform (the web engine draws on a display): a letter of the example
 // with a DXF drawing, a Windows metafile and a Word document checked in, its files view, and each
 // file picked there shown by its viewer in the file view beside it, as the screen shows it.
-#include "ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
-#include "Viewers/tests/ViewersTestSupport.h"
-#include "Viewers/tests/ViewersWebSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersWebSupport.h"
 
 #include <QScreen>
 #include <QStandardPaths>

@@ -5,13 +5,13 @@
 // the page's relative script) through the view's content script on the real engine; the web
 // viewer's search through the view's find dialog, and a Word document of a "docx" record shown as
 // the suite's PDF (when soffice is there).
-#include "Viewers/tests/ViewersTestSupport.h"
-#include "Viewers/tests/ViewersWebSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersWebSupport.h"
 
-#include "ui/tests/UIDocumentsE2ESupport.h"
+#include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
-#include "ui/documents/UI.FileView.h"
-#include "ui/framework/UI.FindTextDlg.h"
+#include "desktop/ui/documents/UI.FileView.h"
+#include "desktop/ui/framework/UI.FindTextDlg.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

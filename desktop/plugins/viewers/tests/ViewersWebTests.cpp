@@ -3,10 +3,10 @@
 // window.* calls as sent (the viewer's ScriptSent signal) and as its page acts on them, the
 // serving of its scheme, its search, the document viewer's differences and module rules, and the
 // forwarding of Ctrl+Tab and Ctrl+F4 to the host.
-#include "Viewers/tests/ViewersTestSupport.h"
-#include "Viewers/tests/ViewersWebSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
+#include "desktop/plugins/viewers/tests/ViewersWebSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // entry behind and ends; the click (org.freedesktop.Application.ActivateAction on the desktop's
 // name) makes the bus start the program, which logs in with its remembered login and hands the
 // notification's launch text to its start app.
-#include "shell/launcher/tests/OutsideStartE2ESupport.h"
+#include "desktop/shell/launcher/tests/OutsideStartE2ESupport.h"
 
-#include "ui/framework/Toast.Activator.h"
+#include "desktop/ui/framework/Toast.Activator.h"
 
 #include "Common/Common.Settings.h"
 

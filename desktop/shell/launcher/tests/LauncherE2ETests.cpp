@@ -2,9 +2,9 @@
 // desktop program on an X server of the test against the real server program, logged in from the
 // launcher token file, ends once the desktop's debugger listens on 9222, hands a second start to
 // that desktop, and stops it; and what it refuses or does without a desktop to show.
-#include "shell/launcher/tests/OutsideStartE2ESupport.h"
+#include "desktop/shell/launcher/tests/OutsideStartE2ESupport.h"
 
-#include "shell/launcher/Calvenor.Launcher.h"
+#include "desktop/shell/launcher/Calvenor.Launcher.h"
 
 namespace {
 

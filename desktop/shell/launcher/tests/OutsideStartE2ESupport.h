@@ -3,7 +3,7 @@
 // of the processes the test starts on it with the desktop home.
 #pragma once
 
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 namespace CalvenorE2E {
 

@@ -2,7 +2,7 @@
 // "HostViewTestRecord" export.
 #pragma once
 
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include <QSize>
 #include <QStringList>

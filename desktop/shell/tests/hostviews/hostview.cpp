@@ -3,7 +3,7 @@
 // received, "raiseForeign" with other data; both answer the callback's result or fail with its
 // text. Built in variants: without the theme export (QUORVANE_HOSTVIEW_NOTHEME), without the event
 // export (QUORVANE_HOSTVIEW_NOEVENT), serving no view (QUORVANE_HOSTVIEW_UNKNOWN).
-#include "shell/tests/hostviews/HostViewTest.h"
+#include "desktop/shell/tests/hostviews/HostViewTest.h"
 
 #include <QMouseEvent>
 

@@ -3,7 +3,7 @@
 // number. Built three times under three names, so that a file view can hold three libraries'
 // viewers at once. Two calls act on the host: "content" asks for a path and logs the answer,
 // "error" reports an error.
-#include "ui/UI.PluginInterface.h"
+#include "desktop/ui/UI.PluginInterface.h"
 
 #include "Common/Common.Classes.h"
 #include "Common/Common.Utils.h"

@@ -3,9 +3,9 @@
 // (whole, several lines, alternating, turned), stairs, lines in their points' colours, pies
 // circled or not, the 3D look, axes over the series, pages and a fast line that waits. Each group
 // writes its gallery picture (docs/screenshots/chart-*.png) in both styles.
-#include "UI.View/ChartView/ChartView.h"
+#include "desktop/plugins/charts/view/ChartView.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QAbstractAxis>
 #include <QBarSeries>

@@ -1,11 +1,11 @@
 // Charts made by the start app's scripts on a developer's page of a main window of this process,
 // logged in to the real server program: the desktop's real host view loads quorvane.charts from the
 // program folder (beside this test) and forwards the scripts' calls to it.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
-#include "UI.View/ChartView/tests/ChartTestSupport.h"
+#include "desktop/plugins/charts/view/tests/ChartTestSupport.h"
 
-#include "shell/Calvenor.MainWindow.View.Host.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
 #include <QChartView>
 #include <QImageReader>

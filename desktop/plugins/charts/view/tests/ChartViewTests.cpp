@@ -1,11 +1,11 @@
 // The chart library called as the host view calls it: its exports with variants as the host hands
 // them over (texts as OLE strings), its conversions, its method tables over the chart's model and
 // the Qt chart built from it, its pictures read back and its printing through a fake lp.
-#include "UI.View/ChartView/ChartView.h"
-#include "UI.View/ChartView/ChartViewUtils.h"
-#include "UI.View/ChartView/tests/ChartTestSupport.h"
+#include "desktop/plugins/charts/view/ChartView.h"
+#include "desktop/plugins/charts/view/ChartViewUtils.h"
+#include "desktop/plugins/charts/view/tests/ChartTestSupport.h"
 
-#include "ui/tests/UITestSupport.h"
+#include "desktop/ui/tests/UITestSupport.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>

@@ -9,7 +9,7 @@
 #include "bench/BenchShortRun.h"
 #include "server/tests/e2e/E2ESupport.h"
 
-#include "shell/Calvenor.AppInstances.h"
+#include "desktop/shell/Calvenor.AppInstances.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"

@@ -3,7 +3,7 @@
 // Charts line series of a shown chart view directly and drawn. One run each, on a main window of
 // this process logged in to the started server program (the desktop's end-to-end fixture); the
 // times and their ratio are printed.
-#include "shell/tests/CalvenorE2ESupport.h"
+#include "desktop/shell/tests/CalvenorE2ESupport.h"
 
 #include <QChart>
 #include <QChartView>

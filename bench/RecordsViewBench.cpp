@@ -6,8 +6,8 @@
 // beside the time, the process's resident peak during the run (VmHWM, reset before it), its rise
 // above the resident size the run started from, and what stays resident while the rows are shown.
 // The closing note gives the view's figures over the floor's.
-#include "ui/records/UI.RecordsView.Records.h"
-#include "ui/records/UI.RecordsView.h"
+#include "desktop/ui/records/UI.RecordsView.Records.h"
+#include "desktop/ui/records/UI.RecordsView.h"
 
 #include "Client/model/Client.Data.h"
 

@@ -2,8 +2,8 @@
 // expressions, page flow, prepared pages and the PDF export) beside a bare QPainter loop on
 // QPdfWriter drawing the same texts at the same places. One run each; the times and their ratio
 // are printed.
-#include "FR3/ReportGen.h"
-#include "FR3/tests/ReportTestSupport.h"
+#include "desktop/plugins/reports/ReportGen.h"
+#include "desktop/plugins/reports/tests/ReportTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

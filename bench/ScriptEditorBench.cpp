@@ -1,9 +1,9 @@
 // A 10,000-line page script opened in the script editor and styled to its end (its lexer's token
 // classes and row styles, the layout block found), beside QScintilla's plain load of the same text
 // (setText, no lexer). The widgets are made before the timed part; one run each.
-#include "ui/ide/UI.js.ide.editor.h"
+#include "desktop/ui/ide/UI.js.ide.editor.h"
 
-#include "ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Style.h"
 
 #include "bench/BenchFixtureMain.h"
 #include "bench/BenchShortRun.h"

@@ -1,0 +1,378 @@
+// The system's own apps on a fresh set-up with no package, against the real server program: the
+// desktop starts on the dashboard, whose tiles open the data-class manager and the package manager.
+// The manager's New Class opens the designer on a new class whose boxes take typing; the class
+// INVOICE saved there lists on the server with its table and its storage, which keeps a record
+// added over HTTP. A designer hosted by another app saves once the running apps have closed. The
+// package manager opens the example folder from the dashboard and installs it. The real program
+// under Xvfb does the same by xdotool's keys and clicks: the dashboard, the manager, the new class
+// with its three fields saved, and the example installed from the Packages tile's folder chooser.
+// The New package tile opens the package manager in create mode on the folder chosen, where Save
+// writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
+// desktop-new-class pictures of the main window in both styles.
+#include "desktop/ui/tests/UIDashboardE2ESupport.h"
+
+#include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
+#include "desktop/ui/packages/UI.PackageManager.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+using namespace DesktopWalkTests;
+using namespace DashboardTests;
+
+// The dashboard is the root of a system without packages; each tool has a tile, those whose app
+// this system lacks say so in their line, and a click on "Data classes" opens the data-class
+// manager, whose New Class gives the designer a new class that takes typing. INVOICE with a
+// number, a date and a text saved there is a class of the server with its table: a record added
+// over HTTP reads back.
+TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheServerKeeps) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    // The first tile takes the keys: Tab goes on to the next.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("Data classes")) != nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Button(QStringLiteral("Data classes")); },
+                                5000));
+    for (const char* tile : {"Data classes", "Users and groups", "Packages", "Locked records", "Signers",
+                             "Converters", "IDE", "Server logs"})
+        EXPECT_NE(Button(QString::fromLatin1(tile)), nullptr) << tile;
+    // The tiles of the tools whose app this system lacks say so.
+    QStringList missing;
+    const QStringList installed = AppNames();
+    for (const auto& [tile, app] :
+         {std::pair{"Users and groups", "System.Internals.GranteeSearchApp"},
+          std::pair{"Locked records", "System.Management.LockedRecords"}, std::pair{"Signers", "System.Management.Signers"},
+          std::pair{"Converters", "System.Management.Converters"}})
+        if (!installed.contains(QLatin1String(app))) missing << QLatin1String(tile);
+    EXPECT_EQ(Labels().count(SNotInstalled), missing.size()) << Labels().join(u'|').toStdString();
+    // A tile of a missing tool tells so when it is clicked, and opens nothing.
+    if (!missing.isEmpty()) {
+        QTest::mouseClick(Button(missing[0]), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HasRow(missing[0] + QStringLiteral(": ") + SNotInstalled); }, 5000))
+            << Rows().join(u'|').toStdString();
+    }
+    EXPECT_EQ(PageCaption(), QStringLiteral("Dashboard"));
+    // The dashboard has no close button: nothing to close it with.
+    EXPECT_EQ(Command(QStringLiteral("Close App")), nullptr);
+    SaveShot(QStringLiteral("dashboard"), true, fWindow);
+
+    QTest::keyClick(Button(QStringLiteral("Data classes")), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Data classes"))) << Rows().join(u'|').toStdString();
+    const QString manager = QStringLiteral("App.instances.find((a) => a.name === 'System.Management.DataClassManager')");
+    // The built-in classes by category; the filter keeps those whose name or label holds its text.
+    const auto listed = [&] {
+        return Script(QStringLiteral("return [...%1.list.source].map((c) => c.getField('NAME').value).join(',')")
+                          .arg(manager));
+    };
+    EXPECT_TRUE(listed().contains(QStringLiteral("SYS$GRANTEE"))) << listed().toStdString();
+    auto* filter = qobject_cast<QLineEdit*>(Widget(manager + QStringLiteral(".filter")));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("users and"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == u"SYS$GRANTEE"; }, 5000)) << listed().toStdString();
+    filter->clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(u"SYS$APP"); }, 5000)) << listed().toStdString();
+    auto* designer = fWindow->findChild<TClassDesigner*>();
+    ASSERT_NE(designer, nullptr);
+    SaveShot(QStringLiteral("data-classes"), true, fWindow);
+
+    QToolButton* create = Command(QStringLiteral("New Class"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000))
+        << Rows().join(u'|').toStdString();
+    // The designer's own Edit on a new class leaves its boxes open.
+    designer->ToolButton_Edit->trigger();
+    for (QLineEdit* box : {designer->edClassName, designer->edJSName, designer->edLabel})
+        EXPECT_FALSE(box->isReadOnly()) << box->objectName().toStdString();
+    QTest::keyClicks(designer->edClassName, QStringLiteral("INVOICE"));
+    designer->edJSName->clear();
+    QTest::keyClicks(designer->edJSName, QStringLiteral("Invoice"));
+    QTest::keyClicks(designer->edLabel, QStringLiteral("Invoices"));
+    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Finance")));
+    designer->AddField(QStringLiteral("NUM"), QStringLiteral("num"), QStringLiteral("Number"), {}, dtInteger, 0, 0,
+                       false, {}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("ISSUED"), QStringLiteral("issued"), QStringLiteral("Issued"), {}, dtDate, 0, 0,
+                       false, {}, {}, {}, nullptr);
+    designer->AddField(QStringLiteral("CUSTOMER"), QStringLiteral("customer"), QStringLiteral("Customer"), {},
+                       dtVarString, 80, 0, false, {}, {}, {}, nullptr);
+    SaveShot(QStringLiteral("new-class"), true, fWindow);
+    // The manager and the dashboard run, and saving asks nobody to close them; the class goes
+    // without editor and search apps of its own (Continue, the question's default, as in the real
+    // program's walk); the storage prompt attaches the class to the system's storage, whose table
+    // the schema update makes.
+    const QStringList asked = ClassDesignerTests::AnswerEach(
+        [&] { designer->ToolButton_Save->trigger(); },
+        {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Yes")});
+    EXPECT_TRUE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
+    ASSERT_FALSE(designer->DataClass()->IsNew()) << asked.join(u'|').toStdString() << " | "
+                                                 << Rows().join(u'|').toStdString();
+
+    // Refresh lists it.
+    Command(QStringLiteral("Refresh"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(u"INVOICE"); }, 5000)) << listed().toStdString();
+
+    ExpectInvoiceKeepsARecord();
+    // Each row names the storages its class is attached to: the built-in classes the system's one,
+    // and so does the class saved and attached in this session.
+    std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+    TDataClass* country = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    const TRef<IStorages> storages = country->GetWorkingStorages();
+    ASSERT_TRUE(storages && storages->Count() == 1);
+    const auto storagesCell = [&](const char* AClass) {
+        return Script(QStringLiteral("const list = %1.list;"
+                                     "const row = [...list.source].find((c) => c.getField('NAME').value === '%2');"
+                                     "return list.fields.find((f) => f.name === 'STORAGES').getValue(row)")
+                          .arg(manager, QLatin1String(AClass)));
+    };
+    EXPECT_EQ(storagesCell("COUNTRY"), storages->Get(0)->GetName());
+    EXPECT_EQ(storagesCell("INVOICE"), storages->Get(0)->GetName());
+}
+
+// The dashboard's package manager reads the folder it is given: a folder that is not there is
+// refused with its name; the example folder, chosen in the folder dialog of the Packages tile,
+// lists its classes and apps, and Install puts them on the server.
+TEST_F(DashboardE2ETest, TheDashboardsPackageManagerInstallsTheExampleFolder) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString dashboard = QStringLiteral("App.instances.find((a) => a.name === 'System.Dashboard')");
+    EXPECT_EQ(Script(QStringLiteral("return %1.openPackages('/nowhere/at/all').folder").arg(dashboard)),
+              QStringLiteral("failed: The package folder /nowhere/at/all does not exist."));
+    // The page it had opened for that folder goes again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow->findChildren<TPackageManager*>().isEmpty(); }, 5000));
+    EXPECT_EQ(PageCaption(), QStringLiteral("Dashboard"));
+    // The Packages tile asks for the folder.
+    OnModal([](QWidget* AModal) {
+        auto* dialog = qobject_cast<QFileDialog*>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(SExample);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(Button(QStringLiteral("Packages")), Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Package ") + SExample)) << PageCaption().toStdString() << " | "
+                                                                      << Rows().join(u'|').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return %1.packages.folder").arg(dashboard)), SExample);
+    const QPointer<TPackageManager> manager = fWindow->findChild<TPackageManager*>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->Reading() && !manager->Changes().empty(); }, 60000));
+    QStringList entries;
+    for (const auto& entry : manager->Changes())
+        entries << entry->Name;
+    EXPECT_TRUE(entries.contains(QStringLiteral("FA_CONTACT")) && entries.contains(QStringLiteral("FirstApp.Board")))
+        << entries.join(u',').toStdString();
+    ASSERT_NE(manager->Action(QStringLiteral("ToolButton_OpenFolder")), nullptr);
+    EXPECT_TRUE(manager->Action(QStringLiteral("ToolButton_OpenFolder"))->isVisible());
+
+    const QStringList told = ClassDesignerTests::AnswerEach(
+        [&] {
+            manager->Action(QStringLiteral("ToolButton_Install"))->trigger();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->GetIsInstalling() && !manager->Reading(); }, 120000));
+        },
+        {QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("Continue"), QStringLiteral("Install")});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), QStringLiteral("Installation completed."))
+        << told.join(u'|').toStdString() << '\n' << manager->InstallErrors().join(u'|').toStdString();
+    std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+    EXPECT_NE(other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")), nullptr);
+    EXPECT_TRUE(AppNames().contains(QStringLiteral("FirstApp.Board"))) << AppNames().join(u',').toStdString();
+}
+
+// The New package tile asks for a folder too and opens the package manager on it in create mode:
+// an empty folder starts a package of its name, and the manager's Save writes it there.
+TEST_F(DashboardE2ETest, TheNewPackageTileBuildsAPackageInTheChosenFolder) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString folder = fHomes.path() + QStringLiteral("/made");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    OnModal([&](QWidget* AModal) {
+        auto* dialog = qobject_cast<QFileDialog*>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("New package")) != nullptr; }, 10000));
+    QTest::mouseClick(Button(QStringLiteral("New package")), Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("New package ") + folder)) << PageCaption().toStdString() << " | "
+                                                                       << Rows().join(u'|').toStdString();
+    const QPointer<TPackageManager> manager = fWindow->findChild<TPackageManager*>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->Reading(); }, 60000));
+    EXPECT_EQ(manager->GetMode(), PackageModes::Create);
+    ASSERT_NE(manager->Package(), nullptr);
+    EXPECT_EQ(manager->Package()->GetName(), QStringLiteral("made"));
+    TDataClass* country = fWindow->yrClient()->Session()->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
+    ASSERT_NE(country, nullptr);
+    manager->Package()->AddClass()->SetDataClass(country);
+    QAction* save = manager->Action(QStringLiteral("ToolButton_Save"));
+    ASSERT_TRUE(save && save->isVisible());
+    ClassDesignerTests::AnswerEach([&] { save->trigger(); }, {QStringLiteral("Yes"), QStringLiteral("OK")});
+    EXPECT_EQ(TPackage::ReadPackageInfo(folder).Name, QStringLiteral("made"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/classes/COUNTRY/class.xml")).isFile());
+}
+
+// An app that hosts the designer and another app run; saving the designer's new class asks them to
+// close. While the other app's close handler keeps it open, nothing is saved and the designer keeps
+// its edits; once it lets go, "Close All Apps" closes both, the hosting app last, and the save goes
+// on: the server keeps the class and neither app runs any more.
+TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
+    const auto saveApp = [&](const QString& AName, const QByteArray& ASource) {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(AName);
+        app->SetLabel(AName);
+        app->SetKind(QStringLiteral("A"));
+        const QString source = fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, ASource);
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
+    };
+    saveApp(QStringLiteral("Desk.Classes"), "import { sysClass } from 'class:sysClass';\n"
+                                            "export class Classes extends App {\n"
+                                            "  run() {\n"
+                                            "    const page = new PageView(this);\n"
+                                            "    page.caption = 'Class desk';\n"
+                                            "    const designer = new DataClassView(page);\n"
+                                            "    designer.align = Align.Client;\n"
+                                            "    designer.source = new sysClass();\n"
+                                            "    page.show();\n"
+                                            "  }\n"
+                                            "}\n");
+    saveApp(QStringLiteral("Desk.Other"), "export class Other extends App {\n"
+                                          "  run() {\n"
+                                          "    this.close((e) => { e.cancel = globalThis.keepOther === true; });\n"
+                                          "    const page = new PageView(this);\n"
+                                          "    page.caption = 'Other desk';\n"
+                                          "    page.show();\n"
+                                          "  }\n"
+                                          "}\n");
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto running = [&] {
+        QStringList names;
+        for (const TRef<IApplication>& app : fWindow->yrClient()->ApplicationInstances())
+            names << app->GetName();
+        return names;
+    };
+    for (const char* app : {"Desk.Other", "Desk.Classes"}) {
+        Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, '%1').select()[0]"
+                              ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''")
+                   .arg(QLatin1String(app)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return running().contains(QLatin1String(app)); }, 30000))
+            << app << " | " << Rows().join(u'|').toStdString();
+    }
+    const QPointer<TClassDesigner> designer = fWindow->findChild<TClassDesigner*>();
+    ASSERT_NE(designer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000));
+    designer->ToolButton_Edit->trigger();
+    QTest::keyClicks(designer->edClassName, QStringLiteral("RECEIPT"));
+    designer->edJSName->clear();
+    QTest::keyClicks(designer->edJSName, QStringLiteral("Receipt"));
+    QTest::keyClicks(designer->edLabel, QStringLiteral("Receipts"));
+    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Finance")));
+    designer->AddField(QStringLiteral("TOTAL"), QStringLiteral("total"), QStringLiteral("Total"), {}, dtInteger, 0, 0,
+                       false, {}, {}, {}, nullptr);
+    const QStringList goOn{QStringLiteral("Close All Apps"), QStringLiteral("Use Default Apps and Continue"),
+                           QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Continue"),
+                           QStringLiteral("Yes")};
+    const auto saved = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("RECEIPT")) != nullptr;
+    };
+
+    Script(QStringLiteral("globalThis.keepOther = true; return ''"));
+    QStringList asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); }, goOn);
+    EXPECT_FALSE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
+    QTest::qWait(200);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(designer->DataClass()->IsNew());
+    EXPECT_EQ(designer->edClassName->text(), QStringLiteral("RECEIPT"));
+    EXPECT_TRUE(running().contains(QStringLiteral("Desk.Other")) && running().contains(QStringLiteral("Desk.Classes")))
+        << running().join(u',').toStdString();
+    EXPECT_FALSE(saved());
+
+    Script(QStringLiteral("globalThis.keepOther = false; return ''"));
+    asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); }, goOn);
+    EXPECT_FALSE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(saved()) << asked.join(u'|').toStdString() << " | " << Rows().join(u'|').toStdString();
+    // The hosting app's page, and the designer with it, go once the save is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return designer.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !running().contains(QStringLiteral("Desk.Other")) && !running().contains(QStringLiteral("Desk.Classes")); },
+        10000))
+        << running().join(u',').toStdString();
+}
+
+// ----- the real program under Xvfb -----
+
+// ./run.sh desktop on a fresh set-up, walked with the keys and the mouse as a user does: the
+// program maps its main window on the dashboard, whose first tile has the focus; Enter opens the
+// data-class manager and its Ctrl+N a new class in the designer. A click into each of its name
+// boxes with the names typed, the category picked by its first letters, Ctrl+Tab to the Fields tab,
+// Ctrl+Insert for each field (its name typed, its type picked likewise) and Ctrl+S with each question answered by its default button save
+// INVOICE: the server keeps the class, and a record added over HTTP reads back. Ctrl+F4 closes
+// the manager; a click on the dashboard's Packages tile asks for the folder, whose path typed
+// there opens the package manager on the example, and Ctrl+I installs it: the server then holds
+// the example's class and apps (the gallery's light pictures on the way).
+TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInstallsTheExampleFromItsPackagesTile) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Dashboard"))).isEmpty(); }, 60000))
+        << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
+                      QStringLiteral("760")});
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    SaveScreenShot(desktop, window, QStringLiteral("dashboard"));
+
+    Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000))
+        << Outputs();
+    SaveScreenShot(desktop, window, QStringLiteral("data-classes"));
+
+    TypeInvoiceClass(desktop, window);
+    SaveScreenShot(desktop, window, QStringLiteral("new-class"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    const QStringList asked = AnswerDialogs(desktop, window);
+    const auto has = [&](const char* AClass) {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QLatin1String(AClass)) != nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return has("INVOICE"); }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
+    ExpectInvoiceKeepsARecord();
+
+    // Ctrl+F4 closes the manager: the dashboard again, whose Packages tile asks for the folder.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Dashboard"))).isEmpty(); }, 30000))
+        << Outputs();
+    const QStringList told = InstallExampleFromPackagesTile(desktop, window);
+    const auto installed = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("FA_CONTACT")) != nullptr &&
+               AppNames().contains(QStringLiteral("FirstApp.Board"));
+    };
+    EXPECT_FALSE(told.isEmpty()) << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(window)}).toStdString()
+                                 << '\n' << Outputs();
+    EXPECT_TRUE(WaitFor(installed, 60000)) << told.join(u'|').toStdString() << '\n' << Outputs();
+}
+
+} // namespace

@@ -109,13 +109,8 @@ void TWebAttackHandler::Clear() {
 
 void TWebAttackHandler::SmartProcess404(IyrServer* AServer, THTTPRequest* ARequest, THTTPResponse* AResponse,
                                         const QString& AUserName, bool AAsHTML) {
-    // A caller that logged in as a user is no scanner: it learns what is missing, at once, and its
-    // misses do not count against its address.
-    if (!AUserName.isEmpty() && AUserName.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0) {
-        LogMiss("HTTP 404 ERROR %s %s /%s ", ARequest, AUserName);
-        Send404(AServer, AResponse, AAsHTML);
-        return;
-    }
+    // Every miss counts against the address, whoever sent it: a scanner can log in as well, with
+    // any account it holds. The user name goes only into the log line.
     if (Register(ARequest->RemoteIP) >= LockThreshold) {
         LogMiss("SUSPECTED ATTACK HTTP 404 ERROR %s %s /%s ", ARequest, AUserName);
         WaitAndSendGarbage(ARequest, AResponse);

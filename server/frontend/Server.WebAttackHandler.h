@@ -44,10 +44,12 @@ public:
     // The ordinary 404 after 0.5 to 1.5 seconds, with the 404 page when HTML was asked for.
     static void WaitAndSend404(IyrServer* AServer, THTTPRequest* ARequest, THTTPResponse* AResponse,
                                bool AAsHTML);
-    // The ordinary 404 at once, with the 404 page when HTML was asked for.
-    static void Send404(IyrServer* AServer, THTTPResponse* AResponse, bool AAsHTML);
     // The decoy text of a tick: (t mod 5 + 1) pieces, the keyword t mod 13, (t mod 10 + 1) pieces.
     static QString GarbageText(uint32_t ATick);
     // Forgets every address, for tests.
     static void Clear();
+
+private:
+    // The ordinary 404 at once, with the 404 page when HTML was asked for.
+    static void Send404(IyrServer* AServer, THTTPResponse* AResponse, bool AAsHTML);
 };

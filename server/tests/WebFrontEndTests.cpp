@@ -157,11 +157,13 @@ TEST_F(WebFrontEndTest, BrowserFilesComeFromTheStaticFolderOrAreAPlain404AtOnce)
     EXPECT_FALSE(LogText().contains(QStringLiteral("favicon-32")));
 }
 
-TEST_F(WebFrontEndTest, TheFifthMissFromOneAddressIsASuspectedAttack) {
+TEST_F(WebFrontEndTest, TheFifthMissFromOneAddressIsASuspectedAttackWhoeverSentIt) {
+    // Anonymous and logged-in misses of one address alike: a scanner may hold an account.
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         Throttle.Tick = uint32_t(i);
-        const THTTPResult answer = Send("GET", "/missing.html", {}, {}, {"Cookie: x=secret-cookie"});
+        const THTTPResult answer =
+            Send("GET", "/missing.html", i % 2 ? QByteArray() : SBob, {}, {"Cookie: x=secret-cookie"});
         EXPECT_EQ(answer.Status, 404);
         EXPECT_EQ(answer.Body, QByteArray("<p>not here</p>"));
         // (tick mod 3) * 500 + 500.
@@ -171,21 +173,25 @@ TEST_F(WebFrontEndTest, TheFifthMissFromOneAddressIsASuspectedAttack) {
     EXPECT_EQ(png.Status, 200);
     EXPECT_TRUE(IsDecoy(png.Body));
     Throttle.TakeSleeps();
-    // A logged-in user from the same address gets the plain 404 at once, and is not counted.
+    // The user's next miss is the decoy as well, after (tick mod 10 + 1) seconds.
+    Throttle.Tick = 3;
     const THTTPResult logged = Send("GET", "/missing.html", SBob, {}, {"Cookie: x=secret-cookie"});
-    EXPECT_EQ(logged.Status, 404);
-    EXPECT_EQ(logged.Body, QByteArray("<p>not here</p>"));
-    EXPECT_TRUE(Throttle.TakeSleeps().empty());
+    EXPECT_EQ(logged.Status, 200);
+    EXPECT_TRUE(IsDecoy(logged.Body));
+    EXPECT_EQ(Throttle.TakeSleeps(), std::vector<int32_t>{4000});
     const QString log = LogText();
     EXPECT_EQ(log.count(QStringLiteral("HTTP 404 ERROR GET /* /missing.html")), 5);
     EXPECT_TRUE(log.contains(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR GET /* /missing.png")));
+    EXPECT_EQ(log.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR GET /* /missing.html ")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("User: bob")), 3);
+    EXPECT_EQ(log.count(QStringLiteral("User: anonymous")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Authorization: *****")));
     EXPECT_TRUE(log.contains(QStringLiteral("Cookie: *****")));
     EXPECT_FALSE(log.contains(QString::fromLatin1(SBob.toBase64())));
     EXPECT_FALSE(log.contains(QStringLiteral("secret-cookie")));
     // Another address counts on its own; after ten quiet minutes this one starts again at 1.
     EXPECT_EQ(TWebAttackHandler::Register(QStringLiteral("10.0.0.9")), 1);
-    EXPECT_EQ(TWebAttackHandler::Register(QStringLiteral("127.0.0.1")), 6);
+    EXPECT_EQ(TWebAttackHandler::Register(QStringLiteral("127.0.0.1")), 7);
     Throttle.Now += 601000;
     EXPECT_EQ(TWebAttackHandler::Register(QStringLiteral("127.0.0.1")), 1);
 }

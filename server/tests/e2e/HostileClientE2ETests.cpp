@@ -522,21 +522,31 @@ std::pair<THttpAnswer, int64_t> TimedGet(uint16_t APort, const QByteArray& AFrom
 }
 
 // The misses of a scanner whose every request comes on a new connection count for its address,
-// its own or the one a trusted proxy names for it, and for no other.
+// its own or the one a trusted proxy names for it, and for no other; logged in or not, for a scanner
+// may hold an account: the user name goes only into the log.
 TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddressAndNoOtherIsSlowed) {
     StartServer({}, TSetUp::System);
     ASSERT_FALSE(HasFatalFailure());
+    const QString nobodyPassword = QStringLiteral("E2e-nobody-Pw-7713");
+    AddUser(*LoggedIn(QStringLiteral("root"), Server->RootPassword), QStringLiteral("E2E0000000000000000000000000A0F1"),
+            QStringLiteral("nobody"), {}, nobodyPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray nobody = "nobody:" + nobodyPassword.toUtf8();
     const struct {
         const char* name;
         QByteArray from;
         QByteArrayList headers;
         const char* path;
+        QByteArray user;
     } scanners[] = {
-        {"direct from 127.0.0.2", "127.0.0.2", {}, "/web/nope%1.html"},
-        {"forwarded by a proxy on loopback", "127.0.0.1", {"X-Forwarded-For: 198.51.100.23"}, "/mcp"},
+        {"direct from 127.0.0.2", "127.0.0.2", {}, "/web/nope%1.html", {}},
+        {"forwarded by a proxy on loopback", "127.0.0.1", {"X-Forwarded-For: 198.51.100.23"}, "/mcp", {}},
+        {"a user with no rights, forwarded", "127.0.0.1", {"X-Forwarded-For: 198.51.100.25"},
+         "/web/nope%1.html", nobody},
+        {"a user with no rights, direct from 127.0.0.4", "127.0.0.4", {}, "/nope%1.html", nobody},
     };
-    // Both at once: each waits for its own answers only. Once both have had their four 404s,
-    // other addresses are served while the decoys are waited for.
+    // All at once: each waits for its own answers only. Once all have had their four 404s, other
+    // addresses are served while the decoys are waited for.
     std::latch fourMisses(std::ssize(scanners));
     std::vector<std::thread> threads;
     for (const auto& scanner : scanners)
@@ -545,7 +555,8 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
             for (int miss = 1; miss <= 5; ++miss) {
                 SCOPED_TRACE(miss);
                 const QByteArray path = QByteArray(scanner.path).replace("%1", QByteArray::number(miss));
-                const auto [answer, took] = TimedGet(Server->HttpPort, scanner.from, path, scanner.headers);
+                const auto [answer, took] =
+                    TimedGet(Server->HttpPort, scanner.from, path, scanner.headers, scanner.user);
                 if (miss < 5) {
                     EXPECT_EQ(answer.Status, 404) << answer.Body.left(200).toStdString();
                     // At least the half second a miss waits; the bound above leaves room for a
@@ -565,18 +576,22 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
         const char* name;
         QByteArray from;
         QByteArrayList headers;
+        QByteArray user;
     } others[] = {
-        {"another address", "127.0.0.3", {}},
-        {"another address behind the proxy", "127.0.0.1", {"X-Forwarded-For: 198.51.100.24"}},
+        {"another address", "127.0.0.3", {}, {}},
+        {"another address behind the proxy", "127.0.0.1", {"X-Forwarded-For: 198.51.100.24"}, {}},
+        {"the same user from another address behind the proxy", "127.0.0.1",
+         {"X-Forwarded-For: 198.51.100.26"}, nobody},
     };
     for (const auto& other : others) {
         SCOPED_TRACE(other.name);
-        const auto [served, servedIn] = TimedGet(Server->HttpPort, other.from, "/keepalive", other.headers);
+        const auto [served, servedIn] =
+            TimedGet(Server->HttpPort, other.from, "/keepalive", other.headers, other.user);
         EXPECT_EQ(served.Status, 200);
         EXPECT_LT(servedIn, 500);
         // Its first miss is an ordinary one.
         const auto [missed, missedIn] =
-            TimedGet(Server->HttpPort, other.from, "/web/nope.html", other.headers);
+            TimedGet(Server->HttpPort, other.from, "/web/nope.html", other.headers, other.user);
         EXPECT_EQ(missed.Status, 404);
         EXPECT_FALSE(IsDecoy(missed.Body));
         EXPECT_LT(missedIn, 5000);
@@ -584,9 +599,14 @@ TEST_F(HostileClientE2ETest, MissesOnNewConnectionsAreSlowedAndDecoyedPerAddress
     for (std::thread& thread : threads)
         thread.join();
     const QString output = Server->Output();
-    EXPECT_EQ(output.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR")), 2);
+    EXPECT_EQ(output.count(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR")), 4);
     for (const char* address : {"127.0.0.2", "198.51.100.23", "127.0.0.3", "198.51.100.24"})
         EXPECT_TRUE(output.contains(QStringLiteral("RemoteIP: ") + QLatin1String(address))) << address;
+    // The user's misses are logged under its name, at each address it came from.
+    for (const char* address : {"198.51.100.25", "127.0.0.4", "198.51.100.26"})
+        EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("User: nobody[^\n]*\n[^\n]*RemoteIP: ") +
+                                                       QRegularExpression::escape(QLatin1String(address)))))
+            << address;
 }
 
 // A socket-protocol client whose connection starts from the loopback address given.

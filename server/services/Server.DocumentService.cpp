@@ -401,6 +401,18 @@ void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
     AItem.size = uint32_t(bytes.size());
 }
 
+void TDocumentService::CheckFileNames(IFileTransfer* AFileTransfer) {
+    for (int32_t i = 0; AFileTransfer && i < AFileTransfer->Count(); ++i) {
+        const QString& name = AFileTransfer->Get(i)->fileName;
+        // The column counts characters, so a character outside the BMP is one, not two.
+        const qsizetype length = name.size() <= FileNameSize ? name.size() : name.toUcs4().size();
+        if (length > FileNameSize)
+            RaiseServiceError(SServiceClass, QStringLiteral("FileIntake"),
+                              Format(QStringLiteral("The file name \"%s...\" is too long: %d characters, at most %d"),
+                                     name.left(40), int64_t(length), FileNameSize));
+    }
+}
+
 void TDocumentService::DeleteUnnamedContents(ITransaction* ATransaction, IDataClass* ADataClass,
                                              const QStringList& AArchiveIDs, const char* AMethod) {
     if (AArchiveIDs.isEmpty()) return;
@@ -425,6 +437,7 @@ void TDocumentService::DocumentAdd(ITransaction* ATransaction, IDataClass* AData
     const TVariant now = TVariant::FromDate(session->ServerTime());
     const QString user = session->Grantee()->GetID();
     const bool withFiles = AFileTransfer && AFileTransfer->Count() > 0;
+    CheckFileNames(AFileTransfer);
     InTransaction(ATransaction, [&] {
         const auto fill = [&](const char* AName, const TVariant& AValue) {
             const QString name = QLatin1String(AName);
@@ -476,6 +489,7 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
     TClassFields* fields = ADataClass->GetNormalizedFields();
     if (AAttributes->Exists(QStringLiteral("CMNT")) && !(fields && fields->ByName(QStringLiteral("CMNT"))))
         AAttributes->Delete(QStringLiteral("CMNT"));
+    CheckFileNames(AFileTransfer);
     InTransaction(ATransaction, [&] {
         RecordEdit(ATransaction, ADataClass, AID, AAttributes);
         if (AFileTransfer && AFileTransfer->Count() > 0) {

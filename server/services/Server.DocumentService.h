@@ -46,6 +46,10 @@ public:
     // The name the hierarchy's version ("$V") and file ("$F") tables are named after: the topmost
     // document class of the class line (the root when it is one), else the root.
     static QString DocumentTableBase(IDataClass* ADataClass);
+    // The size of the file tables' NAME column, in characters: the longest file name a document keeps.
+    static constexpr int32_t FileNameSize = 255;
+    // Refuses a transfer with a file name longer than the column holds, naming the limit.
+    static void CheckFileNames(IFileTransfer* AFileTransfer);
     // An item's inline Base64 content into a new temporary file, with its hash and size; bad
     // Base64 raises and leaves the item as it was.
     static void TakeInlineContent(TFileTransferItem& AItem);

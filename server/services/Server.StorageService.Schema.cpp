@@ -1,5 +1,7 @@
 #include "server/services/Server.StorageService.Schema.h"
 
+#include "server/services/Server.DocumentService.h"
+
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
@@ -272,7 +274,7 @@ void TStorageService::InternalDocumentSchema(ISchema* ASchema, IStorage*, const 
                 {"VER", dtFixString, 32, true},
                 {"LINKC", dtVarString, 20, false},
                 {"LINKD", dtFixString, 32, false},
-                {"NAME", dtVarString, 255, false},
+                {"NAME", dtVarString, TDocumentService::FileNameSize, false},
                 {"BUILD", dtInteger, 0, true},
                 {"ARCHID", dtVarString, 16, false},
                 {"FSIZE", dtLargeint, 0, false},

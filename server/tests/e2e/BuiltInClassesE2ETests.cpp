@@ -31,14 +31,6 @@ void InstallRunner(const QString& AProgramFolder) {
     if (!QFileInfo::exists(runner)) QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), runner);
 }
 
-QStringList Column(TDispatchClient& AClient, const char* AField) {
-    QStringList values;
-    TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
-    for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
-        values << V2Str(table->GetValueByName(r, QLatin1String(AField))).trimmed();
-    return values;
-}
-
 QString Fields(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
     TParameters fields;
     for (const auto& [name, value] : AValues)

@@ -609,6 +609,14 @@ inline THttpAnswer AddUserOverHttp(THttpClient& ARoot, const QString& AID, const
                                             {"LOCKPER", QStringLiteral("0")},
                                             {"PWD", APassword}}));
 }
+// The values of a field in the first table of the client's last answer, trimmed.
+inline QStringList Column(TDispatchClient& AClient, const char* AField) {
+    QStringList values;
+    TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+    for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+        values << V2Str(table->GetValueByName(r, QLatin1String(AField))).trimmed();
+    return values;
+}
 // The records of the table an HTTP answer carries.
 inline QJsonArray Records(const THttpAnswer& AAnswer) {
     return AAnswer.Json().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();

@@ -82,18 +82,25 @@ protected:
                                                      {"ACTV", QStringLiteral("true")}}));
         ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
     }
-    // A memo with one file named after it, its content given inline.
-    static TRef<TParameters> AddMemo(TDispatchClient& AClient, const QString& AID,
-                                     const QByteArray& AContent) {
+    // The transfer of one file with its content inline; an "update" with no content when AAction says so.
+    static QString OneFile(const QString& AFileID, const QString& AName, const QByteArray& AContent,
+                           const QString& AAction = {}) {
         const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
-        files
-            ->AddFile(NewGuid().toUpper(), AID + QStringLiteral(".txt"), QString(), QString(), 0, 0,
-                      QString(), 0, 1, QString(), QString(), {}, QString(), QString())
-            ->data = QString::fromLatin1(AContent.toBase64());
-        return AClient.Call(QStringLiteral("/document/add"), {{"CLS", SMemo},
-                                                              {"ID", AID},
-                                                              {"fields", Attributes({{"TITLE", AID}})},
-                                                              {"files", files->ToString()}});
+        TFileTransferItem* item = files->AddFile(AFileID, AName, QString(), QString(), 0, 0, QString(), 0, 1,
+                                                 AAction, QString(), {}, QString(), QString());
+        if (!AContent.isEmpty()) item->data = QString::fromLatin1(AContent.toBase64());
+        return files->ToString();
+    }
+    // A memo with one file, named after it unless AFileName is given, its content given inline.
+    static TRef<TParameters> AddMemo(TDispatchClient& AClient, const QString& AID, const QByteArray& AContent,
+                                     const QString& AFileName = {}) {
+        return AClient.Call(
+            QStringLiteral("/document/add"),
+            {{"CLS", SMemo},
+             {"ID", AID},
+             {"fields", Attributes({{"TITLE", AID}})},
+             {"files", OneFile(NewGuid().toUpper(),
+                               AFileName.isEmpty() ? AID + QStringLiteral(".txt") : AFileName, AContent)}});
     }
     // The archive id of each memo file by its name, as the committed rows hold them.
     static QHash<QString, QString> FileRows(TDispatchClient& AClient) {
@@ -237,4 +244,93 @@ TEST_F(LeftoversE2ETest, EveryAnsweredUploadOutlivesAKillAndTheNextStartLeavesNo
         ASSERT_FALSE(archiveID.isEmpty()) << id.toStdString();
         EXPECT_EQ(ReadBack(archiveID), content(id)) << id.toStdString();
     }
+}
+
+// A file name is kept in a column of 255 characters; a longer one is refused with the limit named,
+// over both protocols, before a record, a row or an archive file is written, and a rename to one
+// leaves the name as it was. Characters outside the BMP count once, as the column counts them.
+TEST_F(LeftoversE2ETest, AFileNameLongerThanItsColumnIsRefusedBeforeAnythingIsStored) {
+    ASSERT_NO_FATAL_FAILURE(AddMemoClass());
+    const auto root = Root();
+    const auto http = Http(RootCredentials());
+    const QString page = QString::fromUcs4(U"\U0001F4C4");
+    const QStringList archived = ArchiveFiles();
+    const struct {
+        const char* name;
+        QString fileName;
+        bool overHttp;
+        int refusedLength;
+    } cases[] = {
+        {"255 letters", QString(251, u'a') + QStringLiteral(".txt"), false, 0},
+        {"255 characters outside the BMP, over HTTP", page.repeated(255), true, 0},
+        {"256 letters", QString(252, u'b') + QStringLiteral(".txt"), false, 256},
+        {"256 letters, over HTTP", QString(256, u'c'), true, 256},
+        {"256 characters outside the BMP", page.repeated(256), false, 256},
+        {"a thousand letters, over HTTP", QString(1000, u'd'), true, 1000},
+    };
+    QHash<QString, QString> kept;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("N%1").arg(++n);
+        QString error;
+        if (c.overHttp) {
+            const THttpAnswer answer = http->Post(
+                "/document/add", Form({{"CLS", SMemo},
+                                       {"ID", id},
+                                       {"fields", Attributes({{"TITLE", id}})},
+                                       {"files", OneFile(NewGuid().toUpper(), c.fileName, "memo text")}}));
+            EXPECT_EQ(answer.Status, c.refusedLength ? 500 : 200) << answer.Body.toStdString();
+            if (answer.Status != 200) error = QString::fromUtf8(answer.Body);
+        } else {
+            const TRef<TParameters> added = AddMemo(*root, id, "memo text", c.fileName);
+            if (!Succeeded(*added)) error = ErrorOf(*added);
+        }
+        const QHash<QString, QString> rows = FileRows(*root);
+        if (c.refusedLength) {
+            EXPECT_TRUE(error.contains(QStringLiteral("is too long: %1 characters, at most 255").arg(c.refusedLength)))
+                << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("truncation"), Qt::CaseInsensitive)) << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("INSERT"), Qt::CaseInsensitive)) << error.toStdString();
+            EXPECT_FALSE(rows.contains(c.fileName));
+            ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/read"), {{"CLS", SMemo}})));
+            EXPECT_FALSE(Column(*root, "TITLE").contains(id));
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            ASSERT_TRUE(rows.contains(c.fileName)) << rows.keys().join(u',').left(300).toStdString();
+            EXPECT_EQ(ReadBack(rows.value(c.fileName)), "memo text");
+            kept.insert(c.fileName, rows.value(c.fileName));
+        }
+    }
+    // Only the accepted files reached the archive.
+    EXPECT_EQ(ArchiveFiles().size(), archived.size() + kept.size());
+    EXPECT_TRUE(Uploads().isEmpty()) << Uploads().join(u' ').toStdString();
+
+    // A file renamed to a name of 255 characters, then to one a character longer.
+    const QString fileID = QStringLiteral("F0000000000000000000000000000256");
+    ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/document/add"),
+                                      {{"CLS", SMemo},
+                                       {"ID", QStringLiteral("R1")},
+                                       {"fields", Attributes({{"TITLE", QStringLiteral("R1")}})},
+                                       {"files", OneFile(fileID, QStringLiteral("short.txt"), "to rename")}})));
+    const auto rename = [&](const QString& AName) {
+        return root->Call(QStringLiteral("/document/edit"),
+                          {{"CLS", SMemo},
+                           {"ID", QStringLiteral("R1")},
+                           {"fields", Attributes({{"TITLE", AName.left(20)}})},
+                           {"files", OneFile(fileID, AName, {}, QStringLiteral("update"))}});
+    };
+    const QString longest(255, u'e');
+    const TRef<TParameters> renamed = rename(longest);
+    ASSERT_TRUE(Succeeded(*renamed)) << ErrorOf(*renamed).toStdString();
+    const QString archiveID = FileRows(*root).value(longest);
+    ASSERT_FALSE(archiveID.isEmpty());
+    const TRef<TParameters> refused = rename(QString(256, u'f'));
+    EXPECT_FALSE(Succeeded(*refused));
+    EXPECT_TRUE(ErrorOf(*refused).contains(QStringLiteral("is too long: 256 characters, at most 255")))
+        << ErrorOf(*refused).toStdString();
+    EXPECT_EQ(FileRows(*root).value(longest), archiveID);
+    EXPECT_EQ(ReadBack(archiveID), "to rename");
+    ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/read"), {{"CLS", SMemo}})));
+    EXPECT_FALSE(Column(*root, "TITLE").contains(QString(20, u'f')));
 }

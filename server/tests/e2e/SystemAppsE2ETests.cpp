@@ -25,14 +25,6 @@ QString Fields(std::initializer_list<std::pair<const char*, TVariant>> AValues) 
     return fields.ToString();
 }
 
-QStringList Column(TDispatchClient& AClient, const char* AField) {
-    QStringList values;
-    TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
-    for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
-        values << V2Str(table->GetValueByName(r, QLatin1String(AField))).trimmed();
-    return values;
-}
-
 class SystemAppsE2ETest : public TServerTest {
 protected:
     QString Runs() const { return ProgramFolder() + QStringLiteral("runs/"); }

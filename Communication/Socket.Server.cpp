@@ -538,6 +538,12 @@ void TSocketServer::SetupTLS() {
         context->set_options(boost::asio::ssl::context::default_workarounds |
                              boost::asio::ssl::context::no_sslv2 | boost::asio::ssl::context::no_sslv3);
         context->set_verify_mode(boost::asio::ssl::verify_none);
+        // TLS 1.2 offers only AEAD suites with forward secrecy: CBC suites invite padding-oracle
+        // attacks, static RSA key exchange lets a stolen key read recorded traffic. The TLS 1.3
+        // suites are all of that kind already and stay as they are.
+        if (SSL_CTX_set_cipher_list(context->native_handle(),
+                                    "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20:!aNULL") != 1)
+            throw std::runtime_error("no TLS 1.2 cipher suite with forward secrecy is available");
         const std::string password = fCertPassword.toStdString();
         context->set_password_callback(
             // Each call hands out a copy; the captured text stays for the next key.

@@ -306,3 +306,38 @@ TEST_F(SocketServer, AMessageARequestPostsToItsOwnRecordFollowsTheResponse) {
     EXPECT_TRUE(queued);
     EXPECT_EQ(ReadJSONText(*client.Connection, 1 << 20), text);
 }
+
+// A TLS 1.2 client is served only with an AEAD suite with forward secrecy; CBC and static RSA key
+// exchange find no common suite.
+TEST_F(SocketServer, TLS12OffersOnlyAEADSuitesWithForwardSecrecy) {
+    const uint16_t httpsPort = FreePort();
+    WithCertificate();
+    Server->SetHttpsPort(httpsPort);
+    Server->Start();
+    ASSERT_TRUE(Server->TLSLoaded());
+    TTestServerConnection::AcceptLogin(QString(), QString());
+    const struct {
+        const char* offer;
+        bool served;
+    } cases[] = {
+        {"ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305:ECDHE-ECDSA-CHACHA20-POLY1305", true},
+        {"ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES256-SHA384:ECDHE-ECDSA-AES256-SHA384", false},
+        {"AES128-GCM-SHA256:AES256-GCM-SHA384", false},
+        {"AES128-SHA:AES256-SHA256", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer);
+        auto tls = ClientTLS();
+        SSL_CTX_set_max_proto_version(tls->native_handle(), TLS1_2_VERSION);
+        ASSERT_EQ(SSL_CTX_set_cipher_list(tls->native_handle(), c.offer), 1);
+        bool served = false;
+        try {
+            std::unique_ptr<TTCPConnection> https = Secure(httpsPort, *tls);
+            served = Exchange(*https, "GET /echo?a=1 HTTP/1.1\r\nHost: localhost\r\n\r\n").Status == 200;
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(served, c.served);
+    }
+    Server->Stop();
+}

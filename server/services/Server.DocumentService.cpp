@@ -831,25 +831,56 @@ TRef<IData> TDocumentService::FileVersionsRead(ITransaction* ATransaction, IData
                                      versions + QStringLiteral(".MINOR"), versions + QStringLiteral(".VERC")}));
 }
 
-QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
-                                            IStorage* AStorage, const QString& AArchiveID) {
+namespace {
+
+// The distinct document ids of the first column.
+QStringList DocumentIDs(IData* ARows) {
+    QStringList documents;
+    for (int32_t r = 0; ARows && r < ARows->GetRecordsCount(); ++r) {
+        const QString id = V2Str(ARows->GetValue(r, 0)).trimmed();
+        if (!documents.contains(id)) documents.append(id);
+    }
+    return documents;
+}
+
+} // namespace
+
+QStringList TDocumentService::FileRowDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               IStorage* AStorage, const QString& AColumn,
+                                               const QString& AArchiveID) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
     if (!storage || AArchiveID.isEmpty()) return {};
     const QString base = DocumentTableBase(ADataClass);
     const QString files = base + QStringLiteral("$F");
     const QString versions = base + QStringLiteral("$V");
-    const TRef<IData> rows =
+    return DocumentIDs(
         FirstOf(ATransaction->Query({storage}, files, QString(), true)
                     ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
                     ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
-                    ->Where(files + QStringLiteral(".ARCHID"), coEqual, AArchiveID)
-                    ->Select(TStringDynArray{versions + QStringLiteral(".ID")}));
-    QStringList documents;
-    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
-        const QString id = V2Str(rows->GetValue(r, 0)).trimmed();
-        if (!documents.contains(id)) documents.append(id);
-    }
-    return documents;
+                    ->Where(files + u'.' + AColumn, coEqual, AArchiveID)
+                    ->Select(TStringDynArray{versions + QStringLiteral(".ID")}))
+            .get());
+}
+
+QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            IStorage* AStorage, const QString& AArchiveID) {
+    return FileRowDocuments(ATransaction, ADataClass, AStorage, QStringLiteral("ARCHID"), AArchiveID);
+}
+
+QStringList TDocumentService::FileIDDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                              IStorage* AStorage, const QString& AFileID) {
+    return FileRowDocuments(ATransaction, ADataClass, AStorage, QStringLiteral("ID"), AFileID);
+}
+
+QStringList TDocumentService::VersionDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               IStorage* AStorage, const QString& AVersionID) {
+    const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
+    if (!storage || AVersionID.isEmpty()) return {};
+    const QString versions = DocumentTableBase(ADataClass) + QStringLiteral("$V");
+    return DocumentIDs(FirstOf(ATransaction->Query({storage}, versions, QString(), true)
+                                   ->Where(versions + QStringLiteral(".VER"), coEqual, AVersionID)
+                                   ->Select(TStringDynArray{versions + QStringLiteral(".ID")}))
+                           .get());
 }
 
 void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,

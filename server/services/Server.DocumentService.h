@@ -42,6 +42,10 @@ public:
                       bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) override;
     QStringList FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                               const QString& AArchiveID) override;
+    QStringList FileIDDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                const QString& AFileID) override;
+    QStringList VersionDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                 const QString& AVersionID) override;
 
     // The name the hierarchy's version ("$V") and file ("$F") tables are named after: the topmost
     // document class of the class line (the root when it is one), else the root.
@@ -58,6 +62,9 @@ private:
     // The storage the file reads and the retrieve use: the one given, else the primary one; a
     // storage described by the request is replaced by the server's storage of that name.
     TRef<IStorage> FileReadStorage(IDataClass* ADataClass, IStorage* AStorage, bool AServerOwn);
+    // The documents whose file rows hold AValue in the column AColumn of the file table.
+    QStringList FileRowDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                 const QString& AColumn, const QString& AValue);
     // Removes the archived contents that no file row of the class names any more.
     static void DeleteUnnamedContents(ITransaction* ATransaction, IDataClass* ADataClass,
                                       const QStringList& AArchiveIDs, const char* AMethod);

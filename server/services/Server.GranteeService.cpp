@@ -408,6 +408,10 @@ QString TGranteeService::LoginTokenIssue(int32_t AValidityMinutes, const QString
     if (!grantee->GetDistinguishedName().isEmpty())
         RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
                           QStringLiteral("A login token is issued to users of the system storage only"));
+    // Else a copied token would mint itself successors until the password changes.
+    if (Session()->LoggedInByToken())
+        RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
+                          QStringLiteral("A login token is issued to a login with the password only"));
     if (AValidityMinutes < 1 || AValidityMinutes > LoginTokens::MaxValidityMinutes)
         RaiseServiceError(SGranteeServiceClass, "LoginTokenIssue",
                           Format("The validity of a login token is 1 to %d minutes", LoginTokens::MaxValidityMinutes));
@@ -520,7 +524,8 @@ void TGranteeService::SyncDirectoryGroups(const QString& AGranteeID, const QStri
     if (changed) AMemberOf = MemberOfRead(SystemStorage(), AGranteeID);
 }
 
-TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString& APassword) {
+TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString& APassword, bool* AByToken) {
+    if (AByToken) *AByToken = false;
     if (AUserName.isEmpty())
         RaiseServiceError(
             SGranteeServiceClass, "GranteeLogin",
@@ -554,6 +559,7 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
     if (!PlainPassword(APassword, token)) token = APassword;
     const bool runner = RunnerTokens::Accepts(name, token, Session()->ServerTime()) ||
                         (systemUser && AcceptsLoginToken(name, token));
+    if (AByToken) *AByToken = runner;
     if (systemUser) {
         if (!runner && !AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
     } else if (!directory) {

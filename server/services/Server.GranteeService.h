@@ -39,14 +39,16 @@ public:
     TRef<IData> GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) override;
     void GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) override;
     void GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) override;
-    TDataArray GranteeLogin(const QString& AUserName, const QString& APassword) override;
+    TDataArray GranteeLogin(const QString& AUserName, const QString& APassword,
+                            bool* AByToken = nullptr) override;
     void GranteeChangePassword(const QString& AID, const QString& APassword,
                                const QString& AOldPassword) override;
     void GranteeResetPassword(const QString& AID, const QString& APassword) override;
     void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override;
     // A login token for the session's named user of the system storage, ending after
     // AValidityMinutes (1 to 15 days), at a change or reset of the user's password, or at its
-    // revocation; APurpose names its use.
+    // revocation; APurpose names its use. A session that logged in with a token gets none: a
+    // token must not outlive the login it came from.
     QString LoginTokenIssue(int32_t AValidityMinutes, const QString& APurpose);
     // Ends the token; false when it logs nobody in anyway.
     bool LoginTokenRevoke(const QString& AToken);

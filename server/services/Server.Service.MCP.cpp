@@ -287,7 +287,9 @@ rapidjson::Value TMCPService::Tool_GetDocumentContent(const QString& AClassName,
     if (!dataClass->IsDocumentClass())
         RaiseCoded(InvalidParams, QStringLiteral("Invalid parameter: The class ") + AClassName +
                                       QStringLiteral(" is not a document class (have no files)."));
-    if (!Session()->CheckRightSilent(nullptr, dataClass.get(), AID, QString::fromLatin1(RightFileAccess),
+    // The record check of a record read first: the files right alone passes any record.
+    if (!Session()->CheckAccessRightSilent(nullptr, dataClass.get(), AID) ||
+        !Session()->CheckRightSilent(nullptr, dataClass.get(), AID, QString::fromLatin1(RightFileAccess),
                                      false))
         RaiseCoded(InvalidParams,
                    Format("Invalid parameter: No access rights to %s with id %s", AClassName, AID));

@@ -157,8 +157,11 @@ TRef<IData> TServerSession::FilesRead(ITransaction* ATransaction, IDataClass* AD
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
                QStringLiteral("fa"), true);
-    const TRef<IData> files =
-        fServiceCreator->DocumentService()->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
+    const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    // The files of a version are its document's: listed only to a user who may see that record.
+    for (const QString& document : documents->VersionDocuments(transaction.get(), ADataClass, AStorage, AVersionID))
+        CheckAccessRight(transaction.get(), ADataClass, document);
+    const TRef<IData> files = documents->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
     return LimitCertificateFiles(transaction.get(), ADataClass, AStorage, files.get());
 }
 
@@ -167,8 +170,10 @@ TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataCl
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
                QStringLiteral("fa"), true);
-    const TRef<IData> files =
-        fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage, AFileID);
+    const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    for (const QString& document : documents->FileIDDocuments(transaction.get(), ADataClass, AStorage, AFileID))
+        CheckAccessRight(transaction.get(), ADataClass, document);
+    const TRef<IData> files = documents->FileVersionsRead(transaction.get(), ADataClass, AStorage, AFileID);
     return LimitCertificateFiles(transaction.get(), ADataClass, AStorage, files.get());
 }
 

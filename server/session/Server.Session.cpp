@@ -418,7 +418,8 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
     fLog->LogOperation(QStringLiteral("Grantee Login: ") + AUserName + u'/' + ASystem);
     // Read before the groups: a change after it shows as another stamp at a later request.
     const QString membersStamp = MembersStampOf(fServer.get(), fLog.get());
-    TDataArray result = fServiceCreator->GranteeService()->GranteeLogin(AUserName, APassword);
+    bool byToken = false;
+    TDataArray result = fServiceCreator->GranteeService()->GranteeLogin(AUserName, APassword, &byToken);
     IData* user = result.empty() ? nullptr : result.front().get();
     if (!user || user->GetRecordsCount() == 0) {
         fGranteeData.clear();
@@ -430,6 +431,7 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
     };
     TGranteeFacts facts;
     facts.LastLoginAt = SessionNowUTC();
+    facts.ByToken = byToken;
     facts.ID = text(user, 0, "ID");
     facts.Name = text(user, 0, "NAME");
     facts.Password = plain;

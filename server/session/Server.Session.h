@@ -105,6 +105,7 @@ public:
             Language;
         TDateTime LastLoginAt = 0;
         QStringList MemberOfIDs, MemberOfNames;
+        bool ByToken = false;
     };
     void SetGrantee(const TGranteeFacts& AFacts);
 
@@ -132,6 +133,7 @@ public:
     QString GetGranteeComputerUID() override { return Facts()->ComputerUID; }
     QString GetGranteeApplicationType() override { return Facts()->ApplicationType; }
     TDateTime GetGranteeLastLoginAt() override { return Facts()->LastLoginAt; }
+    bool LoggedInByToken() override { return Facts()->ByToken; }
 
     // ISession: what the session answers itself
     int64_t ID() override { return fSessionID; }

@@ -87,6 +87,8 @@ public:
     // Hands the message to the subscribers on the calling thread; waits while a login fills the
     // session.
     virtual void DispatchServerMessage(IServerMessage* AMessage) = 0;
+    // True when the user logged in with a login token or a runner token instead of the password.
+    virtual bool LoggedInByToken() = 0;
     // Rights checks of the session's user on a class or one of its records; a missing transaction
     // means a fresh one of the session. The silent forms answer, the others raise EAccessDenied.
     virtual void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,
@@ -247,6 +249,12 @@ public:
     // The documents whose file rows name the content; empty when none does.
     virtual QStringList FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                       const QString& AArchiveID) = 0;
+    // The documents that have a file row of that file id; empty when none has.
+    virtual QStringList FileIDDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                        const QString& AFileID) = 0;
+    // The document of that version; empty when there is no such version.
+    virtual QStringList VersionDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                         const QString& AVersionID) = 0;
 };
 // Data classes: documents of SYS$CLASS with their definition, layout and script (SYS$BINARIES kinds
 // 0 to 2) and their dependencies (SYS$DEPENDENCY); the server's class list follows each change.
@@ -473,8 +481,10 @@ public:
     virtual TRef<IData> GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) = 0;
     virtual void GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) = 0;
     virtual void GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) = 0;
-    // The user table and the member-of table; empty when the login failed.
-    virtual TDataArray GranteeLogin(const QString& AUserName, const QString& APassword) = 0;
+    // The user table and the member-of table; empty when the login failed. AByToken, when given,
+    // tells whether a token that the server issued took the password's place.
+    virtual TDataArray GranteeLogin(const QString& AUserName, const QString& APassword,
+                                    bool* AByToken = nullptr) = 0;
     virtual void GranteeChangePassword(const QString& AID, const QString& APassword,
                                        const QString& AOldPassword) = 0;
     virtual void GranteeResetPassword(const QString& AID, const QString& APassword) = 0;

@@ -531,6 +531,13 @@ private:
 };
 
 // A form body from name and value pairs, each part escaped.
+// The record values of a request's "fields", in the order given.
+inline QString Attributes(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
+    TParameters fields;
+    for (const auto& [name, value] : AValues)
+        fields.Add(QLatin1String(name), value);
+    return fields.ToString();
+}
 inline QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) {
     QByteArray body;
     for (const auto& [name, value] : AFields) {

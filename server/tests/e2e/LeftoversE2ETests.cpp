@@ -16,13 +16,6 @@ namespace {
 
 const QString SMemo = QStringLiteral("MEMO");
 
-QString Attributes(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
-    TParameters fields;
-    for (const auto& [name, value] : AValues)
-        fields.Add(QLatin1String(name), value);
-    return fields.ToString();
-}
-
 // The file's content and name changed AShift seconds from now (in the past when negative).
 void ShiftTimes(const QString& APath, int ASeconds) {
     timeval now{};

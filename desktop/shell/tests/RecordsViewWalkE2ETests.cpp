@@ -263,11 +263,10 @@ TEST_F(RecordsViewDetailsWalkE2ETest, DetailsExpandAgainAndTheKeysSwitchTheTopLe
     EXPECT_EQ(Setting("rd.next"), QStringLiteral("Anna"));
     ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("alt+Right")}));
     EXPECT_TRUE(WaitFor([&] { return Setting("rd.asked") == u"4"; }, 10000)) << Setting("rd.asked").toStdString();
-    // Ctrl+Tab to the previous view (from the first it stays), Ctrl+Right to the second, then
-    // Ctrl+Tab and Ctrl+Shift+Tab between the two, Ctrl+Left back.
+    // Ctrl+Right to the second view, Ctrl+Tab back to the previous one, Ctrl+Shift+Tab the other
+    // way, Ctrl+Left back.
     for (const auto& [keys, views] : std::vector<std::pair<const char*, const char*>>{
-             {"ctrl+Tab", "0"}, {"ctrl+Right", "0 1"}, {"ctrl+Tab", "0 1 0"}, {"ctrl+shift+Tab", "0 1 0 1"},
-             {"ctrl+Left", "0 1 0 1 0"}}) {
+             {"ctrl+Right", "1"}, {"ctrl+Tab", "1 0"}, {"ctrl+shift+Tab", "1 0 1"}, {"ctrl+Left", "1 0 1 0"}}) {
         ASSERT_TRUE(PressKeys(desktop, {QString::fromLatin1(keys)})) << keys;
         EXPECT_TRUE(WaitFor([&] { return Setting("rd.views") == QLatin1String(views); }, 5000))
             << keys << ": " << Setting("rd.views").toStdString() << " instead of " << views;

@@ -105,9 +105,10 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
             EXPECT_TRUE(VarIsNullOrEmptyOrClear(stored)) << row.Case;
         } else {
             EXPECT_EQ(V2Int(stored), row.StoredAfter) << row.Case;
-            if (row.StoredBefore == -100)
+            if (row.StoredBefore == -100) {
                 EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?"))
                     << row.Case;
+            }
         }
     }
     Settings()->GetSettings(QStringLiteral("DontShowMessages"))->DeleteValue(QStringLiteral("Result"));

@@ -317,9 +317,9 @@ TMainWindow::TMainWindow(QWidget* AParent)
         V2Bool(WindowSettings()->ValueDefault(QStringLiteral("main-toolbar.visible"), true), true));
     ConnectActions();
 
-    if (app)
-        for (QAction* menu : {Action_App, Action_Dev, Action_Help})
-            menu->setText(QString());
+    // A window for one app takes its app menu's caption from the start app; the Development and
+    // Help menus keep theirs, or a visible menu would have no caption to open it by.
+    if (app) Action_App->setText(QString());
 
     auto* central = new QWidget(this);
     auto* box = new QVBoxLayout(central);
@@ -777,11 +777,9 @@ void TMainWindow::Initialize(bool ADebug) {
         InitResourceStrings();
 
         using UIResources::Text;
-        if (!app) {
-            Action_App->setText(fClient->GetSystemName());
-            Action_Dev->setText(QStringLiteral("&Development"));
-            Action_Help->setText(Text(TUIText::Help));
-        }
+        if (!app) Action_App->setText(fClient->GetSystemName());
+        Action_Dev->setText(QStringLiteral("&Development"));
+        Action_Help->setText(Text(TUIText::Help));
         fMainToolBar->SetCloseButtonHint(Text(TUIText::CloseApp) + QStringLiteral(" (Ctrl+F4)"));
         Action_App_CloseApp->setText(Text(TUIText::CloseApp) + QStringLiteral("   "));
         Action_App_NewWindow->setText(Text(TUIText::NewWindow));
@@ -880,8 +878,8 @@ void TMainWindow::ShowLockScreen() {
     QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
     cover.setObjectName(QStringLiteral("LockScreenCover"));
     cover.setWindowOpacity(0.5);
-    const QWidget* client = centralWidget();
-    cover.setGeometry(QRect(client->mapToGlobal(QPoint(0, 0)), client->size()));
+    // The whole client area: the menu bar, the tool bar and the status bar under the cover too.
+    cover.setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
     cover.show();
     const QString password = gMainWindowManager ? gMainWindowManager->LoginPassword() : QString();
     for (;;) {
@@ -988,10 +986,8 @@ void TMainWindow::JSProcessMessages() {
 void TMainWindow::StartApplicationCaptions() {
     using UIResources::Text;
     Action_App->setText(fClient->GetSystemName());
-    if (!gMainWindowManager || gMainWindowManager->App().isEmpty()) {
-        Action_Dev->setText(QStringLiteral("&Development"));
-        Action_Help->setText(Text(TUIText::Help));
-    }
+    Action_Dev->setText(QStringLiteral("&Development"));
+    Action_Help->setText(Text(TUIText::Help));
     Action_App_CloseApp->setText(Text(TUIText::CloseApp) + QStringLiteral("   "));
     fMainToolBar->SetCloseButtonHint(Text(TUIText::CloseApp) + QStringLiteral(" (Ctrl+F4)"));
 }

@@ -548,6 +548,8 @@ int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t
                 changed.wait_for(guard, std::chrono::milliseconds(1000));
         });
         watcher.join();
+        // The stop a control panel reads, before the state block goes with the service.
+        service.ServiceStop();
     }
     return 0;
 }

@@ -979,8 +979,11 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
         dialog->setProperty("answered", true);
         ++shown;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->objectName() == QLatin1String("LockScreenCover") && widget->isVisible())
+            if (widget->objectName() == QLatin1String("LockScreenCover") && widget->isVisible()) {
                 covered = true;
+                // The whole window under it: the menu bar, the tool bar and the status bar too.
+                EXPECT_EQ(widget->geometry(), QRect(fWindow->mapToGlobal(QPoint(0, 0)), fWindow->size()));
+            }
         EXPECT_EQ(dialog->edtUserName->text(), QStringLiteral("clerk"));
         EXPECT_TRUE(dialog->edtPassword->text().isEmpty());
         dialog->edtPassword->setText(shown == 1 ? QStringLiteral("wrong") : QStringLiteral("Clerk-pw-1"));

@@ -219,6 +219,25 @@ TEST_F(CalvenorWalkE2ETest, DarkThemeRestartsTheDesktopDarkWithItsMenuTicked) {
     EXPECT_EQ(ticks.size(), 8) << "the Help menu's items";
 }
 
+// A developer's window for one app ("-app") has its Development and Help menus by their captions:
+// Alt+D and Alt+H open them.
+TEST_F(CalvenorWalkE2ETest, AnAppsWindowOfADeveloperOpensItsDevelopmentAndHelpMenusByKeys) {
+    StartDesktop({QStringLiteral("-app"), QStringLiteral("Desk.Start")});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == u"form"; }, 60000)) << Outputs();
+    const TDisplay display = DisplayOf(desktop);
+    for (const char* keys : {"alt+d", "alt+h"}) {
+        const QImage before = Grab(display);
+        ASSERT_FALSE(before.isNull());
+        Keys(display, {QString::fromLatin1(keys)});
+        QTest::qWait(500);
+        EXPECT_FALSE(MenuTicks(before, Grab(display), 24).isEmpty()) << keys << ": no menu opened";
+        Keys(display, {QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QTest::qWait(300);
+    }
+}
+
 // How far the main tool bar reaches below the menu bar on a grab of the light style: the rows of
 // the window's middle column down to the first of the view host's white.
 int ToolbarHeight(const QImage& AGrab, int AMenuBarBottom) {

@@ -103,6 +103,15 @@ protected:
         RecordsViewE2E::SaveContacts(fRoot->Session());
     }
     QByteArray StartAppSource() const override { return SRecordsApp; }
+    // The desktop started, once the app's setting of that name says its view took the focus; 0
+    // when it did not.
+    pid_t StartFocused(const char* AStarted) {
+        StartDesktop({});
+        const pid_t desktop = WaitForWindow();
+        if (desktop == 0) return 0;
+        EXPECT_TRUE(WaitFor([&] { return Setting(AStarted) == u"yes"; }, 60000)) << Setting(AStarted).toStdString() << Outputs();
+        return Setting(AStarted) == u"yes" ? desktop : 0;
+    }
 };
 
 struct TContact {
@@ -184,6 +193,87 @@ TEST_F(RecordsViewWalkE2ETest, AUserWalksTheRowsOfEachSortingAndFilter) {
         << Setting("rv.code").toStdString();
 }
 
+// The start app of the detail walk: one records view with two top-level views of the contacts,
+// each with a detail level of two columns that the script fills a fifth of a second after it is
+// asked ("rd.asked" counts the requests). "rd.seen" lists the focused records, "rd.views" the
+// views each viewSelect tells; F6 moves one row on by code ("rd.next": the record focused then).
+const QByteArray SDetailsApp =
+    "export class Start extends App {\n"
+    "  async run() {\n"
+    "    const { contact } = await import('class:contact');\n"
+    "    const put = (k, v) => serverStorage.setItem('rd.' + k, String(v));\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Details';\n"
+    "    const rv = new RecordsView(page);\n"
+    "    rv.align = Align.Client;\n"
+    "    rv.options.selectDelayed = false;\n"
+    "    const column = n => new Attribute({ name: n });\n"
+    "    const level = () => [contact.name, contact.amount, [column('LINE'), column('QTY')]];\n"
+    "    rv.fields = [level(), level()];\n"
+    "    const all = contact.where(contact.amount, WhereOperator.GreaterThan, 0).orderBy(contact.name).select();\n"
+    "    rv.source = [all, all];\n"
+    "    let asked = 0;\n"
+    "    const seen = [], views = [];\n"
+    "    rv.event('subrecords', e => {\n"
+    "      asked++;\n"
+    "      put('asked', asked);\n"
+    "      const name = e.record.name;\n"
+    "      return new Promise(ok => setTimeout(() => ok([['line of ' + name, asked]]), 200));\n"
+    "    });\n"
+    "    rv.focusRecord(e => { seen.push(e.record ? e.record.name : String(e.record)); put('seen', seen.join(' ')); });\n"
+    "    rv.event('viewSelect', e => { views.push(rv.activeViewIndex); put('views', views.join(' ')); });\n"
+    "    this.keyDown(e => {\n"
+    "      if (e.key !== 'F6') return;\n"
+    "      rv.goToNext();\n"
+    "      put('next', rv.focused ? rv.focused.name : String(rv.focused));\n"
+    "    });\n"
+    "    page.show();\n"
+    "    setTimeout(() => {\n"
+    "      try { rv.focus(); put('started', 'yes'); } catch (e) { put('started', e.message); }\n"
+    "      serverStorage.setItem('desk.started', 'form');\n"
+    "    }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class RecordsViewDetailsWalkE2ETest : public RecordsViewWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SDetailsApp; }
+};
+
+// A master row expanded, collapsed and expanded again by Alt+Right, Alt+Left, Alt+Right asks for
+// its details each time and the program lives on; a move by code after an expansion leaves the
+// next master row focused, so that the next Alt+Right expands it; Ctrl+Tab, Ctrl+Shift+Tab and
+// Ctrl+Left switch the top-level views, each with its viewSelect.
+TEST_F(RecordsViewDetailsWalkE2ETest, DetailsExpandAgainAndTheKeysSwitchTheTopLevelViews) {
+    const pid_t desktop = StartFocused("rd.started");
+    ASSERT_NE(desktop, 0);
+    const auto alive = [&] { return ::kill(desktop, 0) == 0; };
+    // Home: Andy, the first by name.
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("Home")}));
+    ASSERT_TRUE(WaitFor([&] { return Setting("rd.seen").endsWith(u"Andy"); }, 10000)) << Setting("rd.seen").toStdString();
+    for (const char* keys : {"alt+Right", "alt+Left", "alt+Right", "alt+Left", "alt+Right"}) {
+        ASSERT_TRUE(PressKeys(desktop, {QString::fromLatin1(keys)})) << keys;
+        QTest::qWait(400);
+        ASSERT_TRUE(alive()) << keys << Outputs();
+    }
+    EXPECT_TRUE(WaitFor([&] { return Setting("rd.asked") == u"3"; }, 10000)) << Setting("rd.asked").toStdString();
+    // One row on by code from the expanded Andy: Anna, a master row that Alt+Right expands.
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("F6")}));
+    ASSERT_TRUE(WaitFor([&] { return !Setting("rd.next").isEmpty(); }, 10000));
+    EXPECT_EQ(Setting("rd.next"), QStringLiteral("Anna"));
+    ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("alt+Right")}));
+    EXPECT_TRUE(WaitFor([&] { return Setting("rd.asked") == u"4"; }, 10000)) << Setting("rd.asked").toStdString();
+    // Ctrl+Right to the second view, Ctrl+Tab back to the previous one, Ctrl+Shift+Tab the other
+    // way, Ctrl+Left back.
+    for (const auto& [keys, views] : std::vector<std::pair<const char*, const char*>>{
+             {"ctrl+Right", "1"}, {"ctrl+Tab", "1 0"}, {"ctrl+shift+Tab", "1 0 1"}, {"ctrl+Left", "1 0 1 0"}}) {
+        ASSERT_TRUE(PressKeys(desktop, {QString::fromLatin1(keys)})) << keys;
+        EXPECT_TRUE(WaitFor([&] { return Setting("rd.views") == QLatin1String(views); }, 5000))
+            << keys << ": " << Setting("rd.views").toStdString() << " instead of " << views;
+    }
+    EXPECT_TRUE(alive()) << Outputs();
+}
+
 // The start app of the query editor's walk: a query parameters view of one parameter on the
 // amount, focused; the keys its keyDown sees go to "qe.keys", each change's operator and value to
 // "qe.change".
@@ -217,10 +307,8 @@ protected:
 // A value typed into the query editor and committed with Return is told with its operator, and
 // the keys pressed afterwards reach the app, each once.
 TEST_F(QueryEditorWalkE2ETest, KeysAfterAValueIsCommittedReachTheApp) {
-    StartDesktop({});
-    const pid_t desktop = WaitForWindow();
+    const pid_t desktop = StartFocused("qe.started");
     ASSERT_NE(desktop, 0);
-    ASSERT_TRUE(WaitFor([&] { return Setting("qe.started") == u"yes"; }, 60000)) << Setting("qe.started").toStdString() << Outputs();
     // The value is the first area a key reaches: Right moves there from the field.
     ASSERT_TRUE(PressKeys(desktop, {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("7"),
                                     QStringLiteral("Return"), QStringLiteral("F9"), QStringLiteral("F8")}));

@@ -243,7 +243,8 @@ TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
         window->show();
         EXPECT_EQ(window->LayoutPrefix(), row.Prefix);
         EXPECT_EQ(!window->Action_App->text().isEmpty(), row.Captions);
-        EXPECT_EQ(!window->Action_Help->text().isEmpty(), row.Captions);
+        // The start app gives an app's window its app menu's caption; Help keeps its own always.
+        EXPECT_FALSE(window->Action_Help->text().isEmpty());
         EXPECT_EQ(window->NavigationView()->isVisible(), row.Navigation);
         EXPECT_EQ(window->MainMenu()->isVisible(), row.MenuBar);
         EXPECT_FALSE(window->MessagesView()->isVisible());

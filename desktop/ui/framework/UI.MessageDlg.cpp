@@ -102,10 +102,14 @@ QPoint GetAveCharSize(const QFontMetrics& AMetrics) {
 
 int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
                    int8_t ADefaultButton, const QString& ASettingName) {
-    const int stored =
-        V2Int(AnswerStore(ASettingName)->ValueDefault(QStringLiteral("Result"), int32_t(NoStoredResult)),
-              NoStoredResult);
-    if (uint8_t(stored) != uint8_t(NoStoredResult)) return int8_t(uint8_t(stored));
+    // Only a question with a name of its own can have a remembered answer: one without (a revert,
+    // a discard) is always asked.
+    if (!ASettingName.isEmpty()) {
+        const int stored =
+            V2Int(AnswerStore(ASettingName)->ValueDefault(QStringLiteral("Result"), int32_t(NoStoredResult)),
+                  NoStoredResult);
+        if (uint8_t(stored) != uint8_t(NoStoredResult)) return int8_t(uint8_t(stored));
+    }
     TMessageDialog dialog(QApplication::activeWindow());
     return dialog.ShowMessage(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
 }

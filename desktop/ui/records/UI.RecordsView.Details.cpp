@@ -108,6 +108,13 @@ void TDataRecordsView_DataView::FreeDetailRow(const QString& AId) {
         fPanel->SetFocusedGridView(nullptr);
     // The views go before the area that holds their table views.
     row->Views.clear();
+    if (row->Site && fGridView && fModel) {
+        // The table view forgets the area first: it would lay out a deleted widget at the next
+        // expansion of the row otherwise.
+        const QModelIndex master = fModel->IndexOfRecord(row->RecordIndex);
+        const QModelIndex area = master.isValid() ? fModel->index(0, 0, master) : QModelIndex();
+        if (area.isValid() && fGridView->indexWidget(area) == row->Site) fGridView->setIndexWidget(area, nullptr);
+    }
     if (row->Site) {
         SiteOf(row->Site)->OnDestroying = nullptr;
         row->Site->hide();

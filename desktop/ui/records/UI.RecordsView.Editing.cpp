@@ -458,6 +458,11 @@ bool TDataRecordsView_DataView::KeyDown(QKeyEvent* AEvent) {
         if (shift != Qt::ControlModifier) return false;
         ActiveteView(false);
         return true;
+    case Qt::Key_Backtab:
+        // Ctrl+Shift+Tab goes the other way.
+        if (shift != (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+        ActiveteView(true);
+        return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (shift == Qt::AltModifier) {

@@ -336,6 +336,11 @@ void TDataRecordsView_DataView::SetFocusedRecordIndex(int32_t AIndex) {
     SmartSynchronizeSelectionAndFocus();
 }
 
+// The row below a record row that holds its detail views.
+static bool IsDetailArea(const QModelIndex& AIndex) {
+    return AIndex.isValid() && AIndex.parent().isValid() && AIndex.parent().data(RecordIndexRole).toInt() >= 0;
+}
+
 void TDataRecordsView_DataView::GotoRow(TGotoRow AWhere) {
     if (!fGridView || !fGridView->selectionModel()) return;
     QItemSelectionModel* selection = fGridView->selectionModel();
@@ -352,13 +357,20 @@ void TDataRecordsView_DataView::GotoRow(TGotoRow AWhere) {
         } else {
             // The last row shown: the last one of the last expanded group.
             target = fModel->index(rows - 1, 0);
-            while (fGridView->isExpanded(target) && fModel->rowCount(target) > 0)
+            while (fGridView->isExpanded(target) && !IsDetailArea(fModel->index(0, 0, target)) &&
+                   fModel->rowCount(target) > 0)
                 target = fModel->index(fModel->rowCount(target) - 1, 0, target);
         }
     } else {
-        if (AWhere == TGotoRow::Next && fModel->canFetchMore(QModelIndex()) && !fGridView->indexBelow(current).isValid())
-            fModel->fetchMore(QModelIndex());
-        target = AWhere == TGotoRow::Next ? fGridView->indexBelow(current) : fGridView->indexAbove(current);
+        // The row that holds an expanded record's details is no row to focus: the move goes past it.
+        const auto step = [&](const QModelIndex& AFrom) {
+            if (AWhere == TGotoRow::Next && fModel->canFetchMore(QModelIndex()) && !fGridView->indexBelow(AFrom).isValid())
+                fModel->fetchMore(QModelIndex());
+            return AWhere == TGotoRow::Next ? fGridView->indexBelow(AFrom) : fGridView->indexAbove(AFrom);
+        };
+        target = step(current);
+        while (target.isValid() && IsDetailArea(target))
+            target = step(target);
     }
     if (!target.isValid()) return;
     if (current.isValid()) target = target.siblingAtColumn(current.column());

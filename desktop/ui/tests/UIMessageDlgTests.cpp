@@ -74,8 +74,8 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
          0,
          0},
         {"no setting name", QString(), three, -100, click(2, false), 2, -100},
-        // The answers' own store holds the answer of the empty name: it is returned unasked.
-        {"stored under the empty name", QString(), three, 0, nullptr, 0, 0},
+        // A question without a name is always asked, whatever the answers' own store holds.
+        {"stored under the empty name", QString(), three, 0, click(1, false), 1, 0},
     };
     for (const TRow& row : rows) {
         if (row.StoredBefore != -100)
@@ -105,8 +105,10 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
             EXPECT_TRUE(VarIsNullOrEmptyOrClear(stored)) << row.Case;
         } else {
             EXPECT_EQ(V2Int(stored), row.StoredAfter) << row.Case;
-            EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?"))
-                << row.Case;
+            if (row.StoredBefore == -100) {
+                EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?"))
+                    << row.Case;
+            }
         }
     }
     Settings()->GetSettings(QStringLiteral("DontShowMessages"))->DeleteValue(QStringLiteral("Result"));

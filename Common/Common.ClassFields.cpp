@@ -501,55 +501,6 @@ void TClassFields::CalcDefaultFieldAttributes() {
         field->CalcDefaultFieldAttributes();
 }
 
-namespace {
-
-const QSet<QString>& ReservedSQLNames() {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const char* name :
-             {"ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "ACCESSIBLE", "ASENSITIVE", "BEGIN",
-              "BETWEEN", "BIGINT", "BIT_LENGTH", "BLOB", "BOOLEAN", "BOTH", "BY", "BEFORE", "BINARY", "CASE", "CAST",
-              "CHAR", "CHARACTER", "CHAR_LENGTH", "CHECK", "CLOSE", "COLLATE", "CALL", "CASCADE", "CHANGE", "COLUMN",
-              "CONDITION", "CONSTRAINT", "CONTINUE", "CONVERT", "CREATE", "CROSS", "COMMIT", "CONNECT", "COUNT",
-              "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
-              "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEC", "DECIMAL", "DECLARE", "DEFAULT",
-              "DELETE", "DISCONNECT", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS",
-              "EXTERNAL", "EXTRACT", "FETCH", "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION",
-              "GRANT", "GROUP", "HAVING", "HOUR", "IF", "IN", "INDEX", "INNER", "INSERT", "INT", "INTEGER", "INTO",
-              "IS", "INTERVAL", "ITERATE", "JOIN", "KEY", "LEADING", "LEFT", "LIKE", "LONG", "LOWER", "MAX", "MERGE",
-              "MIN", "MINUTE", "MONTH", "NATIONAL", "NATURAL", "NCHAR", "NO", "NOT", "NULL", "NUMERIC", "OF", "ON",
-              "ONLY", "OPEN", "OR", "ORDER", "OUTER", "OUT", "PARAMETER", "PLAN", "POSITION", "POST_EVENT",
-              "PRECISION", "PRIMARY", "PROCEDURE", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES",
-              "RELEASE", "RETURNING", "RETURNS", "RETURN", "REVOKE", "RIGHT", "ROLLBACK", "ROW", "ROWS", "RANGE",
-              "READ", "READS", "READ_WRITE", "REGEXP", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESTRICT", "RLIKE",
-              "SECOND", "SELECT", "SEQUENCE", "SET", "SMALLINT", "SOME", "START", "SUM", "SUSPEND", "TABLE", "THEN",
-              "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE", "UPDATE", "UPPER",
-              "USER", "USING", "VALUE", "VALUES", "VARCHAR", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR"})
-            set.insert(QLatin1String(name));
-        return set;
-    }();
-    return names;
-}
-
-} // namespace
-
-bool IsReservedSQLName(const QString& AName) {
-    return ReservedSQLNames().contains(AName.toUpper());
-}
-
-QString ReservedSQLNameMessage(const QString& AName) {
-    return QStringLiteral("Field %1: name this is reserved SQL keyword!").arg(AName);
-}
-
-QStringList ReservedSQLNameMessages(const TClassFields& AFields, const TClassFields* AKept) {
-    QStringList messages;
-    for (const TClassField* field : AFields) {
-        const QString name = field->GetName();
-        if (IsReservedSQLName(name) && !(AKept && AKept->ByName(name))) messages << ReservedSQLNameMessage(name);
-    }
-    return messages;
-}
-
 void TClassFields::Verify() {
     for (TClassField* field : *this)
         field->Verify();

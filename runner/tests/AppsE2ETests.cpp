@@ -381,7 +381,7 @@ TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
 // installs. An update that brings such a field to a class of the server is refused the same way.
 TEST_F(AppsE2ETest, TheInstallerRefusesAReservedFieldNameBeforeWritingAnything) {
     const QString letter = QStringLiteral("/classes/FA_LETTER/class.xml");
-    for (const char* name : {"CASE", "ORDER", "USER", "case"}) {
+    for (const char* name : {"CASE", "ORDER", "USER", "case", "FALSE", "offset", "ROW_COUNT", "CORR"}) {
         const QString package = CopyOfExample(QStringLiteral("reserved-") + QLatin1String(name));
         Edit(package + letter, QStringLiteral("<name>TITLE</name>"),
              QStringLiteral("<name>%1</name>").arg(QLatin1String(name)));

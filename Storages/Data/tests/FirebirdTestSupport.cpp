@@ -3,6 +3,8 @@
 #include "Common/tests/TestPorts.h"
 #include "Common/tests/TestProcess.h"
 
+#include <QFile>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -180,4 +182,45 @@ TValue NullValue() {
     TValue v{};
     v.Type = vtNull;
     return v;
+}
+
+QStringList RefusedColumnNames(TDataDriver& driver, const QStringList& words) {
+    QStringList refused;
+    std::vector<bool> made(size_t(words.size()), false);
+    TDriverTransaction t(driver);
+    // The tables first, each by a schema statement of its own: an engine may take none inside an
+    // open transaction.
+    for (qsizetype i = 0; i < words.size(); ++i)
+        made[size_t(i)] = t.DDL(QStringLiteral("CREATE TABLE RW%1 (QV_KEY INTEGER, %2 INTEGER)").arg(i).arg(words[i])).empty();
+    EXPECT_NE(t.Start(), 0) << t.Error().toStdString();
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString table = QStringLiteral("RW%1").arg(i), word = words[i];
+        if (made[size_t(i)]) {
+            t.Run(QStringLiteral("INSERT INTO %1 (QV_KEY, %2) VALUES (1, 2)").arg(table, word));
+            t.Run(QStringLiteral("UPDATE %1 SET %2 = 3 WHERE %2 = 2").arg(table, word));
+            const auto read = t.Run(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = 3 ORDER BY %2").arg(table, word));
+            if (read.Rows.size() == 1 && read.Rows[0].size() == 1 && read.Rows[0][0].endsWith(QLatin1String(":3")))
+                continue;
+        }
+        refused << word;
+    }
+    t.Rollback();
+    return refused;
+}
+
+QStringList KeywordFile(const QString& path, const QString& section) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+    QStringList words;
+    QString current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QString text = line.section(u'#', 0, 0).trimmed();
+        if (text.isEmpty()) continue;
+        if (text.startsWith(u'[') && text.endsWith(u']')) {
+            current = text.mid(1, text.size() - 2);
+            continue;
+        }
+        if (section.isEmpty() || current == section) words << text;
+    }
+    return words;
 }

@@ -121,6 +121,15 @@ TValue IntValue(int32_t value);
 TValue WideValue(const char16_t* text);
 TValue NullValue();
 
+// The words of a list that the driver's engine refuses as a bare column name: for each word a
+// table is made with a column of that name, a row is written, changed and read back through it;
+// a word for which any of these fails is refused. The tables stay, named RW<n>.
+QStringList RefusedColumnNames(TDataDriver& driver, const QStringList& words);
+
+// The words of a keyword list file: one a line, "#" starts a comment; the lines of a section
+// "[name]" when a name is given, else every line.
+QStringList KeywordFile(const QString& path, const QString& section = QString());
+
 // One embedded database in a temporary folder, created by the first driver that opens it.
 class FirebirdEmbeddedTest : public ::testing::Test {
 protected:

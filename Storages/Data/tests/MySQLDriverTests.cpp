@@ -7,6 +7,7 @@
 #include "Storages/Data/tests/AccessStampCases.h"
 #include "Storages/Data/tests/DriverValueCases.h"
 #include "Common/tests/TestProcess.h"
+#include "Common/Common.ClassFields.h"
 
 #include <mysql.h>
 
@@ -647,4 +648,26 @@ TEST_F(MySQLAccessStampTest, AGrantARevokeAndAGroupChangeBesideTheServerReachThe
 TEST_F(MySQLAccessStampTest, TheStampMovesWithEveryChangeAndKeepsItsSumsWhenMerged) {
     ASSERT_TRUE(AccessStamp::Install(Data.get(), nullptr));
     AccessStampCases::StampMovesWithEveryChange(Data.get(), Writer());
+}
+
+// Every word that the server lists as its keyword and refuses as a bare column name (in the table,
+// or when a row is written, changed or read through it) is on the list that class definitions are
+// checked against; a plain name is not refused, so the refusals are the engine's own.
+TEST_F(MySQLServerTest, EveryKeywordTheEngineRefusesAsAColumnNameIsReserved) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_words"));
+    ASSERT_TRUE(driver->Valid());
+    // The symbols among them ("<=", "&&") are no names.
+    static const QRegularExpression name(QStringLiteral("^[A-Z_][A-Z0-9_$]*$"));
+    QStringList words{QStringLiteral("PLACE")};
+    for (const QString& word : RootRows("SELECT UPPER(WORD) FROM information_schema.KEYWORDS ORDER BY 1"))
+        if (name.match(word).hasMatch()) words << word;
+    ASSERT_GT(words.size(), 500);
+    const QStringList refused = RefusedColumnNames(*driver, words);
+    EXPECT_FALSE(refused.contains(QStringLiteral("PLACE")));
+    for (const char* word : {"ORDER", "RLIKE", "ACCESSIBLE", "INTERVAL"})
+        EXPECT_TRUE(refused.contains(QLatin1String(word))) << word;
+    QStringList missing;
+    for (const QString& word : refused)
+        if (!IsReservedSQLName(word)) missing << word;
+    EXPECT_EQ(missing, QStringList()) << "refused: " << refused.join(u' ').toStdString();
 }

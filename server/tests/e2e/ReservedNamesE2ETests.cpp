@@ -95,7 +95,11 @@ TEST_F(ReservedNamesE2ETest, EveryWriteOfADefinitionRefusesAReservedNameBeforeWr
     const struct {
         const char* Name;
         bool Reserved;
-    } cases[] = {{"CASE", true}, {"ORDER", true}, {"USER", true}, {"case", true}, {"PLACE", false}};
+    } cases[] = {{"CASE", true},     {"ORDER", true},    {"USER", true},     {"case", true},
+                 {"PLACE", false},   {"FALSE", true},    {"UNKNOWN", true},  {"OFFSET", true},
+                 {"SIMILAR", true},  {"SQLCODE", true},  {"LOCALTIME", true}, {"VARYING", true},
+                 {"SAVEPOINT", true}, {"row_count", true}, {"GLOBAL", true},  {"SCROLL", true},
+                 {"DELETING", true}, {"Corr", true}};
     int index = 0;
     for (const auto& c : cases) {
         const QString name = QLatin1String(c.Name);
@@ -128,7 +132,7 @@ TEST_F(ReservedNamesE2ETest, EveryWriteOfADefinitionRefusesAReservedNameBeforeWr
         EXPECT_EQ(Tables(cls), 0);
     }
 
-    // The plain class of the last row, given a reserved field by an edit and by a definition set.
+    // The plain class of the fifth row, given a reserved field by an edit and by a definition set.
     const QString plain = QStringLiteral("RESV_5");
     const QString plainID = QStringLiteral("E2E00000000000000000000000000R05");
     const QString before = StoredDefinition(plainID);

@@ -131,6 +131,12 @@ QString TYREnvironment::LogDirFor(const QString& appDir, const QString& commonAp
     return appDir;
 }
 
+QString TYREnvironment::UserStateDir() {
+    QString root = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(root)) root = QDir::homePath() + QStringLiteral("/.local/state");
+    return WithTrailingDelimiter(root) + QStringLiteral("Quorvane/");
+}
+
 QString TYREnvironment::FirstUILanguage(const QStringList& languages) {
     for (const QString& language : languages) {
         if (language.isEmpty() || language == u"C" || language == u"POSIX") continue;

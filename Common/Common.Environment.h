@@ -48,6 +48,10 @@ public:
     QString fSystemRootDir;
     QString fSystemRootDirNoTrailingDelimiter;
 
+    // The user's own state folder with "Quorvane/": $XDG_STATE_HOME when it is an absolute path,
+    // else ~/.local/state. The desktop keeps its log there, one per user.
+    static QString UserStateDir();
+
     // 32 upper-case hexadecimal digits kept in the desktop client's interface settings (made there
     // on the first call when those settings exist), or empty when they do not; computed once.
     QString GetComputerUID();

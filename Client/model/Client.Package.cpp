@@ -32,7 +32,8 @@ const QString SLoadMode = QStringLiteral("Cannot load package before setting the
 const QString SSaveMode = QStringLiteral("Cannot save package unless its mode is Create.");
 const QString SInvalidDescription = QStringLiteral("Invalid package description: %s");
 
-// "package.json": every line but the last padded to 61 characters before the values go in.
+// "package.json": the lines joined by "\n", with no blanks after a line's text, so that the file is
+// plain JSON to every tool that reads it.
 constexpr const char* SPackageTemplate[] = {
     "{",
     "  \"name\": \"${NAME}\",",
@@ -51,7 +52,6 @@ constexpr const char* SPackageTemplate[] = {
     "  ]",
     "}",
 };
-constexpr qsizetype STemplateWidth = 61;
 
 QString Child(const QString& AFolder, const char* AName) {
     return AFolder + u'/' + QLatin1String(AName);
@@ -588,8 +588,9 @@ void TPackage::Save(const QString& AFolder) {
         CheckFolderName(appNames.back(), "Save");
     }
     MakeFolder(AFolder);
+    // JSON is written without a byte-order mark, which JSON readers refuse.
     WriteText(Child(AFolder, "package.json"), PackageText(fInfo, fSession->GetSystemName(), fSession->GetSystemId()),
-              true);
+              false);
 
     const QString classes = Child(AFolder, "classes");
     for (size_t i = 0; i < fClasses.size(); ++i)
@@ -638,8 +639,6 @@ QString TPackage::PackageText(const TPackageInfo& AInfo, const QString& AOriginN
     QStringList lines;
     for (const char* line : SPackageTemplate)
         lines << QString::fromLatin1(line);
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        lines[i] = lines[i].leftJustified(STemplateWidth, u' ');
     const QString text = lines.join(u'\n');
     const std::pair<QStringView, const QString*> values[] = {
         {u"NAME", &AInfo.Name},       {u"VERSION", &AInfo.Version},    {u"DESC", &AInfo.Description},

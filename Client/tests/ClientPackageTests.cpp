@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,35 +153,39 @@ TEST(PackageNameLists, AJSONArrayOfPlainTextsReadsTheSame) {
 // ---------------------------------------------------------------------------------------------
 // The description
 
-TEST_F(PackageFixture, PackageJsonIsTheTemplateWithItsPaddingAndTheSessionsSystemAsOrigin) {
+// package.json is plain JSON: no byte-order mark and no blanks after a line's text.
+TEST_F(PackageFixture, PackageJsonIsTheTemplateWithoutPaddingOrMarkAndTheSessionsSystemAsOrigin) {
     TRef<TPackage> package = Package(PackageModes::Create);
     package->SetDescription(QStringLiteral("Shop \"classes\" from C:\\shop"));
     package->SetUrl(QStringLiteral("https://example.org/shop"));
     package->SetVersion(QStringLiteral("1.2.3"));
     package->Save(Out());
     const QByteArray bytes = ReadBytes(Out(QStringLiteral("package.json")));
-    ASSERT_TRUE(bytes.startsWith(SBom));
-    const QString text = QString::fromUtf8(bytes.mid(3));
-    const auto padded = [](const char* ALine) { return QString::fromLatin1(ALine).leftJustified(61, u' '); };
+    ASSERT_FALSE(bytes.startsWith(SBom));
+    EXPECT_FALSE(QJsonDocument::fromJson(bytes).isNull()) << "a JSON reader takes it as it is";
+    const QString text = QString::fromUtf8(bytes);
+    const auto row = [](const char* ALine) { return QString::fromLatin1(ALine); };
     const QStringList expected{
-        padded("{"),
-        padded("  \"name\": \"${NAME}\",").replace(QStringLiteral("${NAME}"), QStringLiteral("shop")),
-        padded("  \"description\": \"${DESC}\",")
+        row("{"),
+        row("  \"name\": \"${NAME}\",").replace(QStringLiteral("${NAME}"), QStringLiteral("shop")),
+        row("  \"description\": \"${DESC}\",")
             .replace(QStringLiteral("${DESC}"), QStringLiteral("Shop \\\"classes\\\" from C:\\\\shop")),
-        padded("  \"version\": \"${VERSION}\",").replace(QStringLiteral("${VERSION}"), QStringLiteral("1.2.3")),
-        padded("  \"author\": \"Quorvane\","),
-        padded("  \"links\": {"),
-        padded("      \"npm\": \"${URL}\"").replace(QStringLiteral("${URL}"), QStringLiteral("https://example.org/shop")),
-        padded("  },"),
-        padded("  \"origin\": {"),
-        padded("      \"name\": \"${ORIGIN.NAME}\",").replace(QStringLiteral("${ORIGIN.NAME}"), QStringLiteral("TESTSYS")),
-        padded("      \"id\": \"${ORIGIN.ID}\"").replace(QStringLiteral("${ORIGIN.ID}"), QStringLiteral("5y5-0001")),
-        padded("  },"),
-        padded("  \"engine\": ["),
-        padded("      \"node >=0.1.90\""),
-        padded("  ]"),
+        row("  \"version\": \"${VERSION}\",").replace(QStringLiteral("${VERSION}"), QStringLiteral("1.2.3")),
+        row("  \"author\": \"Quorvane\","),
+        row("  \"links\": {"),
+        row("      \"npm\": \"${URL}\"").replace(QStringLiteral("${URL}"), QStringLiteral("https://example.org/shop")),
+        row("  },"),
+        row("  \"origin\": {"),
+        row("      \"name\": \"${ORIGIN.NAME}\",").replace(QStringLiteral("${ORIGIN.NAME}"), QStringLiteral("TESTSYS")),
+        row("      \"id\": \"${ORIGIN.ID}\"").replace(QStringLiteral("${ORIGIN.ID}"), QStringLiteral("5y5-0001")),
+        row("  },"),
+        row("  \"engine\": ["),
+        row("      \"node >=0.1.90\""),
+        row("  ]"),
         QStringLiteral("}")};
     EXPECT_EQ(text.split(u'\n'), expected);
+    for (const QString& line : text.split(u'\n'))
+        EXPECT_FALSE(line.endsWith(u' ')) << line.toStdString();
     EXPECT_FALSE(text.endsWith(u'\n'));
     EXPECT_FALSE(text.contains(u'\r'));
 

@@ -38,6 +38,28 @@ TEST(Environment, LogFolderOfInstalledAndOfCopiedPrograms) {
               u"/srv/quorvane/");
 }
 
+// The user's state folder: an absolute XDG_STATE_HOME, else (unset, empty or relative, which the XDG
+// rules say to ignore) ~/.local/state.
+TEST(Environment, TheUsersStateFolderFollowsXdgStateHome) {
+    const QByteArray kept = qgetenv("XDG_STATE_HOME");
+    const bool had = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    const QString home = QDir::homePath() + QStringLiteral("/.local/state/Quorvane/");
+    const std::pair<const char*, QString> cases[] = {
+        {"/srv/u/state", QStringLiteral("/srv/u/state/Quorvane/")},
+        {"/srv/u/state/", QStringLiteral("/srv/u/state/Quorvane/")},
+        {"", home},
+        {"state", home},
+        {nullptr, home},
+    };
+    for (const auto& [value, expected] : cases) {
+        if (value) qputenv("XDG_STATE_HOME", value);
+        else qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(TYREnvironment::UserStateDir(), expected) << (value ? value : "(unset)");
+    }
+    if (had) qputenv("XDG_STATE_HOME", kept);
+    else qunsetenv("XDG_STATE_HOME");
+}
+
 TEST(Environment, LanguageTemporaryFilesAndRoots) {
     EXPECT_EQ(TYREnvironment::FirstUILanguage({}), u"en-US");
     EXPECT_EQ(TYREnvironment::FirstUILanguage({QStringLiteral("C"), QStringLiteral("de_DE")}), u"de-DE");

@@ -47,10 +47,10 @@ struct TToolResult {
 };
 
 // HOME and the XDG folders of a program run in a test home: HOME is <home>/home, XDG_CONFIG_HOME
-// <home>/config, XDG_DATA_HOME <home>/data, XDG_CACHE_HOME <home>/cache.
+// <home>/config, XDG_DATA_HOME <home>/data, XDG_CACHE_HOME <home>/cache, XDG_STATE_HOME <home>/state.
 inline std::vector<std::pair<QString, QString>> HomeEnvironment(const QString& AHome) {
     std::vector<std::pair<QString, QString>> environment;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const QString folder = AHome + u'/' +
                                QString::fromLatin1(name)
                                    .remove(QStringLiteral("XDG_"))

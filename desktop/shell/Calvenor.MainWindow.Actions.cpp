@@ -2,6 +2,7 @@
 // passes when a start app runs, and Log Out.
 #include "desktop/shell/Calvenor.MainWindow.h"
 
+#include "desktop/shell/Calvenor.MarkdownView.h"
 #include "desktop/shell/Calvenor.Resources.h"
 
 #include "desktop/ui/form/UI.AttributesMask.h"
@@ -29,14 +30,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -55,9 +60,12 @@ bool Confirm(const QString& AQuestion) {
     return ShowMessage(AQuestion, {Text(TUIText::Yes), Text(TUIText::No)}, IDI_QUESTION, 0, QString()) == 0;
 }
 
-void OpenWithDesktop(const QString& ATarget) {
-    UILauncher::StartProgram(QStringLiteral("xdg-open"), {ATarget});
+bool OpenWithDesktop(const QString& ATarget) {
+    return UILauncher::StartProgram(QStringLiteral("xdg-open"), {ATarget});
 }
+
+// The desktop's own guide in the documentation folder.
+constexpr auto SGuideFile = "DESKTOP.md";
 
 } // namespace
 
@@ -332,7 +340,47 @@ void TMainWindow::Action_Help_DocsExecute() {
                                       .arg(QDir::toNativeSeparators(Environment().fAppDir)));
         return;
     }
-    OpenWithDesktop(folder);
+    const QString guide = QDir(folder).filePath(QLatin1String(SGuideFile));
+    const bool hasGuide = QFileInfo(guide).isFile();
+    if (OpenWithDesktop(hasGuide ? guide : folder)) return;
+    // No program takes it (a machine without a browser or xdg-open): the desktop shows the guide
+    // itself, and says where the files are.
+    fMessagesView->AddWarning(QStringLiteral("No program could open the documentation; it is in %1")
+                                  .arg(QDir::toNativeSeparators(folder)));
+    if (hasGuide) ShowGuide(guide);
+}
+
+void TMainWindow::ShowGuide(const QString& AFile) {
+    if (!fGuideWindow) {
+        auto* window = new QDialog(this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Documentation - ") + QFileInfo(AFile).fileName());
+        auto* layout = new QVBoxLayout(window);
+        auto* where = new QLabel(QStringLiteral("No program on this machine opens the guide; it is the file %1.")
+                                     .arg(QDir::toNativeSeparators(AFile)),
+                                 window);
+        where->setObjectName(QStringLiteral("guideFile"));
+        where->setWordWrap(true);
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* viewer = new TMarkdownViewer(window);
+        viewer->setObjectName(QStringLiteral("guide"));
+        QFile file(AFile);
+        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        // The pictures are named relative to the guide's folder.
+        viewer->SetBaseUrl(QUrl::fromLocalFile(QFileInfo(AFile).absolutePath() + u'/'));
+        viewer->SetText(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+        layout->addWidget(where);
+        layout->addWidget(viewer, 1);
+        layout->addWidget(buttons);
+        window->resize(900, 700);
+        fGuideWindow = window;
+    }
+    fGuideWindow->show();
+    fGuideWindow->raise();
+    fGuideWindow->activateWindow();
+    if (auto* viewer = fGuideWindow->findChild<TMarkdownViewer*>()) viewer->setFocus();
 }
 
 void TMainWindow::Action_Help_AboutExecute() {

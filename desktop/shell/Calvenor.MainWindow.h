@@ -31,6 +31,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QKeySequence;
 class QLabel;
 class QMenu;
@@ -309,6 +310,8 @@ public:
     // ("docs/" or "../share/doc/quorvane/"), else the repository's docs/ above a build's program
     // folder (build/<configuration>/server/); empty when there is none.
     static QString DocumentationFolder(const QString& AProgramFolder);
+    // The guide shown by the desktop itself, where no program took it; null when none shows.
+    QDialog* GuideWindow() const { return fGuideWindow; }
     void Action_Help_AboutExecute();
     // The languages the list offers: the distinct ones of the localisation records, "en-US" and
     // then the current language put in front when missing.
@@ -399,6 +402,8 @@ private:
     QList<QToolButton*> fToolbarButtons;
     QList<QAction*> fToolbarButtonActions;
     TComunicationMonitorDialog* fComMonitor = nullptr;
+    QPointer<QDialog> fGuideWindow;
+    void ShowGuide(const QString& AFile);
     int32_t fToolbarTimerInitInterval = 200;
     int32_t fToolbarTimerUpdateInterval = 200;
     int64_t fLastUserActionTime = 0;

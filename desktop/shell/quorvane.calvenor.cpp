@@ -23,6 +23,7 @@
 #include "Communication/Socket.ResponseWait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -87,6 +88,10 @@ int main(int argc, char* argv[]) {
     RegisterFileViewerSchemes();
     TCalvenorApplication application(argc, argv);
     TMainThread::SetMainThread();
+    // Each user's desktop logs into that user's own state folder: the program's folder may be shared
+    // or not writable.
+    Environment().fLogDir = TYREnvironment::UserStateDir();
+    QDir().mkpath(Environment().fLogDir);
     InitLog();
     LogFatalSignals();
     QStringList arguments = QApplication::arguments();

@@ -7,6 +7,7 @@
 #include "desktop/shell/Calvenor.Application.h"
 #include "desktop/shell/Calvenor.MainWindow.Messages.h"
 #include "desktop/shell/Calvenor.MainWindow.h"
+#include "desktop/shell/Calvenor.MarkdownView.h"
 #include "desktop/shell/tests/ShellTestSupport.h"
 
 #include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
@@ -24,14 +25,19 @@
 #include "Common/Common.Utils.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 
@@ -301,8 +307,10 @@ TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndF
     fWindow->Action_Help_Docs->trigger();
     ASSERT_EQ(fStarted.size(), 1u);
     EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(fStarted[0].Arguments, QStringList({QFileInfo(QStringLiteral(QUORVANE_SOURCE_DIR "/docs")).canonicalFilePath()}));
+    EXPECT_EQ(fStarted[0].Arguments,
+              QStringList({QFileInfo(QStringLiteral(QUORVANE_SOURCE_DIR "/docs")).canonicalFilePath() + QStringLiteral("/DESKTOP.md")}));
     EXPECT_TRUE(fStarted[0].Secret.isEmpty());
+    EXPECT_EQ(fWindow->GuideWindow(), nullptr) << "a program took the guide";
 
     fWindow->Action_Dev_ComMonitor->trigger();
     QPointer<TComunicationMonitorDialog> monitor = fWindow->ComMonitor();
@@ -313,6 +321,55 @@ TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndF
     monitor->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.isNull(); }, 2000));
     EXPECT_EQ(fWindow->ComMonitor(), nullptr);
+}
+
+// Where no program takes the guide the desktop shows it in its Markdown view, with its pictures
+// from the guide's folder, says where the file is, and Escape closes it; Documentation again shows
+// the same window.
+TEST_F(MainWindowActionsTest, TheGuideShowsInTheDesktopWhereNoProgramTakesIt) {
+    UILauncher::SetProgramHandler([this](const QString& AProgram, const QStringList& AArguments, const QByteArray&) {
+        fStarted.push_back({AProgram, AArguments, {}});
+        return false;
+    });
+    fWindow->Action_Help_Docs->trigger();
+    ASSERT_EQ(fStarted.size(), 1u);
+    QPointer<QDialog> guide = fWindow->GuideWindow();
+    ASSERT_FALSE(guide.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
+    EXPECT_EQ(guide->windowTitle(), QStringLiteral("Documentation - DESKTOP.md"));
+    const QString file = fStarted[0].Arguments.value(0);
+    auto* where = guide->findChild<QLabel*>(QStringLiteral("guideFile"));
+    ASSERT_NE(where, nullptr);
+    EXPECT_TRUE(where->text().contains(file)) << where->text().toStdString();
+    auto* viewer = guide->findChild<TMarkdownViewer*>(QStringLiteral("guide"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("is the program a user works in: it logs in to a Quorvane server")))
+        << viewer->toPlainText().left(200).toStdString();
+    // The dashboard's picture came from the guide's screenshots/ folder.
+    bool picture = false;
+    for (QTextBlock block = viewer->document()->begin(); block.isValid() && !picture; block = block.next())
+        for (auto it = block.begin(); !it.atEnd() && !picture; ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                picture = !viewer->document()->resource(QTextDocument::ImageResource,
+                                                        QUrl(it.fragment().charFormat().toImageFormat().name())).isNull();
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(Rows().contains(QStringLiteral("No program could open the documentation; it is in %1")
+                                    .arg(QFileInfo(file).path())))
+        << Rows().join(u'|').toStdString();
+    fWindow->Action_Help_Docs->trigger();
+    EXPECT_EQ(fWindow->GuideWindow(), guide.data());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : guide.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guide.isNull(); }, 2000));
+}
+
+// A program the launcher cannot find is told to its caller.
+TEST(MainWindowDocumentation, StartingAProgramThatIsNotThereAnswersFalse) {
+    const UILauncher::TProgramHandler previous = UILauncher::SetProgramHandler({});
+    EXPECT_FALSE(UILauncher::StartProgram(QStringLiteral("quorvane-no-such-program"), {}));
+    EXPECT_FALSE(UILauncher::StartProgram(QStringLiteral("/nonexistent/quorvane-no-such-program"), {}));
+    EXPECT_FALSE(UILauncher::StartProgram(QStringLiteral(QUORVANE_SOURCE_DIR "/README.md"), {})) << "not executable";
+    EXPECT_TRUE(UILauncher::StartProgram(QStringLiteral("true"), {}));
+    UILauncher::SetProgramHandler(previous);
 }
 
 // An installed guide beside the program comes before the repository's docs/ above a build; an

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <vector>
 
@@ -51,6 +53,11 @@ THandler SetHandler(THandler AHandler) {
 bool StartProgram(const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret) {
     if (AProgram.isEmpty()) return false;
     if (const TProgramHandler& handler = ProgramHandler()) return handler(AProgram, AArguments, ASecret);
+    // A program that is not there is told to the caller, which may do without it: past the fork
+    // its exec failure is not seen.
+    const QString found = AProgram.contains(u'/') ? (QFileInfo(AProgram).isExecutable() ? AProgram : QString())
+                                                  : QStandardPaths::findExecutable(AProgram);
+    if (found.isEmpty()) return false;
     QList<QByteArray> arguments{QFile::encodeName(AProgram)};
     for (const QString& argument : AArguments)
         arguments << QFile::encodeName(argument);

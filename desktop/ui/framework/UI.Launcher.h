@@ -23,7 +23,8 @@ inline constexpr int SSecretDescriptor = 3;
 // Starts the program with the argument list, never through a shell (a name without "/" is looked
 // up on PATH), in a session of its own, not waited for. A secret, when given, lies in a memory
 // file on descriptor 3 of the new process, never in its arguments or environment; every other
-// descriptor is closed. False when the process could not be made (an exec failure is not seen).
+// descriptor is closed. False when the program is not found or the process could not be made
+// (an exec failure past that is not seen).
 bool StartProgram(const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret = {});
 using TProgramHandler =
     std::function<bool(const QString& AProgram, const QStringList& AArguments, const QByteArray& ASecret)>;

@@ -71,6 +71,7 @@ bool TPackageManager::Save() {
         } restore;
         fPackage->Save(fFolder);
         fIsModified = false;
+        AddMessage(QStringLiteral("info"), SavedText(fFolder));
         return true;
     }
     if (!app || fMode != PackageModes::Create || !fPackage) {
@@ -99,7 +100,19 @@ bool TPackageManager::Save() {
     app->Save();
     if (app->IsCheckedOutByMe()) app->CheckIn(-1, -1, QString());
     fIsModified = false;
+    AddMessage(QStringLiteral("info"), SavedText(app->CacheDir()));
     return true;
+}
+
+QString TPackageManager::SavedText(const QString& AFolder) const {
+    QStringList classes, apps;
+    for (int32_t i = 0; i < fPackage->ClassCount(); ++i)
+        if (const TRef<IDataClass> cls = fPackage->Class(i)->GetDataClass()) classes << cls->GetName();
+    for (int32_t i = 0; i < fPackage->AppCount(); ++i)
+        if (const TRef<IApplication> app = fPackage->App(i)->GetApp()) apps << app->GetName();
+    const auto list = [](const QStringList& ANames) { return ANames.isEmpty() ? QStringLiteral("none") : ANames.join(QStringLiteral(", ")); };
+    return QStringLiteral("Saved the package %1 into %2: package.json, the classes %3 and the apps %4.")
+        .arg(fPackage->GetName(), QDir::toNativeSeparators(AFolder), list(classes), list(apps));
 }
 
 namespace {
@@ -126,12 +139,13 @@ void TPackageManager::CollectClass(TNamedTopologicalSort<IDataClass*>& ASorter, 
     if (!AClass || !ASorter.AddNode(AClass->GetName(), AClass)) return;
     if (const TRef<IDataClassDependencies> dependencies = AClass->GetIDependOnClasses())
         for (int32_t i = 0; i < dependencies->Count(); ++i) {
+            // The system's own classes come with every server: a package never carries them.
             IDataClass* other = ClassNamed(dependencies->Get(i)->GetRefDataClass());
-            if (!other) continue;
+            if (!other || other->IsSystemClass()) continue;
             CollectClass(ASorter, other);
             ASorter.AddDependency(AClass->GetName(), other->GetName());
         }
-    if (IDataClass* base = ClassNamed(AClass->GetBaseClassName())) {
+    if (IDataClass* base = ClassNamed(AClass->GetBaseClassName()); base && !base->IsSystemClass()) {
         CollectClass(ASorter, base);
         ASorter.AddDependency(AClass->GetName(), base->GetName());
     }

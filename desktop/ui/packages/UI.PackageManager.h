@@ -439,6 +439,8 @@ public:
     // from (create mode); false when a question was declined. Anything else clears the modified
     // flag and writes nothing.
     bool Save();
+    // What a save wrote into the folder, for the package manager's messages.
+    QString SavedText(const QString& AFolder) const;
     // The package app record's document files made to match the folder: new files and folders
     // added, files changed there sent again, entries gone from it deleted.
     static void SyncFiles(TDocumentFiles* AFiles, const QString& AFolder);

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,15 @@ TEST_F(DashboardE2ETest, TheNewPackageTileBuildsAPackageInTheChosenFolder) {
     ClassDesignerTests::AnswerEach([&] { save->trigger(); }, {QStringLiteral("Yes"), QStringLiteral("OK")});
     EXPECT_EQ(TPackage::ReadPackageInfo(folder).Name, QStringLiteral("made"));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/classes/COUNTRY/class.xml")).isFile());
+    // Plain JSON, and the manager says what it wrote.
+    QFile written(folder + QStringLiteral("/package.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().startsWith("\xEF\xBB\xBF"));
+    const auto told = manager->Messages();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back().first, QStringLiteral("info"));
+    EXPECT_EQ(told.back().second,
+              QStringLiteral("Saved the package made into %1: package.json, the classes COUNTRY and the apps none.").arg(folder));
 }
 
 // An app that hosts the designer and another app run; saving the designer's new class asks them to

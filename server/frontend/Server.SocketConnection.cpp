@@ -107,10 +107,12 @@ void TYRSocketServer::Start() {
         if (HttpsPort() != 0) Log()->Log(Format("Starting HTTPS interface at %d.", int32_t(HttpsPort())));
     }
     SetIdleConnectionTimeout(config->SessionTimeout());
-    SetCert(config->Cert());
-    SetCertKey(config->CertKey());
+    // A relative file name lies beside the configuration, where -configure and the control panel
+    // suggest to put it.
+    SetCert(config->ConfigFilePath(config->Cert()));
+    SetCertKey(config->ConfigFilePath(config->CertKey()));
     SetCertPassword(config->CertPassword());
-    SetRootCert(config->RootCert());
+    SetRootCert(config->ConfigFilePath(config->RootCert()));
     SetAuthTokenTimeout(std::max(config->AuthTokenTimeout(), 1));
     VerifiedLogins::SetLifetime(config->AuthTokenTimeout());
     TSocketServer::Start();

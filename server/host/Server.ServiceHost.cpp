@@ -358,7 +358,13 @@ void TyrService::ReportStarted(TYRSocketServer& ASockets) const {
         Report(QStringLiteral("The administrator's first password: ") + passwordFile);
     QString ports = QStringLiteral("port %1 (socket protocol)").arg(ASockets.BoundSocketPort());
     if (ASockets.HttpPort() != 0) ports += QStringLiteral(", %1 (HTTP)").arg(ASockets.HttpPort());
-    if (ASockets.HttpsPort() != 0) ports += QStringLiteral(", %1 (HTTPS)").arg(ASockets.HttpsPort());
+    // Only a port that is bound is named: an HTTPS port whose certificate did not load is said so.
+    if (ASockets.HttpsPort() != 0) {
+        const std::vector<uint16_t> bound = ASockets.BoundPorts();
+        ports += std::find(bound.begin(), bound.end(), ASockets.HttpsPort()) != bound.end()
+                     ? QStringLiteral(", %1 (HTTPS)").arg(ASockets.HttpsPort())
+                     : QStringLiteral("; the HTTPS port %1 is not bound (see the log)").arg(ASockets.HttpsPort());
+    }
     Report(QStringLiteral("Quorvane Server started on %1. Press Ctrl-C to stop.").arg(ports));
 }
 

@@ -300,9 +300,12 @@ bool TAcmeRenewal::StoreCertificate(const QString& ACertOutput, const QString& A
     for (const QString& output : {ACertOutput, AKeyOutput})
         QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Log()->LogOperation(QStringLiteral("LetsEncrypt was successful. Key and Cert are generated."));
-    // Where the socket server reads them: a relative name in the program folder.
+    // Where the socket server reads them: a relative name beside the configuration (in the program
+    // folder when no configuration file was read).
     const auto stored = [this](const QString& AName) {
-        return QDir::isAbsolutePath(AName) ? AName : ProgramDir + AName;
+        if (QDir::isAbsolutePath(AName)) return AName;
+        const QString path = fConfiguration->ConfigFilePath(AName);
+        return QDir::isAbsolutePath(path) ? path : ProgramDir + AName;
     };
     const QString cert = stored(fConfiguration->Cert());
     const QString key = stored(fConfiguration->CertKey());

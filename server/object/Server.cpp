@@ -332,6 +332,7 @@ void TYRServer::ReadConfig() {
     }
     const TIniFile ini(path);
     ReadValues(ini);
+    fConfiguration->SetConfigFolder(QFileInfo(path).absolutePath() + u'/');
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

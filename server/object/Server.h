@@ -88,12 +88,15 @@ private:                                                                        
 #undef QV_CONFIGURATION_VALUE
 
     public:
+        QString ConfigFolder() override { return fConfigFolder; }
+        void SetConfigFolder(const QString& value) { fConfigFolder = value; }
         const QStringList& WebResponseHeaders() override { return fWebResponseHeaders; }
         // A copy of the list.
         void SetWebResponseHeaders(const QStringList& value) { fWebResponseHeaders = value; }
 
     private:
         QStringList fWebResponseHeaders;
+        QString fConfigFolder;
     };
 
     // AInstanceName is empty for the default instance; ALog receives the configuration's log lines

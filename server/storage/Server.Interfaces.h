@@ -8,6 +8,7 @@
 #include "Common/Common.Interfaces.h"
 #include "Common/Common.ServerMessage.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -614,6 +615,14 @@ public:
     virtual QString CertPassword() = 0;
     virtual QString CertKey() = 0;
     virtual QString RootCert() = 0;
+    // The folder of the configuration file that was read, with a trailing "/"; empty when none
+    // was read. A relative file name of the configuration (Cert, CertKey, RootCert) lies there.
+    virtual QString ConfigFolder() { return {}; }
+    QString ConfigFilePath(const QString& AName) {
+        if (AName.isEmpty() || !QDir::isRelativePath(AName)) return AName;
+        const QString folder = ConfigFolder();
+        return folder.isEmpty() ? AName : folder + AName;
+    }
     // Minutes, at least 2.
     virtual uint32_t SessionTimeout() = 0;
     virtual int32_t AuthTokenTimeout() = 0;

@@ -198,6 +198,8 @@ protected:
         fDesk = fHomes.path() + QStringLiteral("/desk");
         QDir().mkpath(fDesk);
     }
+    // The desktop's log: in the state folder of the desktop's home.
+    QString DesktopLog() const { return fDesk + QStringLiteral("/state/Quorvane/quorvane.calvenor.log"); }
     void TearDown() override {
         EndDesktops();
         fRoot.reset();

@@ -99,7 +99,7 @@ TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScri
     StartDesktop({QStringLiteral("-fail")});
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
-    const QString log = Program() + QStringLiteral(".log");
+    const QString log = DesktopLog();
     EXPECT_TRUE(WaitFor(
         [&] { return RecordsOf(ReadFile(log), desktop).join(u'\n').contains(u"start app failed"); }, 30000))
         << RecordsOf(ReadFile(log), desktop).join(u'\n').toStdString() << Outputs();
@@ -201,7 +201,7 @@ TEST_F(CalvenorNotRespondingE2ETest, StopEndsTheLoopingTimerAndTheWindowGoesOn) 
     // No second question about the stopped loop.
     EXPECT_FALSE(Shown(desktop, title));
 
-    const QString log = Program() + QStringLiteral(".log");
+    const QString log = DesktopLog();
     const QRegularExpression stopped(
         QStringLiteral("^ERROR: The script \"/.*/Desk/Start/index\\.mjs\" was stopped: it did not return\t?$"));
     EXPECT_TRUE(WaitFor([&] { return !RecordsOf(ReadFile(log), desktop).filter(stopped).isEmpty(); }, 10000))
@@ -269,7 +269,7 @@ TEST_F(CalvenorServerStoppedE2ETest, CancelGivesTheRequestUpAndTheWindowGoesOn) 
     ASSERT_FALSE(HasFailure());
     PressIn(desktop, title, QStringLiteral("Escape"));
     EXPECT_TRUE(WaitFor([&] { return !Shown(desktop, title); }, 10000));
-    const QString log = Program() + QStringLiteral(".log");
+    const QString log = DesktopLog();
     EXPECT_TRUE(WaitFor(
         [&] {
             return !RecordsOf(ReadFile(log), desktop)
@@ -348,7 +348,7 @@ TEST_F(CalvenorScriptErrorsE2ETest, ScriptErrorsFromHandlersTimersAndCallbacksLe
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
     ASSERT_TRUE(WaitFor([&] { return Mapped(desktop); }, 30000)) << Outputs();
-    const QString log = Program() + QStringLiteral(".log");
+    const QString log = DesktopLog();
     const auto logged = [&](const char* AText) {
         return WaitFor([&] { return RecordsOf(ReadFile(log), desktop).join(u'\n').contains(QLatin1String(AText)); },
                        30000);
@@ -555,7 +555,7 @@ TEST_F(CalvenorReloadE2ETest, ARunningDesktopLoadsAnAppsNewVersionAtItsNextStart
     ASSERT_NE(desktop, 0);
     ASSERT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("yes"); }, 30000)) << Outputs();
     const QString text = QStringLiteral("The app Desk.Probe changed on the server: its new version is loaded.");
-    const QString log = Program() + QStringLiteral(".log");
+    const QString log = DesktopLog();
     const auto said = [&] { return RecordsOf(ReadFile(log), desktop).filter(text).size(); };
     for (const char* run : {"1", "2"}) {
         Post(QLatin1String(run));
@@ -627,7 +627,7 @@ TEST_F(CalvenorUnkeptPageE2ETest, AnUnkeptPageStaysShownAndF9AfterReturnOrCtrlDe
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);
     ASSERT_TRUE(WaitFor([&] { return !Setting("desk.page").isEmpty(); }, 30000))
-        << Outputs() << ReadFile(Program() + QStringLiteral(".log")).right(3000).toStdString();
+        << Outputs() << ReadFile(DesktopLog()).right(3000).toStdString();
     EXPECT_EQ(Setting("desk.page"), QStringLiteral("shown")) << Setting("desk.page").toStdString();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(kill(desktop, 0), 0) << "the desktop still runs";

@@ -327,7 +327,7 @@ TEST_F(CalvenorWalkE2ETest, RememberMeLogsTheNextStartInWithoutAsking) {
         files += ReadFile(name);
         if (name.endsWith(QStringLiteral(".log")) || name.endsWith(QStringLiteral(".out"))) logs += ReadFile(name);
     }
-    logs += ReadFile(Program() + QStringLiteral(".log"));
+    logs += ReadFile(DesktopLog());
     const qsizetype at = files.indexOf("qlt1.");
     ASSERT_GE(at, 0) << "the token is kept";
     qsizetype end = at;

@@ -1,5 +1,6 @@
 #include "Client/model/Client.DataRecord.h"
 
+#include "Client/model/Client.Files.h"
 #include "Client/model/Client.Session.h"
 
 #include "Common/Common.Attributes.h"
@@ -27,6 +28,8 @@ TDataRecord::TDataRecord(TSession* ASession, TClassFields* AFields, TRecords* AR
       fOwnDataClass(true) {}
 
 TDataRecord::~TDataRecord() {
+    // A script may still hold one of the files.
+    if (fFiles) fFiles->OwnerGone(this, nullptr);
     if (!fOwnDataClass && fClass) fClass->_Release();
 }
 

@@ -134,6 +134,7 @@ void ReloadClass(TRecord* ADocument) {
 } // namespace
 
 void TDocumentFile::Retrieve(bool AEncode, const QString& AHeader) {
+    CheckHeld("Retrieve");
     if (IsNew()) return;
     Fetch(AEncode, AHeader);
 }
@@ -148,6 +149,7 @@ void TDocumentFile::Resend() {
 }
 
 void TDocumentFile::Fetch(bool AEncode, const QString& AHeader) {
+    CheckHeld("Retrieve");
     TDataRecord* doc = Document();
     if (!doc || doc->IsNew() || doc->IsNewDeleted()) return;
     const QString path = Path();

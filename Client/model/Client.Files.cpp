@@ -153,7 +153,39 @@ TDocumentFile::TDocumentFile(TSession* ASession, TClassFields* AFields, TRecords
                              TDocumentFile* AParent)
     : TRecord(ASession, AFields, ARecords), fClientSession(ASession), fOwner(AOwner), fParent(AParent) {}
 
-TDocumentFile::~TDocumentFile() = default;
+TDocumentFile::~TDocumentFile() {
+    // A script may still hold a content entry or a version of this one.
+    if (fFiles) fFiles->OwnerGone(nullptr, this);
+    if (fVersions) fVersions->OwnerGone(this, nullptr);
+}
+
+void TDocumentFile::CheckHeld(const char* AMethod) const {
+    if (fOwnerGone)
+        Raise(AMethod, QStringLiteral("The file %1 is no longer part of its record, which was freed: read the file "
+                                      "from the record again!")
+                           .arg(GetName()));
+}
+
+void TDocumentFiles::OwnerGone(TRecord* AOwner, TDocumentFile* AParent) {
+    const auto detach = [&](TDocumentFile* AFile) {
+        if (!AFile) return;
+        if (AOwner && AFile->fOwner == AOwner) {
+            AFile->fOwner = nullptr;
+            AFile->fOwnerGone = true;
+        }
+        if (AParent && AFile->fParent == AParent) {
+            AFile->fParent = nullptr;
+            AFile->fOwnerGone = true;
+        }
+        if (AOwner && AFile->fFiles) AFile->fFiles->OwnerGone(AOwner, nullptr);
+    };
+    for (int32_t i = 0; i < Count(); ++i)
+        detach(Get(i));
+    for (int32_t i = 0; i < DeletedCount(); ++i)
+        detach(GetDeleted(i));
+    if (AOwner && fOwner == AOwner) fOwner = nullptr;
+    if (AParent && fParent == AParent) fParent = nullptr;
+}
 
 TRef<TDocumentFile> TDocumentFile::Detached(TSession* ASession) {
     return TRef<TDocumentFile>(new TDocumentFile(ASession, FileFields(), nullptr, nullptr, nullptr));

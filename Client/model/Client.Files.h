@@ -214,6 +214,8 @@ private:
     QString Text(const char* AName) const;
     void Quietly(const char* AName, const TVariant& AValue);
     [[noreturn]] void Raise(const char* AMethod, const QString& AText) const;
+    // Raises when the record or folder that held the entry has been freed (OwnerGone).
+    void CheckHeld(const char* AMethod) const;
     bool DocumentHas(bool (TDataRecord::*ATest)() const) const;
     // The current file of the document takes this version entry's values.
     void InternalRevert(TDataRecord* ADocument);
@@ -228,6 +230,8 @@ private:
     TRef<TDocumentFiles> fFiles;
     TRef<TDocumentFiles> fVersions;
     TIcon* fIcon = nullptr;
+    // The owner or the parent was freed while the entry was still held elsewhere (a script).
+    bool fOwnerGone = false;
 };
 
 class TDocumentFiles : public TRecords {
@@ -314,6 +318,10 @@ public:
     void ImportData(const QString& AFolder);
     // This (current) list takes the entries of a version's list.
     void RevertToThisVersion(TDocumentFiles* AVersion);
+
+    // The owner (or the folder entry, AParent) is being freed: the entries, their folders' too,
+    // stop naming it, and what needs it raises from then on.
+    void OwnerGone(TRecord* AOwner, TDocumentFile* AParent);
 
 private:
     friend class TDocumentFile;

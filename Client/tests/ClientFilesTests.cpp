@@ -58,6 +58,26 @@ TEST_F(FilesFixture, AFlatServerListBecomesATreeWithTheMissingFoldersMadeWhileLo
     EXPECT_FALSE(record->IsEditing()) << "reading the list is no edit";
 }
 
+// A file and a folder's content held on after their record is freed: they no longer name it, and
+// fetching them raises a text instead of reading the freed record.
+TEST_F(FilesFixture, FilesHeldPastTheirFreedRecordRaiseATextWhenFetched) {
+    TDataRecord* record = Stored(false, {Row("f1", "a/c.txt"), Row("f2", "top.txt")});
+    const TRef<TDocumentFile> top(record->Files()->GetByName(QStringLiteral("top.txt")));
+    const TRef<TDocumentFile> inner(record->Files()->GetByName(QStringLiteral("a/c.txt")));
+    ASSERT_TRUE(top && inner);
+    record->Detach().Reset();
+    for (TDocumentFile* file : {top.get(), inner.get()}) {
+        EXPECT_EQ(file->Owner(), nullptr) << file->GetName().toStdString();
+        EXPECT_EQ(file->Document(), nullptr) << file->GetName().toStdString();
+        try {
+            file->Retrieve();
+            ADD_FAILURE() << "no refusal for " << file->GetName().toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("no longer part of its record"))) << e.Message().toStdString();
+        }
+    }
+}
+
 TEST_F(FilesFixture, NamesFollowTheFolderAndStayUniqueWhereTheyAreAdded) {
     TDataRecord* record = New();
     TDocumentFiles* files = record->Files();

@@ -92,6 +92,9 @@ void TClassDesigner::BuildFromSchema(ISchema* ASchema, TSchemaKinds AKinds) {
                 lookup->SetType(QStringLiteral("search"));
                 lookup->SetByReference(true);
             }
+        // The tree and the indices show what the schema added, at once.
+        LoadFields();
+        LoadIndices();
     }
     DoOnDefinitionChanged();
 }

@@ -109,7 +109,8 @@ QString TClassDesigner::ValidateFieldUnique(const QString& AText, int AColumn, b
 
 QStringList TClassDesigner::ValidateFieldUsedInDependencies() {
     QStringList classes;
-    TClassField* field = GetFocusedField();
+    // The field the grid shows: the tree's focused node may still name a field that was removed.
+    TClassField* field = fShownField;
     TFieldPropertyGrid::TRow& warning = vgFields->Row(TFieldRow::UsageWarning);
     warning.Caption.clear();
     warning.Hint.clear();

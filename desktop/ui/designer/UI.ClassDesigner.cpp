@@ -7,6 +7,7 @@
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.PageControl.h"
 #include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Attributes.h"
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QMenu>
+#include <QPainter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTimer>
@@ -56,6 +58,26 @@ const bool SRegistered = [] {
 }();
 
 const QString SClassDesignerSettings = QStringLiteral("ClassDesigner");
+
+// A grid that says so when it has no rows.
+class TEmptyTextTableView : public QTableView {
+public:
+    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent) : QTableView(AParent), fEmptyText(AEmptyText) {
+        setProperty("emptyText", AEmptyText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override {
+        QTableView::paintEvent(AEvent);
+        if (model() && model()->rowCount() > 0) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        DrawCenteredText(painter, viewport()->rect(), fEmptyText);
+    }
+
+private:
+    QString fEmptyText;
+};
 
 bool IsVersioningField(const QString& AName) {
     static const QStringList names{QStringLiteral("VER"),   QStringLiteral("VERC"),  QStringLiteral("VERD"),
@@ -274,9 +296,7 @@ TClassDesigner::TClassDesigner(QWidget* AParent)
     SchemaPromptTimer = new QTimer(this);
     SchemaPromptTimer->setSingleShot(true);
     SchemaPromptTimer->setInterval(1000);
-    connect(SchemaPromptTimer, &QTimer::timeout, this, [this] {
-        if (OnAskToAddOrUpdateSchema) OnAskToAddOrUpdateSchema();
-    });
+    connect(SchemaPromptTimer, &QTimer::timeout, this, [this] { AskToAddOrUpdateSchema(); });
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ANow) {
         if (ANow && isAncestorOf(ANow)) UpdateInfoPane(ANow);
@@ -544,7 +564,7 @@ void TClassDesigner::BuildFieldsTab() {
 void TClassDesigner::BuildStoragesTab() {
     auto* layout = new QVBoxLayout(tsStorages);
     StoragesModel = new TStorageRowsModel(this);
-    grdStorages = new QTableView(tsStorages);
+    grdStorages = new TEmptyTextTableView(QStringLiteral("no storages"), tsStorages);
     grdStorages->setObjectName(QStringLiteral("gStoragesTableView"));
     grdStorages->setModel(StoragesModel);
     for (const int hidden : {TStorageRowsModel::colSel, TStorageRowsModel::colName, TStorageRowsModel::colError})
@@ -1072,8 +1092,9 @@ QString TClassDesigner::GetDataTypeDisplayText(const TClassField* AField) {
 void TClassDesigner::LoadFields() {
     if (!fDataClass) return;
     BeginUpdate();
-    ShowField(nullptr);
+    // The tree's nodes may point at fields the definition no longer holds: they go first.
     FieldsModel->Clear();
+    ShowField(nullptr);
     if (fBaseClass) LoadClassFields(FieldsModel->AddNode(nullptr), fBaseClass.get());
     for (TClassField* field : *fClassDefinition->GetFields())
         FillFieldNode(FieldsModel->AddNode(nullptr), field,

@@ -770,8 +770,6 @@ public:
     QTimer* Timer1 = nullptr;
     // The delayed schema prompt of a loaded class.
     QTimer* SchemaPromptTimer = nullptr;
-    // The question of the delayed schema prompt; saving sets it.
-    std::function<void()> OnAskToAddOrUpdateSchema;
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;

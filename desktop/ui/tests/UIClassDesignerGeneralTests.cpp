@@ -307,6 +307,27 @@ TEST_F(ClassDesignerGeneralTest, HasFilesAddsAndRemovesTheVersioningFields) {
     EXPECT_EQ(OwnNames(), QStringList{"TITLE"});
 }
 
+// Removing the versioning fields while one of them is focused in the tree: the tree lets go of
+// the removed fields before the grid is cleared, and shows the fields that remain.
+TEST_F(ClassDesignerGeneralTest, RemovingTheVersioningFieldsWhileOneIsFocusedLeavesTheRemainingRows) {
+    Answer([&] { designer->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
+    ASSERT_EQ(OwnNames(), QStringList{"TITLE"} + TClassDesigner::VersioningFieldNames());
+    for (const char* focused : {"VERD", "TITLE"}) {
+        if (!designer->chkFlagHasFiles->isChecked())
+            Answer([&] { designer->chkFlagHasFiles->setChecked(true); }, {QStringLiteral("Add versioning fields")});
+        TClassFieldsModel::TNode* node = designer->FieldsModel->FindNode(
+            designer->ClassDefinition()->GetFields()->ByName(QLatin1String(focused)));
+        ASSERT_NE(node, nullptr) << focused;
+        designer->tlFields->setCurrentIndex(designer->FieldsModel->IndexOf(node));
+        Answer([&] { designer->chkFlagHasFiles->setChecked(false); }, {QStringLiteral("Remove versioning fields")});
+        EXPECT_EQ(OwnNames(), QStringList{"TITLE"}) << focused;
+        QStringList rows;
+        for (const auto& root : designer->FieldsModel->Roots())
+            rows << designer->FieldsModel->CellText(root.get(), TClassFieldsModel::colName);
+        EXPECT_EQ(rows, QStringList{"TITLE"}) << focused;
+    }
+}
+
 TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {
     designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_FRESH_TITLE"));
     designer->ClassDefinition()->GetSQL()->SetSelect(QStringLiteral("select 1"));

@@ -107,6 +107,7 @@ void TYRSocketServer::Start() {
         if (HttpsPort() != 0) Log()->Log(Format("Starting HTTPS interface at %d.", int32_t(HttpsPort())));
     }
     SetIdleConnectionTimeout(config->SessionTimeout());
+    SetLoginGrace(int32_t(std::min<uint32_t>(config->LoginGrace(), 86400) * 1000));
     SetCert(config->Cert());
     SetCertKey(config->CertKey());
     SetCertPassword(config->CertPassword());

@@ -60,6 +60,8 @@ public:
     std::unique_ptr<THTTPExchange> HTTP;
     // A request is in hand: read whole and not answered yet. A stop lets it answer first.
     std::atomic<bool> Answering{false};
+    // Counted among the connections before their login; changed under the server's list lock.
+    std::atomic<bool> PreLogin{false};
 };
 
 struct TSocketServer::TNetwork {
@@ -81,6 +83,8 @@ constexpr int32_t SocketRequestTimeout = 30000;
 constexpr int32_t HTTPRequestTimeout = 60000;
 constexpr int32_t UnknownProtocolDelay = 5000;
 constexpr int32_t StopPollInterval = 50;
+// How often the sweep thread looks for connections past their login grace.
+constexpr int32_t GraceCheckInterval = 250;
 
 // Limits of what an HTTP request may bring before its body: the request line, one header line,
 // all header lines together, and the number of header lines.
@@ -158,6 +162,11 @@ private:
 // for the client it was made for. Behind a trusted proxy one connection carries the requests of many
 // clients, so a request attributed to another address gets a record of its own, and a forwarded
 // request without credentials never inherits a login by name.
+// Logged in under a name: what ends a connection's grace. Anyone may be anonymous.
+bool NamedLogin(TSocketServerConnection& record) {
+    return record.LoggedInHere() && !SameTextAnyCase(record.AuthenticatedUserName(), u"anonymous");
+}
+
 bool ServesWithoutCookie(TSocketServerConnection& record, const QString& remoteIP, const QString& peer,
                          bool credentials) {
     if (record.IPAddress() != remoteIP) return false;
@@ -439,6 +448,11 @@ int32_t TSocketServer::ConnectionCount() {
     return int32_t(fContexts.size());
 }
 
+int32_t TSocketServer::PreLoginConnectionCount() {
+    std::lock_guard guard(fContextsLock);
+    return fPreLoginConnections;
+}
+
 void TSocketServer::SetWebResponseHeaders(const QStringList& value) {
     fWebResponseHeaders = value;
     fCustomHeaders.Clear();
@@ -623,6 +637,7 @@ void TSocketServer::AcceptLoop(size_t index) {
             const QString peer =
                 QString::fromStdString(socket.remote_endpoint(ignored).address().to_string());
             QString refusal;
+            QString evicted;
             {
                 std::lock_guard guard(fContextsLock);
                 if (fDeactivating) return;
@@ -636,6 +651,8 @@ void TSocketServer::AcceptLoop(size_t index) {
                     refusal = Format("[%s] connection refused: %d connections from this address, the most "
                                      "allowed",
                                      peer, mostPerPeer);
+                else
+                    AdmitBeforeLogin(peer, refusal, evicted);
                 if (refusal.isEmpty()) {
                     const bool tls = fNetwork->TLS && !fCert.isEmpty() && listener.Port != fHttpPort;
                     std::unique_ptr<TTCPConnection> connection;
@@ -648,8 +665,10 @@ void TSocketServer::AcceptLoop(size_t index) {
                     context->PeerKey = peer;
                     fContexts.push_back(context);
                     ++fromPeer;
+                    CountBeforeLogin(*context);
                     // A thread that cannot start takes its connection out of the counts again.
                     TScopeGuard undo([&] {
+                        UncountBeforeLogin(*context);
                         fContexts.pop_back();
                         if (--fromPeer == 0) fPeerConnections.remove(peer);
                     });
@@ -659,6 +678,7 @@ void TSocketServer::AcceptLoop(size_t index) {
                     fPeerConnections.remove(peer);
                 }
             }
+            if (!evicted.isEmpty()) Log()->Log(evicted);
             if (!refusal.isEmpty()) {
                 Log()->Log(refusal);
                 // Closed before a thread or a buffer is spent on it. Only an accepted socket was
@@ -787,16 +807,107 @@ void TSocketServer::InterruptibleSleep(int32_t milliseconds) {
 
 void TSocketServer::SweepLoop() {
     SetThreadName(QStringLiteral("RecordSweep"));
+    auto nextSweep = std::chrono::steady_clock::now() + std::chrono::milliseconds(fRecordSweepInterval);
     while (!fDeactivating) {
-        InterruptibleSleep(fRecordSweepInterval);
+        InterruptibleSleep(std::min(fRecordSweepInterval, GraceCheckInterval));
         if (fDeactivating) return;
         try {
+            CloseLateLogins();
+            if (std::chrono::steady_clock::now() < nextSweep) continue;
             fConnections->Sweep();
             CleanupInvalidHTMLConnections();
+            nextSweep = std::chrono::steady_clock::now() + std::chrono::milliseconds(fRecordSweepInterval);
         } catch (const std::exception& e) {
             LogException(e, "SocketServer.Sweep");
         }
     }
+}
+
+void TSocketServer::CloseLateLogins() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto grace = std::chrono::milliseconds(LoginGrace());
+    QStringList closed;
+    {
+        std::lock_guard guard(fContextsLock);
+        for (const auto& context : fContexts) {
+            // A request in hand (a login, say) answers first; its round looks at the grace after.
+            if (!context->PreLogin.load() || context->Answering.load() || now < context->Accepted + grace)
+                continue;
+            UncountBeforeLogin(*context);
+            context->Conn->Abort();
+            context->Wake.Signal();
+            closed << context->PeerKey;
+        }
+    }
+    for (const QString& peer : closed)
+        Log()->Log(Format("[%s] connection closed: no login within %d ms", peer, int32_t(grace.count())));
+}
+
+bool TSocketServer::AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted) {
+    const int32_t mostPerPeer = MaxPreLoginConnectionsPerPeer();
+    const int32_t most = MaxPreLoginConnections();
+    const int32_t mine = fPeerPreLoginConnections.value(peer);
+    if (mostPerPeer > 0 && mine >= mostPerPeer) {
+        refusal = Format("[%s] connection refused: %d connections from this address have not logged in, the "
+                         "most allowed",
+                         peer, mostPerPeer);
+        return false;
+    }
+    if (most <= 0 || fPreLoginConnections < most) return true;
+    // The address that holds the most gives up its oldest one that has no request in hand: a
+    // newcomer from an address with fewer always gets in, so many addresses cannot shut out one.
+    QString busiest;
+    int32_t held = 0;
+    for (auto it = fPeerPreLoginConnections.cbegin(); it != fPeerPreLoginConnections.cend(); ++it)
+        if (it.value() > held) {
+            busiest = it.key();
+            held = it.value();
+        }
+    if (held > mine)
+        for (const auto& context : fContexts) {
+            if (!context->PreLogin.load() || context->Answering.load() || context->PeerKey != busiest) continue;
+            UncountBeforeLogin(*context);
+            context->Conn->Abort();
+            context->Wake.Signal();
+            evicted = Format("[%s] connection closed before its login: %d connections have not logged in, the most "
+                             "allowed, and this address holds %d of them",
+                             busiest, most, held);
+            return true;
+        }
+    refusal = Format("[%s] connection refused: %d connections have not logged in, the most allowed", peer, most);
+    return false;
+}
+
+void TSocketServer::CountBeforeLogin(TServerConnectionContext& context) {
+    context.PreLogin.store(true);
+    ++fPreLoginConnections;
+    ++fPeerPreLoginConnections[context.PeerKey];
+}
+
+void TSocketServer::UncountBeforeLogin(TServerConnectionContext& context) {
+    if (!context.PreLogin.exchange(false)) return;
+    --fPreLoginConnections;
+    const auto peer = fPeerPreLoginConnections.find(context.PeerKey);
+    if (peer != fPeerPreLoginConnections.end() && --*peer <= 0) fPeerPreLoginConnections.erase(peer);
+}
+
+void TSocketServer::MarkLoggedIn(TServerConnectionContext& context) {
+    if (!context.PreLogin.load()) return;
+    std::lock_guard guard(fContextsLock);
+    UncountBeforeLogin(context);
+}
+
+bool TSocketServer::CloseIfGraceOver(TServerConnectionContext& context) {
+    if (!context.PreLogin.load() ||
+        std::chrono::steady_clock::now() < context.Accepted + std::chrono::milliseconds(LoginGrace()))
+        return false;
+    {
+        std::lock_guard guard(fContextsLock);
+        UncountBeforeLogin(context);
+    }
+    Log()->Log(Format("[%s] connection closed: no login within %d ms", context.PeerKey, LoginGrace()));
+    context.Conn->Disconnect(false);
+    return true;
 }
 
 TSocketServerConnectionHold TSocketServer::HoldRecord(TSocketServerConnection* ARecord) {
@@ -953,6 +1064,7 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
     std::lock_guard guard(fContextsLock);
     // A connection served on its caller's thread has no thread of its own to join.
     if (context->Thread.joinable()) fFinishedThreads.push_back(std::move(context->Thread));
+    UncountBeforeLogin(*context);
     fContexts.remove(context);
     const auto peer = fPeerConnections.find(context->PeerKey);
     if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);
@@ -970,6 +1082,7 @@ void TSocketServer::ServeConnection(std::unique_ptr<TTCPConnection> connection, 
         std::lock_guard guard(fContextsLock);
         fContexts.push_back(context);
         ++fPeerConnections[context->PeerKey];
+        CountBeforeLogin(*context);
     }
     RunConnection(context);
 }
@@ -1165,8 +1278,13 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
         record->IncBytesSent(response.GetSize());
         connection.SetFrameLimits(record->LoggedInHere() ? TFrameLimits::AfterLogin()
                                                          : TFrameLimits::BeforeLogin());
+        if (NamedLogin(*record)) MarkLoggedIn(context);
     }
-    if (!validAfter) connection.Disconnect(false);
+    if (!validAfter) {
+        connection.Disconnect(false);
+        return;
+    }
+    CloseIfGraceOver(context);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1320,6 +1438,8 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
         exchange.Response.ContentText = QuotedText(RequestErrorText(e));
     }
     AnswerHTTP(exchange);
+    if (exchange.Hold && NamedLogin(*exchange.Hold.get())) MarkLoggedIn(context);
+    if (connection.Connected()) CloseIfGraceOver(context);
 }
 
 bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {

@@ -156,8 +156,33 @@ public:
     void SetMaxConnectionsPerPeer(int32_t value) noexcept {
         fMaxConnectionsPerPeer.store(std::max(value, 0), std::memory_order_relaxed);
     }
-    // The connections served now.
+    // Connections that have not logged in under a name (anonymous does not count) are capped on
+    // their own, well below the caps above, so that a login always finds a slot: beyond the cap
+    // per address a new one is closed as it is accepted; at the cap of all of them the oldest one
+    // of the address that holds the most makes room, unless the newcomer's address holds as many.
+    // 0 sets no limit.
+    int32_t MaxPreLoginConnections() const noexcept {
+        return fMaxPreLoginConnections.load(std::memory_order_relaxed);
+    }
+    void SetMaxPreLoginConnections(int32_t value) noexcept {
+        fMaxPreLoginConnections.store(std::max(value, 0), std::memory_order_relaxed);
+    }
+    int32_t MaxPreLoginConnectionsPerPeer() const noexcept {
+        return fMaxPreLoginConnectionsPerPeer.load(std::memory_order_relaxed);
+    }
+    void SetMaxPreLoginConnectionsPerPeer(int32_t value) noexcept {
+        fMaxPreLoginConnectionsPerPeer.store(std::max(value, 0), std::memory_order_relaxed);
+    }
+    // Milliseconds from accepting a connection until it must have logged in under a name; then it
+    // is closed (a request in hand answers first). Requests before the login, keep-alives among
+    // them, do not extend it.
+    int32_t LoginGrace() const noexcept { return fLoginGrace.load(std::memory_order_relaxed); }
+    void SetLoginGrace(int32_t milliseconds) noexcept {
+        fLoginGrace.store(std::max(milliseconds, 1), std::memory_order_relaxed);
+    }
+    // The connections served now, and those of them that have not logged in.
     int32_t ConnectionCount();
+    int32_t PreLoginConnectionCount();
 
     // One line "MIME: <extension>=<type>" per entry of the MIME table, for a program that traces it.
     QStringList MimeTrace() const;
@@ -230,8 +255,20 @@ private:
     void RaiseWhileRunning(const char* message) const;
     // Waits up to the time unless the server deactivates first.
     void InterruptibleSleep(int32_t milliseconds);
-    // The timer that expires records.
+    // The timer that expires records and closes the connections past their login grace.
     void SweepLoop();
+    void CloseLateLogins();
+    // Under fContextsLock: whether a new connection from the peer may be served before its login,
+    // making room when the cap of all is reached; the refusal's log line otherwise. What the room
+    // cost goes to evicted, for the log.
+    bool AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted);
+    void CountBeforeLogin(TServerConnectionContext& context);
+    // Under fContextsLock: the connection no longer counts as one before its login.
+    void UncountBeforeLogin(TServerConnectionContext& context);
+    // The connection has logged in under a name: it leaves the counts before the login.
+    void MarkLoggedIn(TServerConnectionContext& context);
+    // A connection that is still before its login after its grace is closed; true when it was.
+    bool CloseIfGraceOver(TServerConnectionContext& context);
     void LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record);
     QString RemoteAddress(const THTTPRequest& request, const QString& peer) const;
     void RenewServerConnectionID(TSocketServerConnection* record);
@@ -261,6 +298,9 @@ private:
     int32_t fHTTPHeaderDeadline = 20000;
     std::atomic<int32_t> fMaxConnections{1024};
     std::atomic<int32_t> fMaxConnectionsPerPeer{256};
+    std::atomic<int32_t> fMaxPreLoginConnections{512};
+    std::atomic<int32_t> fMaxPreLoginConnectionsPerPeer{128};
+    std::atomic<int32_t> fLoginGrace{30000};
     // The response headers of WebResponseHeaders, split once.
     THTTPHeaders fCustomHeaders;
 
@@ -272,6 +312,9 @@ private:
     std::mutex fContextsLock;
     std::list<std::shared_ptr<TServerConnectionContext>> fContexts;
     QHash<QString, int32_t> fPeerConnections;
+    // The connections before their login, in all and per peer address.
+    int32_t fPreLoginConnections = 0;
+    QHash<QString, int32_t> fPeerPreLoginConnections;
     std::vector<std::thread> fFinishedThreads;
     std::atomic<bool> fDeactivating{false};
     std::condition_variable fStopSignal;

@@ -107,6 +107,7 @@ void TYRSocketServer::Start() {
         if (HttpsPort() != 0) Log()->Log(Format("Starting HTTPS interface at %d.", int32_t(HttpsPort())));
     }
     SetIdleConnectionTimeout(config->SessionTimeout());
+    SetLoginGrace(int32_t(std::min<uint32_t>(config->LoginGrace(), 86400) * 1000));
     // A relative file name lies beside the configuration, where -configure and the control panel
     // suggest to put it.
     SetCert(config->ConfigFilePath(config->Cert()));

@@ -390,6 +390,7 @@ void TYRServer::ReadValues(const TIniFile& AIni) {
     c.SetCertPassword(ReadConfigPasswordOrText(text(u"CertPassword")));
     c.SetRootCert(text(u"RootCert"));
     c.SetSessionTimeout(uint32_t(std::max(integer(u"SessionTimeout", 15), 2)));
+    c.SetLoginGrace(uint32_t(std::max(integer(u"LoginGrace", 30), 1)));
     c.SetAuthTokenTimeout(integer(u"AuthTokenTimeout", 60));
     c.SetLoadBalancing(text(u"LoadBalancing"));
     c.SetDataStorageDriver(text(u"DataStorageDriver", QStringLiteral("quorvane.firebird")));

@@ -54,6 +54,7 @@ private:                                                                        
         QV_CONFIGURATION_VALUE(QString, CertKey)
         QV_CONFIGURATION_VALUE(QString, CertPassword)
         QV_CONFIGURATION_VALUE(uint32_t, SessionTimeout)
+        QV_CONFIGURATION_VALUE(uint32_t, LoginGrace)
         QV_CONFIGURATION_VALUE(int32_t, AuthTokenTimeout)
         QV_CONFIGURATION_VALUE(QString, LoadBalancing)
         QV_CONFIGURATION_VALUE(QString, DataStorageDriver)

@@ -625,6 +625,8 @@ public:
     }
     // Minutes, at least 2.
     virtual uint32_t SessionTimeout() = 0;
+    // Seconds a connection has to log in under a name before it is closed, at least 1.
+    virtual uint32_t LoginGrace() = 0;
     virtual int32_t AuthTokenTimeout() = 0;
     virtual QString LoadBalancing() = 0;
     virtual QString DataStorageDriver() = 0;

@@ -45,6 +45,7 @@ TEST_F(ConfigurationTest, ValuesReadWithTheirLimitsAndDefaults) {
     };
     const auto sessionTimeout = number([](auto& c) { return c.SessionTimeout(); });
     const auto port = number([](auto& c) { return c.Port(); });
+    const auto loginGrace = number([](auto& c) { return c.LoginGrace(); });
     const auto utc = number([](auto& c) { return int(c.DataStorageUTC()); });
     const auto headers = [](TYRServer::TConfiguration& c) { return c.WebResponseHeaders().join(u'|'); };
     const TValueCase cases[] = {
@@ -52,6 +53,9 @@ TEST_F(ConfigurationTest, ValuesReadWithTheirLimitsAndDefaults) {
         {"SessionTimeout=-5", sessionTimeout, "2"},
         {"SessionTimeout=x", sessionTimeout, "15"},
         {"SessionTimeout=30", sessionTimeout, "30"},
+        {"LoginGrace=0", loginGrace, "1"},
+        {"LoginGrace=x", loginGrace, "30"},
+        {"LoginGrace=5", loginGrace, "5"},
         {"Port=70000", port, "4464"},
         {"Port=0x1F90", port, "8080"},
         {"Port=$1F90", port, "8080"},

@@ -316,6 +316,27 @@ TEST_F(EditorWindowE2ETest, AHeldRecordOpensReadOnlyAndTheWindowsCloseAsksOnceAb
     EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 20000)) << "the window closes once saved";
 }
 
+// A new record whose save is refused is still a new record to the page: its title says so and the
+// typed value stays; once stored, a class without a caption field titles it by its ID.
+TEST_F(EditorWindowE2ETest, ARefusedNewRecordKeepsItsTitleUntilTheServerHoldsIt) {
+    OpenEditor(QString());
+    const auto caption = [&] { return Script(QStringLiteral("return editor.view.caption")); };
+    EXPECT_EQ(caption(), QStringLiteral("Invoices: New record"));
+    EXPECT_EQ(Script(QStringLiteral("editor.record.getField('NUM').value = 5; return String(editor.save())")),
+              QStringLiteral("false"));
+    EXPECT_EQ(caption(), QStringLiteral("Invoices: New record"));
+    EXPECT_EQ(Script(QStringLiteral("return String(editor.record.getField('NUM').value)")), QStringLiteral("5"));
+    EXPECT_EQ(Script(QStringLiteral("editor.record.getField('CUSTOMER').value = 'Lea'; return String(editor.save())")),
+              QStringLiteral("true"));
+    const QString id = Script(QStringLiteral("return String(editor.record.getField('ID').value).trim()"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(caption(), QStringLiteral("Invoices: ") + id);
+    const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("INVOICE")}}));
+    const QJsonArray stored = Records(read);
+    ASSERT_EQ(stored.size(), 1) << read.Body.toStdString();
+    EXPECT_EQ(stored[0].toObject().value(QStringLiteral("CUSTOMER")).toString(), QStringLiteral("Lea"));
+}
+
 // In a dialog, Save and Close shows the dialog again while the save is refused, the refusal in its
 // line, and closes it once the save goes through; the record is on the server then.
 TEST_F(EditorWindowE2ETest, InADialogSaveAndCloseKeepsItOpenWhileTheSaveIsRefused) {

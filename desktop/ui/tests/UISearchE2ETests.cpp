@@ -155,13 +155,13 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_EQ(ShownCodes(), (QStringList{"SAL", "SUP"}));
     SaveShot(QStringLiteral("search"), true, fWindow);
 
-    // Open and New start the class's editor app, the shipped default editor, on the record and on
-    // a new one; each comes on a page of its own.
+    // Open and New start the class's editor app, the shipped default editor, on the record (titled by its
+    // caption field) and on a new one; each comes on a page of its own.
     Script(QStringLiteral("const s = %1; s.list.focused = [...s.records].find((r) => r.getField('CODE').value === 'SAL');"
                           "return ''")
                .arg(SSearch));
     EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
-    EXPECT_TRUE(WaitForPage(QStringLiteral("Departments: D2"))) << PageCaption().toStdString() << " | "
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Departments: Sales"))) << PageCaption().toStdString() << " | "
                                                                 << Rows().join(u'|').toStdString();
     ASSERT_TRUE(ShowPage(QStringLiteral("Departments")));
     EXPECT_TRUE(ClickCommand(QStringLiteral("New")));

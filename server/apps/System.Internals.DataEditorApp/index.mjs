@@ -7,6 +7,7 @@
 // shows and before the desktop logs out or ends; what the server refuses is told with the field it
 // names focused, and the edit stays.
 import { sysClass } from 'class:sysClass';
+import { recordId, recordLabel } from 'quorvane:System.Internals.PropertiesApp';
 
 export const SPropertiesApp = 'System.Internals.PropertiesApp';
 export const SNotInstalled = 'This tool is not installed on this system.';
@@ -159,6 +160,7 @@ export class DataEditorApp extends App {
   show(record) {
     this.release();
     this.record = record;
+    this.stored = !record.isNew;
     this.readOnly = false;
     this.lockText = '';
     if (record.isNew) this.readOnly = !this.cls.checkRight('c');
@@ -190,10 +192,13 @@ export class DataEditorApp extends App {
     this.status.visible = this.status.text !== '';
   }
 
+  // The class's label and the record's caption (its ID where the class has no caption field);
+  // a record the server does not hold yet is a new record, also after a refused save.
   caption() {
     const record = this.record;
-    const id = record && !record.isNew ? String(record.getField('ID')?.value ?? '').trim() : '';
-    const text = `${this.classLabel}: ${id === '' ? 'New record' : id}` + (this.modified ? ' *' : '');
+    const stored = record && !record.isNew && this.stored;
+    const title = stored ? recordLabel(record) || recordId(record) : '';
+    const text = `${this.classLabel}: ${title === '' ? 'New record' : title}` + (this.modified ? ' *' : '');
     if (this.view && !this.view.disposed) this.view.caption = text;
   }
 
@@ -223,6 +228,7 @@ export class DataEditorApp extends App {
       return false;
     }
     this.tell('');
+    this.stored = true;
     // A new record keeps its lock from now on, as an existing one does.
     if (!this.locked) {
       try {

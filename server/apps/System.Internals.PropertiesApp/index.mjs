@@ -204,7 +204,7 @@ export class PropertiesApp extends PropertiesDialog {
     const storages = listOf(cls?.workingStorages).map((s) => s.name).join(', ');
     line(page, 'className', 'Class', cls ? `${cls.classLabel} (${cls.classDatabaseName})` : fieldValue(record, 'CLS'));
     line(page, 'recordId', 'ID', fieldValue(record, 'ID'));
-    line(page, 'recordLabel', 'Label', recordLabel(record));
+    line(page, 'recordLabel', 'Label', recordLabel(record) || recordId(record));
     line(page, 'storage', 'Storage', storages);
     line(page, 'created', 'Created', `${shown(fieldValue(record, 'CDAT'))} by ${granteeName(record.creator)}`);
     const changed = shown(fieldValue(record, 'MDAT'));
@@ -366,18 +366,33 @@ export class PropertiesApp extends PropertiesDialog {
   }
 }
 
-// A record's label: the first of its naming fields that has a value.
-export function recordLabel(record) {
+// A record's label: its class's caption field, else the first of its naming fields that holds a
+// text. A lookup reads as the looked-up record's label; a record of a class with neither has none.
+export function recordLabel(record, depth = 0) {
+  const type = record?.constructor;
+  const fields = typeof type?.getClassFields === 'function' ? listOf(type.getClassFields()) : [];
+  const caption = fields.find((field) => field.isCaption);
+  const text = (value) => {
+    if (value === undefined || value === null) return '';
+    if (typeof value === 'object' && typeof value.getField === 'function')
+      return depth < 3 ? (recordLabel(value, depth + 1) || recordId(value)) : recordId(value);
+    return typeof value === 'object' && !(value instanceof Date) ? '' : shown(value).trim();
+  };
+  if (caption) return text(fieldValue(record, caption.fieldName));
   for (const name of ['LABEL', 'NAME', 'TITLE', 'PERSON', 'CAPTION']) {
-    const value = fieldValue(record, name);
-    if (value !== undefined && value !== null && String(value) !== '') return String(value);
+    const value = text(fieldValue(record, name));
+    if (value !== '') return value;
   }
   return '';
 }
 
+export function recordId(record) {
+  return String(fieldValue(record, 'ID') ?? '').trim();
+}
+
 export function recordTitle(record, cls) {
   const label = recordLabel(record);
-  const id = String(fieldValue(record, 'ID') ?? '').trim();
+  const id = recordId(record);
   const kind = cls?.classLabel || cls?.classDatabaseName || '';
   return [kind, label || id].filter((part) => part !== '').join(' ');
 }

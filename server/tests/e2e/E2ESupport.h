@@ -276,9 +276,11 @@ public:
     }
     // Adds an HTTPS port with a self-signed certificate made in the home to the configuration (before
     // Start) and gives the port.
-    uint16_t ServeHttps() {
-        const QString cert = Home.path() + QStringLiteral("/cert.pem");
-        const QString key = Home.path() + QStringLiteral("/key.pem");
+    // With ABesideConfiguration the files lie beside the configuration, which names them relative.
+    uint16_t ServeHttps(bool ABesideConfiguration = false) {
+        const QString folder = ABesideConfiguration ? QFileInfo(ConfigFile()).absolutePath() : Home.path();
+        const QString cert = folder + QStringLiteral("/cert.pem");
+        const QString key = folder + QStringLiteral("/key.pem");
         const TToolResult made = RunTool(
             QStringLiteral("openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
@@ -286,9 +288,12 @@ public:
              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
         EXPECT_TRUE(made.Succeeded()) << made.Errors.toStdString();
         const uint16_t port = FreePort();
+        const auto named = [&](const QString& APath) {
+            return ABesideConfiguration ? QFileInfo(APath).fileName() : APath;
+        };
         WriteFile(ConfigFile(), ReadFile(ConfigFile()) + QStringLiteral("HttpsPort=%1\nCert=%2\nCertKey=%3\n")
                                                              .arg(port)
-                                                             .arg(cert, key)
+                                                             .arg(named(cert), named(key))
                                                              .toUtf8());
         return port;
     }

@@ -334,3 +334,25 @@ TEST_F(StartUpE2ETest, TheAnswersAndRefusalsAreTheSameOverHttps) {
     EXPECT_EQ(refused.Status, 500);
     EXPECT_TRUE(refused.Body.contains("fields")) << refused.Body.toStdString();
 }
+
+TEST_F(StartUpE2ETest, RelativeCertificateNamesLieBesideTheConfigurationAndOnlyBoundPortsAreNamed) {
+    TServerProcess server(TSetUp::System);
+    const uint16_t httpsPort = server.ServeHttps(true);
+    server.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Https(httpsPort, "/login", "root:" + server.RootPassword.toUtf8(), {}).Status, 200);
+    const auto banner = [&] {
+        const QStringList lines = server.Output().split(u'\n').filter(QStringLiteral("Quorvane Server started on"));
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+    EXPECT_TRUE(banner().contains(QStringLiteral("%1 (HTTPS)").arg(httpsPort))) << banner().toStdString();
+    server.Stop();
+    // Without its files the port is not bound, and the banner says so instead of naming it.
+    const QString folder = QFileInfo(server.ConfigFile()).absolutePath();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/cert.pem")));
+    server.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(banner().contains(QStringLiteral("(HTTPS)"))) << banner().toStdString();
+    EXPECT_TRUE(banner().contains(QStringLiteral("the HTTPS port %1 is not bound").arg(httpsPort)))
+        << banner().toStdString();
+}

@@ -8,6 +8,7 @@
 #include "Common/Common.IniFile.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.SharedFolder.h"
+#include "Common/Common.SizeLimits.h"
 #include "Common/Common.Utils.h"
 
 #include <QDateTime>
@@ -29,6 +30,18 @@ const QString SGeneral = QStringLiteral("General");
 const QString SClassMetasTime = QStringLiteral("ClassMetasTime");
 const QString SEmptyID = QStringLiteral("00000000000000000000000000000000");
 const QString SBootstrapID = QStringLiteral("00000000000000000000000000000004");
+
+// At most the UTF-8 size of a cache file's text, known before the file is read, so that a file far
+// over a limit is refused unread. An encrypted file holds the marker, then the Base64 form (CR LF
+// after every 76 characters) of the 12-byte nonce, the text and the 16-byte tag.
+int64_t CacheTextSizeAtLeast(const QString& APath) {
+    QFile file(APath);
+    const int64_t size = file.size();
+    const QByteArray marker(ClassCacheMarker);
+    if (!file.open(QIODevice::ReadOnly) || file.read(marker.size()) != marker) return size;
+    const int64_t base64 = (size - marker.size()) * 76 / 78 - 2;
+    return base64 / 4 * 3 - 2 - (12 + 16);
+}
 
 // The definition from a file of the program folder.
 std::unique_ptr<TClassDefinition> LoadBootstrapDefinition(const QString& AFile) {
@@ -318,6 +331,11 @@ QString TDataClass::ReadCacheFile(const QString& APath) {
     return DecryptGCM(text.mid(marker.size()), fClientSession->GetSystemEncryptionKey());
 }
 
+void TDataClass::RefuseLargeLayout(int64_t ASize) {
+    if (ASize > SClassLayoutLimit)
+        throw Exception(TooLargeText(QStringLiteral("layout of the class ") + GetName(), ASize, SClassLayoutLimit));
+}
+
 void TDataClass::WriteCacheFile(const char* AName, const QString& AText) {
     const QString path = CacheFile(AName);
     const int64_t stamp = DateTimeToUnixMilliseconds(ModificationDate());
@@ -345,7 +363,14 @@ TClassDefinition* TDataClass::GetDefinition() {
     const QString path = CacheFile("class.xml");
     int64_t written = 0;
     if (!FileLastWriteTime(path, written) || DateTimeToUnixMilliseconds(ModificationDate()) > written) {
-        RetrieveClassMeta();
+        // A refused answer (a layout over the limit) leaves no empty definition behind: the next
+        // read asks again.
+        try {
+            RetrieveClassMeta();
+        } catch (...) {
+            fDefinition.reset();
+            throw;
+        }
         return fDefinition.get();
     }
     fDefinition->FromString(ReadCacheFile(path));
@@ -371,6 +396,7 @@ void TDataClass::RetrieveClassMeta() {
 }
 
 void TDataClass::LoadClassMeta(TClassMetadata* AMeta) {
+    RefuseLargeLayout(Utf8Size(AMeta->_layout));
     if (!fDefinition) fDefinition = std::make_unique<TClassDefinition>();
     fDefinition->FromString(AMeta->_definition);
     fAttributesLayoutCode = AMeta->_layout;
@@ -404,7 +430,12 @@ void TDataClass::SetScript(const QString& AText) {
 QString TDataClass::GetAttributesLayoutCode() {
     if (fAttributesLayoutCode.isEmpty() && !IsNew() && !IsNewDeleted()) {
         const QString path = CacheFile("layout.js");
-        if (QFileInfo::exists(path)) fAttributesLayoutCode = ReadCacheFile(path);
+        if (QFileInfo::exists(path)) {
+            RefuseLargeLayout(CacheTextSizeAtLeast(path));
+            QString text = ReadCacheFile(path);
+            RefuseLargeLayout(Utf8Size(text));
+            fAttributesLayoutCode = std::move(text);
+        }
     }
     return fAttributesLayoutCode;
 }
@@ -548,6 +579,9 @@ void TDataClasses::RetrieveClassMetas() {
     TIniFile(root + SCacheIni).WriteString(SGeneral, SClassMetasTime, DateToISO8601(now));
     for (int32_t i = 0; i < metas->Count(); ++i) {
         TClassMetadata* meta = metas->Get(i);
+        // A class whose layout is over the limit keeps its cache out of date: opening it asks again
+        // and is refused there, and the other classes are still refreshed.
+        if (Utf8Size(meta->_layout) > SClassLayoutLimit) continue;
         if (TDataClass* cls = ClassByID(meta->_id)) cls->LoadClassMeta(meta);
     }
 }

@@ -235,6 +235,9 @@ private:
     QString CacheFile(const char* AName);
     // The text of a cache file: decrypted when it begins with the marker, plain otherwise.
     QString ReadCacheFile(const QString& APath);
+    // Raises "The layout of the class ... is too large" for a layout of more than SClassLayoutLimit
+    // UTF-8 bytes, so that no oversized layout is held or compiled.
+    void RefuseLargeLayout(int64_t ASize);
     void WriteCacheFile(const char* AName, const QString& AText);
     // Translates the labels of the fields (and static lookup items) with the localization when one
     // is given, links each lookup to its class and goes down the lookups' fields.

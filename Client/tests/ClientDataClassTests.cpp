@@ -9,11 +9,14 @@
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.IniFile.h"
+#include "Common/Common.SizeLimits.h"
 #include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -209,6 +212,79 @@ TEST_F(DataClassFixture, ATamperedCacheFileRaisesTheDecryptionError) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("GCM authentication failed: data corrupted or tampered"));
     }
+}
+
+// A layout over the limit is refused with its size wherever the desktop reads one: in the server's
+// answer (the limit counts UTF-8 bytes, not characters) and in a cache file written before the
+// limit, plain or encrypted, the large ones unread. Nothing of it is written or kept, a list refresh
+// passes over it, and a layout of exactly the limit goes through the encrypted cache.
+TEST_F(DataClassFixture, ALayoutOverTheLimitIsRefusedWithItsSizeAndNotKept) {
+    TDataClass* contact = LoadContact()->ClassByID(SContactID);
+    ASSERT_NE(contact, nullptr);
+    const qsizetype limit = qsizetype(SClassLayoutLimit);
+    const QString large = QString(51 << 20, u'x');
+    const auto refusal = [](int AMegabytes) {
+        return QStringLiteral("The layout of the class CONTACT is too large: %1 MB, at most 16 MB").arg(AMegabytes);
+    };
+    const auto refused = [&](const std::function<void()>& ARead) {
+        try {
+            ARead();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+
+    // The list refresh skips the class; opening it asks again and is refused, leaving no file.
+    server->MetadataAnswers.push_back(Metas({{SContactID, SDefinition, QString(limit + 1, u'x'), QString()}}));
+    session->GetDataClasses()->RetrieveClassMetas();
+    const struct {
+        const char* Name;
+        QString Layout;
+        int Refused; // the megabytes of the refusal; 0 for none
+    } answers[] = {
+        {"one byte over", QString(limit + 1, u'x'), 17},
+        {"a third of the characters, three bytes each", QString(limit / 3 + 1, QChar(0x20AC)), 17},
+        {"exactly the limit", QString(limit, u'x'), 0},
+    };
+    for (const auto& c : answers) {
+        SCOPED_TRACE(c.Name);
+        server->MetadataAnswers.push_back(Metas({{SContactID, SDefinition, c.Layout, QString()}}));
+        if (c.Refused) {
+            EXPECT_EQ(refused([&] { contact->GetDefinition(); }), refusal(c.Refused));
+            EXPECT_FALSE(contact->GetIsDefinitionCreated());
+            EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("class.xml")));
+            EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("layout.js")));
+            continue;
+        }
+        EXPECT_EQ(refused([&] { contact->GetDefinition(); }), QString());
+        contact->ReloadDefinition();
+        EXPECT_EQ(contact->GetAttributesLayoutCode().size(), limit) << "read back from the encrypted cache";
+    }
+    EXPECT_TRUE(server->MetadataAnswers.empty());
+
+    // Cache files written before the limit, at the class's MDAT so that they count as current.
+    const QString marker = QLatin1String(ClassCacheMarker);
+    const struct {
+        const char* Name;
+        QString Content;
+        int Refused;
+    } files[] = {
+        {"plain, 51 MB", large, 51},
+        {"encrypted, 51 MB", marker + EncryptGCM(large, key), 51},
+        {"encrypted, one byte over", marker + EncryptGCM(QString(limit + 1, u'x'), key), 17},
+    };
+    const QString path = Folder() + QStringLiteral("layout.js");
+    server->Calls.clear();
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.Name);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TFileHelper::WriteAllTextEx(path, c.Content, false, false);
+        SetFileLastWriteTime(path, mdat);
+        EXPECT_EQ(refused([&] { contact->ReloadDefinition(); }), refusal(c.Refused));
+        EXPECT_EQ(refused([&] { contact->GetAttributesLayoutCode(); }), refusal(c.Refused));
+    }
+    EXPECT_TRUE(server->Calls.filter(QStringLiteral("DataClassGetMetadata")).isEmpty()) << "the files count as current";
 }
 
 TEST_F(DataClassFixture, ListRefreshKeepsTheTimeOnAnEmptyAnswerAndStoresTheTimeBeforeTheRequest) {

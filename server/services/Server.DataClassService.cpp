@@ -6,6 +6,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
 #include "Common/Common.Security.h"
+#include "Common/Common.SizeLimits.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 #include "server/services/Server.SecurityManagement.h"
@@ -51,6 +52,15 @@ void ReadDefinition(TClassDefinition& ADefinition, const QString& AText, const c
 void RefuseReservedNames(const TClassDefinition& ADefinition, const TClassFields* AKept, const char* AMethod) {
     const QStringList refused = ReservedSQLNameMessages(*ADefinition.GetFields(), AKept);
     if (!refused.isEmpty()) RaiseServiceError(SServiceClass, AMethod, refused.join(QStringLiteral("\r\n")));
+}
+
+// A layout over the limit would make every desktop that opens the class hold many times its size
+// while its script is compiled: refused before anything is written.
+void RefuseLargeLayout(int64_t ASize, const QString& AClass, const char* AMethod) {
+    if (ASize > SClassLayoutLimit)
+        RaiseServiceError(SServiceClass, AMethod,
+                          TooLargeText(QStringLiteral("layout of the class %1").arg(AClass), ASize,
+                                       SClassLayoutLimit));
 }
 
 bool IsReal(const TVariant& AValue) {
@@ -186,6 +196,7 @@ void TDataClassService::DataClassAdd(ITransaction* ATransaction, const QString& 
     TClassDefinition definition;
     ReadDefinition(definition, TextOf(definitionText), "DataClassAdd");
     RefuseReservedNames(definition, nullptr, "DataClassAdd");
+    if (AAttributesLayout) RefuseLargeLayout(AAttributesLayout->Size(), values.Name, "DataClassAdd");
     StoreValues(AAttributes, values.Base, values.Flags);
     InTransaction(ATransaction, [&] {
         DocumentAdd(ATransaction, classList.get(), ADataClassID, AAttributes, AFileTransfer, true);
@@ -237,6 +248,7 @@ void TDataClassService::DataClassEdit(ITransaction* ATransaction, const QString&
                               AAttributes->Exists(QStringLiteral("FLAGS"))
                                   ? LenientFlags(AAttributes->Value(QStringLiteral("FLAGS")))
                                   : dataClass->GetFlags()};
+    if (AAttributesLayout) RefuseLargeLayout(AAttributesLayout->Size(), values.Name, "DataClassEdit");
     StoreValues(AAttributes, values.Base, values.Flags);
     InTransaction(ATransaction, [&] {
         const TRef<IData> previous =
@@ -354,6 +366,7 @@ void TDataClassService::DataClassSetMetadata(ITransaction* ATransaction, IDataCl
         ReadDefinition(definition, ADefinition, "DataClassSetMetadata");
         RefuseReservedNames(definition, ADataClass->GetFields(), "DataClassSetMetadata");
     }
+    RefuseLargeLayout(Utf8Size(AAttributesLayout), ADataClass->GetName(), "DataClassSetMetadata");
     InTransaction(ATransaction, [&] {
         const TRef<IDataClass> classList = ClassListClass();
         const QString id = ADataClass->GetID();

@@ -1,6 +1,7 @@
 #include "desktop/plugins/reports/Report.Template.h"
 
 #include "Common/Common.SysUtils.h"
+#include "Common/Common.SizeLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -267,10 +268,7 @@ void CheckReportFile(const QString& APath, const QString& AKind, qint64 ALimit) 
                             .arg(SReportPathLimit));
     const qint64 size = QFileInfo(APath).size();
     if (size > ALimit)
-        throw Exception(QStringLiteral("The %1 %2 is too large: %3 MB, at most %4 MB")
-                            .arg(AKind, APath)
-                            .arg((size + (1 << 20) - 1) >> 20)
-                            .arg(ALimit >> 20));
+        throw Exception(TooLargeText(AKind + u' ' + APath, size, ALimit));
 }
 
 bool TReportTemplate::LoadFromFile(const QString& APath) {

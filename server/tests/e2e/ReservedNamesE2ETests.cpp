@@ -1,7 +1,12 @@
 // Field names that the storages' SQL keeps for itself, through the running program: every request
 // that writes a class definition refuses them, in any case, before anything is written; a class
-// that has such a field already stays in the class list and may still be changed.
+// that has such a field already stays in the class list and may still be changed. A layout over
+// its size limit is refused by the same requests, before anything is written.
 #include "server/tests/e2e/E2ESupport.h"
+
+#include "Common/Common.SizeLimits.h"
+
+#include <functional>
 
 using namespace e2e;
 
@@ -190,4 +195,64 @@ TEST_F(ReservedNamesE2ETest, AClassThatHasAReservedFieldAlreadyIsKeptAndMayStill
     EXPECT_TRUE(added.Body.contains("Field ORDER: name this is reserved SQL keyword!")) << added.Body.toStdString();
     EXPECT_FALSE(added.Body.contains("Field CASE:")) << added.Body.toStdString();
     EXPECT_EQ(StoredDefinition(id), definition);
+}
+
+// A layout over the limit is refused by the add, the edit and the metadata set with its size in
+// the text, and nothing of the request is stored: no class from the add, the layout and label as
+// they were after the others. A layout of exactly the limit is stored whole.
+TEST_F(ReservedNamesE2ETest, ALayoutOverTheLimitIsRefusedWithItsSizeAndNothingIsStored) {
+    const qsizetype limit = qsizetype(SClassLayoutLimit);
+    const QString over(limit + 1, u'x');
+    const QString cls = QStringLiteral("LAYOUT_BIG");
+    const QString id = QStringLiteral("E2E00000000000000000000000000L01");
+    const QString definition = Definition(cls, QStringLiteral("PLACE"));
+    const QString refusal = QStringLiteral("The layout of the class %1 is too large: 17 MB, at most 16 MB").arg(cls);
+    const auto add = [&](const QString& ALayout) {
+        return fHttp->Post("/dataclass/add", Form({{"ID", id},
+                                                   {"fields", Attributes(cls, QStringLiteral("first"))},
+                                                   {"definition", definition},
+                                                   {"layout", ALayout}}));
+    };
+    const auto edit = [&](const QString& ALayout) {
+        return fHttp->Post("/dataclass/edit", Form({{"ID", id},
+                                                    {"VER", QString()},
+                                                    {"fields", Attributes(cls, QStringLiteral("second"))},
+                                                    {"definition", definition},
+                                                    {"layout", ALayout}}));
+    };
+    const auto set = [&](const QString& ALayout) {
+        return fHttp->Post("/dataclass/metadata/set",
+                           Form({{"ID", id}, {"definition", definition}, {"layout", ALayout}, {"SCRIPT", QString()}}));
+    };
+    const auto layoutSize = [&] {
+        return Count(QStringLiteral("select octet_length(BIN) from SYS$BINARIES where ID = '%1' and TYP = 1").arg(id));
+    };
+
+    const THttpAnswer refusedAdd = add(over);
+    EXPECT_EQ(refusedAdd.Status, 500);
+    EXPECT_TRUE(refusedAdd.Body.contains(refusal.toUtf8())) << refusedAdd.Body.left(400).toStdString();
+    EXPECT_EQ(ClassRows(cls), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SYS$BINARIES where ID = '%1'").arg(id)), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SYS$DATA where ID = '%1'").arg(id)), 0);
+
+    const THttpAnswer added = add(QStringLiteral("layout();"));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const struct {
+        const char* Name;
+        std::function<THttpAnswer(const QString&)> Request;
+    } changes[] = {{"edit", edit}, {"metadata set", set}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.Name);
+        const THttpAnswer refused = c.Request(over);
+        EXPECT_EQ(refused.Status, 500);
+        EXPECT_TRUE(refused.Body.contains(refusal.toUtf8())) << refused.Body.left(400).toStdString();
+        EXPECT_EQ(layoutSize(), 9) << "the layout as the add stored it";
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from SYS$CLASS where NAME = '%1' and LABEL = 'first'").arg(cls)),
+                  1);
+        EXPECT_EQ(StoredDefinition(id), definition);
+    }
+
+    const THttpAnswer whole = edit(QString(limit, u'x'));
+    ASSERT_EQ(whole.Status, 200) << whole.Body.left(400).toStdString();
+    EXPECT_EQ(layoutSize(), limit);
 }

@@ -635,3 +635,53 @@ TEST_F(FenceE2ETest, AnAppRunsNoNativeCodeAndReachesNoUnixSocket) {
     EXPECT_EQ(next.Status, 200) << next.Body.toStdString();
     ExpectAlive();
 }
+
+// The runners' logs in the program folder name other users' runs and their run folders: a fenced
+// app reads none of them, nor lists the folder, while the definitions and folders beside them
+// stay readable, the run answers and its runner writes its own lines into the log.
+TEST_F(FenceE2ETest, AnAppReadsNoRunnerLogOfTheProgramFolder) {
+    const QString folder = ProgramFolder();
+    const QStringList definitions = QDir(folder).entryList({QStringLiteral("*.def")}, QDir::Files);
+    ASSERT_FALSE(definitions.isEmpty()) << folder.toStdString();
+    // A log of another run in each form the log takes: the shared one, a session's, a moved-aside
+    // one, and one in capitals.
+    const QStringList logs{QStringLiteral("quorvane.command.log"), QStringLiteral("quorvane.command@anna.log"),
+                           QStringLiteral("quorvane.command(31.12.26-09.00).old.log"),
+                           QStringLiteral("QUORVANE.COMMAND.LOG")};
+    QStringList planted;
+    for (const QString& log : logs) {
+        if (QFileInfo::exists(folder + log)) continue;
+        WriteFile(folder + log, "[31.12.26 09:00:00.000] [7] quorvane.command started: -out /tmp/runs/anna/\n");
+        planted << folder + log;
+    }
+    struct TCase {
+        QString Path;
+        const char* Outcome;
+    };
+    std::vector<TCase> cases{{folder, "refused"},
+                             {folder + definitions.first(), "read"},
+                             {folder + QStringLiteral("drivers"), "listed"}};
+    for (const QString& log : logs) cases.push_back({folder + log, "refused"});
+    QJsonArray read;
+    for (const TCase& entry : cases) read.append(entry.Path);
+
+    const qsizetype before = ReadFile(folder + logs.first()).size();
+    const THttpAnswer answer =
+        RunProbe(*fUser, {{QStringLiteral("report"), QStringLiteral("logs")}, {QStringLiteral("read"), read}});
+    const QByteArray written = ReadFile(folder + logs.first()).mid(before);
+    for (const QString& file : planted) QFile::remove(file);
+    ASSERT_EQ(answer.Status, 200) << answer.Body.toStdString();
+    const QJsonObject tries = answer.Json().value(QStringLiteral("read")).toObject();
+    for (const TCase& entry : cases)
+        EXPECT_TRUE(tries.value(entry.Path).toString().startsWith(QLatin1String(entry.Outcome)))
+            << entry.Path.toStdString() << ": " << tries.value(entry.Path).toString().toStdString();
+    // The run still writes its own lines into the log it cannot read.
+    EXPECT_TRUE(written.contains(" quorvane.command ") && written.contains(" started: "))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Logged in to 127.0.0.1:%1 as %2.")
+                                     .arg(Server->SocketPort)
+                                     .arg(SUser)
+                                     .toUtf8()))
+        << written.toStdString();
+    ExpectAlive();
+}

@@ -96,10 +96,27 @@ QStringList ConfiguredEntries(const QString& AList) {
     return entries;
 }
 
+// What a run may read of the program folder: each entry but the logs, whose lines name other
+// users' runs and their run folders. The restriction grants whole folders, so the folder itself is
+// not granted; its folders are granted whole.
+QStringList ProgramFolderEntries(const QString& AFolder) {
+    QStringList entries;
+    const QDir folder(AFolder);
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = AFolder + entry.fileName();
+        if (entry.isDir())
+            entries.append(path + QStringLiteral("/*"));
+        else if (!entry.fileName().endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
+            entries.append(path);
+    }
+    return entries;
+}
+
 // The switches every run of the user passes, as an argument vector: no value is quoted or split.
 // A runner reads and writes its run folder (its temporary folder and the files the server hands
-// it) and its user's cache folder, and reads its program's folder: never the server's folders,
-// another user's cache or the cache folders above the user's.
+// it) and its user's cache folder, and reads its program's folder but the logs there: never the
+// server's folders, another user's cache or the cache folders above the user's.
 QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& ASystemName,
                            const QString& ASystemId, const QString& AUserName, const QString& ALangs,
                            const QString& AToken, const QString& ARunFolder) {
@@ -125,7 +142,8 @@ QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString
     QDir().mkpath(userCache);
     // The runner reads the definitions beside it.
     const QString programFolder = Slashed(QFileInfo(environment.fCommandPath).absolutePath()) + u'/';
-    QStringList read{runFolder + u'*', userCache + u'*', programFolder + u'*'};
+    QStringList read{runFolder + u'*', userCache + u'*'};
+    read += ProgramFolderEntries(programFolder);
     QStringList write{runFolder + u'*', userCache + u'*'};
     if (AConfiguration) {
         read += ConfiguredEntries(AConfiguration->CommandReadAccess());

@@ -60,7 +60,7 @@ protected:
     }
 
     // The switches every run of the user passes, as the runner receives them: its run folder, its
-    // user's cache and the program's folder, nothing of the server's.
+    // user's cache and the entries of the program's folder, nothing of the server's.
     QStringList CommonSwitches(const QString& AUser, const QString& ARunFolder) const {
         return {QStringLiteral("-host"),
                 QStringLiteral("127.0.0.1:8123"),
@@ -71,7 +71,9 @@ protected:
                 QStringLiteral("-allow-fs-read"),
                 RunnerCache(AUser),
                 QStringLiteral("-allow-fs-read"),
-                QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/*"),
+                QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/quorvane.command"),
+                QStringLiteral("-allow-fs-read"),
+                QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/runs/*"),
                 QStringLiteral("-allow-fs-read"),
                 QStringLiteral("/srv/share dir/*"),
                 QStringLiteral("-allow-fs-read"),
@@ -212,9 +214,9 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     QString result, meta;
     RootSession()->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
     const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
-    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 3);
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 4);
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 2);
-    EXPECT_EQ(argv.value(argv.size() - 2), RunnerCache(QStringLiteral("root")));
+    EXPECT_EQ(argv.value(argv.size() - 2), RunnerCache(QStringLiteral("root"))) << argv.join(u' ').toStdString();
     EXPECT_EQ(argv.last(), QStringLiteral("--max-old-space-size=1024")) << "the default heap of a runner";
 }
 

@@ -54,7 +54,7 @@ TEST(TlsScanE2ETest, TestsslFindsOnlyTls12And13WithForwardSecrecyAndNoKnownAttac
     const QJsonArray findings = QJsonDocument::fromJson(ReadFile(json), &error).array();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << '\n' << output;
     std::map<QString, QString> found;
-    for (const QJsonValue& finding : findings) {
+    for (const auto& finding : findings) {
         const QString id = finding[QStringLiteral("id")].toString();
         const QString severity = finding[QStringLiteral("severity")].toString();
         found[id] = finding[QStringLiteral("finding")].toString();

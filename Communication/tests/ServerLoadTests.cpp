@@ -17,6 +17,10 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         TTestServerConnection::AcceptLogin(QString(), QString());
+        // Its clients all come from one address and connect at once, before any has logged in:
+        // the caps of connections not yet logged in are not what this load is about.
+        Server->SetMaxPreLoginConnectionsPerPeer(256);
+        Server->SetMaxPreLoginConnections(512);
         Server->Start();
     }
 };

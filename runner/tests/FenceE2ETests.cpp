@@ -640,7 +640,7 @@ TEST_F(FenceE2ETest, AnAppRunsNoNativeCodeAndReachesNoUnixSocket) {
 // app reads none of them, nor lists the folder, while the definitions and folders beside them
 // stay readable, the run answers and its runner writes its own lines into the log.
 TEST_F(FenceE2ETest, AnAppReadsNoRunnerLogOfTheProgramFolder) {
-    const QString folder = ProgramFolder();
+    const QString& folder = ProgramFolder();
     const QStringList definitions = QDir(folder).entryList({QStringLiteral("*.def")}, QDir::Files);
     ASSERT_FALSE(definitions.isEmpty()) << folder.toStdString();
     // A log of another run in each form the log takes: the shared one, a session's, a moved-aside

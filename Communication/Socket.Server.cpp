@@ -833,9 +833,7 @@ void TSocketServer::CloseLateLogins() {
             // A request in hand (a login, say) answers first; its round looks at the grace after.
             if (!context->PreLogin.load() || context->Answering.load() || now < context->Accepted + grace)
                 continue;
-            UncountBeforeLogin(*context);
-            context->Conn->Abort();
-            context->Wake.Signal();
+            DropBeforeLogin(*context);
             closed << context->PeerKey;
         }
     }
@@ -843,7 +841,7 @@ void TSocketServer::CloseLateLogins() {
         Log()->Log(Format("[%s] connection closed: no login within %d ms", peer, int32_t(grace.count())));
 }
 
-bool TSocketServer::AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted) {
+void TSocketServer::AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted) {
     const int32_t mostPerPeer = MaxPreLoginConnectionsPerPeer();
     const int32_t most = MaxPreLoginConnections();
     const int32_t mine = fPeerPreLoginConnections.value(peer);
@@ -851,9 +849,9 @@ bool TSocketServer::AdmitBeforeLogin(const QString& peer, QString& refusal, QStr
         refusal = Format("[%s] connection refused: %d connections from this address have not logged in, the "
                          "most allowed",
                          peer, mostPerPeer);
-        return false;
+        return;
     }
-    if (most <= 0 || fPreLoginConnections < most) return true;
+    if (most <= 0 || fPreLoginConnections < most) return;
     // The address that holds the most gives up its oldest one that has no request in hand: a
     // newcomer from an address with fewer always gets in, so many addresses cannot shut out one.
     QString busiest;
@@ -866,16 +864,19 @@ bool TSocketServer::AdmitBeforeLogin(const QString& peer, QString& refusal, QStr
     if (held > mine)
         for (const auto& context : fContexts) {
             if (!context->PreLogin.load() || context->Answering.load() || context->PeerKey != busiest) continue;
-            UncountBeforeLogin(*context);
-            context->Conn->Abort();
-            context->Wake.Signal();
+            DropBeforeLogin(*context);
             evicted = Format("[%s] connection closed before its login: %d connections have not logged in, the most "
                              "allowed, and this address holds %d of them",
                              busiest, most, held);
-            return true;
+            return;
         }
     refusal = Format("[%s] connection refused: %d connections have not logged in, the most allowed", peer, most);
-    return false;
+}
+
+void TSocketServer::DropBeforeLogin(TServerConnectionContext& context) {
+    UncountBeforeLogin(context);
+    context.Conn->Abort();
+    context.Wake.Signal();
 }
 
 void TSocketServer::CountBeforeLogin(TServerConnectionContext& context) {
@@ -1278,7 +1279,7 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
         record->IncBytesSent(response.GetSize());
         connection.SetFrameLimits(record->LoggedInHere() ? TFrameLimits::AfterLogin()
                                                          : TFrameLimits::BeforeLogin());
-        if (NamedLogin(*record)) MarkLoggedIn(context);
+        if (context.PreLogin.load() && NamedLogin(*record)) MarkLoggedIn(context);
     }
     if (!validAfter) {
         connection.Disconnect(false);
@@ -1438,7 +1439,7 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
         exchange.Response.ContentText = QuotedText(RequestErrorText(e));
     }
     AnswerHTTP(exchange);
-    if (exchange.Hold && NamedLogin(*exchange.Hold.get())) MarkLoggedIn(context);
+    if (context.PreLogin.load() && exchange.Hold && NamedLogin(*exchange.Hold.get())) MarkLoggedIn(context);
     if (connection.Connected()) CloseIfGraceOver(context);
 }
 

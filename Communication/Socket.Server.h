@@ -259,12 +259,15 @@ private:
     void SweepLoop();
     void CloseLateLogins();
     // Under fContextsLock: whether a new connection from the peer may be served before its login,
-    // making room when the cap of all is reached; the refusal's log line otherwise. What the room
-    // cost goes to evicted, for the log.
-    bool AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted);
+    // making room when the cap of all is reached; the refusal's log line otherwise (empty when it
+    // may). What the room cost goes to evicted, for the log.
+    void AdmitBeforeLogin(const QString& peer, QString& refusal, QString& evicted);
     void CountBeforeLogin(TServerConnectionContext& context);
     // Under fContextsLock: the connection no longer counts as one before its login.
     void UncountBeforeLogin(TServerConnectionContext& context);
+    // Under fContextsLock: a connection of another thread, before its login, leaves the counts and
+    // is closed; its thread wakes to end it.
+    void DropBeforeLogin(TServerConnectionContext& context);
     // The connection has logged in under a name: it leaves the counts before the login.
     void MarkLoggedIn(TServerConnectionContext& context);
     // A connection that is still before its login after its grace is closed; true when it was.

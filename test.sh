@@ -10,7 +10,7 @@ echo "(build/tsan), with clang-tidy over the sources beside them, and each fuzz 
 echo "A first run builds all three; later runs build only what changed."
 STARTED=$(date +%s)
 # Each step says when it ends, counted from the start.
-step() { echo "test.sh: $1 done at $(( $(date +%s) - STARTED )) s"; }
+step() { echo "test.sh: $1 done at $(( $(date +%s) - STARTED )) s; $(df -h --output=avail . | tail -1 | tr -d ' ') free on disk"; }
 ./scripts/install-deps
 step "install-deps"
 # The release build as ./run.sh configures it (tests off, benchmarks on) must configure as well.

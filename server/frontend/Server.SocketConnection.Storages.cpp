@@ -97,10 +97,16 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         return;
     }
     case RequestID::StorageBackupDB:
-    case RequestID::StorageBackupFile:
-        IDText(params, SID);
-        Plain(params, QStringLiteral("PATH"));
-        throw EServerError(QStringLiteral("Storage backups are not supported by this server"));
+    case RequestID::StorageBackupFile: {
+        const QString storageID = IDText(params, SID);
+        const QString path = Plain(params, QStringLiteral("PATH"));
+        // The session checks the right first; a backup it did not make is no success.
+        const bool made = id == RequestID::StorageBackupDB ? session->StorageBackupDataStorage(storageID, path)
+                                                           : session->StorageBackupFileStorage(storageID, path);
+        if (!made)
+            throw EServerError(QStringLiteral("Storage backups are not supported by this server"));
+        return;
+    }
     case RequestID::StorageTestDB:
     case RequestID::StorageTestFile: {
         const QString storageID = IDText(params, SID);

@@ -619,13 +619,17 @@ TEST_F(ClassRequestTest, StorageRequestsCheckTheirParametersAndRefuseWhatTheyCan
             withoutNameAndHost.push_back(entry);
     EXPECT_EQ(Send(*alice, QStringLiteral("/storage/add"), withoutNameAndHost).Error(),
               QStringLiteral("Mandatory parameter NAME is missing"));
+    // A backup asks for the right to manage storages before anything else: a caller without it
+    // learns nothing of what the server can do.
+    const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
     for (const char* path : {"/storage/backup/db", "/storage/backup/file"}) {
         SCOPED_TRACE(path);
         const QString target = Folders.Path(QStringLiteral("backup"));
-        EXPECT_TRUE(Send(*alice, QLatin1String(path),
-                         {{"ID", QString::fromUtf16(SSystemStorageID)}, {"PATH", target}})
-                        .Error()
-                        .contains(QStringLiteral("not supported")));
+        const TDispatchClient::TParams params{{"ID", QString::fromUtf16(SSystemStorageID)}, {"PATH", target}};
+        const QString refused = Send(*bob, QLatin1String(path), params).Error();
+        EXPECT_FALSE(refused.isEmpty());
+        EXPECT_FALSE(refused.contains(QStringLiteral("not supported"))) << refused.toStdString();
+        EXPECT_TRUE(Send(*alice, QLatin1String(path), params).Error().contains(QStringLiteral("not supported")));
         EXPECT_FALSE(QFileInfo::exists(target));
     }
 }

@@ -125,7 +125,9 @@ set(viewers
   "qrp|quorvane.viewer.fr|20480"
   "dxf|quorvane.viewer.cad|51200" "dwg|quorvane.viewer.cad|51200"
   "txt|quorvane.viewer.doc|2048" "xml|quorvane.viewer.doc|5120" "json|quorvane.viewer.doc|5120"
-  "svg|quorvane.viewer.doc|5120")
+  "svg|quorvane.viewer.doc|5120"
+  # Added later: a row's id follows its place in this list, so new types go at its end.
+  "wmf|quorvane.viewer.image|20480" "emf|quorvane.viewer.image|20480")
 set(iconIDs "000000000000000000000000003")
 set(viewerIDs "000000000000000000000000004")
 

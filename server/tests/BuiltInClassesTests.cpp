@@ -254,7 +254,8 @@ TEST_F(BuiltInClassesTest, TheSetUpShipsIconsViewersCodeListsAndARootWhoIsADevel
         {"png", "quorvane.viewer.image"}, {"jpeg", "quorvane.viewer.image"}, {"pdf", "quorvane.viewer.pdf"},
         {"html", "quorvane.viewer.ie"},   {"htm", "quorvane.viewer.ie"},     {"docx", "quorvane.viewer.oo"},
         {"ods", "quorvane.viewer.oo"},    {"qrp", "quorvane.viewer.fr"},     {"dxf", "quorvane.viewer.cad"},
-        {"dwg", "quorvane.viewer.cad"},   {"txt", "quorvane.viewer.doc"}};
+        {"dwg", "quorvane.viewer.cad"},   {"txt", "quorvane.viewer.doc"},    {"wmf", "quorvane.viewer.image"},
+        {"emf", "quorvane.viewer.image"}};
     for (const auto& viewer : viewers) {
         SCOPED_TRACE(viewer.type);
         const QStringList rows = Rows(QStringLiteral("select LIB, FILELIMIT from SYS$VIEWER where TYP = '%1'")

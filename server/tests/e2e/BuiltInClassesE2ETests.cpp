@@ -45,6 +45,56 @@ protected:
         TServerTest::SetUp();
     }
 
+    // The document class MEMO below SYS$DATA on the system storage, and one memo with one file,
+    // checked in as its first version.
+    void AddMemo(THttpClient& AHttp) {
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", QStringLiteral("MEMO")), std::pair("BASE", QStringLiteral("SYS$DATA")),
+              std::pair("LABEL", QStringLiteral("Memos")), std::pair("JSNAME", QStringLiteral("memo")),
+              std::pair("DESCRIPTION", QString())})
+            attributes.Add(QLatin1String(name), TVariant(value));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(512));
+        const THttpAnswer madeClass = AHttp.Post(
+            "/dataclass/add",
+            Form({{"ID", SMemoClassID},
+                  {"fields", attributes.ToString()},
+                  {"definition", ClassDefinition(QStringLiteral("MEMO"),
+                                                 Field(0, QStringLiteral("TITLE"), "VarString", 100))}}));
+        ASSERT_EQ(madeClass.Status, 200) << madeClass.Body.toStdString();
+        const THttpAnswer attached =
+            AHttp.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("MEMO")},
+                                                    {"STORAGE", QStringLiteral("SYSTEM")},
+                                                    {"CREATESCH", QStringLiteral("true")},
+                                                    {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+        const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
+        files
+            ->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("memo.txt"),
+                      QString(), QString(), 0, 0, QString(), 0, 1, QString(), QString(), {}, QString(),
+                      QString())
+            ->data = QString::fromLatin1(QByteArray("dear reader").toBase64());
+        const THttpAnswer document =
+            AHttp.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
+                                             {"ID", SMemoID},
+                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})},
+                                             {"files", files->ToString()}}));
+        ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
+    }
+    // The memo's versions as "major.minor", sorted.
+    static QStringList Versions(TDispatchClient& AClient) {
+        const TRef<TParameters> versions = AClient.Call(QStringLiteral("/document/versions"),
+                                                        {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        EXPECT_TRUE(Succeeded(*versions)) << ErrorOf(*versions).toStdString();
+        QStringList numbers;
+        TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            numbers << QStringLiteral("%1.%2")
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
+        numbers.sort();
+        return numbers;
+    }
     // Everything a client of a fresh system relies on, from outside, over both protocols.
     void ExpectWorkingSystem(TServerProcess& AServer) {
         const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
@@ -149,39 +199,7 @@ protected:
 
         // A document class below SYS$DATA: a document added, checked out and in twice, with its
         // three versions in the record root's version table.
-        TParameters attributes;
-        for (const auto& [name, value] :
-             {std::pair("NAME", QStringLiteral("MEMO")), std::pair("BASE", QStringLiteral("SYS$DATA")),
-              std::pair("LABEL", QStringLiteral("Memos")), std::pair("JSNAME", QStringLiteral("memo")),
-              std::pair("DESCRIPTION", QString())})
-            attributes.Add(QLatin1String(name), TVariant(value));
-        attributes.Add(QStringLiteral("FLAGS"), TVariant(512));
-        const THttpAnswer madeClass = http.Post(
-            "/dataclass/add",
-            Form({{"ID", SMemoClassID},
-                  {"fields", attributes.ToString()},
-                  {"definition", ClassDefinition(QStringLiteral("MEMO"),
-                                                 Field(0, QStringLiteral("TITLE"), "VarString", 100))}}));
-        ASSERT_EQ(madeClass.Status, 200) << madeClass.Body.toStdString();
-        const THttpAnswer attached =
-            http.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("MEMO")},
-                                                    {"STORAGE", QStringLiteral("SYSTEM")},
-                                                    {"CREATESCH", QStringLiteral("true")},
-                                                    {"ACTV", QStringLiteral("true")}}));
-        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
-        // Added with one file, checked in as its first version.
-        const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
-        files
-            ->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("memo.txt"),
-                      QString(), QString(), 0, 0, QString(), 0, 1, QString(), QString(), {}, QString(),
-                      QString())
-            ->data = QString::fromLatin1(QByteArray("dear reader").toBase64());
-        const THttpAnswer document =
-            http.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
-                                             {"ID", SMemoID},
-                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})},
-                                             {"files", files->ToString()}}));
-        ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
+        ASSERT_NO_FATAL_FAILURE(AddMemo(http));
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             const TRef<TParameters> out = root->Call(QStringLiteral("/document/checkout"),
@@ -256,6 +274,39 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     ASSERT_FALSE(HasFatalFailure());
     ExpectWorkingSystem(second);
     second.Stop();
+}
+
+// A check-out undone leaves no working version behind; a check-in of it is then refused as one of
+// a document not checked out, and the next check-out and check-in add one version.
+TEST_F(BuiltInClassesE2ETest, AnUndoneCheckOutLeavesNoVersionAndItsCheckInIsRefused) {
+    THttpClient http(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(AddMemo(http));
+    const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+    const auto checkOut = [&] {
+        const TRef<TParameters> out =
+            root->Call(QStringLiteral("/document/checkout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        EXPECT_TRUE(Succeeded(*out)) << ErrorOf(*out).toStdString();
+        return V2Str(out->Value(QStringLiteral("WVER")));
+    };
+    const QString undone = checkOut();
+    ASSERT_FALSE(undone.isEmpty());
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+    const TRef<TParameters> undo = root->Call(
+        QStringLiteral("/document/undocheckout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", undone}});
+    ASSERT_TRUE(Succeeded(*undo)) << ErrorOf(*undo).toStdString();
+    EXPECT_EQ(Versions(*root), QStringList{QStringLiteral("1.0")});
+
+    const THttpAnswer refused =
+        http.Post("/document/checkin", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", undone}}));
+    EXPECT_NE(refused.Status, 200);
+    EXPECT_TRUE(refused.Body.contains("Document was already checked-in.")) << refused.Body.toStdString();
+
+    const QString working = checkOut();
+    ASSERT_FALSE(working.isEmpty());
+    const THttpAnswer in =
+        http.Post("/document/checkin", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", working}}));
+    ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
 }
 
 TEST_F(BuiltInClassesE2ETest, ASystemSetUpBeforeGainsTheBuiltInRowsAtItsNextStartAndKeepsWhatUsersChanged) {

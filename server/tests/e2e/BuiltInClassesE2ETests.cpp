@@ -95,6 +95,14 @@ protected:
         numbers.sort();
         return numbers;
     }
+    // The version of that minor number in the version list the client read last.
+    static QString VersionOf(TDispatchClient& AClient, int32_t AMinor) {
+        TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            if (V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))) == AMinor)
+                return V2Str(table->GetValueByName(r, QStringLiteral("VER"))).trimmed();
+        return {};
+    }
     // Everything a client of a fresh system relies on, from outside, over both protocols.
     void ExpectWorkingSystem(TServerProcess& AServer) {
         const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
@@ -221,10 +229,7 @@ protected:
             numbers << QStringLiteral("%1.%2")
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
-        QString last;
-        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
-            if (V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))) == 2)
-                last = V2Str(table->GetValueByName(r, QStringLiteral("VER"))).trimmed();
+        const QString last = VersionOf(*root, 2);
         numbers.sort();
         EXPECT_EQ(numbers,
                   (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2")}));
@@ -307,6 +312,48 @@ TEST_F(BuiltInClassesE2ETest, AnUndoneCheckOutLeavesNoVersionAndItsCheckInIsRefu
         http.Post("/document/checkin", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", working}}));
     ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
     EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+}
+
+// -export of the whole system and -import of its folder into an empty one: the DDL files of the
+// drivers go along, and the document comes back with its versions and its file.
+TEST_F(BuiltInClassesE2ETest, AWholeSystemsExportImportsIntoAnEmptyOneWithItsDocuments) {
+    THttpClient http(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(AddMemo(http));
+    {
+        const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+        const TRef<TParameters> out =
+            root->Call(QStringLiteral("/document/checkout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        ASSERT_TRUE(Succeeded(*out)) << ErrorOf(*out).toStdString();
+        const THttpAnswer in = http.Post(
+            "/document/checkin",
+            Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", V2Str(out->Value(QStringLiteral("WVER")))}}));
+        ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
+    }
+    Server->Stop();
+    QTemporaryDir folder;
+    const QString dir = folder.path() + QStringLiteral("/export");
+    const TToolResult exported = Server->Run({QStringLiteral("-export"), dir});
+    ASSERT_TRUE(exported.Succeeded()) << exported.Output.toStdString();
+    for (const char* ddl : {"firebird.sql", "mysql.sql"})
+        EXPECT_TRUE(QFileInfo::exists(dir + u'/' + QLatin1String(ddl))) << ddl;
+
+    TServerProcess second(TSetUp::None);
+    const TToolResult imported = second.Run({QStringLiteral("-import"), dir});
+    EXPECT_TRUE(imported.Output.contains("Initializing Database Done.")) << imported.Output.toStdString();
+    EXPECT_FALSE(imported.Output.contains("with errors")) << imported.Output.toStdString();
+    const TToolResult password = second.Run({QStringLiteral("-initdatabase"), QStringLiteral("-passwordstdin")},
+                                            second.RootPassword.toUtf8() + '\n');
+    ASSERT_TRUE(password.Succeeded()) << password.Output.toStdString();
+    second.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(second, QStringLiteral("root"), second.RootPassword);
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+    // The file went along into the checked-in version.
+    const QString last = VersionOf(*root, 1);
+    ASSERT_TRUE(
+        Succeeded(*root->Call(QStringLiteral("/document/files"), {{"CLS", QStringLiteral("MEMO")}, {"VER", last}})));
+    EXPECT_EQ(Column(*root, "NAME"), QStringList{QStringLiteral("memo.txt")});
+    second.Stop();
 }
 
 TEST_F(BuiltInClassesE2ETest, ASystemSetUpBeforeGainsTheBuiltInRowsAtItsNextStartAndKeepsWhatUsersChanged) {

@@ -1,8 +1,8 @@
 // What a client finds on a system that the program set up and nothing else: every built-in class in
 // the class list with the rows it ships, root a developer, apps run under their right, saved
 // searches, documents of a class below SYS$DATA with their versions; the same on a second system
-// imported from the first one's -exportsys; and a system set up before gaining at its next start
-// the built-in rows it lacks.
+// imported from the first one's -exportsys, and on one imported from a whole system's -export; a
+// check-out undone; and a system set up before gaining at its next start the built-in rows it lacks.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.FileTransfer.h"

@@ -152,15 +152,18 @@ public:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(fPort); }
     const QString& Password() const { return fPassword; }
     QString NewDatabase() { return QStringLiteral("QVE2E%1").arg(++fDatabases); }
-    // The statements run by the server's administrator over its socket; what they print.
+    // The client as the server's administrator, over its socket.
+    QStringList Client() const {
+        return {QStringLiteral("mariadb"), QStringLiteral("--defaults-file=") + fDir.path() + QStringLiteral("/my.cnf"),
+                QStringLiteral("-uroot")};
+    }
+    // The statements run by that client; what they print.
     TToolResult Sql(const QByteArray& AStatements) const {
         TToolOptions options;
         options.Input = AStatements;
         options.MergeErrors = true;
-        return RunTool(QStringLiteral("mariadb"),
-                       {QStringLiteral("--defaults-file=") + fDir.path() + QStringLiteral("/my.cnf"),
-                        QStringLiteral("-uroot"), QStringLiteral("-N")},
-                       options);
+        const QStringList client = Client();
+        return RunTool(client.front(), client.mid(1) << QStringLiteral("-N"), options);
     }
     ~TMariaDB() {
         RunTool(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), {QStringLiteral("stop"), fDir.path()});

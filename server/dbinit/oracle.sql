@@ -1,9 +1,10 @@
 SET TERM ^ ;
--- Inside PL/SQL a column hides a parameter of the same name, so every parameter in a statement is
--- named with its procedure. The driver passes the parameters by position, in the order below.
 CREATE OR REPLACE PROCEDURE AUTHENTICATE_GRANTEE (NAME IN VARCHAR2, PWD IN VARCHAR2,
   AUTHENTICATED OUT NUMBER)
 AS
+  -- Inside PL/SQL a column hides a parameter of the same name, so every parameter in a statement
+  -- is named with its procedure. The driver passes the parameters by position, in this order.
+  -- (Comments stand inside the blocks: each statement goes to the server as it is.)
   FOUND NUMBER;
 BEGIN
   SELECT COUNT(*) INTO FOUND FROM SYS$GRANTEE G
@@ -34,10 +35,10 @@ SELECT R.ID, M.GRANTEE FROM SYS$GRANTEE_RIGHTS R
 INNER JOIN SYS$GRANTEE_RELATION M ON M.GRANTEE_PARENT = R.GRANTEE
 ^
 
--- DECODE(A, B, 0, 1) = 1 where two values differ, a null and a value included.
 CREATE OR REPLACE PROCEDURE CHECKOUT (ID IN CHAR, WVER IN CHAR, WVERC IN CHAR, WVERD IN DATE,
   VER IN CHAR, STATUS OUT NUMBER)
 AS
+  -- DECODE(A, B, 0, 1) = 1 where two values differ, a null and a value included.
   CURRENT_STATUS NUMBER;
   CURRENT_VER CHAR(32);
   CURRENT_WVER CHAR(32);

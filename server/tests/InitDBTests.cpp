@@ -184,6 +184,24 @@ TEST(DDLFileTest, EveryDriversSetUpFileMakesTheObjectsTheServerUses) {
     }
 }
 
+// The Oracle file is sent a statement at a time, as the client library takes one: a block of
+// PL/SQL ends with its own "END;", a plain statement with no semicolon at all.
+TEST(DDLFileTest, TheOracleFilesStatementsEndAsItsClientLibraryTakesThem) {
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_DBINIT_DIR "/oracle.sql"))).split(u'\n');
+    bool missing = true;
+    const QStringList statements = SplitDDLText(lines, QStringLiteral("h"), QStringLiteral("s"), missing);
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& statement : statements) {
+        const QString text = statement.trimmed();
+        SCOPED_TRACE(text.left(60).toStdString());
+        if (text.contains(QLatin1String("PROCEDURE")))
+            EXPECT_TRUE(text.endsWith(QLatin1String("END;")));
+        else
+            EXPECT_FALSE(text.contains(u';'));
+    }
+}
+
 TEST(DDLFileTest, SystemTableKeys) {
     const struct {
         const char* table;

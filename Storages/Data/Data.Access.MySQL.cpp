@@ -24,10 +24,18 @@ bool IsLost(unsigned code) {
     throw EDAError(QString::fromUtf8(mysql_stmt_error(statement)), int64_t(code), IsLost(code));
 }
 
+// The library's global state is set up once, before the first connection of any thread, and given
+// back when the driver is unloaded: a program that unloads its drivers keeps none of it.
+struct TLibrary {
+    bool Initialised = mysql_library_init(0, nullptr, nullptr) == 0;
+    ~TLibrary() {
+        if (Initialised) mysql_library_end();
+    }
+};
+
 void InitLibrary() {
-    // The library's global state is set up once, before the first connection of any thread.
-    static const bool initialised = mysql_library_init(0, nullptr, nullptr) == 0;
-    if (!initialised) throw EDAError(QStringLiteral("The MySQL client library could not be initialised"));
+    static const TLibrary library;
+    if (!library.Initialised) throw EDAError(QStringLiteral("The MySQL client library could not be initialised"));
 }
 
 TDADataType DataTypeOf(const MYSQL_FIELD& f) {

@@ -146,22 +146,28 @@ int InitDatabase(const QString& AInstance, const TSwitches& ASwitches) {
         }
     }
     TYRServer server(AInstance);
-    if (!server.InitDB(QStringLiteral("dbinit"), false)) return 1;
     const QString root = QString::fromLatin1(RootUserName);
     QString file;
-    if (password.isEmpty()) file = NewPasswordFile(AInstance, password);
-    switch (server.SetUserPassword(root, password, true)) {
-    case TYRServer::TPasswordSet::Stored:
-        if (!file.isEmpty())
-            Print(QStringLiteral("The password of the administrator %1 is in %2").arg(root, file));
-        return 0;
-    case TYRServer::TPasswordSet::Kept:
-        if (!file.isEmpty()) QFile::remove(file);
-        Print(QStringLiteral("The administrator %1 keeps the password it has.").arg(root));
-        return 0;
-    case TYRServer::TPasswordSet::Failed:
-        break;
-    }
+    // Before the run's closing line: the run logs in with the password it is given back.
+    const bool done = server.InitDB(QStringLiteral("dbinit"), false, [&]() -> std::optional<QString> {
+        if (password.isEmpty()) file = NewPasswordFile(AInstance, password);
+        switch (server.SetUserPassword(root, password, true)) {
+        case TYRServer::TPasswordSet::Stored:
+            if (!file.isEmpty())
+                Print(QStringLiteral("The password of the administrator %1 is in %2").arg(root, file));
+            return password;
+        case TYRServer::TPasswordSet::Kept:
+            if (!file.isEmpty()) QFile::remove(file);
+            file.clear();
+            Print(QStringLiteral("The administrator %1 keeps the password it has.").arg(root));
+            return QString();
+        case TYRServer::TPasswordSet::Failed:
+            break;
+        }
+        return std::nullopt;
+    });
+    if (done) return 0;
+    // A password of a set-up that failed opens nothing.
     if (!file.isEmpty()) QFile::remove(file);
     return 1;
 }

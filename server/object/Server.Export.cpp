@@ -261,7 +261,8 @@ void TDatabaseExport::Run() {
 
 void TDatabaseExport::CopyDDLFiles() {
     const QString setup = Environment().fAppDir + QStringLiteral("dbinit/");
-    for (const QString& name : {QStringLiteral("firebird.sql"), QStringLiteral("oracle.sql")}) {
+    for (const QString& name :
+         {QStringLiteral("firebird.sql"), QStringLiteral("mysql.sql"), QStringLiteral("oracle.sql")}) {
         if (QFileInfo::exists(setup + name))
             CopyOver(setup + name, fDir + name, true);
         else

@@ -5,6 +5,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.Security.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 #include "server/object/Server.h"
@@ -72,6 +73,13 @@ TRef<IParameters> RowValues(IData* AData, int32_t ARow) {
         if (!value.IsEmpty()) values->Add(fields[f], value);
     }
     return values;
+}
+
+// A name of a MariaDB database object, quoted.
+QString MyName(const QString& AName) {
+    QString quoted = AName;
+    quoted.replace(u'`', QStringLiteral("``"));
+    return u'`' + quoted + u'`';
 }
 
 } // namespace
@@ -158,7 +166,7 @@ TRef<IDataDriverTransaction> TSystemDatabaseSetup::DriverTransaction(bool ALogge
     return data->AcquireTransaction(ALogged ? Log() : nullptr);
 }
 
-void TSystemDatabaseSetup::Run(bool AOverwrite) {
+void TSystemDatabaseSetup::Run(bool AOverwrite, const std::function<std::optional<QString>()>& ARootPassword) {
     const TCmdLineSwitches switches = CmdLineSwitches();
     const bool debug = std::any_of(switches.begin(), switches.end(), [](const TCmdLineSwitch& s) {
         return s.Name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
@@ -191,6 +199,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
             InitSession(fServer);
             AddMissingBuiltIns();
         } else {
+            if (setup) fObjectsBefore = DatabaseObjects();
             _InitSysTables();
             _RunDDLs(fDir);
             _InitStorages();
@@ -204,8 +213,107 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
             _InitDataClassesTableConstraints();
         }
         _WriteCurrentVersion();
+        if (!fWithErrors && ARootPassword) {
+            // The password step reports its own failure.
+            const std::optional<QString> password = ARootPassword();
+            if (password)
+                _CheckRootLogin(*password);
+            else
+                fWithErrors = true;
+        }
     } catch (const Exception& e) {
         Failed(e.Message());
+    }
+    if (fWithErrors && fObjectsBefore) _UndoFreshSetUp();
+}
+
+void TSystemDatabaseSetup::_CheckRootLogin(const QString& APassword) {
+    const QString root = QString::fromLatin1(RootUserName);
+    Write(fOperation + QStringLiteral(" Administrator Login..."));
+    const QString refused =
+        Format(QStringLiteral("The administrator %s cannot log in to the system database"), root);
+    try {
+        // The caches of what the run wrote, as a start would load them.
+        InitSession(fServer);
+        fServer.fDataClasses->Init();
+        bool loggedIn = false;
+        if (!APassword.isEmpty()) {
+            const TRef<IServerSession> session = fServer.AcquireSession(1, root, {}, {});
+            const TScopeGuard release([&] { fServer.ReleaseSession(session.get()); });
+            const TDataArray user = session->GranteeLogin(QStringLiteral("localhost"), root, CryptPassword(APassword),
+                                                          QStringLiteral("console"), {}, QStringLiteral("console"));
+            loggedIn = !user.empty() && user.front() && user.front()->GetRecordsCount() > 0;
+        } else {
+            // An administrator who keeps the password of an earlier set-up: the login procedure
+            // must still accept the value the database keeps.
+            const TRef<IData> rows = DriverTransaction(false)->ExecuteSQL(
+                QStringLiteral("select PWD from SYS$GRANTEE where NAME = :NAME"),
+                ParametersFromArray({{QStringLiteral("NAME"), root}}).get());
+            if (rows && rows->GetRecordsCount() > 0) {
+                const TRef<TParameters> params(new TParameters());
+                params->Add(QStringLiteral("NAME"), TVariant(root), false);
+                params->Add(QStringLiteral("PWD"), TVariant(V2Str(rows->GetValue(0, 0))), QStringLiteral("secret"));
+                params->Add(QStringLiteral("AUTHENTICATED"), TVariant(int32_t(0)), QStringLiteral("out"));
+                fServer.GetSession()->AcquireTransaction()->ExecuteProcedure(
+                    {fServer.GetSystemStorage()}, QStringLiteral("AUTHENTICATE_GRANTEE"), params.get());
+                loggedIn = V2Int(params->Value(QStringLiteral("AUTHENTICATED")), 0) != 0;
+            }
+        }
+        if (!loggedIn) Failed(refused, QStringLiteral("The login was refused."));
+    } catch (const Exception& e) {
+        Failed(e.Message(), refused);
+    }
+}
+
+std::optional<QSet<QString>> TSystemDatabaseSetup::DatabaseObjects() {
+    const TRef<IServerDataStorage> data(
+        dynamic_cast<IServerDataStorage*>(fServer.GetSystemStorage()->GetDataStorage().get()));
+    if (!data || data->Kind().compare(QLatin1String("MySQL"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const TRef<IData> rows = DriverTransaction(false)->ExecuteSQL(
+        QStringLiteral("select concat(TABLE_TYPE, ' ', TABLE_NAME) from information_schema.TABLES "
+                       "where TABLE_SCHEMA = database() union all "
+                       "select concat(ROUTINE_TYPE, ' ', ROUTINE_NAME) from information_schema.ROUTINES "
+                       "where ROUTINE_SCHEMA = database()"),
+        nullptr);
+    QSet<QString> objects;
+    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+        objects.insert(V2Str(rows->GetValue(r, 0)));
+    return objects;
+}
+
+void TSystemDatabaseSetup::_UndoFreshSetUp() {
+    // A database that had its system tables before is no fresh one: it keeps what it has.
+    if (fObjectsBefore->contains(QStringLiteral("BASE TABLE ") + SSysMeta)) return;
+    Write(QStringLiteral("Removing what the set-up made..."));
+    try {
+        const std::optional<QSet<QString>> now = DatabaseObjects();
+        if (!now) return;
+        QStringList views, routines, tables;
+        for (const QString& object : *now - *fObjectsBefore) {
+            const QString name = MyName(object.section(u' ', -1));
+            if (object.startsWith(QLatin1String("VIEW ")))
+                views << QStringLiteral("drop view ") + name;
+            else if (object.startsWith(QLatin1String("PROCEDURE ")) || object.startsWith(QLatin1String("FUNCTION ")))
+                routines << QStringLiteral("drop ") + object.section(u' ', 0, 0).toLower() + u' ' + name;
+            else
+                tables << QStringLiteral("drop table ") + name;
+        }
+        // One connection for all: the foreign keys between the tables are off on it meanwhile.
+        const TRef<IDataDriverTransaction> transaction = DriverTransaction(true);
+        for (const QString& statement : views + routines)
+            transaction->ExecuteDDL(statement, nullptr);
+        transaction->ExecuteDDL(QStringLiteral("set foreign_key_checks = 0"), nullptr);
+        const TScopeGuard checks([&] {
+            try {
+                transaction->ExecuteDDL(QStringLiteral("set foreign_key_checks = 1"), nullptr);
+            } catch (const Exception&) {
+                // The failure that brought us here is the one to report.
+            }
+        });
+        for (const QString& statement : tables)
+            transaction->ExecuteDDL(statement, nullptr);
+    } catch (const Exception& e) {
+        LogFailure(e.Message(), QStringLiteral("The set-up's tables could not all be removed"));
     }
 }
 
@@ -592,7 +700,7 @@ void TSystemDatabaseSetup::PrepareDataClasses() {
         fSortedClasses.push_back(sorted[i]);
 }
 
-void TSystemDatabaseSetup::ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors) {
+void TSystemDatabaseSetup::ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds) {
     for (const TRef<IDataClass>& dataClass : fSortedClasses) {
         const QString name = dataClass->GetName();
         if (name.startsWith(QLatin1String("SYS$"))) continue;
@@ -603,24 +711,24 @@ void TSystemDatabaseSetup::ForEachDataClass(const QString& ASuffix, TSchemaKinds
                 transaction->Schema(fServer.GetSystemStorage().get(), dataClass.get());
             schema->Difference(schema->Verify().get(), AKinds, false)->Write();
         } catch (const Exception& e) {
-            if (ASetsErrors) fWithErrors = true;
-            LogFailure(e.Message());
+            // A class without its table, key or constraint is a set-up that failed.
+            Failed(e.Message());
         }
     }
 }
 
 void TSystemDatabaseSetup::_InitDataClassesTables() {
     PrepareDataClasses();
-    ForEachDataClass(QStringLiteral("(with no constraints)..."), SetOf<TSchemaKinds>({sdkTable}), true);
+    ForEachDataClass(QStringLiteral("(with no constraints)..."), SetOf<TSchemaKinds>({sdkTable}));
 }
 
 void TSystemDatabaseSetup::_InitDataClassesTableKeys() {
     ForEachDataClass(QStringLiteral(" Keys/Indices..."),
-                     SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}), false);
+                     SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}));
 }
 
 void TSystemDatabaseSetup::_InitDataClassesTableConstraints() {
-    ForEachDataClass(QStringLiteral(" Constraints..."), SetOf<TSchemaKinds>({sdkForeignKeys}), false);
+    ForEachDataClass(QStringLiteral(" Constraints..."), SetOf<TSchemaKinds>({sdkForeignKeys}));
 }
 
 void TSystemDatabaseSetup::_LoadDataClassesData(const QString& AFolder, bool AOverwrite) {
@@ -995,7 +1103,7 @@ void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QStrin
         fTransaction->Commit();
     } catch (const Exception& e) {
         fTransaction->Rollback();
-        LogFailure(e.Message());
+        Failed(e.Message(), Format(QStringLiteral("The rows of %s are not loaded"), ATable));
     }
 }
 
@@ -1044,9 +1152,9 @@ void TSystemDatabaseSetup::InitSession(TYRServer& AServer, TDriverOpen AOpen) {
     AServer.fSystemStorage = AServer.fStorages->AddSystemStorage(AOpen);
 }
 
-bool TYRServer::InitDB(const QString& ADir, bool AOverwrite) {
+bool TYRServer::InitDB(const QString& ADir, bool AOverwrite, const TRootPassword& ARootPassword) {
     TSystemDatabaseSetup setup(*this, ADir);
-    setup.Run(AOverwrite);
+    setup.Run(AOverwrite, ARootPassword);
     return !setup.WithErrors();
 }
 

@@ -14,11 +14,13 @@
 #include "server/storage/Server.Interfaces.h"
 #include "server/storage/Server.Storage.DataDriver.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TYRServer;
@@ -37,8 +39,9 @@ class TSystemDatabaseSetup {
 public:
     TSystemDatabaseSetup(TYRServer& AServer, const QString& ADir);
 
-    // The whole run; failures are logged and end in "... Database Done (with errors).".
-    void Run(bool AOverwrite);
+    // The whole run; failures are logged and end in "... Database Done (with errors).". A run
+    // without errors so far ends with ARootPassword and the administrator's login.
+    void Run(bool AOverwrite, const std::function<std::optional<QString>()>& ARootPassword = {});
     bool WithErrors() const { return fWithErrors; }
     const QString& ImportDir() const { return fDir; }
 
@@ -49,6 +52,9 @@ public:
     QStringList _getDDLs(const QString& AFilePath);
     void _RunDDLs(const QString& AFolder);
     void _WriteCurrentVersion();
+    // The administrator logs in once on the system database: with APassword as a client would,
+    // or, without one, through the login procedure with the value the database keeps.
+    void _CheckRootLogin(const QString& APassword);
     void _InitSysTables();
     void _InitSysTableKeys();
     void _InitSysTableConstraints();
@@ -110,6 +116,14 @@ private:
     TRef<ITransaction> fTransaction;
     TRef<IData> fDependencies;
     std::vector<TRef<IDataClass>> fSortedClasses;
+    // The tables, views and routines of the system database before a fresh set-up, where the
+    // driver can list them: what a failed set-up removes is what it made.
+    std::optional<QSet<QString>> fObjectsBefore;
+    // The objects of the database, by kind and name ("TABLE SYS$META"); none where the driver's
+    // kind cannot list them.
+    std::optional<QSet<QString>> DatabaseObjects();
+    // A fresh set-up that failed takes away what it made, so that the next run sets up anew.
+    void _UndoFreshSetUp();
 
     void Write(const QString& ALine) const;
     void LogFailure(const QString& AText, const QString& ADescription = QString()) const;
@@ -151,7 +165,7 @@ private:
     // The storage list and the cache read, the dependencies and the class order.
     void PrepareDataClasses();
     // One schema pass over the sorted classes that are no system classes.
-    void ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors);
+    void ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds);
     TRef<IQuery> TableQuery(const QString& ATable) const;
     // The layouts of the system tables, from the root session's storage service.
     TRef<ISchema> SystemSchema(TSchemaKinds AKinds) const;

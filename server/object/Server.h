@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class IData;
@@ -180,8 +181,13 @@ private:                                                                        
     // Sets up the system database of a new installation from the set-up folder, or brings an
     // installed one up to the current version; on a server object that is never started. "dbinit"
     // is the program folder's own set-up folder; a relative folder lies in the program folder.
-    // False when the run ended with errors (they are logged).
-    bool InitDB(const QString& ADir, bool AOverwrite);
+    // False when the run ended with errors (they are logged). ARootPassword, when given, runs last
+    // on a run without errors, before its closing line: it stores the administrator's password and
+    // gives the one to log in with (empty: the one the database keeps; none: it failed). The run
+    // then logs in as the administrator once, so that a database nobody can log in to is never
+    // reported as set up.
+    using TRootPassword = std::function<std::optional<QString>()>;
+    bool InitDB(const QString& ADir, bool AOverwrite, const TRootPassword& ARootPassword = {});
     // Checks the grantee's current password and stores the new one; the outcome goes to the log
     // and the console only. True when the password changed.
     bool ChangeUserPassword(const QString& AUser, const QString& AOldPassword, const QString& ANewPassword);

@@ -225,6 +225,8 @@ TEST_F(ExportTest, AFullExportWritesSystemTablesThenClassesInOrderOwnerOnly) {
     EXPECT_EQ(ReadFile(ExportFile(QStringLiteral("firebird.sql"))),
               ReadFile(Folders.AppDir + QStringLiteral("dbinit/firebird.sql")));
     EXPECT_TRUE(QFileInfo::exists(ExportFile(QStringLiteral("oracle.sql"))));
+    EXPECT_EQ(ReadFile(ExportFile(QStringLiteral("mysql.sql"))),
+              ReadFile(Folders.AppDir + QStringLiteral("dbinit/mysql.sql")));
 
     // The data file: the serializer's TData, the fields, rows r0, r1 and no element for a null.
     const QString item = QString::fromUtf8(ReadFile(ExportFile(QStringLiteral("ITEM.xml"))));

@@ -153,6 +153,55 @@ TEST(DDLFileTest, StatementsTerminatorsAndPlaceholders) {
     }
 }
 
+// The set-up file of every driver makes each object that the server calls or reads, with the
+// procedures' parameters in the order the server passes them (one driver passes them by position).
+TEST(DDLFileTest, EveryDriversSetUpFileMakesTheObjectsTheServerUses) {
+    const QStringList objects{QStringLiteral("AUTHENTICATE_GRANTEE NAME PWD AUTHENTICATED"),
+                              QStringLiteral("V_GRANTEE_MEMBER_OF MEMBER_OF ID NAME"),
+                              QStringLiteral("V_GRANTEE_MEMBERS GRANTEE_PARENT ID NAME"),
+                              QStringLiteral("V_RIGHTS ID GRANTEE"),
+                              QStringLiteral("CHECKOUT ID WVER WVERC WVERD VER"),
+                              QStringLiteral("CHECKIN ID VER VERC VERD MAJOR MINOR CMNT"),
+                              QStringLiteral("UNDOCHECKOUT ID WVER")};
+    for (const char* file : {"firebird.sql", "mysql.sql", "oracle.sql"}) {
+        SCOPED_TRACE(file);
+        const QString path = QStringLiteral(QUORVANE_DBINIT_DIR "/") + QLatin1String(file);
+        const QStringList lines = QString::fromUtf8(ReadFile(path)).split(u'\n');
+        bool missing = true;
+        const QStringList statements = SplitDDLText(lines, QStringLiteral("h"), QStringLiteral("s"), missing);
+        ASSERT_FALSE(missing);
+        // Each statement with its names alone: types, sizes, modes, brackets and commas dropped.
+        static const QRegularExpression noise(
+            QStringLiteral("\\b(IN|OUT|INOUT|RETURNS|VARCHAR2|VARCHAR|CHAR|INTEGER|NUMBER|TIMESTAMP|DATE)\\b|"
+                           "\\(\\d+\\)|[(),]"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList names;
+        for (const QString& statement : statements)
+            names << QString(statement).remove(noise).simplified();
+        for (const QString& object : objects)
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const QString& n) { return n.contains(object); }))
+                << object.toStdString();
+    }
+}
+
+// The Oracle file is sent a statement at a time, as the client library takes one: a block of
+// PL/SQL ends with its own "END;", a plain statement with no semicolon at all.
+TEST(DDLFileTest, TheOracleFilesStatementsEndAsItsClientLibraryTakesThem) {
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_DBINIT_DIR "/oracle.sql"))).split(u'\n');
+    bool missing = true;
+    const QStringList statements = SplitDDLText(lines, QStringLiteral("h"), QStringLiteral("s"), missing);
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& statement : statements) {
+        const QString text = statement.trimmed();
+        SCOPED_TRACE(text.left(60).toStdString());
+        if (text.contains(QLatin1String("PROCEDURE")))
+            EXPECT_TRUE(text.endsWith(QLatin1String("END;")));
+        else
+            EXPECT_FALSE(text.contains(u';'));
+    }
+}
+
 TEST(DDLFileTest, SystemTableKeys) {
     const struct {
         const char* table;

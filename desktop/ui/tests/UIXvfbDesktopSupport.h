@@ -120,6 +120,9 @@ protected:
     // The main window's part of the screen, as the gallery's picture in the style named.
     void SaveScreenShot(pid_t ADesktop, const QByteArray& AWindow, const QString& AName,
                         const QString& AStyle = QStringLiteral("light")) {
+        // The gallery shows the default set-up; a walk on a MariaDB system database, which may run
+        // beside that one, leaves its pictures alone.
+        if (qgetenv("QUORVANE_E2E_MARIADB") == "1") return;
         QTest::qWait(500);
         const QByteArray geometry =
             XDoTool(ADesktop, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(AWindow)});

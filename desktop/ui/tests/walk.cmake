@@ -64,6 +64,16 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/webe
       quorvane.charts quorvane.reports quorvane.clipboardfiles quorvane.serverapp)
     quorvane_server_data(${target} ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
+  # The guide's walk once more, in the light style, on a MariaDB system database (the server test
+  # support's QUORVANE_E2E_MARIADB run: a MariaDB server of the test's own).
+  target_compile_definitions(quorvane.ui.walk.e2e PRIVATE
+    QUORVANE_MARIADB_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/mariadb-server")
+  get_property(walk_environment GLOBAL PROPERTY QUORVANE_UI_TEST_ENV)
+  add_test(NAME MariaDB.ui.GuideWalkE2ETest.Light
+    COMMAND quorvane.ui.walk.e2e --gtest_filter=Styles/GuideWalkE2ETest.ANewUserWalksTheGuideFromTheDashboardToTheControlPanel/Light
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(MariaDB.ui.GuideWalkE2ETest.Light PROPERTIES LABELS "ui;e2e;db" TIMEOUT 600 PROCESSORS 2
+    ENVIRONMENT "${walk_environment};QUORVANE_E2E_MARIADB=1")
   # The IDE's case debugs on the fixed port 9222: it alone takes the port's lock, after the discovery.
   set(walk_lock "${CMAKE_CURRENT_BINARY_DIR}/quorvane.ui.walk.e2e_lock.cmake")
   file(WRITE "${walk_lock}" "foreach(test IN LISTS quorvane.ui.walk.e2e_TESTS)\n"

@@ -1,8 +1,8 @@
 // What a client finds on a system that the program set up and nothing else: every built-in class in
 // the class list with the rows it ships, root a developer, apps run under their right, saved
 // searches, documents of a class below SYS$DATA with their versions; the same on a second system
-// imported from the first one's -exportsys; and a system set up before gaining at its next start
-// the built-in rows it lacks.
+// imported from the first one's -exportsys, and on one imported from a whole system's -export; a
+// check-out undone; and a system set up before gaining at its next start the built-in rows it lacks.
 #include "server/tests/e2e/E2ESupport.h"
 
 #include "Common/Common.FileTransfer.h"
@@ -45,6 +45,64 @@ protected:
         TServerTest::SetUp();
     }
 
+    // The document class MEMO below SYS$DATA on the system storage, and one memo with one file,
+    // checked in as its first version.
+    void AddMemo(THttpClient& AHttp) {
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", QStringLiteral("MEMO")), std::pair("BASE", QStringLiteral("SYS$DATA")),
+              std::pair("LABEL", QStringLiteral("Memos")), std::pair("JSNAME", QStringLiteral("memo")),
+              std::pair("DESCRIPTION", QString())})
+            attributes.Add(QLatin1String(name), TVariant(value));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(512));
+        const THttpAnswer madeClass = AHttp.Post(
+            "/dataclass/add",
+            Form({{"ID", SMemoClassID},
+                  {"fields", attributes.ToString()},
+                  {"definition", ClassDefinition(QStringLiteral("MEMO"),
+                                                 Field(0, QStringLiteral("TITLE"), "VarString", 100))}}));
+        ASSERT_EQ(madeClass.Status, 200) << madeClass.Body.toStdString();
+        const THttpAnswer attached =
+            AHttp.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("MEMO")},
+                                                    {"STORAGE", QStringLiteral("SYSTEM")},
+                                                    {"CREATESCH", QStringLiteral("true")},
+                                                    {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+        const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
+        files
+            ->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("memo.txt"),
+                      QString(), QString(), 0, 0, QString(), 0, 1, QString(), QString(), {}, QString(),
+                      QString())
+            ->data = QString::fromLatin1(QByteArray("dear reader").toBase64());
+        const THttpAnswer document =
+            AHttp.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
+                                             {"ID", SMemoID},
+                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})},
+                                             {"files", files->ToString()}}));
+        ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
+    }
+    // The memo's versions as "major.minor", sorted.
+    static QStringList Versions(TDispatchClient& AClient) {
+        const TRef<TParameters> versions = AClient.Call(QStringLiteral("/document/versions"),
+                                                        {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        EXPECT_TRUE(Succeeded(*versions)) << ErrorOf(*versions).toStdString();
+        QStringList numbers;
+        TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            numbers << QStringLiteral("%1.%2")
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
+        numbers.sort();
+        return numbers;
+    }
+    // The version of that minor number in the version list the client read last.
+    static QString VersionOf(TDispatchClient& AClient, int32_t AMinor) {
+        TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            if (V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))) == AMinor)
+                return V2Str(table->GetValueByName(r, QStringLiteral("VER"))).trimmed();
+        return {};
+    }
     // Everything a client of a fresh system relies on, from outside, over both protocols.
     void ExpectWorkingSystem(TServerProcess& AServer) {
         const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
@@ -149,39 +207,7 @@ protected:
 
         // A document class below SYS$DATA: a document added, checked out and in twice, with its
         // three versions in the record root's version table.
-        TParameters attributes;
-        for (const auto& [name, value] :
-             {std::pair("NAME", QStringLiteral("MEMO")), std::pair("BASE", QStringLiteral("SYS$DATA")),
-              std::pair("LABEL", QStringLiteral("Memos")), std::pair("JSNAME", QStringLiteral("memo")),
-              std::pair("DESCRIPTION", QString())})
-            attributes.Add(QLatin1String(name), TVariant(value));
-        attributes.Add(QStringLiteral("FLAGS"), TVariant(512));
-        const THttpAnswer madeClass = http.Post(
-            "/dataclass/add",
-            Form({{"ID", SMemoClassID},
-                  {"fields", attributes.ToString()},
-                  {"definition", ClassDefinition(QStringLiteral("MEMO"),
-                                                 Field(0, QStringLiteral("TITLE"), "VarString", 100))}}));
-        ASSERT_EQ(madeClass.Status, 200) << madeClass.Body.toStdString();
-        const THttpAnswer attached =
-            http.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("MEMO")},
-                                                    {"STORAGE", QStringLiteral("SYSTEM")},
-                                                    {"CREATESCH", QStringLiteral("true")},
-                                                    {"ACTV", QStringLiteral("true")}}));
-        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
-        // Added with one file, checked in as its first version.
-        const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
-        files
-            ->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("memo.txt"),
-                      QString(), QString(), 0, 0, QString(), 0, 1, QString(), QString(), {}, QString(),
-                      QString())
-            ->data = QString::fromLatin1(QByteArray("dear reader").toBase64());
-        const THttpAnswer document =
-            http.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
-                                             {"ID", SMemoID},
-                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})},
-                                             {"files", files->ToString()}}));
-        ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
+        ASSERT_NO_FATAL_FAILURE(AddMemo(http));
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             const TRef<TParameters> out = root->Call(QStringLiteral("/document/checkout"),
@@ -203,10 +229,7 @@ protected:
             numbers << QStringLiteral("%1.%2")
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
-        QString last;
-        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
-            if (V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))) == 2)
-                last = V2Str(table->GetValueByName(r, QStringLiteral("VER"))).trimmed();
+        const QString last = VersionOf(*root, 2);
         numbers.sort();
         EXPECT_EQ(numbers,
                   (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2")}));
@@ -255,6 +278,81 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     second.Start();
     ASSERT_FALSE(HasFatalFailure());
     ExpectWorkingSystem(second);
+    second.Stop();
+}
+
+// A check-out undone leaves no working version behind; a check-in of it is then refused as one of
+// a document not checked out, and the next check-out and check-in add one version.
+TEST_F(BuiltInClassesE2ETest, AnUndoneCheckOutLeavesNoVersionAndItsCheckInIsRefused) {
+    THttpClient http(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(AddMemo(http));
+    const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+    const auto checkOut = [&] {
+        const TRef<TParameters> out =
+            root->Call(QStringLiteral("/document/checkout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        EXPECT_TRUE(Succeeded(*out)) << ErrorOf(*out).toStdString();
+        return V2Str(out->Value(QStringLiteral("WVER")));
+    };
+    const QString undone = checkOut();
+    ASSERT_FALSE(undone.isEmpty());
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+    const TRef<TParameters> undo = root->Call(
+        QStringLiteral("/document/undocheckout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", undone}});
+    ASSERT_TRUE(Succeeded(*undo)) << ErrorOf(*undo).toStdString();
+    EXPECT_EQ(Versions(*root), QStringList{QStringLiteral("1.0")});
+
+    const THttpAnswer refused =
+        http.Post("/document/checkin", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", undone}}));
+    EXPECT_NE(refused.Status, 200);
+    EXPECT_TRUE(refused.Body.contains("Document was already checked-in.")) << refused.Body.toStdString();
+
+    const QString working = checkOut();
+    ASSERT_FALSE(working.isEmpty());
+    const THttpAnswer in =
+        http.Post("/document/checkin", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", working}}));
+    ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+}
+
+// -export of the whole system and -import of its folder into an empty one: the DDL files of the
+// drivers go along, and the document comes back with its versions and its file.
+TEST_F(BuiltInClassesE2ETest, AWholeSystemsExportImportsIntoAnEmptyOneWithItsDocuments) {
+    THttpClient http(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(AddMemo(http));
+    {
+        const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+        const TRef<TParameters> out =
+            root->Call(QStringLiteral("/document/checkout"), {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        ASSERT_TRUE(Succeeded(*out)) << ErrorOf(*out).toStdString();
+        const THttpAnswer in = http.Post(
+            "/document/checkin",
+            Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", V2Str(out->Value(QStringLiteral("WVER")))}}));
+        ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
+    }
+    Server->Stop();
+    QTemporaryDir folder;
+    const QString dir = folder.path() + QStringLiteral("/export");
+    const TToolResult exported = Server->Run({QStringLiteral("-export"), dir});
+    ASSERT_TRUE(exported.Succeeded()) << exported.Output.toStdString();
+    for (const char* ddl : {"firebird.sql", "mysql.sql"})
+        EXPECT_TRUE(QFileInfo::exists(dir + u'/' + QLatin1String(ddl))) << ddl;
+
+    TServerProcess second(TSetUp::None);
+    const TToolResult imported = second.Run({QStringLiteral("-import"), dir});
+    EXPECT_TRUE(imported.Output.contains("Initializing Database Done.")) << imported.Output.toStdString();
+    EXPECT_FALSE(imported.Output.contains("with errors")) << imported.Output.toStdString();
+    const TToolResult password = second.Run({QStringLiteral("-initdatabase"), QStringLiteral("-passwordstdin")},
+                                            second.RootPassword.toUtf8() + '\n');
+    ASSERT_TRUE(password.Succeeded()) << password.Output.toStdString();
+    second.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(second, QStringLiteral("root"), second.RootPassword);
+    EXPECT_EQ(Versions(*root), (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1")}));
+    // The file went along into the checked-in version.
+    const QString last = VersionOf(*root, 1);
+    ASSERT_TRUE(
+        Succeeded(*root->Call(QStringLiteral("/document/files"), {{"CLS", QStringLiteral("MEMO")}, {"VER", last}})));
+    EXPECT_EQ(Column(*root, "NAME"), QStringList{QStringLiteral("memo.txt")});
     second.Stop();
 }
 

@@ -135,6 +135,59 @@ inline const QString& ProgramFolder() {
 // or that with the model's data classes and users imported (E2ESetUp.h).
 enum class TSetUp { None, System, Classes };
 
+#ifdef QUORVANE_MARIADB_SERVER_SCRIPT
+// With QUORVANE_E2E_MARIADB=1 in the environment every server's system database is a database of
+// its own on one MariaDB server that the test program starts on a free loopback port (through the
+// repository's script) and stops at its end; each home is then configured and set up by the
+// program's own -configure and -initdatabase (or -import), as a user would.
+class TMariaDB {
+public:
+    static TMariaDB* Instance() {
+        static const bool wanted = qgetenv("QUORVANE_E2E_MARIADB") == "1";
+        if (!wanted) return nullptr;
+        static TMariaDB server;
+        return &server;
+    }
+    bool Ready() const { return fReady; }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(fPort); }
+    const QString& Password() const { return fPassword; }
+    QString NewDatabase() { return QStringLiteral("QVE2E%1").arg(++fDatabases); }
+    // The client as the server's administrator, over its socket.
+    QStringList Client() const {
+        return {QStringLiteral("mariadb"), QStringLiteral("--defaults-file=") + fDir.path() + QStringLiteral("/my.cnf"),
+                QStringLiteral("-uroot")};
+    }
+    // The statements run by that client; what they print.
+    TToolResult Sql(const QByteArray& AStatements) const {
+        TToolOptions options;
+        options.Input = AStatements;
+        options.MergeErrors = true;
+        const QStringList client = Client();
+        return RunTool(client.front(), client.mid(1) << QStringLiteral("-N"), options);
+    }
+    ~TMariaDB() {
+        RunTool(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), {QStringLiteral("stop"), fDir.path()});
+    }
+
+private:
+    TMariaDB() : fPort(FreeLoopbackPort()), fPassword(QStringLiteral("Qv-e2e-%1").arg(getpid())) {
+        TToolOptions options;
+        options.MergeErrors = true;
+        options.TimeoutMs = 120000;
+        options.Environment = {{QStringLiteral("QV_MARIADB_PASSWORD"), fPassword}};
+        const TToolResult started = RunTool(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT),
+                                            {QStringLiteral("start"), fDir.path(), QString::number(fPort)}, options);
+        fReady = started.Succeeded();
+        if (!fReady) ADD_FAILURE() << "the MariaDB server did not start: " << started.Output.toStdString();
+    }
+    QTemporaryDir fDir;
+    uint16_t fPort;
+    QString fPassword;
+    int fDatabases = 0;
+    bool fReady = false;
+};
+#endif
+
 // One server: its home stays across restarts, the process comes and goes.
 class TServerProcess {
 public:
@@ -143,8 +196,18 @@ public:
     explicit TServerProcess(TSetUp ASetUp = TSetUp::System) {
         SocketPort = FreePort();
         HttpPort = FreePort();
+#ifdef QUORVANE_MARIADB_SERVER_SCRIPT
+        if (TMariaDB* maria = TMariaDB::Instance()) {
+            EXPECT_TRUE(maria->Ready());
+            fMariaDatabase = maria->NewDatabase();
+        }
+#endif
         WriteConfiguration();
-        if (ASetUp != TSetUp::None) {
+        if (!fMariaDatabase.isEmpty()) {
+            // No model to copy: the home's own database is set up.
+            if (ASetUp == TSetUp::System) InitDatabase();
+            if (ASetUp == TSetUp::Classes) ImportClasses();
+        } else if (ASetUp != TSetUp::None) {
             const QString& model = Model(ASetUp);
             for (const char* folder : {"/data", "/archive"}) {
                 if (!QFileInfo::exists(model + QLatin1String(folder))) continue;
@@ -315,6 +378,13 @@ public:
     uint16_t HttpPort = 0;
     pid_t Pid = 0;
     QString RootPassword = QStringLiteral("E2e-root-Pw-7431");
+    // The home's database on the MariaDB server (empty without one) and the account the server
+    // reaches it as; a new account rewrites the configuration.
+    const QString& MariaDatabase() const { return fMariaDatabase; }
+    void SetMariaUser(const QString& AUser) {
+        fMariaUser = AUser;
+        WriteConfiguration();
+    }
     // The system's name in the configuration, which the desktop shows as its first menu; set
     // before Start.
     void SetSystemName(const QString& AName) {
@@ -324,8 +394,25 @@ public:
 
 private:
     QString fSystemName = QStringLiteral("E2E");
+    // The home's system database on the MariaDB server, when the run uses one.
+    QString fMariaDatabase;
+    QString fMariaUser = QStringLiteral("qvtest");
     void WriteConfiguration() {
         QDir().mkpath(Home.path() + QStringLiteral("/config/Quorvane"));
+#ifdef QUORVANE_MARIADB_SERVER_SCRIPT
+        if (!fMariaDatabase.isEmpty()) {
+            TMariaDB* maria = TMariaDB::Instance();
+            const TToolResult configured =
+                Run({QStringLiteral("-configure"), QStringLiteral("-name"), fSystemName, QStringLiteral("-dbkind"),
+                     QStringLiteral("mysql"), QStringLiteral("-dbhost"), maria->Host(), QStringLiteral("-dbname"),
+                     fMariaDatabase, QStringLiteral("-dbuser"), fMariaUser, QStringLiteral("-passwordstdin"),
+                     QStringLiteral("-archive"), Home.path() + QStringLiteral("/archive"), QStringLiteral("-port"),
+                     QString::number(SocketPort), QStringLiteral("-httpport"), QString::number(HttpPort)},
+                    maria->Password().toUtf8() + '\n');
+            EXPECT_TRUE(configured.Succeeded()) << configured.Output.toStdString();
+            return;
+        }
+#endif
         TServerConfig config = TServerConfig::OnPort(SocketPort, Home.path() + QStringLiteral("/archive"));
         config.Name = fSystemName;
         config.HttpPort = HttpPort;

@@ -6,8 +6,10 @@
 #include <QRandomGenerator>
 
 #include <chrono>
-#include <mutex>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +21,16 @@ struct TState {
     // The HMAC of a checked pair and the time (of the clock) until which it counts.
     std::map<QByteArray, int64_t> Kept;
     int64_t NextPurge = 0;
+    // The pairs whose slow check runs now, each with its waiters' signal: a burst of logins of one
+    // pair checks it once, not once per login.
+    struct TCheck {
+        bool Done = false;
+        bool Passed = false;
+    };
+    std::map<QByteArray, std::shared_ptr<TCheck>> Running;
+    std::condition_variable CheckDone;
+    // Counts the Forget calls: a check that began before one is not kept.
+    uint64_t Generation = 0;
 
     TState() {
         Key.resize(32);
@@ -63,31 +75,62 @@ bool Verify(const QString& AName, const QString& APassword, const QString& AStor
             const std::function<bool()>& AVerify) {
     TState& state = State();
     const QByteArray mac = PairMac(state.Key, AName, APassword, AStored);
+    std::shared_ptr<TState::TCheck> check;
+    uint64_t generation = 0;
     {
-        const std::lock_guard lock(state.Lock);
-        const auto it = state.Kept.find(mac);
-        if (it != state.Kept.end()) {
-            if (it->second > state.Now()) return true;
-            state.Kept.erase(it);
+        std::unique_lock lock(state.Lock);
+        for (;;) {
+            const auto it = state.Kept.find(mac);
+            if (it != state.Kept.end()) {
+                if (it->second > state.Now()) return true;
+                state.Kept.erase(it);
+            }
+            const auto running = state.Running.find(mac);
+            if (running == state.Running.end()) break;
+            // The same pair is being checked: its outcome is this one's.
+            const std::shared_ptr<TState::TCheck> other = running->second;
+            state.CheckDone.wait(lock, [&] { return other->Done; });
+            if (!other->Passed) return false;
         }
+        check = std::make_shared<TState::TCheck>();
+        state.Running.emplace(mac, check);
+        generation = state.Generation;
     }
+    bool passed = false;
+    const auto finish = [&] {
+        {
+            const std::lock_guard lock(state.Lock);
+            check->Done = true;
+            check->Passed = passed;
+            state.Running.erase(mac);
+            if (passed && generation == state.Generation) {
+                const int64_t now = state.Now();
+                if (now >= state.NextPurge) {
+                    for (auto it = state.Kept.begin(); it != state.Kept.end();)
+                        it = it->second <= now ? state.Kept.erase(it) : std::next(it);
+                    state.NextPurge = now + 60000;
+                }
+                state.Kept[mac] = now + state.LifetimeMs;
+            }
+        }
+        state.CheckDone.notify_all();
+    };
     // The slow check runs outside the lock, so other logins go on meanwhile.
-    if (!AVerify()) return false;
-    const std::lock_guard lock(state.Lock);
-    const int64_t now = state.Now();
-    if (now >= state.NextPurge) {
-        for (auto it = state.Kept.begin(); it != state.Kept.end();)
-            it = it->second <= now ? state.Kept.erase(it) : std::next(it);
-        state.NextPurge = now + 60000;
+    try {
+        passed = AVerify();
+    } catch (...) {
+        finish();
+        throw;
     }
-    state.Kept[mac] = now + state.LifetimeMs;
-    return true;
+    finish();
+    return passed;
 }
 
 void Forget() {
     TState& state = State();
     const std::lock_guard lock(state.Lock);
     state.Kept.clear();
+    ++state.Generation;
 }
 
 int32_t Count() {

@@ -3,7 +3,8 @@
 // request (HTTP Basic without a session cookie). A pair that was checked against a stored form is
 // kept as an HMAC under a key made at random when the process starts, never as the password: the
 // next login of the same pair against the same stored form costs one HMAC. A pair is kept for the
-// token validity of the configuration, and every pair is dropped at any change of a grantee.
+// token validity of the configuration, and every pair is dropped at any change of a grantee. Logins
+// of one pair that come at once (a burst of Basic clients) wait for the one slow check that runs.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,8 @@ namespace VerifiedLogins {
 // How long a checked pair counts, in minutes (at least 1).
 void SetLifetime(int32_t AMinutes);
 // True when the password gives the stored form: from the kept checks when this pair was checked
-// against exactly that form within the lifetime, else by AVerify, whose success is then kept.
+// against exactly that form within the lifetime, else by AVerify, whose success is then kept; while
+// AVerify runs for a pair, the same pair waits for its outcome.
 bool Verify(const QString& AName, const QString& APassword, const QString& AStored,
             const std::function<bool()>& AVerify);
 // Drops every kept check.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,3 +79,52 @@ TEST_F(VerifiedLoginsTest, AGranteeChangeDropsEveryKeptPair) {
 }
 
 } // namespace
+
+// A burst of logins of one pair (HTTP Basic clients all starting at once) runs the slow check once:
+// the others wait for its outcome, refused ones too; another pair is checked meanwhile; a check
+// that fails with an error leaves the next login to check again.
+TEST_F(VerifiedLoginsTest, ABurstOfOnePairRunsTheSlowCheckOnceAndTakesItsOutcome) {
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "the right password" : "a wrong password");
+        VerifiedLogins::Forget();
+        std::atomic<int> slow{0};
+        std::atomic<int> passed{0};
+        std::atomic<int> arrived{0};
+        std::vector<std::thread> logins;
+        for (int i = 0; i < 16; ++i)
+            logins.emplace_back([&] {
+                ++arrived;
+                if (VerifiedLogins::Verify("root", "pw", "P1$a$b", [&] {
+                        ++slow;
+                        // Until every login of the burst has come to wait.
+                        while (arrived.load() < 16)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        return right;
+                    }))
+                    ++passed;
+            });
+        // Another pair is not held up by the one being checked.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto other = std::chrono::steady_clock::now();
+        EXPECT_TRUE(VerifiedLogins::Verify("clerk", "pw", "P1$e$f", [] { return true; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - other, std::chrono::milliseconds(150));
+        for (std::thread& login : logins)
+            login.join();
+        EXPECT_EQ(slow.load(), 1);
+        EXPECT_EQ(passed.load(), right ? 16 : 0);
+    }
+    EXPECT_THROW(
+        VerifiedLogins::Verify("clerk", "pw2", "P1$e$f", []() -> bool { throw std::runtime_error("x"); }),
+        std::runtime_error);
+    EXPECT_TRUE(SlowCheckRan("clerk", "pw2", "P1$e$f"));
+}
+
+// A grantee change while a check runs: its success is not kept, the next login checks again.
+TEST_F(VerifiedLoginsTest, ACheckThatAGranteeChangeOvertakesIsNotKept) {
+    EXPECT_TRUE(VerifiedLogins::Verify("root", "pw", "P1$a$b", [] {
+        VerifiedLogins::Forget();
+        return true;
+    }));
+    EXPECT_TRUE(SlowCheckRan("root", "pw", "P1$a$b"));
+}

@@ -47,6 +47,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,17 @@ using TestFiles::WriteFile;
 
 using TestPorts::FreeLoopbackPort;
 inline uint16_t FreePort() { return FreeLoopbackPort(); }
+
+// The limit of open files raised to at least AFiles where the hard limit allows; false when it
+// cannot be.
+inline bool RaiseFileLimit(rlim_t AFiles) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur =
+        std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, std::max<rlim_t>(AFiles, 8192)));
+    setrlimit(RLIMIT_NOFILE, &files);
+    return files.rlim_cur >= AFiles;
+}
 
 inline bool Accepts(uint16_t APort) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

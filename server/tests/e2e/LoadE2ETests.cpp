@@ -188,3 +188,57 @@ TEST_F(LoadE2ETest, SixtyFourClientsAddAndReadBackOverBothProtocolsAndTheServerG
     EXPECT_EQ(ReadIDs(*root, QStringLiteral("CONTACT")).size(), qsizetype(Clients) * (2 * records + 4));
     curl_global_cleanup();
 }
+
+namespace {
+
+// Waves of HTTP Basic logins of the administrator, each wave all at once, each login on a
+// connection of its own that it leaves with its record and session behind, from five loopback
+// addresses (100 each, within the caps of connections that have not logged in yet), while the
+// waves before are let go and swept. SessionTimeout at its least, 2 minutes.
+class LoginWavesE2ETest : public TServerTest {
+protected:
+    static constexpr int Waves = 3;
+    static constexpr int Logins = 500;
+    static constexpr int Addresses = 5;
+
+    void SetUp() override {
+        // The server (a child of this process) and this process each hold a file per connection.
+        ASSERT_TRUE(RaiseFileLimit(2 * Logins + 512)) << "the file limit cannot be raised (ulimit -n)";
+        TServerTest::SetUp();
+    }
+    void Prepare(TServerProcess& AServer) override {
+        WriteFile(AServer.ConfigFile(),
+                  ReadFile(AServer.ConfigFile()).replace("SessionTimeout=15", "SessionTimeout=2"));
+    }
+};
+
+} // namespace
+
+TEST_F(LoginWavesE2ETest, ThreeWavesOfFiveHundredLoginsAtOnceAreAllAnswered) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::atomic<int> cut{0};
+    std::atomic<int> refused{0};
+    const auto started = std::chrono::steady_clock::now();
+    for (int wave = 0; wave < Waves; ++wave) {
+        std::vector<std::thread> clients;
+        for (int c = 0; c < Logins; ++c)
+            clients.emplace_back([&, c] {
+                const auto http = Http(RootCredentials());
+                http->SetLocalAddress("127.0.0." + QByteArray::number(2 + c % Addresses));
+                const long status = http->Post("/keepalive").Status;
+                // No status: the connection ended without an answer.
+                if (status == 0)
+                    ++cut;
+                else if (status != 200)
+                    ++refused;
+            });
+        for (std::thread& client : clients)
+            client.join();
+    }
+    std::printf("%d logins in %.1f s: %d cut, %d refused\n", Waves * Logins,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), cut.load(),
+                refused.load());
+    EXPECT_EQ(cut.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    curl_global_cleanup();
+}

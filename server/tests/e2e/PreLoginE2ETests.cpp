@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include <poll.h>
-#include <sys/resource.h>
 
 using namespace e2e;
 
@@ -62,11 +61,7 @@ class PreLoginE2ETest : public TServerTest {
 protected:
     void SetUp() override {
         // The server (a child of this process) and this process each hold a file per connection.
-        rlimit files{};
-        getrlimit(RLIMIT_NOFILE, &files);
-        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 8192));
-        setrlimit(RLIMIT_NOFILE, &files);
-        ASSERT_GE(files.rlim_cur, rlim_t(Idle + 512)) << "the file limit cannot be raised (ulimit -n)";
+        ASSERT_TRUE(RaiseFileLimit(Idle + 512)) << "the file limit cannot be raised (ulimit -n)";
         TServerTest::SetUp();
     }
     void Prepare(TServerProcess& AServer) override {

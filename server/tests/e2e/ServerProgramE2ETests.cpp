@@ -114,40 +114,70 @@ TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSe
     }
 }
 
-// The moment the ports take connections the logins are answered rightly: the administrator logs in
-// over the socket protocol at the first connection the port takes (tried every millisecond while
-// the program starts) and then over HTTP, after each of many starts, the first on a home just set
-// up.
-TEST_F(ServerProgramE2ETest, TheFirstLoginsAtOnceAfterEachStartAreAccepted) {
+// The moment the ports take connections the logins are answered rightly: after each of 50 starts
+// of one home, the first of them on a home the program's own set-up has just made (as a new
+// installation starts), the administrator logs in at the first connection the port takes (tried
+// every millisecond while the program starts), over the socket protocol after one start and over
+// HTTP after the next, and then over the other protocol.
+TEST_F(ServerProgramE2ETest, TheFirstLoginAtTheFirstAcceptedConnectionAfterEachStartIsAccepted) {
     EXPECT_EQ(Server->Stop(SIGTERM), 0);
-    Server = std::make_unique<TServerProcess>();
-    for (int start = 1; start <= 20; ++start) {
+    Server = std::make_unique<TServerProcess>(TSetUp::None);
+    Server->InitDatabase();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto socketLogin = [&] {
+        const TRef<TParameters> login =
+            Server->Client(QStringLiteral("e2e-first"))->Login(QStringLiteral("root"), Server->RootPassword);
+        return LoginSucceeded(*login) ? QString() : Entries(*login).join(u';');
+    };
+    const auto httpLogin = [&](long& AStatus) {
+        const THttpAnswer answer =
+            Http(RootCredentials())
+                ->Post("/login",
+                       Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
+        AStatus = answer.Status;
+        return answer.Status == 200 ? QString() : QString::fromUtf8(answer.Body);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (int start = 1; start <= 50; ++start) {
         SCOPED_TRACE(start);
-        TRef<TParameters> login;
+        const bool socketFirst = start % 2 == 1;
+        // What the first login was refused with; "none" until one was answered.
+        QString refusal = QStringLiteral("none");
         std::thread first([&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (std::chrono::steady_clock::now() < deadline) {
-                try {
-                    login = Server->Client(QStringLiteral("e2e-first"))->Login(QStringLiteral("root"),
-                                                                              Server->RootPassword);
-                    return;
-                } catch (const std::exception&) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (socketFirst) {
+                    try {
+                        refusal = socketLogin();
+                        return;
+                    } catch (const std::exception&) {
+                        // Not listening yet.
+                    }
+                } else {
+                    // No status: the port did not take the connection yet.
+                    long status = 0;
+                    const QString answer = httpLogin(status);
+                    if (status != 0) {
+                        refusal = answer;
+                        return;
+                    }
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         Server->Start();
         first.join();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(login);
-        EXPECT_TRUE(LoginSucceeded(*login)) << Entries(*login).join(u';').toStdString();
-        const THttpAnswer http = Http(RootCredentials())->Post(
-            "/login", Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
-        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        EXPECT_TRUE(refusal.isEmpty()) << (socketFirst ? "socket: " : "HTTP: ") << refusal.toStdString();
+        long status = 0;
+        const QString other = socketFirst ? httpLogin(status) : socketLogin();
+        EXPECT_TRUE(other.isEmpty()) << other.toStdString();
         if (HasFailure()) {
             std::fprintf(stderr, "%s\n", AllLogs(*Server).right(6000).constData());
             break;
         }
         EXPECT_EQ(Server->Stop(SIGTERM), 0);
     }
+    std::printf("50 starts, each with its first logins, in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }

@@ -120,6 +120,13 @@ TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSe
 // every millisecond while the program starts), over the socket protocol after one start and over
 // HTTP after the next, and then over the other protocol.
 TEST_F(ServerProgramE2ETest, TheFirstLoginAtTheFirstAcceptedConnectionAfterEachStartIsAccepted) {
+#if defined(__SANITIZE_THREAD__)
+    // Under the thread checker a start takes several times as long; the race it looks for is the
+    // same in a few starts.
+    constexpr int starts = 10;
+#else
+    constexpr int starts = 50;
+#endif
     EXPECT_EQ(Server->Stop(SIGTERM), 0);
     Server = std::make_unique<TServerProcess>(TSetUp::None);
     Server->InitDatabase();
@@ -138,7 +145,7 @@ TEST_F(ServerProgramE2ETest, TheFirstLoginAtTheFirstAcceptedConnectionAfterEachS
         return answer.Status == 200 ? QString() : QString::fromUtf8(answer.Body);
     };
     const auto started = std::chrono::steady_clock::now();
-    for (int start = 1; start <= 50; ++start) {
+    for (int start = 1; start <= starts; ++start) {
         SCOPED_TRACE(start);
         const bool socketFirst = start % 2 == 1;
         // What the first login was refused with; "none" until one was answered.
@@ -178,6 +185,6 @@ TEST_F(ServerProgramE2ETest, TheFirstLoginAtTheFirstAcceptedConnectionAfterEachS
         }
         EXPECT_EQ(Server->Stop(SIGTERM), 0);
     }
-    std::printf("50 starts, each with its first logins, in %.1f s\n",
+    std::printf("%d starts, each with its first logins, in %.1f s\n", starts,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }

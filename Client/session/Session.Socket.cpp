@@ -911,14 +911,6 @@ void TClientSession::ResetAppRunners() {
     fSocketConnection->PostRequest(RequestID::ResetAppRunner, nullptr, nullptr, nullptr, false, 0, true);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Operations of the request families not built yet
-
-void TClientSession::NotBuilt(const char* AOperation) {
-    throw EClientError(SSessionClass, QLatin1String(AOperation), -1, esError,
-                       QStringLiteral("%s is not available in this client yet"), QLatin1String(AOperation));
-}
-
 TRef<ITransactions> TClientSession::Transactions() {
     return TRef<ITransactions>(fTransactions.get());
 }

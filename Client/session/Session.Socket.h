@@ -373,7 +373,6 @@ public:
     TRef<ILoggedUsers> GetLoggedUsers() override;
 
 private:
-    [[noreturn]] void NotBuilt(const char* AOperation);
     // The statement or procedure request: the table of the first attachment; the caller's
     // parameters reloaded from the ones the server returns.
     TRef<IData> RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,

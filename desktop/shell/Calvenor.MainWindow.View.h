@@ -95,6 +95,13 @@ public:
     static TVariant Call(QWidget* AOwner, TBrowseOptions* AOptions);
     // The dialog set up from the options, not yet run.
     static void Prepare(QFileDialog& ADialog, const TBrowseOptions& AOptions);
+    // What a run answers of the chosen paths: without the read-only files where they are not to be
+    // returned; the files join the user's recent list where asked.
+    static QStringList Returned(QStringList APaths, const TBrowseOptions& AOptions);
+    // Adds a file to the freedesktop list of recently used files ($XDG_DATA_HOME/recently-used.xbel)
+    // that file choosers and desktops read, or moves it to its latest use; false where the list
+    // could not be written or does not read as one (it is then left as it was).
+    static bool AddToRecentFiles(const QString& APath);
 };
 
 // The printers the global calls list, choose and make the default; the system's through Qt's

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -514,6 +515,61 @@ TEST(ViewHostBrowse, ARunAnswersTheChosenFilesAsAnArrayAndACancelAsUnassigned) {
     ASSERT_EQ(two.ArrayCount(), 2);
 
     EXPECT_TRUE(run(options, {}).IsEmpty()) << "cancelled";
+}
+
+TEST(ViewHostBrowse, ReadOnlyFilesAreLeftOutWhereAskedAndTheChoiceJoinsTheRecentList) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const auto write = [&](const QString& AName, const QByteArray& AText) {
+        QFile file(dir.filePath(AName));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
+        return file.fileName();
+    };
+    const QString plain = write(QStringLiteral("plain.txt"), "text");
+    const QString locked = write(QStringLiteral("locked ä.txt"), "text");
+    QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const QString list = data + QStringLiteral("/recently-used.xbel");
+    const auto listed = [&] {
+        QFile file(list);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    TBrowseOptions options;
+    options.HideReadOnly = true;
+    EXPECT_EQ(TBrowseDialog::Returned({plain, locked}, options), QStringList{plain});
+    EXPECT_FALSE(QFileInfo::exists(list)) << "not asked to add to the recent list";
+    options.HideReadOnly = false;
+    options.AddToRecent = true;
+    EXPECT_EQ(TBrowseDialog::Returned({plain, locked}, options), (QStringList{plain, locked}));
+    const QString href = QString::fromUtf8(QUrl::fromLocalFile(locked).toEncoded());
+    EXPECT_TRUE(listed().contains(QUrl::fromLocalFile(plain).toString())) << listed().toStdString();
+    EXPECT_TRUE(listed().contains(href)) << listed().toStdString();
+    EXPECT_TRUE(listed().contains(QStringLiteral("text/plain")));
+
+    // A file chosen again is listed once, at its latest use; another program's entries stay.
+    QString text = listed();
+    text.replace(QStringLiteral("</xbel>"),
+                 QStringLiteral("<bookmark href=\"file:///elsewhere\" added=\"2020-01-01T00:00:00Z\"/></xbel>"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    ASSERT_TRUE(TBrowseDialog::AddToRecentFiles(plain));
+    const QString again = listed();
+    EXPECT_EQ(again.count(QUrl::fromLocalFile(plain).toString()), 1) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("file:///elsewhere")));
+    EXPECT_GT(again.indexOf(QUrl::fromLocalFile(plain).toString()), again.indexOf(QStringLiteral("elsewhere")));
+
+    // A list that does not read as one is left as it was.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<xbel><bookmark");
+    file.close();
+    EXPECT_FALSE(TBrowseDialog::AddToRecentFiles(plain));
+    EXPECT_EQ(listed(), QStringLiteral("<xbel><bookmark"));
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 } // namespace

@@ -38,18 +38,11 @@ protected:
                     options);
         EXPECT_TRUE(run.Started && !run.TimedOut) << run.Output.toStdString();
         const QByteArray line = run.Output.trimmed().split('\n').last();
-        const QJsonObject answer = QJsonDocument::fromJson(line).object();
+        QJsonObject answer = QJsonDocument::fromJson(line).object();
         EXPECT_FALSE(answer.isEmpty()) << run.Output.toStdString();
         return answer;
     }
 };
-
-QStringList Texts(const QJsonValue& AArray) {
-    QStringList texts;
-    for (const QJsonValue& value : AArray.toArray())
-        texts << value.toString();
-    return texts;
-}
 
 } // namespace
 
@@ -57,12 +50,12 @@ TEST_F(McpClientE2ETest, TheSdksClientConnectsAtTheSlashedPathListsTheToolsAndRe
     const QJsonObject root = Connect(QStringLiteral("/mcp/"), QStringLiteral("root"), Server->RootPassword);
     ASSERT_FALSE(root.contains(QStringLiteral("error"))) << root[QStringLiteral("error")].toString().toStdString();
     EXPECT_EQ(root[QStringLiteral("server")].toString(), QStringLiteral("Quorvane MCP Server"));
-    const QStringList tools = Texts(root[QStringLiteral("tools")]);
+    const QStringList tools = root[QStringLiteral("tools")].toVariant().toStringList();
     EXPECT_TRUE(tools.contains(QStringLiteral("get_document_content"))) << tools.join(u',').toStdString();
     const QJsonArray read = root[QStringLiteral("read")].toArray();
     EXPECT_FALSE(read.isEmpty());
     EXPECT_EQ(read.size(), root[QStringLiteral("resources")].toArray().size());
-    for (const QJsonValue& resource : read)
+    for (const auto& resource : read)
         EXPECT_FALSE(resource[QStringLiteral("text")].toString().isEmpty())
             << resource[QStringLiteral("uri")].toString().toStdString();
 

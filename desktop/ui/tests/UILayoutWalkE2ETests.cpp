@@ -5,8 +5,11 @@
 // block shows its red background and its button; the button, selected with a click, is moved with
 // the arrow keys, renamed in the property grid by F2 and typed keys, and saved from the keys; the
 // module file then holds the regenerated block with the page's background line in the writer's
-// quotes and the button under its new name where it was moved.
+// quotes and the button under its new name where it was moved. With a Yes remembered for the
+// questions that name no setting, the IDE's Revert still asks.
 #include "desktop/ui/tests/UIXvfbDesktopSupport.h"
+
+#include "Common/Common.Settings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +40,8 @@ const QByteArray SLayoutStartApp =
     "  get commands() {\n"
     "    return [\n"
     "      { group: 'App', label: 'Modify', shortcut: 'Shift+F2', command: () => this.view.modify() },\n"
-    "      { group: 'App', label: 'Save', shortcut: 'Ctrl+S', command: () => this.view.save() }];\n"
+    "      { group: 'App', label: 'Save', shortcut: 'Ctrl+S', command: () => this.view.save() },\n"
+    "      { group: 'App', label: 'Revert', shortcut: 'Ctrl+R', command: () => this.view.revert() }];\n"
     "  }\n"
     "}\n";
 
@@ -180,6 +184,44 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
         return ALine.startsWith(QStringLiteral("this.renamed.left = ")) &&
                ALine.mid(20).chopped(1).toInt() > 48;
     })) << block.join(u'\n').toStdString();
+}
+
+// With the answer 0 (Yes) remembered for the questions that name no setting, Revert still asks
+// before it throws the app's changes away: its default, No, keeps the app checked out on the server.
+TEST_F(LayoutWalkE2ETest, RevertAsksAlthoughAnAnswerIsRemembered) {
+    {
+        // The desktop's own settings file in its home, written as the desktop writes it.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (fDesk + QStringLiteral("/config")).toLocal8Bit());
+        const TRef<TSettings> desktop = MakeRef<TSettings>(QStringLiteral("quorvane.calvenor"), nullptr);
+        desktop->GetSettings(QStringLiteral("DontShowMessages"))->SetValue(QStringLiteral("Result"), TVariant(0));
+        qputenv("XDG_CONFIG_HOME", config);
+    }
+    ASSERT_TRUE(ReadFile(fDesk + QStringLiteral("/config/Quorvane/quorvane.calvenor.conf")).contains("DontShowMessages"));
+    StartDesktop({QStringLiteral("-ide"), QStringLiteral("-layout"), QStringLiteral("-app"),
+                  QStringLiteral("Layout.Walk"), QStringLiteral("-file"), ModuleFile()});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000))
+        << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    ASSERT_TRUE(WaitFor([&] { return State().value(QStringLiteral("app")).toString() == u"Layout.Walk"; }, 30000))
+        << Setting("desk.layout").toStdString() << Outputs();
+    const auto checkedOut = [&] {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            if (apps->Get(i)->GetName() == u"Layout.Walk") return apps->Get(i)->IsCheckedOut();
+        return false;
+    };
+    Keys(desktop, {QStringLiteral("shift+F2")});
+    AnswerDialogs(desktop, window, 3000);
+    ASSERT_TRUE(WaitFor(checkedOut, 10000)) << "the app is checked out" << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+r")});
+    const QStringList asked = AnswerDialogs(desktop, window, 3000);
+    EXPECT_EQ(asked.size(), 1) << asked.join(u',').toStdString();
+    EXPECT_TRUE(checkedOut()) << "No keeps the check-out";
 }
 
 } // namespace

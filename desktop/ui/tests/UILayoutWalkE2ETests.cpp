@@ -115,11 +115,7 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
     const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000);
     if (!shown) Shot(QStringLiteral("0-failed"));
     ASSERT_TRUE(shown) << Setting("desk.layout").toStdString() << Outputs();
-    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
-                      QStringLiteral("800")});
-    XDoTool(desktop, {QStringLiteral("windowmove"), QString::fromLatin1(window), QStringLiteral("0"),
-                      QStringLiteral("0")});
-    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Arrange(desktop, window);
     ASSERT_TRUE(WaitFor([&] { return State().value(QStringLiteral("app")).toString() == u"Layout.Walk"; }, 30000))
         << Setting("desk.layout").toStdString() << Outputs();
 

@@ -6,11 +6,13 @@
 // the arrow keys, renamed in the property grid by F2 and typed keys, and saved from the keys; the
 // module file then holds the regenerated block with the page's background line in the writer's
 // quotes and the button under its new name where it was moved. With a Yes remembered for the
-// questions that name no setting, the IDE's Revert still asks.
+// questions that name no setting, the IDE's Revert still asks; given the file of an app record
+// the script let go of, the IDE shows it or says why, and the desktop goes on.
 #include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "Common/Common.Settings.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,11 +39,26 @@ const QByteArray SLayoutStartApp =
     "    this.timer.start();\n"
     "  }\n"
     "  Source(item) { this.view.source = item; }\n"
+    "  // The module file of the app read anew, its record let go before the IDE is given the file.\n"
+    "  freed() {\n"
+    "    const answers = [];\n"
+    "    try {\n"
+    "    for (let i = 0; i < 3; ++i) {\n"
+    "      const app = App.where('NAME', WhereOperator.Equal, 'Layout.Walk').select()[0];\n"
+    "      const file = [...app.files].find(f => f.name === 'index.mjs');\n"
+    "      app.detach();\n"
+    "      try { this.view.source = file; answers.push('shown'); } catch (e) { answers.push(e.message); }\n"
+    "    }\n"
+    "    } catch (e) { answers.push('failed: ' + e.message); }\n"
+    "    this.runs = (this.runs || 0) + 1;\n"
+    "    serverStorage.setItem('desk.freed', JSON.stringify({ run: this.runs, answers }));\n"
+    "  }\n"
     "  get commands() {\n"
     "    return [\n"
     "      { group: 'App', label: 'Modify', shortcut: 'Shift+F2', command: () => this.view.modify() },\n"
     "      { group: 'App', label: 'Save', shortcut: 'Ctrl+S', command: () => this.view.save() },\n"
-    "      { group: 'App', label: 'Revert', shortcut: 'Ctrl+R', command: () => this.view.revert() }];\n"
+    "      { group: 'App', label: 'Revert', shortcut: 'Ctrl+R', command: () => this.view.revert() },\n"
+    "      { group: 'App', label: 'Freed', shortcut: 'Ctrl+G', command: () => this.freed() }];\n"
     "  }\n"
     "}\n";
 
@@ -218,6 +235,46 @@ TEST_F(LayoutWalkE2ETest, RevertAsksAlthoughAnAnswerIsRemembered) {
     const QStringList asked = AnswerDialogs(desktop, window, 3000);
     EXPECT_EQ(asked.size(), 1) << asked.join(u',').toStdString();
     EXPECT_TRUE(checkedOut()) << "No keeps the check-out";
+}
+
+// The IDE given the module file of an app record the script read anew and let go of (detached from
+// its set), three times a run: the desktop goes on with its window, and each file is shown or
+// refused with a text. (Whether the engine has freed the record by then is its collector's
+// choice; the freed record's own case is the client's files test.)
+TEST_F(LayoutWalkE2ETest, TheIDEGivenTheFileOfAFreedRecordShowsItOrSaysWhyAndGoesOn) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000))
+        << Outputs();
+    Arrange(desktop, window);
+    QTest::qWait(1000);
+    // Each run's answers, as the script stored them.
+    const auto run = [&](int ARun) {
+        Keys(desktop, {QStringLiteral("ctrl+g")});
+        QJsonObject state;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                state = QJsonDocument::fromJson(Setting("desk.freed").toUtf8()).object();
+                return state.value(QStringLiteral("run")).toInt() == ARun;
+            },
+            20000))
+            << Setting("desk.freed").toStdString() << Outputs();
+        const QJsonArray answers = state.value(QStringLiteral("answers")).toArray();
+        EXPECT_EQ(answers.size(), 3) << Setting("desk.freed").toStdString();
+        for (const QJsonValue& answer : answers)
+            EXPECT_TRUE(answer.toString() == u"shown" ||
+                        answer.toString().contains(QStringLiteral("no longer part of its record")))
+                << answer.toString().toStdString();
+    };
+    run(1);
+    // The desktop is still there with its window, and answers the keys again.
+    QTest::qWait(1000);
+    EXPECT_EQ(kill(desktop, 0), 0) << Outputs();
+    EXPECT_FALSE(WindowTitled(desktop, QStringLiteral("Quorvane")).isEmpty()) << Outputs();
+    run(2);
+    EXPECT_EQ(kill(desktop, 0), 0) << Outputs();
 }
 
 } // namespace

@@ -59,6 +59,7 @@ void ExportNotes(TScriptExport& AExport) {
             if (AIndex >= 0 && AIndex < A->Count()) A->Delete(AIndex);
         },
         QStringLiteral("[Symbol.iterator](): Iterator<Note>"));
+    notes->Iterable();
     notes->TypeDefine(QStringLiteral("readonly length: number"));
 }
 

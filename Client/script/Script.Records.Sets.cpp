@@ -74,6 +74,7 @@ void ExportRows(TScriptExport& AExport) {
         },
         [](Tv8Context*, TDataRowJS* A) { return A->Length(); }, nullptr,
         QStringLiteral("[Symbol.iterator](): Iterator<any>"));
+    row->Iterable();
     // The handler answers every name, "length" with the row's own.
     row->NamedProperty<TVariant>(
         [](Tv8Context*, TDataRowJS* A, const QString& AName) {
@@ -94,6 +95,7 @@ void ExportRows(TScriptExport& AExport) {
         [](Tv8Context* C, TData* A, int32_t AIndex) { return ForScript(new TDataRowJS(A, AIndex), C); },
         nullptr, [](Tv8Context*, TData* A) { return A->GetRecordsCount(); }, nullptr,
         QStringLiteral("[Symbol.iterator](): Iterator<__row>"));
+    data->Iterable();
     data->TypeDefine(QStringLiteral("readonly length: number"));
 }
 
@@ -230,6 +232,7 @@ void ExportRecordArray(TScriptExport& AExport) {
         [](Tv8Context*, A* AArray) { return AArray->Count(); },
         [](Tv8Context*, A* AArray, int32_t AIndex) { AArray->Delete(AIndex); },
         QStringLiteral("[Symbol.iterator](): Iterator<__Record>"));
+    cls->Iterable();
     cls->TypeDefine(QStringLiteral("readonly length: number"));
 }
 

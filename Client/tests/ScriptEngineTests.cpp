@@ -340,6 +340,24 @@ TEST_F(BootstrapFixture, HelpersOfTheFirstScripts) {
               QStringLiteral("joinLeft(dataClass: any, alias?: string): __Query"));
 }
 
+// Every class that docs/types.d.ts declares iterable iterates in scripts with for...of and
+// spreading, as an editor's completion promises.
+TEST_F(BootstrapFixture, EveryCollectionTheDeclarationsCallIterableIterates) {
+    QFile file(QStringLiteral(QUORVANE_TYPES_DECLARATIONS));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList iterable;
+    QString current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u"declare class ")) current = line.section(u' ', 2, 2);
+        if (line.trimmed().startsWith(u"[Symbol.iterator]")) iterable << current;
+    }
+    ASSERT_GE(iterable.size(), 10) << iterable.join(u',').toStdString();
+    EXPECT_TRUE(iterable.contains(QStringLiteral("Notes")));
+    for (const QString& name : iterable)
+        EXPECT_EQ(Eval(QStringLiteral("typeof %1.prototype[Symbol.iterator]").arg(name)), QStringLiteral("function"))
+            << name.toStdString();
+}
+
 TEST_F(BootstrapFixture, ConsoleKeepsItsOwnBehaviourOutsideDeveloperMode) {
     EXPECT_EQ(Eval(QStringLiteral("String(console.log.toString().includes('ui.messages'))")), QStringLiteral("false"));
 }

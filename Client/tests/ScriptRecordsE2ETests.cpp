@@ -1,8 +1,8 @@
 // The script record classes on the main road, through the real server program: records a script
 // makes inside a transaction scope are seen by another session only after the commit; root's script
 // checks out a letter, adds a file by its absolute path, checks it in as 1.1 (a major version
-// given as letters counts as none: the current one stays) and adds a note, which
-// the clerk reads with the file's bytes; a record's export imports back into a new record.
+// given as letters counts as none: the current one stays) and adds two notes, which it
+// iterates and the clerk reads with the file's bytes; a record's export imports back into a new record.
 #include "Client/tests/ClientE2ESupport.h"
 #include "Client/tests/ScriptContextE2ESupport.h"
 
@@ -124,6 +124,10 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(Eval(QStringLiteral("[d.versionMajor, d.versionMinor, d.isCheckedOut, d.files.length].join(',')")),
               QStringLiteral("1,1,false,1"));
+    // The notes iterate as the typings say.
+    EXPECT_EQ(Eval(QStringLiteral("d.notes.add('and me'); const t = []; for (const n of d.notes) t.push(n.text); "
+                                  "[...t.sort(), [...d.notes].length].join(',')")),
+              QStringLiteral("and me,read me,2"));
 
     root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
@@ -144,10 +148,14 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
     const TRef<IData> notes = clerk->RemarksRead(nullptr, letter, nullptr, id);
-    ASSERT_EQ(notes->GetRecordsCount(), 1);
-    const TVariant note = notes->GetValueByName(0, QStringLiteral("NOTE"));
-    EXPECT_EQ(note.IsArray() ? QString::fromUtf8(TVarUtils::VariantArrayToBytes(note)) : V2Str(note),
-              QStringLiteral("read me"));
+    ASSERT_EQ(notes->GetRecordsCount(), 2);
+    QStringList texts;
+    for (int32_t i = 0; i < notes->GetRecordsCount(); ++i) {
+        const TVariant note = notes->GetValueByName(i, QStringLiteral("NOTE"));
+        texts << (note.IsArray() ? QString::fromUtf8(TVarUtils::VariantArrayToBytes(note)) : V2Str(note));
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("and me"), QStringLiteral("read me")}));
 }
 
 // A folder made inside the letter's own files folder is added where it lies, with everything below

@@ -53,14 +53,15 @@ void THostView::TLibraryClose::operator()(void* AHandle) const {
 THostView::THostView(const QString& ALibrary, const QString& AName, QWidget* AParent)
     : TNative(AParent), fLib(OpenLibrary(ALibrary)) {
     SetShowBorder(false);
-    if (!fLib)
-        throw EHostViewLibrary(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(ALibrary));
-    const auto require = [this, &ALibrary](auto& AProc, const char* AExport, const char* AText) {
+    // The texts name the library as the app's script named it: the folder the script's own path
+    // put in front is not searched, so it would point the developer at the wrong place.
+    const QString name = ALibrary.section(u'/', -1);
+    if (!fLib) throw EHostViewLibrary(QStringLiteral("Library %1.so or %1.x64.so) does not exists!").arg(name));
+    const auto require = [this, &name](auto& AProc, const char* AExport, const char* AText) {
         using F = std::remove_reference_t<decltype(AProc)>;
         AProc = Bind<F>(fLib.get(), AExport);
         if (!AProc)
-            throw EHostViewLibrary(
-                QStringLiteral("Library %1 does not have %2 method!").arg(ALibrary, QLatin1String(AText)));
+            throw EHostViewLibrary(QStringLiteral("Library %1 does not have %2 method!").arg(name, QLatin1String(AText)));
     };
     require(fCreateHostProc, "HostViewCreate", "HostViewCreate(name)");
     require(fDestroyProc, "HostViewDestroy", "HostViewDestroy(handle)");

@@ -432,4 +432,42 @@ TEST_F(CalvenorKeysWalkE2ETest, ViewsTakeTheFocusAndKeysInTheFormReachTheApp) {
         << Setting("desk.keys").toStdString();
 }
 
+// A start app whose page holds a record form of one text attribute with a key-down handler: each
+// key it hears is added to the server setting "desk.attrkeys".
+const QByteArray SAttributeKeysApp =
+    "export class Start extends App {\n"
+    "  run() {\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Attribute keys';\n"
+    "    const form = new AttributesView(page);\n"
+    "    form.align = 5;\n"
+    "    const keys = [];\n"
+    "    form.source = new Attributes([{ name: 'text', label: 'Text', value: 'Wels',\n"
+    "      keyDown: e => { keys.push(e.key + ' ' + e.keyCode); serverStorage.setItem('desk.attrkeys', keys.join(',')); } }]);\n"
+    "    page.show();\n"
+    "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class CalvenorAttributeKeysWalkE2ETest : public CalvenorWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SAttributeKeysApp; }
+};
+
+// Keys typed into the form's row, its editor open after the first letter, reach the attribute's
+// key-down handler once each: F5 as 116 and Shift as 16, one event per key.
+TEST_F(CalvenorAttributeKeysWalkE2ETest, AnAttributesKeyDownHandlerHearsEachKeyOnce) {
+    const pid_t desktop = StartWalk();
+    ASSERT_NE(desktop, 0);
+    const TDisplay display = DisplayOf(desktop);
+    Keys(display, {QStringLiteral("x")});
+    ASSERT_TRUE(WaitFor([&] { return !Setting("desk.attrkeys").isEmpty(); }, 10000)) << Outputs();
+    Keys(display, {QStringLiteral("F5"), QStringLiteral("shift"), QStringLiteral("F6")});
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.attrkeys").endsWith(u"F6 117"); }, 10000))
+        << Setting("desk.attrkeys").toStdString();
+    const QStringList keys = Setting("desk.attrkeys").split(u',');
+    EXPECT_EQ(keys.mid(1), (QStringList{QStringLiteral("F5 116"), QStringLiteral("Shift 16"), QStringLiteral("F6 117")}))
+        << Setting("desk.attrkeys").toStdString();
+}
+
 } // namespace

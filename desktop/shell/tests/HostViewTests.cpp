@@ -50,11 +50,18 @@ QString Failure(const QString& ALibrary) {
 }
 
 TEST(HostView, OnlyTheProgramFolderLoadsUnderFourNamesAndAMissingExportReleasesTheLibrary) {
+    // A failure names the library by the name the app gave, without the folder in front of it
+    // (the script's own folder, which is not searched).
     const QString notFound = QStringLiteral("Library %1.so or %1.x64.so) does not exists!");
-    for (const QString& name :
-         {QStringLiteral("hostview.missing"), QString(), QStringLiteral("."), QStringLiteral(".."),
-          QStringLiteral("/usr/lib/hostview.missing"), QStringLiteral("libs/..")})
-        EXPECT_EQ(Failure(name), notFound.arg(name)) << name.toStdString();
+    const struct {
+        QString Name, Named;
+    } missing[] = {{QStringLiteral("hostview.missing"), QStringLiteral("hostview.missing")},
+                   {QString(), QString()},
+                   {QStringLiteral("."), QStringLiteral(".")},
+                   {QStringLiteral(".."), QStringLiteral("..")},
+                   {QStringLiteral("/usr/lib/hostview.missing"), QStringLiteral("hostview.missing")},
+                   {QStringLiteral("libs/.."), QStringLiteral("..")}};
+    for (const auto& m : missing) EXPECT_EQ(Failure(m.Name), notFound.arg(m.Named)) << m.Name.toStdString();
 
     // As given, with ".so", and the fourth name; a name with a folder (an app's script names its
     // library beside its own file) loads the program folder's library of its file name.
@@ -64,9 +71,11 @@ TEST(HostView, OnlyTheProgramFolderLoadsUnderFourNamesAndAMissingExportReleasesT
         EXPECT_EQ(Failure(name), QString()) << name.toStdString();
     ASSERT_FALSE(QFile::exists(Folder() + QStringLiteral("hostview.win64.so")));
 
-    EXPECT_EQ(Failure(QStringLiteral("hostview.noevent")),
-              QStringLiteral(
-                  "Library hostview.noevent does not have HostViewEvent(handle, method, ...args) method!"));
+    for (const QString& name :
+         {QStringLiteral("hostview.noevent"), QStringLiteral("/home/u/.cache/Quorvane/Apps/My/hostview.noevent")})
+        EXPECT_EQ(Failure(name),
+                  QStringLiteral("Library hostview.noevent does not have HostViewEvent(handle, method, ...args) method!"))
+            << name.toStdString();
     EXPECT_EQ(Loaded(QStringLiteral("hostview.noevent.so")), nullptr) << "released";
     EXPECT_EQ(Failure(QStringLiteral("hostview.notheme")), QString());
     EXPECT_EQ(Loaded(QStringLiteral("hostview.recorder.so")), nullptr) << "released with its view";

@@ -372,6 +372,48 @@ TEST_F(PageDesignerLiveE2ETest, TheGridListsDesignPropertiesAndAppliesNamesAndEv
               QStringLiteral("() => 1"));
 }
 
+// The grid's Name row renames the selected view by keys as by the mouse: F2 opens the row's
+// editor with the focus in it and typed keys replace the name; a double click on the value opens
+// the same editor.
+TEST_F(PageDesignerLiveE2ETest, FTwoAndADoubleClickOpenTheSameNameEditorThatTypedKeysRename) {
+    Build(QStringLiteral("this.button1 = new Button(this);"));
+    fDesigner->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fDesigner.get()));
+    fDesigner->SetSelectedControl(Designed(QStringLiteral("button1")));
+    TAttributesMask* grid = fDesigner->ViewPropertiesMask;
+    const auto nameRow = [&] {
+        return dynamic_cast<TAttributesMask_FieldView*>(grid->Root() ? grid->Root()->Find(QStringLiteral("name")) : nullptr);
+    };
+    // Keys go where the focus is, as the user's do.
+    const auto type = [](const QString& AText) {
+        for (const QChar c : AText) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const auto named = [&](const QString& AName) {
+        return QTest::qWaitFor([&] { return Designed(AName) && ComboLabels().contains(AName + QStringLiteral(": Button")); },
+                               5000);
+    };
+    ASSERT_NE(nameRow(), nullptr);
+    grid->setFocus();
+    grid->FocusField(QStringLiteral("name"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(nameRow() && nameRow()->ValueEditor()) << "F2 opens the row's editor";
+    EXPECT_EQ(QApplication::focusWidget(), nameRow()->ValueEditor()) << "with the focus in it";
+    type(QStringLiteral("keyed"));
+    EXPECT_TRUE(named(QStringLiteral("keyed"))) << ComboLabels().join(u',').toStdString();
+
+    // The mouse: a double click on the value, the text selected and typed over.
+    ASSERT_NE(nameRow(), nullptr);
+    const TAttributesMaskRect value = nameRow()->ValueExtBounds();
+    const QPoint at(value.Left + 5, value.Top + value.Height() / 2);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameRow() && nameRow()->ValueEditor(); }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), nameRow()->ValueEditor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("clicked"));
+    EXPECT_TRUE(named(QStringLiteral("clicked"))) << ComboLabels().join(u',').toStdString();
+}
+
 // A user-control app and a template app "Card" whose main script assigns this.title.
 class PageDesignerUserPalettesE2ETest : public PageDesignerLiveE2ETest {
 protected:

@@ -333,6 +333,7 @@ void TFilesView::OnContextMenuOpertion(QAction* AItem) {
         if (AItem == ContextMenu_Cut) return Cut();
         if (AItem == ContextMenu_Copy) return Copy();
         if (AItem == ContextMenu_Paste) return Paste();
+        if (AItem == ContextMenu_PasteAsLink) return PasteDocumentFilesFromClipboard(true);
         if (AItem == ContextMenu_Sign) return Sign();
         if (AItem == ContextMenu_Print) return PrintFile();
         if (AItem == ContextMenu_ShowProperties) return ShowProperties();

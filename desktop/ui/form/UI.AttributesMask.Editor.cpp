@@ -471,6 +471,12 @@ bool TAttributesMask::eventFilter(QObject* AWatched, QEvent* AEvent) {
         switch (AEvent->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(AEvent);
+            // A key an inner widget of the editor left comes by again at the editor.
+            if (key == fKeyLeftByEditor && key->timestamp() == fKeyLeftByEditorTime) {
+                key->ignore();
+                return true;
+            }
+            fKeyLeftByEditor = nullptr;
             if (ValueEditorKeyDown(editor, key)) return true;
             if (!ActiveValueEditor()) return true;
             if (ValueEditorKeyPress(editor, key)) return true;
@@ -480,6 +486,10 @@ bool TAttributesMask::eventFilter(QObject* AWatched, QEvent* AEvent) {
             key->ignore();
             if (!LeavesArrow(watched, key)) static_cast<QObject*>(watched)->event(key);
             if (!key->isAccepted() && ActiveValueEditor() == editor) ValueEditorAfterKeyDown(key);
+            if (!key->isAccepted()) {
+                fKeyLeftByEditor = key;
+                fKeyLeftByEditorTime = key->timestamp();
+            }
             return true;
         }
         case QEvent::MouseButtonPress:
@@ -577,7 +587,7 @@ bool TAttributesMask::ValueEditorKeyDown(QWidget* AEditor, QKeyEvent* AEvent) {
         if (tabShift == Qt::ControlModifier && view->IsLookup())
             DoEditLookup();
         else if (!ctrl && !alt && !view->IsLookup())
-            ActivateEditor();
+            ActivateEditorSelected();
         swallowed = true;
         break;
     case Qt::Key_F4:

@@ -63,6 +63,11 @@ void SelectAllOf(QWidget* AEditor) {
 // Keys
 
 void TAttributesMask::keyPressEvent(QKeyEvent* AEvent) {
+    // Handled already by the value editor's filter: on to the parents as it came.
+    if (std::exchange(fKeyLeftByEditor, nullptr) == AEvent && AEvent->timestamp() == fKeyLeftByEditorTime) {
+        AEvent->ignore();
+        return;
+    }
     // Script key handlers may rebuild the form while the key is on its way.
     const TRef<TView> keep(fRoot.get());
     const Qt::KeyboardModifiers shift = Modifiers(AEvent->modifiers());
@@ -97,6 +102,11 @@ void TAttributesMask::keyPressEvent(QKeyEvent* AEvent) {
         return;
     }
     QAbstractScrollArea::keyPressEvent(AEvent);
+}
+
+void TAttributesMask::ActivateEditorSelected() {
+    ActivateEditor();
+    if (QWidget* editor = ActiveValueEditor()) SelectAllOf(editor);
 }
 
 bool TAttributesMask::focusNextPrevChild(bool ANext) {
@@ -183,15 +193,14 @@ bool TAttributesMask::KeyDownInternal(int32_t AKey, Qt::KeyboardModifiers AShift
         if (AShift != Qt::ControlModifier || IsDesignMode() || designer || FocusedInfo.HitTest != htFieldValue ||
             !FocusedFieldView() || fReadOnly)
             return false;
-        ActivateEditor();
-        if (QWidget* editor = ActiveValueEditor()) SelectAllOf(editor);
+        ActivateEditorSelected();
         return true;
     case Qt::Key_F2:
         if (IsDesignMode() || designer || !focused || !focused->IsFieldView()) return false;
         if (AShift == Qt::ControlModifier && focused->IsLookup())
             DoEditLookup();
         else if (!HasAlt(AShift) && !AShift.testFlag(Qt::ControlModifier) && !focused->IsLookup())
-            ActivateEditor();
+            ActivateEditorSelected();
         return false;
     case Qt::Key_F4: {
         if (HasAlt(AShift) || AShift.testFlag(Qt::ControlModifier) || IsDesignMode() || designer ||

@@ -1584,6 +1584,8 @@ public:
     TAttributesMask_FieldView* FocusedFieldView() const;
     // The editor of the focused row opened for input; a drop-down one drops down.
     void ActivateEditor();
+    // The editor of the focused value opened with its whole text selected: typing replaces it.
+    void ActivateEditorSelected();
     void ClearFocusedValue();
     // The view a failed mandatory check marked; nothing draws it differently.
     TAttributesMask_BaseView* HighlightedView() const { return fHighlightedView; }
@@ -2034,6 +2036,10 @@ private:
     bool fDisableActivateOnFocus = false;
     // A close of the value editor runs: its focus loss is not a leaving.
     bool fClosingEditor = false;
+    // The key the value editor left to its parents after the form had raised it: Qt hands the
+    // same event on to the form, which must not raise it again.
+    const QKeyEvent* fKeyLeftByEditor = nullptr;
+    ulong fKeyLeftByEditorTime = 0;
     QMenu* fButtonMenu = nullptr;
     QMenu* fButtonMenu_AddSubView = nullptr;
 };

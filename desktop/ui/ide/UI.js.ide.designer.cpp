@@ -352,7 +352,6 @@ void TPageDesignerControl::Build() {
     lowerLayout->addWidget(ControlsCombo);
     ViewPropertiesMask = new TAttributesMask(lower);
     ViewPropertiesMask->setObjectName(QStringLiteral("ViewPropertiesMask"));
-    ViewPropertiesMask->SetIsDesigner(true);
     ViewPropertiesMask->Options().SetLabelMaxWidth(TVariant(QStringLiteral("50%")));
     ViewPropertiesMask->Options().SetGridLines(true);
     ViewPropertiesMask->Options().SetShowLookupButtons(TVariant(true));

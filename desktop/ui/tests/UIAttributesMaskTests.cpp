@@ -953,6 +953,41 @@ TEST_F(AttributesMask, ClickAndKeyDownHandlersGetTheRecordOrTheAttributeAsTarget
     Form->SetRecord(TVariant());
 }
 
+// The key-down handler hears each key once, whether the row's value editor is open or not, for
+// editors of each kind.
+TEST_F(AttributesMask, AKeyDownHandlerHearsEachKeyOnceWithTheEditorOpenOrClosed) {
+    Eval("globalThis.seen = []; 'ok'");
+    const TUIScriptFunction key(Eval("(function (e) { seen.push(e.key + ' ' + e.keyCode); })"));
+    const TRef<TUIAttribute> text = Attribute(QStringLiteral("TEXT"));
+    const TRef<TUIAttribute> number = MakeRef<TUIAttribute>(QStringLiteral("NUMBER"), TVariant(1), dtInteger);
+    const TRef<TUIAttribute> date = MakeRef<TUIAttribute>(QStringLiteral("DATE"), TVariant(), dtDate);
+    for (TUIAttribute* attribute : {text.get(), number.get(), date.get()}) {
+        attribute->SetLabel(attribute->GetName());
+        attribute->SetKeyDown(key);
+    }
+    Form->SetAttributes(List({text.get(), number.get(), date.get()}).get());
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    for (int32_t row = 0; row < 3; ++row) {
+        Form->SetFocusedView(Row(row));
+        Form->setFocus();
+        Eval("seen.length = 0; 'ok'");
+        QTest::keyClick(Form.get(), Qt::Key_F5);
+        QTest::keyClick(Form.get(), Qt::Key_Shift);
+        EXPECT_EQ(Eval("seen.join(',')").AsString(), QStringLiteral("F5 116,Shift 16")) << "closed, row " << row;
+        Form->ActivateEditor();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, Form.get()) << "row " << row;
+        Eval("seen.length = 0; 'ok'");
+        QTest::keyClick(editor, Qt::Key_F5);
+        QTest::keyClick(editor, Qt::Key_Shift);
+        EXPECT_EQ(Eval("seen.join(',')").AsString(), QStringLiteral("F5 116,Shift 16")) << "open, row " << row;
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    Form->SetAttributes(nullptr);
+}
+
 TEST_F(AttributesMask, AButtonClickHandlerThatSetsHandledStopsTheBuiltInActionAndTheButtonEvent) {
     const TRef<TUIAttribute> row = Attribute(QStringLiteral("ROW"));
     Form->SetAttributes(List({row.get()}).get());

@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -285,6 +286,22 @@ TEST_F(ClassDesignerE2ETest, ANewClassGetsItsIDAppsAndMarksItsMasterAsHavingDeta
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith(QLatin1String("If you have finished designing your data class")));
     EXPECT_TRUE(AnswerEach([&] { fDesigner->AskToAddOrUpdateSchema(); }, {QStringLiteral("No")}).isEmpty());
+}
+
+// A saved class without a working storage, loaded into the designer again: a second later the
+// designer asks, by itself, to attach it to a storage.
+TEST_F(ClassDesignerE2ETest, ALoadedClassWithoutAWorkingStorageIsAskedToBeAttachedASecondLater) {
+    const TRef<TDataClass> parts = SavedNewParts();
+    ASSERT_TRUE(parts);
+    const TRef<IStorages> working = parts->GetWorkingStorages();
+    ASSERT_TRUE(!working || working->Count() == 0);
+    fDesigner->SetDataClass(parts.get(), true);
+    const QStringList asked = AnswerEach([] { QTest::qWait(1600); }, {QStringLiteral("No")});
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QLatin1String("If you have finished designing your data class, you should attach it "
+                                                  "to a working storage so you could be able to use it!")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QLatin1String("Attach the class to a storage?"))) << asked[0].toStdString();
 }
 
 TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesIt) {

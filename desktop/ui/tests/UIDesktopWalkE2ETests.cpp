@@ -780,7 +780,8 @@ protected:
 };
 
 // The control panel reads the running server's start from its state block and shows it running;
-// stop and start go to the service manager (its test double here) under the service's name.
+// stop and start go to the service manager (its test double here) under the service's name. The
+// server stopped by Ctrl-C in its console writes its stop, which the panel shows.
 TEST_F(DesktopPanelE2ETest, TheControlPanelReadsTheRunningServerAndStartsAndStopsItsService) {
     ControlPanelTests::TTestServices services;
     ControlPanelTests::WriteConfig(QStringLiteral("walk"), "[Server]\nName=Walk\n");
@@ -809,6 +810,23 @@ TEST_F(DesktopPanelE2ETest, TheControlPanelReadsTheRunningServerAndStartsAndStop
         EXPECT_TRUE(AForm.IsServiceRunning);
     });
     shoot(true, [&](TQuorvaneConfigForm& AForm) { AForm.CheckForInterprocessMessage(); });
+
+    // Ctrl-C of the server running in the foreground: the panel that watched it start shows its
+    // stop message, and the server's output says it was stopping.
+    {
+        TQuorvaneConfigForm form(services, true);
+        form.show();
+        form.CheckForInterprocessMessage();
+        EXPECT_TRUE(form.IsServiceRunning);
+        QSignalSpy balloons(&form, &TQuorvaneConfigForm::BaloonShown);
+        EXPECT_EQ(Server->Stop(SIGINT), 0);
+        form.CheckForInterprocessMessage();
+        ASSERT_EQ(balloons.size(), 1) << Server->OutputTail();
+        EXPECT_EQ(balloons[0][1].toString(), QStringLiteral("Quorvane Server stopped!"));
+        EXPECT_TRUE(Server->Output().contains(QStringLiteral("Shutting down..."))) << Server->OutputTail();
+    }
+    // The rest of the test's ending logs out of it.
+    Server->Start();
 }
 
 // The package manager installs the example folder onto a second server program, which then has

@@ -731,7 +731,7 @@ TEST_F(FilesViewE2ETest, PasteAsLinkMakesReadOnlyLinksTheServerKeepsButNotIntoTh
     targetView->Tree->setCurrentIndex(targetView->Model->index(0, 0));
     targetView->ContextMenuUpdateUI();
     EXPECT_TRUE(targetView->ContextMenu_PasteAsLink->isEnabled());
-    targetView->PasteDocumentFilesFromClipboard(true);
+    targetView->OnContextMenuOpertion(targetView->ContextMenu_PasteAsLink);
     EXPECT_FALSE(target->IsCheckedOut()) << "checked in and saved";
     const TRef<IData> rows = Client->Session()->Server()->FilesRead(nullptr, target->GetDataClass(), nullptr, target->VersionID());
     int32_t found = -1;
@@ -753,7 +753,7 @@ TEST_F(FilesViewE2ETest, PasteAsLinkMakesReadOnlyLinksTheServerKeepsButNotIntoTh
     // The same file again is listed, not linked twice.
     {
         TAnswers answers({QStringLiteral("OK")});
-        targetView->PasteDocumentFilesFromClipboard(true);
+        targetView->OnContextMenuOpertion(targetView->ContextMenu_PasteAsLink);
         EXPECT_EQ(answers.Shown, QStringList{QStringLiteral(
                                      "Cannot add the folowing links, because they already exist in this document:\r\ntop.txt|OK")});
     }

@@ -117,11 +117,7 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("IDE"))).isEmpty(); }, 90000);
     if (!shown) Shot(QStringLiteral("0-failed"));
     ASSERT_TRUE(shown) << Outputs();
-    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
-                      QStringLiteral("800")});
-    XDoTool(desktop, {QStringLiteral("windowmove"), QString::fromLatin1(window), QStringLiteral("0"),
-                      QStringLiteral("0")});
-    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Arrange(desktop, window);
     QTest::qWait(1500);
     Shot(QStringLiteral("0-ide"));
     // The navigation's root, the dashboard, holds the app: a click on the root, Right opens it,

@@ -3,10 +3,16 @@
 // the app's page module opens the module straight on the design page of the test's start app's
 // IDE page. Once the app is checked out from the keys, the page built from the module's layout
 // block shows its red background and its button; the button, selected with a click, is moved with
-// the arrow keys and saved from the keys, and the module file then holds the regenerated block
-// with the page's background line in the writer's quotes and the button where it was moved.
+// the arrow keys, renamed in the property grid by F2 and typed keys, and saved from the keys; the
+// module file then holds the regenerated block with the page's background line in the writer's
+// quotes and the button under its new name where it was moved. With a Yes remembered for the
+// questions that name no setting, the IDE's Revert still asks; given the file of an app record
+// the script let go of, the IDE shows it or says why, and the desktop goes on.
 #include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
+#include "Common/Common.Settings.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -33,10 +39,26 @@ const QByteArray SLayoutStartApp =
     "    this.timer.start();\n"
     "  }\n"
     "  Source(item) { this.view.source = item; }\n"
+    "  // The module file of the app read anew, its record let go before the IDE is given the file.\n"
+    "  freed() {\n"
+    "    const answers = [];\n"
+    "    try {\n"
+    "    for (let i = 0; i < 3; ++i) {\n"
+    "      const app = App.where('NAME', WhereOperator.Equal, 'Layout.Walk').select()[0];\n"
+    "      const file = [...app.files].find(f => f.name === 'index.mjs');\n"
+    "      app.detach();\n"
+    "      try { this.view.source = file; answers.push('shown'); } catch (e) { answers.push(e.message); }\n"
+    "    }\n"
+    "    } catch (e) { answers.push('failed: ' + e.message); }\n"
+    "    this.runs = (this.runs || 0) + 1;\n"
+    "    serverStorage.setItem('desk.freed', JSON.stringify({ run: this.runs, answers }));\n"
+    "  }\n"
     "  get commands() {\n"
     "    return [\n"
-    "      { group: 'App', label: 'Modify', shortcut: 'F2', command: () => this.view.modify() },\n"
-    "      { group: 'App', label: 'Save', shortcut: 'Ctrl+S', command: () => this.view.save() }];\n"
+    "      { group: 'App', label: 'Modify', shortcut: 'Shift+F2', command: () => this.view.modify() },\n"
+    "      { group: 'App', label: 'Save', shortcut: 'Ctrl+S', command: () => this.view.save() },\n"
+    "      { group: 'App', label: 'Revert', shortcut: 'Ctrl+R', command: () => this.view.revert() },\n"
+    "      { group: 'App', label: 'Freed', shortcut: 'Ctrl+G', command: () => this.freed() }];\n"
     "  }\n"
     "}\n";
 
@@ -110,16 +132,12 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
     const bool shown = WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000);
     if (!shown) Shot(QStringLiteral("0-failed"));
     ASSERT_TRUE(shown) << Setting("desk.layout").toStdString() << Outputs();
-    XDoTool(desktop, {QStringLiteral("windowsize"), QString::fromLatin1(window), QStringLiteral("1200"),
-                      QStringLiteral("800")});
-    XDoTool(desktop, {QStringLiteral("windowmove"), QString::fromLatin1(window), QStringLiteral("0"),
-                      QStringLiteral("0")});
-    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Arrange(desktop, window);
     ASSERT_TRUE(WaitFor([&] { return State().value(QStringLiteral("app")).toString() == u"Layout.Walk"; }, 30000))
         << Setting("desk.layout").toStdString() << Outputs();
 
-    // Checked out from the keys, so that the page can be designed.
-    Keys(desktop, {QStringLiteral("F2")});
+    // Checked out from the keys, so that the page can be designed (F2 is the property grid's).
+    Keys(desktop, {QStringLiteral("shift+F2")});
     AnswerDialogs(desktop, window, 3000);
     // The page from the block: its red background with the button standing out of it.
     QRect page;
@@ -149,6 +167,14 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
         modified, 15000))
         << Setting("desk.layout").toStdString() << Outputs();
     Shot(QStringLiteral("2-moved"));
+    // Renamed from the keys: Alt+Enter takes the grid to its Name row, F2 opens the row's editor
+    // with the name selected, the typed name replaces it; Escape goes back to the page.
+    Keys(desktop, {QStringLiteral("alt+Return"), QStringLiteral("F2")});
+    Type(desktop, QStringLiteral("renamed"));
+    Keys(desktop, {QStringLiteral("Return")});
+    QTest::qWait(500);
+    Keys(desktop, {QStringLiteral("Escape")});
+    Shot(QStringLiteral("2-renamed"));
     Keys(desktop, {QStringLiteral("ctrl+s")});
     AnswerDialogs(desktop, window, 3000);
     Shot(QStringLiteral("3-saved"));
@@ -162,14 +188,93 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
         },
         10000))
         << ReadFile(module).toStdString();
-    // Regenerated by the designer: the background in its quotes first, the button moved right.
+    // Regenerated by the designer: the background in its quotes first, the button renamed and
+    // moved right.
     EXPECT_EQ(block.value(0), QStringLiteral("this.background = 'Red';")) << block.join(u'\n').toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral("this.button1 = new Button(this);"))) << block.join(u'\n').toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral("this.button1.top = 48;"))) << block.join(u'\n').toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral("this.renamed = new Button(this);"))) << block.join(u'\n').toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral("this.renamed.top = 48;"))) << block.join(u'\n').toStdString();
     EXPECT_TRUE(std::any_of(block.cbegin(), block.cend(), [](const QString& ALine) {
-        return ALine.startsWith(QStringLiteral("this.button1.left = ")) &&
+        return ALine.startsWith(QStringLiteral("this.renamed.left = ")) &&
                ALine.mid(20).chopped(1).toInt() > 48;
     })) << block.join(u'\n').toStdString();
+}
+
+// With the answer 0 (Yes) remembered for the questions that name no setting, Revert still asks
+// before it throws the app's changes away: its default, No, keeps the app checked out on the server.
+TEST_F(LayoutWalkE2ETest, RevertAsksAlthoughAnAnswerIsRemembered) {
+    {
+        // The desktop's own settings file in its home, written as the desktop writes it.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (fDesk + QStringLiteral("/config")).toLocal8Bit());
+        const TRef<TSettings> desktop = MakeRef<TSettings>(QStringLiteral("quorvane.calvenor"), nullptr);
+        desktop->GetSettings(QStringLiteral("DontShowMessages"))->SetValue(QStringLiteral("Result"), TVariant(0));
+        qputenv("XDG_CONFIG_HOME", config);
+    }
+    ASSERT_TRUE(ReadFile(fDesk + QStringLiteral("/config/Quorvane/quorvane.calvenor.conf")).contains("DontShowMessages"));
+    StartDesktop({QStringLiteral("-ide"), QStringLiteral("-layout"), QStringLiteral("-app"),
+                  QStringLiteral("Layout.Walk"), QStringLiteral("-file"), ModuleFile()});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000))
+        << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    ASSERT_TRUE(WaitFor([&] { return State().value(QStringLiteral("app")).toString() == u"Layout.Walk"; }, 30000))
+        << Setting("desk.layout").toStdString() << Outputs();
+    const auto checkedOut = [&] {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            if (apps->Get(i)->GetName() == u"Layout.Walk") return apps->Get(i)->IsCheckedOut();
+        return false;
+    };
+    Keys(desktop, {QStringLiteral("shift+F2")});
+    AnswerDialogs(desktop, window, 3000);
+    ASSERT_TRUE(WaitFor(checkedOut, 10000)) << "the app is checked out" << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+r")});
+    const QStringList asked = AnswerDialogs(desktop, window, 3000);
+    EXPECT_EQ(asked.size(), 1) << asked.join(u',').toStdString();
+    EXPECT_TRUE(checkedOut()) << "No keeps the check-out";
+}
+
+// The IDE given the module file of an app record the script read anew and let go of (detached from
+// its set), three times a run: the desktop goes on with its window, and each file is shown or
+// refused with a text. (Whether the engine has freed the record by then is its collector's
+// choice; the freed record's own case is the client's files test.)
+TEST_F(LayoutWalkE2ETest, TheIDEGivenTheFileOfAFreedRecordShowsItOrSaysWhyAndGoesOn) {
+    StartDesktop({});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Layout"))).isEmpty(); }, 60000))
+        << Outputs();
+    Arrange(desktop, window);
+    QTest::qWait(1000);
+    // Each run's answers, as the script stored them.
+    const auto run = [&](int ARun) {
+        Keys(desktop, {QStringLiteral("ctrl+g")});
+        QJsonObject state;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                state = QJsonDocument::fromJson(Setting("desk.freed").toUtf8()).object();
+                return state.value(QStringLiteral("run")).toInt() == ARun;
+            },
+            20000))
+            << Setting("desk.freed").toStdString() << Outputs();
+        const QJsonArray answers = state.value(QStringLiteral("answers")).toArray();
+        EXPECT_EQ(answers.size(), 3) << Setting("desk.freed").toStdString();
+        for (const QJsonValue& answer : answers)
+            EXPECT_TRUE(answer.toString() == u"shown" ||
+                        answer.toString().contains(QStringLiteral("no longer part of its record")))
+                << answer.toString().toStdString();
+    };
+    run(1);
+    // The desktop is still there with its window, and answers the keys again.
+    QTest::qWait(1000);
+    EXPECT_EQ(kill(desktop, 0), 0) << Outputs();
+    EXPECT_FALSE(WindowTitled(desktop, QStringLiteral("Quorvane")).isEmpty()) << Outputs();
+    run(2);
+    EXPECT_EQ(kill(desktop, 0), 0) << Outputs();
 }
 
 } // namespace

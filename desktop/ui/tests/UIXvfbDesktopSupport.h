@@ -147,6 +147,14 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), AText});
         QTest::qWait(300);
     }
+    // The window at the screen's top left, 1200 by 800, with the input focus (there is no window
+    // manager to give it).
+    void Arrange(pid_t ADesktop, const QByteArray& AWindow) const {
+        const QString window = QString::fromLatin1(AWindow);
+        XDoTool(ADesktop, {QStringLiteral("windowsize"), window, QStringLiteral("1200"), QStringLiteral("800")});
+        XDoTool(ADesktop, {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+        XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
     // A click of the button (1 left, 3 right) at the point of the window.
     void Click(pid_t ADesktop, const QByteArray& AWindow, int AX, int AY, int AButton = 1) const {
         XDoTool(ADesktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(AWindow),

@@ -102,9 +102,10 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/webe
 endif()
 # The page designer in the real program with "-ide -layout" on an app's page module (labels ui
 # and e2e): the design page built from the module's layout block, a view moved with the keys, and
-# the regenerated block in the module file after saving. Not under ThreadSanitizer.
+# the regenerated block in the module file after saving; two letters' files views linking a copied
+# file. Not under ThreadSanitizer.
 if(NOT QUORVANE_TSAN)
-  quorvane_ui_test(quorvane.ui.layoutwalk.e2e LABELS "ui;e2e" SOURCES UILayoutWalkE2ETests.cpp UIXvfbDesktopSupport.h
+  quorvane_ui_test(quorvane.ui.layoutwalk.e2e LABELS "ui;e2e" SOURCES UILayoutWalkE2ETests.cpp UIFilesWalkE2ETests.cpp UIXvfbDesktopSupport.h
     ${CMAKE_SOURCE_DIR}/desktop/shell/tests/CalvenorE2ESupport.h
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl
     PROPERTIES TIMEOUT 420 PROCESSORS 2)

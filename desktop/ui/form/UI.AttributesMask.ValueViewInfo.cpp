@@ -80,7 +80,8 @@ void TAttributesMask_ValueViewInfo::EditValueToDrawValue(const TEditProperties& 
     case TEditorKind::CheckBox:
         fGrayed = !VarHasValue(AValue) && AProperties.AllowGrayed;
         try {
-            fChecked = VarHasValue(AValue) && AValue.AsBoolean();
+            // A Yes/No the server keeps as text ("T", "F") ticks as its check box does.
+            fChecked = AValue.IsString() ? V2Bool(AValue) : VarHasValue(AValue) && AValue.AsBoolean();
         } catch (const Exception&) {
             fChecked = false;
         }

@@ -121,6 +121,16 @@ protected:
         }
         return false;
     }
+    // The search's page closed and the manager's Records again: the next run on the class.
+    void RunAgain() {
+        Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
+        Script(QStringLiteral("const list = %1.list; list.focused = [...list.source].find((c) => c.getField('NAME').value === "
+                              "'DEPART'); return ''")
+                   .arg(SManager));
+        EXPECT_TRUE(ClickCommand(QStringLiteral("Records")));
+        ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
+    }
     // The open pages of the default search on the departments.
     int Pages() {
         return Script(QStringLiteral("return App.instances.filter((a) => a.name === 'System.Internals.DataSearchApp' &&"
@@ -202,13 +212,8 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_EQ(Count(), QStringLiteral("1 record found"));
 
     // The next run on the class starts with the query it had.
-    Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
-    Script(QStringLiteral("const list = %1.list; list.focused = [...list.source].find((c) => c.getField('NAME').value === "
-                          "'DEPART'); return ''")
-               .arg(SManager));
-    EXPECT_TRUE(ClickCommand(QStringLiteral("Records")));
-    ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
+    RunAgain();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(Script(QStringLiteral("return %1.parameters[0].value").arg(SSearch)), QStringLiteral("FIN"));
     EXPECT_EQ(ShownCodes(), QStringList{"FIN"});
@@ -232,6 +237,63 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(Columns(), (QStringList{"CODE", "NAME"}));
+}
+
+// Clear empties the values and puts each operator back to its field's default, and the next run
+// starts from there. The class's search() (a lookup's magnifier or F4) is the same search as a
+// dialog: it lists what the query handed to it finds, and hands back the record opened there, or
+// nothing on Cancel.
+TEST_F(SearchE2ETest, ClearResetsTheOperatorsAndTheClassesSearchChoosesARecord) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenDepartments();
+    ASSERT_FALSE(HasFatalFailure());
+    // From what an earlier run of the class's search kept, if anything.
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Clear")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    const QString operators = QStringLiteral("return %1.parameters.map((p) => p.operator).join(',')").arg(SSearch);
+    const QString defaults = Script(operators);
+    // "<>" chosen for the name, as the editor's operator menu sets it.
+    Script(QStringLiteral("const s = %1; s.parameters[1] = new QueryParameter({ name: s.fields[1], operator: "
+                          "WhereOperator.NotEqual, value: 'Sales' }); s.editor.source = s.parameters; return ''")
+               .arg(SSearch));
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Find")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"3 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_NE(Script(operators), defaults);
+    QTest::keyClick(fWindow, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_EQ(Script(operators), defaults);
+    RunAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_EQ(Script(operators), defaults) << "also after the restart";
+
+    // The chooser: the query's two records, the one opened handed back; Cancel hands back nothing.
+    // The dialog is modal: what happens in it runs from the loop that shows it.
+    const QString chooser = QStringLiteral("App.instances.find((a) => a.chooser && a.page && !a.page.disposed)");
+    const auto choose = [&](const QString& AInDialog) {
+        QString shown;
+        OnModal([&, AInDialog](QWidget*) {
+            shown = Script(QStringLiteral("const c = %1; return c.records.map((r) => String(r.getField('CODE').value).trim())"
+                                          ".sort().join(',') + ' ' + c.page.caption").arg(chooser));
+            Script(AInDialog.arg(chooser));
+        });
+        // As the class's search() starts its search app (the class names none here).
+        Script(QStringLiteral("globalThis.__chosen = ''; const s = %1; const c = s.recordClass; "
+                              "new s.constructor(c, c.where('NAME', WhereOperator.Containing, 'sales', true)).run().then("
+                              "(r) => { globalThis.__chosen = r ? String(r.getField('CODE').value).trim() : 'none'; },"
+                              " (e) => { globalThis.__chosen = 'error ' + e; }); return ''")
+                   .arg(SSearch));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Script(QStringLiteral("return globalThis.__chosen")).isEmpty(); }, 10000));
+        EXPECT_EQ(shown, QStringLiteral("SAL,SUP Departments"));
+        return Script(QStringLiteral("return globalThis.__chosen"));
+    };
+    EXPECT_EQ(choose(QStringLiteral("const c = %1; c.list.focused = [...c.records].find((r) => "
+                                    "r.getField('CODE').value === 'SUP'); c.open(); return ''")),
+              QStringLiteral("SUP"));
+    EXPECT_EQ(choose(QStringLiteral("%1.page.close('Cancel'); return ''")), QStringLiteral("none"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pages() == 1; }, 5000)) << "the class's page stays, the chooser goes";
+    EXPECT_EQ(PageCaption(), QStringLiteral("Departments"));
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

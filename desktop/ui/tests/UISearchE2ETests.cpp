@@ -72,15 +72,16 @@ protected:
             if (column->IsVisible()) names << column->Name().toUpper();
         return names;
     }
-    // The codes the search's records view shows, sorted.
-    QStringList ShownCodes() {
+    QStringList ShownCodes() { return Shown(QStringLiteral("CODE")); }
+    // The column's texts the search's records view shows, sorted.
+    QStringList Shown(const QString& AColumn) {
         auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
         if (!view || view->RootLevel()->SubLevels().Count() == 0) return {};
         TDataRecordsView_DataView* data = view->RootLevel()->SubLevels().Get(0)->DataView();
         TRecordsViewStructure* structure = view->RootLevel()->SubLevels().Get(0)->Structure();
         int column = -1;
         for (size_t i = 0; i < structure->Columns.size(); ++i)
-            if (structure->Columns[i]->Name().compare(QStringLiteral("CODE"), Qt::CaseInsensitive) == 0) column = int(i);
+            if (structure->Columns[i]->Name().compare(AColumn, Qt::CaseInsensitive) == 0) column = int(i);
         if (column < 0 || !data) return {};
         QStringList codes;
         for (const int32_t record : data->Model()->VisibleRecords())
@@ -294,6 +295,39 @@ TEST_F(SearchE2ETest, ClearResetsTheOperatorsAndTheClassesSearchChoosesARecord) 
     EXPECT_EQ(choose(QStringLiteral("%1.page.close('Cancel'); return ''")), QStringLiteral("none"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pages() == 1; }, 5000)) << "the class's page stays, the chooser goes";
     EXPECT_EQ(PageCaption(), QStringLiteral("Departments"));
+}
+
+// An edit saved in the default editor shows in the open search's row at once, focused as it was,
+// and the record there (which Properties reads) carries the new change time.
+TEST_F(SearchE2ETest, AnEditSavedInTheEditorShowsInTheOpenList) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenDepartments();
+    ASSERT_FALSE(HasFatalFailure());
+    // From what an earlier run of the class's search kept, if anything.
+    Script(QStringLiteral("globalThis.__cleared = false; %1.clear().then(() => { globalThis.__cleared = true; }); return ''")
+               .arg(SSearch));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.__cleared")) == u"true"; }, 10000));
+    ASSERT_EQ(Count(), QStringLiteral("4 records found"));
+    Script(QStringLiteral("const s = %1; s.list.focused = [...s.records].find((r) => r.getField('CODE').value === 'SAL');"
+                          "return ''")
+               .arg(SSearch));
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Departments: Sales"))) << PageCaption().toStdString();
+    const QString editor = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataEditorApp')");
+    EXPECT_EQ(Script(QStringLiteral("const e = %1; e.form.source.getField('NAME').value = 'Sales and marketing'; "
+                                    "return String(e.save())").arg(editor)),
+              QStringLiteral("true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(QStringLiteral("NAME")).contains(u"Sales and marketing"); }, 10000))
+        << Shown(QStringLiteral("NAME")).join(u',').toStdString();
+    EXPECT_EQ(Count(), QStringLiteral("4 records found"));
+    // The record the row stands for, which Properties reads, is the one the server now holds.
+    EXPECT_EQ(Script(QStringLiteral("return [...%1.records].find((r) => r.getField('CODE').value === 'SAL')"
+                                    ".getField('NAME').value").arg(SSearch)),
+              QStringLiteral("Sales and marketing"));
+    EXPECT_EQ(Script(QStringLiteral("return String(%1.list.focused?.getField('CODE').value)").arg(SSearch)), QStringLiteral("SAL"));
+    Script(QStringLiteral("%1.close(); return ''").arg(editor));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageCaption() == u"Departments"; }, 10000)) << PageCaption().toStdString();
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

@@ -300,6 +300,19 @@ export class DataSearchApp extends App {
     return query ?? this.recordClass.query();
   }
 
+  // A record of the class saved elsewhere (the default editor): the list reads its records again,
+  // so that a row and the properties opened from it show the new values.
+  recordSaved(className, record) {
+    if (className !== this.className || this.chooser || !this.page || this.page.disposed || !this.records) return null;
+    const id = (r) => String(r?.getField('ID').value ?? '').trim();
+    const focused = id(this.list.focused);
+    return this.find().then((records) => {
+      const again = focused === '' ? undefined : [...records].find((r) => id(r) === focused);
+      if (again && !this.list.disposed) this.list.focused = again;
+      return records;
+    }, (e) => UI.messages.addError(String(e?.message ?? e)));
+  }
+
   // A chooser's first list: what the lookup's query gives for the text typed into the row.
   async find() {
     const first = this.chooser && this.lookupQuery && !this.found;

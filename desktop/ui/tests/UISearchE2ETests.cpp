@@ -13,6 +13,7 @@
 #include "desktop/ui/records/UI.QueryEditor.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -326,6 +327,20 @@ TEST_F(SearchE2ETest, AnEditSavedInTheEditorShowsInTheOpenList) {
                                     ".getField('NAME').value").arg(SSearch)),
               QStringLiteral("Sales and marketing"));
     EXPECT_EQ(Script(QStringLiteral("return String(%1.list.focused?.getField('CODE').value)").arg(SSearch)), QStringLiteral("SAL"));
+
+    // Its properties name no creator, changes or owner, which the class (no base) does not keep.
+    const QString properties = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.PropertiesApp')");
+    Script(QStringLiteral("%1.properties(); return ''").arg(editor));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.tabs").arg(properties)) == u"true"; }, 10000))
+        << Rows().join(u'|').toStdString();
+    ASSERT_NE(Widget(properties + QStringLiteral(".tabs")), nullptr);
+    QStringList general;
+    for (const QLabel* label : Widget(properties + QStringLiteral(".tabs"))->findChildren<QLabel*>())
+        if (label->text().contains(u':')) general << label->text().section(u':', 0, 0);
+    EXPECT_TRUE(general.contains(u"ID")) << general.join(u',').toStdString();
+    for (const char* kept : {"Created", "Changed", "Owner"})
+        EXPECT_FALSE(general.contains(QLatin1String(kept))) << general.join(u',').toStdString();
+    Script(QStringLiteral("%1.close(); return ''").arg(properties));
     Script(QStringLiteral("%1.close(); return ''").arg(editor));
     ASSERT_TRUE(QTest::qWaitFor([&] { return PageCaption() == u"Departments"; }, 10000)) << PageCaption().toStdString();
 }

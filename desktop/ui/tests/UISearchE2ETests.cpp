@@ -6,7 +6,9 @@
 // next run. The
 // search of users and groups makes the user clerk, gives it a password and a group; clerk logs in
 // to a desktop of its own that shows no tool and finds the records the group may read, and no
-// others. The real program under Xvfb does the search's part by xdotool's keys.
+// others. Clear resets the operators too, the class's search is a chooser that hands back a
+// record, and an edit saved in the default editor shows in the open list. The real program under
+// Xvfb does the search's part by xdotool's keys.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"

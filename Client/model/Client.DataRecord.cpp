@@ -133,6 +133,10 @@ void TDataRecord::InitDefaultValues() {
         TClassField* field = fFields->Get(i);
         if (field->GetLevel() != 0) continue;
         TVariant value = field->GetDefaultValue();
+        // A Yes/No without a default starts as No: the record holds what its unticked box shows.
+        if (VarIsNullOrEmptyOrClear(value) && field->DataType() == TDataClassField::dtBoolean &&
+            field->GetKind() == TDataClassField::Data)
+            value = TVariant(false);
         if (VarIsNullOrEmptyOrClear(value)) continue;
         if (value.IsString() && value.AsString().compare(QLatin1String("NOW"), Qt::CaseInsensitive) == 0) {
             switch (field->DataType()) {

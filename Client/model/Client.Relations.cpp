@@ -278,15 +278,24 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
     if (auto* marked = dynamic_cast<TQuery*>(query.get())) {
         marked->_jsFlages = 1;
         marked->_jsDataClass = scriptClass;
+        // The form's commands run the query's script "select" and hand it to the class's search:
+        // it belongs to the session's scripts as a query a script made does.
+        if (!marked->_js_context && session && session->GetJSContext()) {
+            marked->_js_context = session->GetJSContext();
+            marked->js_track(true);
+        }
     }
     TRef<ICondition> condition(new TCondition());
     condition->Assign(fRule.get());
     if (fRule->Count() > 0) {
         ProcesRule(condition.get());
     } else if (TClassFields* fields = lookupClass->GetNormalizedFields()) {
+        // The caption field names a record as a user knows it: typed text is looked for there too.
+        const TClassField* caption = fields->CaptionField();
         for (int32_t i = 0; i < fields->Count(); ++i) {
             TClassField* field = fields->Get(i);
-            if (!field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch)) continue;
+            if (!field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch) && field != caption)
+                continue;
             const bool text = field->DataType() == TDataClassField::dtFixString ||
                               field->DataType() == TDataClassField::dtVarString;
             if (condition->Count() > 0) condition->Or();

@@ -43,14 +43,14 @@ struct RecordFixture : ::testing::Test {
         contact = nullptr;
         session.reset();
     }
-    TRef<TDataClass> MakeClass(int32_t AFlags) {
+    TRef<TDataClass> MakeClass(int32_t AFlags, const QString& ADefinition = SContactDefinition) {
         TDataClass* meta = session->GetChickenEggDataClass();
         TRef<TDataClass> cls(new TDataClass(session.get(), meta, nullptr));
         cls->SetValueQuietly(meta->fidx_ID, QStringLiteral("c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0"));
         cls->SetValueQuietly(meta->fidx_Name, QStringLiteral("CONTACT"));
         cls->SetValueQuietly(meta->fidx_Flags, TVariant(AFlags));
         auto definition = std::make_unique<TClassDefinition>();
-        definition->FromString(SContactDefinition);
+        definition->FromString(ADefinition);
         cls->SetBootstrapDefinition(std::move(definition));
         return cls;
     }
@@ -81,6 +81,23 @@ TEST_F(RecordFixture, ANewRecordGetsItsDefaultsFromOneTime) {
     EXPECT_TRUE(cdat.SameValue(record->GetValueByName(QStringLiteral("SEEN")))) << "\"now\" is that same time";
     EXPECT_EQ(record->GetValueByName(QStringLiteral("STATUS")).AsInteger(), 0);
     EXPECT_TRUE(server->Calls.isEmpty());
+}
+
+// A new record holds what its form shows: an unticked Yes/No is No, a default says otherwise.
+TEST_F(RecordFixture, ANewYesNoIsNoUnlessItsDefaultSaysOtherwise) {
+    contact = MakeClass(0, QStringLiteral(
+        "<object version=\"4.0\" className=\"TClassDefinition\"><name>CONTACT</name><jsName>Contact</jsName><fields>"
+        "<field0><name>ACTIVE</name><type>Boolean</type></field0>"
+        "<field1><name>VIP</name><type>Boolean</type><defaultValue type=\"string\">T</defaultValue></field1>"
+        "<field2><name>NAME</name><type>VarString</type><size>64</size></field2>"
+        "</fields></object>"));
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    auto* record = static_cast<TDataRecord*>(set->Add());
+    const TVariant active = record->GetValueByName(QStringLiteral("ACTIVE"));
+    ASSERT_FALSE(VarIsNullOrEmptyOrClear(active));
+    EXPECT_FALSE(V2Bool(active, true));
+    EXPECT_TRUE(V2Bool(record->GetValueByName(QStringLiteral("VIP"))));
+    EXPECT_TRUE(VarIsNullOrEmptyOrClear(record->GetValueByName(QStringLiteral("NAME")))) << "only a Yes/No";
 }
 
 TEST_F(RecordFixture, ADocumentRecordStartsAtVersionOneWithItsIDAsVersion) {

@@ -319,6 +319,13 @@ TClassField* LookupField(const TClassDesigner* ADesigner) {
     return field;
 }
 
+// A lookup without a key field takes the looked-up class's own key, its ID.
+void DefaultKeyField(TClassField* AField, IDataClass* ALookupClass) {
+    TClassFieldLookupDefinition* lookup = AField->GetLookUp();
+    if (!lookup->GetKeyField().isEmpty() || !ALookupClass) return;
+    if (TClassField* key = FindField(ALookupClass, QStringLiteral("ID"))) lookup->SetKeyField(key->GetName());
+}
+
 } // namespace
 
 void TClassDesigner::vgFieldsLookUpType_OnEditValueChanged(const QString& AValue) {
@@ -340,9 +347,11 @@ void TClassDesigner::vgFieldsLookupSource_OnEditPropertiesButtonClick() {
     vgFields->ShowValue(R::LookupSource, chosen->GetName());
     field->GetLookUp()->SetDataClass(chosen->GetName());
     field->GetLookUp()->SetDataClassObject(static_cast<IDataClass*>(chosen.get()));
+    DefaultKeyField(field, chosen.get());
     RefillFocusedNode();
     ShowField(field);
     DoOnDefinitionChanged();
+    InitLookupDataType();
 }
 
 void TClassDesigner::vgFieldsLookupSource_OnEditPropertiesChanged(const QString& AValue) {
@@ -354,9 +363,11 @@ void TClassDesigner::vgFieldsLookupSource_OnEditPropertiesChanged(const QString&
     TDataClasses* client = ClientDataClasses();
     TDataClass* cls = client ? client->ClassByName(name) : nullptr;
     field->GetLookUp()->SetDataClassObject(cls ? static_cast<IDataClass*>(cls) : nullptr);
+    DefaultKeyField(field, cls);
     RefillFocusedNode();
     ShowField(field);
     DoOnDefinitionChanged();
+    InitLookupDataType();
 }
 
 void TClassDesigner::vgFieldsLookUpFlag_OnEditValueChanged(TFieldRow ARow, bool AValue) {

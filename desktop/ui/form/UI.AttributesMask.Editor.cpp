@@ -68,6 +68,13 @@ bool HasSelectedText(QWidget* AEditor) {
     return false;
 }
 
+// The text typed into a line editor so far; empty for other editors.
+QString EditorText(QWidget* AEditor) {
+    if (auto* line = qobject_cast<QLineEdit*>(AEditor)) return line->text();
+    const auto* inner = AEditor ? AEditor->findChild<QLineEdit*>() : nullptr;
+    return inner ? inner->text() : QString();
+}
+
 bool IsCheckBox(QWidget* AEditor) {
     return qobject_cast<QCheckBox*>(AEditor) != nullptr;
 }
@@ -634,7 +641,9 @@ bool TAttributesMask::ValueEditorKeyPress(QWidget* AEditor, QKeyEvent* AEvent) {
     if (text != QLatin1String(" ") || IsDesignMode() || fIsDesigner) return false;
     TAttributesMask_FieldView* view = FocusedFieldView();
     if (!view || FocusedInfo.HitTest != htFieldValue) return false;
+    // A space between typed words is typed; on an empty search lookup it opens the search.
     if (view->Field() && (view->Field()->IsSearchLookup() || view->Field()->IsMasterLookup())) {
+        if (!EditorText(AEditor).isEmpty()) return false;
         DoSearchLookup();
         return true;
     }

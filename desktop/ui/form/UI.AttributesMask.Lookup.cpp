@@ -63,6 +63,31 @@ void ShowRecordEditor(TDataRecord* ARecord, std::function<void(bool)> AOnSuccess
         std::move(AOnError));
 }
 
+using TFilledParameters = std::vector<std::pair<TRef<TQueryParameter>, TVariant>>;
+
+// The query's open parameters of text fields search for the typed text; their own values come back.
+TFilledParameters SearchTypedText(IQuery* AQuery, const QString& AText) {
+    TFilledParameters filled;
+    const TRef<IQueryParameters> parameters = AQuery ? AQuery->Parameters() : TRef<IQueryParameters>();
+    for (int32_t i = 0; parameters && i < parameters->Count(); ++i) {
+        TRef<TQueryParameter> parameter(dynamic_cast<TQueryParameter*>(parameters->ByIndex(i).get()));
+        if (!parameter || !IsEmptyLookupValue(parameter->Value())) continue;
+        TClassField* searched = parameter->Field();
+        if (searched && searched->DataType() != TDataClassField::dtFixString &&
+            searched->DataType() != TDataClassField::dtVarString)
+            continue;
+        filled.emplace_back(parameter, parameter->Value());
+        parameter->Value(TVariant(AText));
+    }
+    return filled;
+}
+
+void Restore(TFilledParameters& AFilled) {
+    for (auto& [parameter, value] : AFilled)
+        parameter->Value(value);
+    AFilled.clear();
+}
+
 // A failure reported by the script: the state is normal again, nothing else changes.
 TErrorCallback BackToNormal(const QPointer<TAttributesMask>& AControl) {
     return [AControl](TErrorData*) {
@@ -116,17 +141,28 @@ void TAttributesMask::DoSearchLookup() {
     if (!view || !view->CanSearchLookupRecord() || view->ReadOnly() || !view->Field() ||
         !(view->Field()->IsSearchLookup() || view->Field()->IsMasterLookup()))
         return;
+    // The chooser starts from what was typed into the row, if anything.
+    QString typed;
+    if (QWidget* editor = view->ValueEditor())
+        if (TEditProperties* properties = EditorProperties(editor)) {
+            TVariant value;
+            GetEditorControlValue(editor, *properties, value, typed, dtVarString);
+            typed = V2Str(value).trimmed();
+            if (typed.compare(view->ValueText(), Qt::CaseInsensitive) == 0) typed.clear();
+        }
     TStateScope state(this, TState::fcsSelectingSearchLookup);
     auto* lookupClass = dynamic_cast<TDataClass*>(LookupClassOf(view->Field()));
     TDataRecordLookupRelation* relation = view->Field()->LookupInfo();
     const TRef<IQuery> query = relation ? relation->LookupQuery() : TRef<IQuery>();
     // No query: nothing to search, and the state is normal again.
     if (!query || !lookupClass) return;
+    auto filled = std::make_shared<TFilledParameters>(SearchTypedText(query.get(), typed));
     const QPointer<TAttributesMask> self(this);
     const TRef<TView> keepView(view);
     lookupClass->ShowSearchMask(
         UIScript::VariantOf(dynamic_cast<Tv8Object*>(query.get())),
-        [self, keepView](TDataRecord* AChosen) {
+        [self, keepView, filled](TDataRecord* AChosen) {
+            Restore(*filled);
             if (!self) return;
             self->SetState(TState::fcsNormal);
             if (!AChosen || !self->fRoot->Exists(keepView.get())) return;
@@ -143,7 +179,10 @@ void TAttributesMask::DoSearchLookup() {
                 ShowException(e);
             }
         },
-        BackToNormal(self));
+        [self, filled](TErrorData*) {
+            Restore(*filled);
+            if (self) self->SetState(TState::fcsNormal);
+        });
     state.HandOver();
 }
 
@@ -153,24 +192,10 @@ int32_t TAttributesMask::LookupCandidates(TAttributesMask_FieldView* AView, cons
     const TRef<IQuery> query = relation ? relation->LookupQuery() : TRef<IQuery>();
     auto* selecting = dynamic_cast<Tv8Object*>(query.get());
     if (!selecting) return 0;
-    // The query's open parameters of text fields search for the typed text during the read; they
-    // get their own values back afterwards, as the query may be the owner script's own.
-    std::vector<std::pair<TRef<TQueryParameter>, TVariant>> filled;
-    const TRef<IQueryParameters> parameters = query->Parameters();
-    for (int32_t i = 0; parameters && i < parameters->Count(); ++i) {
-        TRef<TQueryParameter> parameter(dynamic_cast<TQueryParameter*>(parameters->ByIndex(i).get()));
-        if (!parameter || !IsEmptyLookupValue(parameter->Value())) continue;
-        TClassField* searched = parameter->Field();
-        if (searched && searched->DataType() != TDataClassField::dtFixString &&
-            searched->DataType() != TDataClassField::dtVarString)
-            continue;
-        filled.emplace_back(parameter, parameter->Value());
-        parameter->Value(TVariant(AText));
-    }
-    const TScopeGuard restore([&filled] {
-        for (auto& [parameter, value] : filled)
-            parameter->Value(value);
-    });
+    // The query's open parameters get their own values back after the read, as the query may be
+    // the owner script's own.
+    TFilledParameters filled = SearchTypedText(query.get(), AText);
+    const TScopeGuard restore([&filled] { Restore(filled); });
     const TVariant answer = ScriptBinding()->Call(selecting, QStringLiteral("select"), {}, {}, {});
     TRecords* records = TRecords::FromVariant(answer);
     int32_t count = 0;
@@ -182,7 +207,11 @@ int32_t TAttributesMask::LookupCandidates(TAttributesMask_FieldView* AView, cons
             if (own) AValue = record->GetValueByIndex(own->Index());
             return own != nullptr;
         });
-        if (shown.compare(AText, Qt::CaseInsensitive) != 0) continue;
+        // The text as the row shows the record, or as its class's caption field names it.
+        const TClassField* caption = record->__Fields() ? record->__Fields()->CaptionField() : nullptr;
+        const QString named = caption ? V2Str(record->GetValueByIndex(caption->Index())).trimmed() : QString();
+        if (shown.compare(AText, Qt::CaseInsensitive) != 0 && named.compare(AText.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
         ++count;
         ATaken = TRef<TDataRecord>(record);
     }
@@ -236,7 +265,11 @@ bool TAttributesMask::DoSearchLookupAutoQuery(bool AForce) {
         }
         return false;
     }
-    if (candidates > 1) return true;
+    // Several records answer to the text: the user chooses among them.
+    if (candidates > 1) {
+        DoSearchLookup();
+        return false;
+    }
     SetModified(true);
     TakeLookupRecord(view, taken.get());
     view->RefreshData(true);

@@ -52,12 +52,8 @@ QString TAttributesMask_ValueViewInfo::DisplayText(const TEditProperties& APrope
     switch (AProperties.Kind) {
     case TEditorKind::ImageComboBox:
         return AProperties.DisplayText(AValue);
-    case TEditorKind::CurrencyEdit: {
-        if (!VarHasValue(AValue)) return QString();
-        QLocale locale = TVariant::ConversionLocale();
-        locale.setNumberOptions(AProperties.ThousandSeparators ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
-        return locale.toString(V2Float(AValue), 'f', std::clamp(AProperties.DecimalPlaces, 1, 4));
-    }
+    case TEditorKind::CurrencyEdit:
+        return CurrencyText(AValue, AProperties.DecimalPlaces, AProperties.ThousandSeparators);
     case TEditorKind::DateEdit:
     case TEditorKind::TimeEdit:
         return DateText(AProperties, AValue);
@@ -80,7 +76,8 @@ void TAttributesMask_ValueViewInfo::EditValueToDrawValue(const TEditProperties& 
     case TEditorKind::CheckBox:
         fGrayed = !VarHasValue(AValue) && AProperties.AllowGrayed;
         try {
-            fChecked = VarHasValue(AValue) && AValue.AsBoolean();
+            // A Yes/No the server keeps as text ("T", "F") ticks as its check box does.
+            fChecked = AValue.IsString() ? V2Bool(AValue) : VarHasValue(AValue) && AValue.AsBoolean();
         } catch (const Exception&) {
             fChecked = false;
         }

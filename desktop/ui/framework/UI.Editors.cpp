@@ -249,8 +249,7 @@ std::unique_ptr<TEditProperties> CreateEditorControl(TDataClassField::DataType A
             p.HorzAlignment = AAlignment;
             p.VertCentered = true;
             Format(p, AFormat);
-            for (int places = 1; places <= 4 && !AFormat.isEmpty(); ++places)
-                if (AFormat.endsWith(u'.' + QString(places, u'0'))) p.DecimalPlaces = places;
+            p.DecimalPlaces = CurrencyDecimalPlaces(AFormat, p.DecimalPlaces);
             break;
         case dtDate:
         case dtDateTime:
@@ -598,6 +597,19 @@ void ValidateGetEditorControlValue(QWidget* AEditor, TVariant& AValue, const TEd
     if (AEditor->isEnabled() && AEditor->isVisible() && AEditor->focusPolicy() != Qt::NoFocus)
         AEditor->setFocus();
     throw Exception(UIResources::Text(UIResources::TUIText::InvalidValue));
+}
+
+int CurrencyDecimalPlaces(const QString& AFormat, int ADefault) {
+    for (int places = 1; places <= 4 && !AFormat.isEmpty(); ++places)
+        if (AFormat.endsWith(u'.' + QString(places, u'0'))) return places;
+    return ADefault;
+}
+
+QString CurrencyText(const TVariant& AValue, int APlaces, bool AThousands) {
+    if (!VarHasValue(AValue)) return QString();
+    QLocale locale = TVariant::ConversionLocale();
+    locale.setNumberOptions(AThousands ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
+    return locale.toString(V2Float(AValue), 'f', std::clamp(APlaces, 1, 4));
 }
 
 void ToggleCheckBox(QWidget* AEditor) {

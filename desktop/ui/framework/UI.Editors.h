@@ -181,6 +181,10 @@ void GetEditorControlValue(QWidget* AEditor, const TEditProperties& AProperties,
 // Exception "Invalid Value" (its current translation) is raised.
 void ValidateGetEditorControlValue(QWidget* AEditor, TVariant& AValue, const TEditValueType* AValueType);
 void ToggleCheckBox(QWidget* AEditor);
+// A money amount as its editor shows it: the places a format such as "#,##0.00" names (2 without
+// one), with thousands separators unless told otherwise.
+int CurrencyDecimalPlaces(const QString& AFormat, int ADefault = 2);
+QString CurrencyText(const TVariant& AValue, int APlaces, bool AThousands = true);
 // Lines of a name, a tab and a number: the number is the value and the image index.
 void FillImageComboBoxItemValue(QVector<TImageComboItem>& AItems, const QStringList& ALines);
 

@@ -6,6 +6,7 @@
 #include "Client/model/Client.UISize.h"
 
 #include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
 #include "Common/Common.SysUtils.h"
 #include "Common/Common.Utils.h"
 
@@ -324,6 +325,9 @@ QString TRecordsViewModel::DisplayText(int32_t ARow, TRecordsView_Column* AColum
     if (VarIsDate(value) && IsNoDate(value.RawDouble())) return {};
     if (AColumn->DataType() == dtDateTime) return AColumn->ValueToStr(value);
     if (value.IsInterface() || value.IsArray()) return {};
+    // Money as the editor shows it; a Yes/No is its check alone.
+    if (AColumn->DataType() == dtCurrency) return CurrencyText(value, CurrencyDecimalPlaces(AColumn->FormatDisplay()));
+    if (AColumn->DataType() == dtBoolean) return {};
     // A fixed list shows the label of the value's entry, when it has one.
     if (AColumn->IsStaticLookup())
         if (const TRef<IUIAttributeValues> values = AColumn->PossibleValues(fDataView->Record(ARow)))
@@ -389,6 +393,18 @@ QVariant TRecordsViewModel::data(const QModelIndex& AIndex, int ARole) const {
         return DisplayText(record, column);
     case Qt::DisplayRole:
         return DisplayText(record, column);
+    case Qt::CheckStateRole: {
+        if (column->DataType() != dtBoolean) return {};
+        const TVariant value = fDataView->CellValue(record, column);
+        if (VarIsNullOrEmptyOrClear(value)) return {};
+        bool ticked = false;
+        try {
+            ticked = value.IsString() ? V2Bool(value) : value.AsBoolean();
+        } catch (const Exception&) {
+            ticked = false;
+        }
+        return ticked ? Qt::Checked : Qt::Unchecked;
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
     case Qt::FontRole:

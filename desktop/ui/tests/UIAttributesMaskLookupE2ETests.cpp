@@ -57,12 +57,10 @@ protected:
         fCountry = session->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
         fContact = session->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
         ASSERT_TRUE(fCountry && fContact);
-        Redefine(fCountry, SCountryFields,
+        Redefine(fCountry, CountryFields(),
                  QStringLiteral("  static async search(query) { return globalThis.__search ? globalThis.__search(query) : null; }\n"
                                 "  async edit() { return globalThis.__edit ? globalThis.__edit(this) : false; }\n"));
-        // The lookup query: every country but the one named "Hidden".
-        Redefine(fContact, SContactFields,
-                 QStringLiteral("  lookupQuery(field) { return globalThis.country.dataClass.where('NAME', 1, 'Hidden'); }\n"));
+        Redefine(fContact, SContactFields, ContactScript());
         ASSERT_FALSE(HasFailure());
         fClient->JSEngineCreate();
         fClient->JSContextCreate(false);
@@ -95,6 +93,11 @@ protected:
         fForm->show();
         fForm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+    }
+    virtual QString CountryFields() const { return SCountryFields; }
+    // The lookup query: every country but the one named "Hidden".
+    virtual QString ContactScript() const {
+        return QStringLiteral("  lookupQuery(field) { return globalThis.country.dataClass.where('NAME', 1, 'Hidden'); }\n");
     }
     void TearDown() override {
         fUnanswered.stop();
@@ -349,6 +352,61 @@ TEST_F(AttributesMaskLookupE2ETest, ARecordOfAClassFollowingReadingIsAddedAndEdi
     edited->Open();
     ASSERT_EQ(edited->Count(), 1);
     EXPECT_EQ(V2Str(edited->Get(0)->GetValueByName(QStringLiteral("TITLE"))), QStringLiteral("Second"));
+}
+
+// The lookup query the client builds itself (the class has no lookupQuery of its own) over a
+// country class whose caption field, not searched, is its name.
+class AttributesMaskDefaultLookupE2ETest : public AttributesMaskLookupE2ETest {
+protected:
+    QString CountryFields() const override {
+        return QStringLiteral(
+            "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>100</size>"
+            "<visibility>[attribute]</visibility><captionField>true</captionField></field0>");
+    }
+    QString ContactScript() const override { return QStringLiteral("  // the client's own lookup query\n"); }
+};
+
+TEST_F(AttributesMaskDefaultLookupE2ETest, TypedTextIsTheCaptionAndSeveralOrF4OpenTheChooser) {
+    TDataRecord* contact = BindStoredContact(QStringLiteral("Dan"), TVariant());
+    ASSERT_TRUE(contact);
+    {
+        TRef<TDataRecords> countries(new TDataRecords(fClient->Session(), fCountry));
+        countries->Open();
+        for (const char* name : {"Costa Rica", "Austria"}) {
+            TRecord* made = countries->Add();
+            made->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(name));
+            made->Save();
+        }
+    }
+    // Words and the space between them, as typed; the one country of that caption is taken.
+    EXPECT_EQ(TypeIntoCountry(QStringLiteral("costa rica")).join(u'|').toStdString(), "");
+    ASSERT_NE(contact->GetLookupValue(QStringLiteral("COUNTRY")), nullptr) << fMessages.join(u'\n').toStdString();
+    EXPECT_EQ(Country()->ValueText(), QStringLiteral("Costa Rica"));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
+
+    // Two countries of that caption: the class's search chooses, from the query for the text.
+    Eval("globalThis.__search = async (query) => { const found = await query.selectAsync(); "
+         "globalThis.__offered = found.map((r) => r.name).join(','); return found[found.length - 1]; }; ''");
+    FocusCountry();
+    fForm->ValueEditorHide(false);
+    QTest::keyClick(fForm.get(), Qt::Key_Delete);
+    ASSERT_EQ(Country()->ValueText(), QString()) << "Delete clears the row";
+    EXPECT_EQ(TypeIntoCountry(QStringLiteral("Austria")).join(u'|').toStdString(), "");
+    ASSERT_TRUE(Wait([&] { return Country()->ValueText() == QLatin1String("Austria"); }))
+        << fMessages.join(u'\n').toStdString();
+    EXPECT_EQ(V2Str(Eval("globalThis.__offered ?? ''")), QStringLiteral("Austria,Austria"));
+
+    // F4 on the row opens the search without a text: every country is offered.
+    Eval("globalThis.__offered = ''; ''");
+    FocusCountry();
+    fForm->ValueEditorHide(false);
+    fForm->SetSmartFocus();
+    QTest::keyClick(fForm.get(), Qt::Key_F4);
+    ASSERT_TRUE(Wait([&] { return !V2Str(Eval("globalThis.__offered ?? ''")).isEmpty(); }))
+        << fMessages.join(u'\n').toStdString();
+    EXPECT_GE(V2Str(Eval("globalThis.__offered")).split(u',').size(), 4) << V2Str(Eval("globalThis.__offered")).toStdString();
+    ASSERT_TRUE(Wait([&] { return fForm->State() == TAttributesMaskControlState::fcsNormal; }));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -227,6 +227,41 @@ TEST_F(LookupTest, TheLookupClassIsChosenOrTypedAndMissingOnesAreNamed) {
     EXPECT_EQ(opened, QStringLiteral("PLACE"));
 }
 
+// A new lookup takes the looked-up class's key, by the picker or typed, with its type; a class
+// without an ID leaves the key to the user.
+TEST_F(LookupTest, ANewLookupTakesTheLookedUpClassesKeyField) {
+    designer->AddField();
+    grid->PostValue(R::Kind, TVariant(int32_t(TDataClassField::LookUp)));
+    TClassField* field = designer->GetFocusedField();
+    ASSERT_TRUE(field->IsLookup());
+    field->GetLookUp()->SetKeyField(QString());
+    field->SetDataType(dtInteger);
+    OnModal<TDataClassesDialog>([this] { grid->ClickButton(R::LookupSource, 0); },
+                                [this](TDataClassesDialog& ADialog) {
+                                    ADialog.DataClassesView->SetCurrentDataClass(party);
+                                    ADialog.btnOK->click();
+                                });
+    EXPECT_EQ(field->GetLookUp()->GetKeyField(), QStringLiteral("ID"));
+    EXPECT_EQ(grid->DisplayText(R::LookupKeyField), QStringLiteral("ID"));
+    EXPECT_EQ(field->DataType(), dtFixString);
+    EXPECT_EQ(field->GetSize(), 32);
+
+    const struct {
+        const char* Typed;
+        const char* Before;
+        const char* After;
+    } cases[] = {
+        {"place", "", "ID"},
+        {"customer", "", ""},
+    };
+    for (const auto& c : cases) {
+        grid->PostValue(R::LookupKeyField, TVariant(QString::fromLatin1(c.Before)));
+        ASSERT_EQ(field->GetLookUp()->GetKeyField(), QLatin1String(c.Before));
+        grid->PostValue(R::LookupSource, TVariant(QLatin1String(c.Typed)));
+        EXPECT_EQ(field->GetLookUp()->GetKeyField(), QLatin1String(c.After)) << c.Typed;
+    }
+}
+
 TEST_F(LookupTest, TheSortChoicesFollowTheListFieldsAndTheTypeTheFlags) {
     designer->AddField();
     grid->PostValue(R::Kind, TVariant(int32_t(TDataClassField::LookUp)));

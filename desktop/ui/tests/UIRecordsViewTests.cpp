@@ -116,6 +116,33 @@ TEST_F(RecordsViewTest, ASetAddedAfterAClearShowsWhatTheFieldsName) {
     EXPECT_EQ(Top(0)->DataView()->Model()->index(1, 1).data().toString(), QStringLiteral("NAME 1"));
 }
 
+// Money shows as its editor shows it, with separators and two places; a Yes/No is a check, held
+// as a Boolean or as the server's text, and no text of its own.
+TEST_F(RecordsViewTest, MoneyShowsAsItsEditorAndAYesNoAsACheck) {
+    TRef<TTestRecords> set = NewSet({{"PRICE", dtCurrency}, {"AVAILABLE", dtBoolean}}, 5);
+    const std::pair<TVariant, TVariant> rows[] = {
+        {TVariant(1299.5), TVariant(QStringLiteral("T"))}, {TVariant(0.0), TVariant(QStringLiteral("F"))},
+        {TVariant(1234567.891), TVariant(true)},          {TVariant(), TVariant(false)},
+        {TVariant(-3.0), TVariant()},
+    };
+    for (int32_t r = 0; r < 5; ++r) {
+        set->Get(r)->InternalSetValueByIndex(0, rows[r].first, false);
+        set->Get(r)->InternalSetValueByIndex(1, rows[r].second, false);
+    }
+    fView->SetSource(Of(set.get()));
+    TRecordsViewModel* model = Top(0)->DataView()->Model();
+    ASSERT_EQ(model->rowCount(), 5);
+    const char* money[] = {"1,299.50", "0.00", "1,234,567.89", "", "-3.00"};
+    const QVariant checks[] = {Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked, QVariant()};
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(model->index(r, 0).data().toString(), QLatin1String(money[r]));
+        EXPECT_EQ(model->index(r, 1).data().toString(), QString());
+        EXPECT_EQ(model->index(r, 1).data(Qt::CheckStateRole), checks[r]);
+        EXPECT_FALSE(model->index(r, 0).data(Qt::CheckStateRole).isValid());
+    }
+}
+
 TEST_F(RecordsViewTest, ASourceWithoutStructureRaises) {
     EXPECT_EQ(Thrown([&] { fView->SetSource(Array({Array({TVariant(1), TVariant(2)})})); }),
               QStringLiteral("RecordsView initialization is not possible without view structure information.\r\n"

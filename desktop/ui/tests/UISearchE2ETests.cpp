@@ -6,13 +6,16 @@
 // next run. The
 // search of users and groups makes the user clerk, gives it a password and a group; clerk logs in
 // to a desktop of its own that shows no tool and finds the records the group may read, and no
-// others. The real program under Xvfb does the search's part by xdotool's keys.
+// others. Clear resets the operators too, the class's search is a chooser that hands back a
+// record, and an edit saved in the default editor shows in the open list. The real program under
+// Xvfb does the search's part by xdotool's keys.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 #include "desktop/ui/records/UI.QueryEditor.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -72,15 +75,16 @@ protected:
             if (column->IsVisible()) names << column->Name().toUpper();
         return names;
     }
-    // The codes the search's records view shows, sorted.
-    QStringList ShownCodes() {
+    QStringList ShownCodes() { return Shown(QStringLiteral("CODE")); }
+    // The column's texts the search's records view shows, sorted.
+    QStringList Shown(const QString& AColumn) {
         auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
         if (!view || view->RootLevel()->SubLevels().Count() == 0) return {};
         TDataRecordsView_DataView* data = view->RootLevel()->SubLevels().Get(0)->DataView();
         TRecordsViewStructure* structure = view->RootLevel()->SubLevels().Get(0)->Structure();
         int column = -1;
         for (size_t i = 0; i < structure->Columns.size(); ++i)
-            if (structure->Columns[i]->Name().compare(QStringLiteral("CODE"), Qt::CaseInsensitive) == 0) column = int(i);
+            if (structure->Columns[i]->Name().compare(AColumn, Qt::CaseInsensitive) == 0) column = int(i);
         if (column < 0 || !data) return {};
         QStringList codes;
         for (const int32_t record : data->Model()->VisibleRecords())
@@ -120,6 +124,16 @@ protected:
             if (QTest::qWaitFor([&] { return PageCaption() == ACaption; }, 1000)) return true;
         }
         return false;
+    }
+    // The search's page closed and the manager's Records again: the next run on the class.
+    void RunAgain() {
+        Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
+        Script(QStringLiteral("const list = %1.list; list.focused = [...list.source].find((c) => c.getField('NAME').value === "
+                              "'DEPART'); return ''")
+                   .arg(SManager));
+        EXPECT_TRUE(ClickCommand(QStringLiteral("Records")));
+        ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
     }
     // The open pages of the default search on the departments.
     int Pages() {
@@ -202,13 +216,8 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     EXPECT_EQ(Count(), QStringLiteral("1 record found"));
 
     // The next run on the class starts with the query it had.
-    Script(QStringLiteral("%1.page.close(); return ''").arg(SSearch));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Pages() == 0; }, 10000));
-    Script(QStringLiteral("const list = %1.list; list.focused = [...list.source].find((c) => c.getField('NAME').value === "
-                          "'DEPART'); return ''")
-               .arg(SManager));
-    EXPECT_TRUE(ClickCommand(QStringLiteral("Records")));
-    ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
+    RunAgain();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(Script(QStringLiteral("return %1.parameters[0].value").arg(SSearch)), QStringLiteral("FIN"));
     EXPECT_EQ(ShownCodes(), QStringList{"FIN"});
@@ -232,6 +241,110 @@ TEST_F(SearchE2ETest, TheManagersRecordsFindOpenAndDeleteInTheDefaultSearch) {
     ASSERT_TRUE(WaitForPage(QStringLiteral("Departments")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"1 record found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(Columns(), (QStringList{"CODE", "NAME"}));
+}
+
+// Clear empties the values and puts each operator back to its field's default, and the next run
+// starts from there. The class's search() (a lookup's magnifier or F4) is the same search as a
+// dialog: it lists what the query handed to it finds, and hands back the record opened there, or
+// nothing on Cancel.
+TEST_F(SearchE2ETest, ClearResetsTheOperatorsAndTheClassesSearchChoosesARecord) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenDepartments();
+    ASSERT_FALSE(HasFatalFailure());
+    // From what an earlier run of the class's search kept, if anything.
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Clear")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    const QString operators = QStringLiteral("return %1.parameters.map((p) => p.operator).join(',')").arg(SSearch);
+    const QString defaults = Script(operators);
+    // "<>" chosen for the name, as the editor's operator menu sets it.
+    Script(QStringLiteral("const s = %1; s.parameters[1] = new QueryParameter({ name: s.fields[1], operator: "
+                          "WhereOperator.NotEqual, value: 'Sales' }); s.editor.source = s.parameters; return ''")
+               .arg(SSearch));
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Find")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"3 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_NE(Script(operators), defaults);
+    QTest::keyClick(fWindow, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_EQ(Script(operators), defaults);
+    RunAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
+    EXPECT_EQ(Script(operators), defaults) << "also after the restart";
+
+    // The chooser: the query's two records, the one opened handed back; Cancel hands back nothing.
+    // The dialog is modal: what happens in it runs from the loop that shows it.
+    const QString chooser = QStringLiteral("App.instances.find((a) => a.chooser && a.page && !a.page.disposed)");
+    const auto choose = [&](const QString& AInDialog) {
+        QString shown;
+        OnModal([&, AInDialog](QWidget*) {
+            shown = Script(QStringLiteral("const c = %1; return c.records.map((r) => String(r.getField('CODE').value).trim())"
+                                          ".sort().join(',') + ' ' + c.page.caption").arg(chooser));
+            Script(AInDialog.arg(chooser));
+        });
+        // As the class's search() starts its search app (the class names none here).
+        Script(QStringLiteral("globalThis.__chosen = ''; const s = %1; const c = s.recordClass; "
+                              "new s.constructor(c, c.where('NAME', WhereOperator.Containing, 'sales', true)).run().then("
+                              "(r) => { globalThis.__chosen = r ? String(r.getField('CODE').value).trim() : 'none'; },"
+                              " (e) => { globalThis.__chosen = 'error ' + e; }); return ''")
+                   .arg(SSearch));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Script(QStringLiteral("return globalThis.__chosen")).isEmpty(); }, 10000));
+        EXPECT_EQ(shown, QStringLiteral("SAL,SUP Departments"));
+        return Script(QStringLiteral("return globalThis.__chosen"));
+    };
+    EXPECT_EQ(choose(QStringLiteral("const c = %1; c.list.focused = [...c.records].find((r) => "
+                                    "r.getField('CODE').value === 'SUP'); c.open(); return ''")),
+              QStringLiteral("SUP"));
+    EXPECT_EQ(choose(QStringLiteral("%1.page.close('Cancel'); return ''")), QStringLiteral("none"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pages() == 1; }, 5000)) << "the class's page stays, the chooser goes";
+    EXPECT_EQ(PageCaption(), QStringLiteral("Departments"));
+}
+
+// An edit saved in the default editor shows in the open search's row at once, focused as it was,
+// and the record there (which Properties reads) carries the new change time.
+TEST_F(SearchE2ETest, AnEditSavedInTheEditorShowsInTheOpenList) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenDepartments();
+    ASSERT_FALSE(HasFatalFailure());
+    // From what an earlier run of the class's search kept, if anything.
+    Script(QStringLiteral("globalThis.__cleared = false; %1.clear().then(() => { globalThis.__cleared = true; }); return ''")
+               .arg(SSearch));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.__cleared")) == u"true"; }, 10000));
+    ASSERT_EQ(Count(), QStringLiteral("4 records found"));
+    Script(QStringLiteral("const s = %1; s.list.focused = [...s.records].find((r) => r.getField('CODE').value === 'SAL');"
+                          "return ''")
+               .arg(SSearch));
+    EXPECT_TRUE(ClickCommand(QStringLiteral("Open")));
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Departments: Sales"))) << PageCaption().toStdString();
+    const QString editor = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataEditorApp')");
+    EXPECT_EQ(Script(QStringLiteral("const e = %1; e.form.source.getField('NAME').value = 'Sales and marketing'; "
+                                    "return String(e.save())").arg(editor)),
+              QStringLiteral("true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(QStringLiteral("NAME")).contains(u"Sales and marketing"); }, 10000))
+        << Shown(QStringLiteral("NAME")).join(u',').toStdString();
+    EXPECT_EQ(Count(), QStringLiteral("4 records found"));
+    // The record the row stands for, which Properties reads, is the one the server now holds.
+    EXPECT_EQ(Script(QStringLiteral("return [...%1.records].find((r) => r.getField('CODE').value === 'SAL')"
+                                    ".getField('NAME').value").arg(SSearch)),
+              QStringLiteral("Sales and marketing"));
+    EXPECT_EQ(Script(QStringLiteral("return String(%1.list.focused?.getField('CODE').value)").arg(SSearch)), QStringLiteral("SAL"));
+
+    // Its properties name no creator, changes or owner, which the class (no base) does not keep.
+    const QString properties = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.PropertiesApp')");
+    Script(QStringLiteral("%1.properties(); return ''").arg(editor));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.tabs").arg(properties)) == u"true"; }, 10000))
+        << Rows().join(u'|').toStdString();
+    ASSERT_NE(Widget(properties + QStringLiteral(".tabs")), nullptr);
+    QStringList general;
+    for (const QLabel* label : Widget(properties + QStringLiteral(".tabs"))->findChildren<QLabel*>())
+        if (label->text().contains(u':')) general << label->text().section(u':', 0, 0);
+    EXPECT_TRUE(general.contains(u"ID")) << general.join(u',').toStdString();
+    for (const char* kept : {"Created", "Changed", "Owner"})
+        EXPECT_FALSE(general.contains(QLatin1String(kept))) << general.join(u',').toStdString();
+    Script(QStringLiteral("%1.close(); return ''").arg(properties));
+    Script(QStringLiteral("%1.close(); return ''").arg(editor));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageCaption() == u"Departments"; }, 10000)) << PageCaption().toStdString();
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

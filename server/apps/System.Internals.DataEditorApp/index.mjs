@@ -239,7 +239,20 @@ export class DataEditorApp extends App {
       }
     }
     this.caption();
+    this.announceSaved();
     return true;
+  }
+
+  // The open searches of the class show the saved record as the server now holds it.
+  announceSaved() {
+    for (const app of App.instances) {
+      if (app === this || typeof app.recordSaved !== 'function') continue;
+      try {
+        app.recordSaved(this.dataClassName, this.record);
+      } catch (e) {
+        UI.messages.addError(String(e?.message ?? e));
+      }
+    }
   }
 
   saveAndClose() {

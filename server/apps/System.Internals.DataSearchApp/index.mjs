@@ -105,6 +105,14 @@ export function resultFields(recordClass) {
 }
 
 export class DataSearchApp extends App {
+  // The class's search() (a lookup's magnifier or F4) starts the app with the record class and the
+  // lookup's query: the search is then a chooser that hands the chosen record back.
+  constructor(args, query) {
+    super(args);
+    this.chooser = typeof args === 'function';
+    this.lookupQuery = query ?? null;
+  }
+
   // The class's name: from the arguments, or the record class that the class's search() gives.
   get className() {
     const args = this.args;
@@ -115,7 +123,8 @@ export class DataSearchApp extends App {
   async run() {
     const name = this.className;
     // The class's page when one is open already.
-    const open = DataSearchApp.instances.find((i) => i !== this && i.className === name && i.page && !i.page.disposed);
+    const open = this.chooser ? null
+      : DataSearchApp.instances.find((i) => i !== this && !i.chooser && i.className === name && i.page && !i.page.disposed);
     if (open) {
       open.page.show();
       this.close();
@@ -125,9 +134,14 @@ export class DataSearchApp extends App {
     this.settingsKey = 'System.Internals.DataSearchApp.' + name;
     const settings = this.settings();
 
-    const page = new PageView(this);
+    const page = this.chooser ? new DialogView(this) : new PageView(this);
     // No name: the pages of several classes, and a page closing while the next opens, stand side by side.
     page.caption = this.recordClass.dataClass.classLabel || name;
+    if (this.chooser) {
+      page.name = 'chooser';
+      page.width = 640;
+      page.height = 480;
+    }
     this.page = page;
 
     const editor = new QueryParametersView(page);
@@ -156,6 +170,7 @@ export class DataSearchApp extends App {
     // The view is always told its columns: a record set alone names none.
     this.makeList(this.columns.length > 0 ? this.columns : resultFields(this.recordClass));
 
+    if (this.chooser) return this.choose();
     page.show();
     try {
       await this.find();
@@ -165,6 +180,20 @@ export class DataSearchApp extends App {
       throw e;
     }
     return this;
+  }
+
+  // The chooser's answer: the focused record on OK, Enter or a double click; null on Cancel.
+  async choose() {
+    const dialog = this.page;
+    try {
+      await this.find();
+      const answer = await dialog.showModal('OK', 'Cancel');
+      return answer === 'OK' ? (this.chosen ?? this.list.focused ?? null) : null;
+    } finally {
+      if (!dialog.disposed) dialog.dispose();
+      // The chooser ends with its answer.
+      this.close();
+    }
   }
 
   get commands() {
@@ -271,8 +300,24 @@ export class DataSearchApp extends App {
     return query ?? this.recordClass.query();
   }
 
+  // A record of the class saved elsewhere (the default editor): the list reads its records again,
+  // so that a row and the properties opened from it show the new values.
+  recordSaved(className, record) {
+    if (className !== this.className || this.chooser || !this.page || this.page.disposed || !this.records) return null;
+    const id = (r) => String(r?.getField('ID').value ?? '').trim();
+    const focused = id(this.list.focused);
+    return this.find().then((records) => {
+      const again = focused === '' ? undefined : [...records].find((r) => id(r) === focused);
+      if (again && !this.list.disposed) this.list.focused = again;
+      return records;
+    }, (e) => UI.messages.addError(String(e?.message ?? e)));
+  }
+
+  // A chooser's first list: what the lookup's query gives for the text typed into the row.
   async find() {
-    const records = await this.query().selectAsync();
+    const first = this.chooser && this.lookupQuery && !this.found;
+    this.found = true;
+    const records = await (first ? this.lookupQuery : this.query()).selectAsync();
     if (this.page.disposed) return records;
     this.records = records;
     this.list.source = records;
@@ -281,8 +326,10 @@ export class DataSearchApp extends App {
     return records;
   }
 
+  // Values and operators back to where a new search starts (a parameter keeps its operator: new
+  // ones take the fields' defaults).
   async clear() {
-    for (const parameter of this.parameters) parameter.value = null;
+    this.parameters = this.fields.map((field) => new QueryParameter({ name: field, operator: this.defaultOperator(field) }));
     this.editor.source = this.parameters;
     return this.find();
   }
@@ -290,6 +337,11 @@ export class DataSearchApp extends App {
   async open() {
     const record = this.list.focused;
     if (!record) return false;
+    if (this.chooser) {
+      this.chosen = record;
+      this.page.close('OK');
+      return true;
+    }
     return startEditor(this.recordClass, record.getField('ID').value);
   }
 

@@ -206,10 +206,14 @@ export class PropertiesApp extends PropertiesDialog {
     line(page, 'recordId', 'ID', fieldValue(record, 'ID'));
     line(page, 'recordLabel', 'Label', recordLabel(record) || recordId(record));
     line(page, 'storage', 'Storage', storages);
-    line(page, 'created', 'Created', `${shown(fieldValue(record, 'CDAT'))} by ${granteeName(record.creator)}`);
+    // A class without a base keeps no creation, changes or owner (its records read none): those
+    // rows are left out rather than shown blank.
+    const created = shown(fieldValue(record, 'CDAT'));
     const changed = shown(fieldValue(record, 'MDAT'));
-    line(page, 'changed', 'Changed', changed === '' ? 'never' : `${changed} by ${granteeName(record.modifier)}`);
-    line(page, 'owner', 'Owner', granteeName(record.owner));
+    if (created !== '') line(page, 'created', 'Created', `${created} by ${granteeName(record.creator)}`);
+    if (created !== '' || changed !== '')
+      line(page, 'changed', 'Changed', changed === '' ? 'never' : `${changed} by ${granteeName(record.modifier)}`);
+    if (String(fieldValue(record, 'OUSR') ?? '').trim() !== '') line(page, 'owner', 'Owner', granteeName(record.owner));
     if (record.isDocument) line(page, 'version', 'Version', `${record.versionMajor}.${record.versionMinor}`);
     if (record.isFinalized) line(page, 'finalized', '', 'The record is finalized.');
   }

@@ -1838,6 +1838,20 @@ TEST_F(ViewCallsE2ETest, ClosedViewsRaiseAndClosesWaitForTheScriptStep) {
               QStringLiteral("[2,\"Never\",false,\"\",false]"));
 }
 
+// A dialog shown without waiting for it is the active window, and Escape closes it as its close
+// button does: the script's view goes with it.
+TEST_F(ViewCallsE2ETest, AShownDialogTakesTheKeysAndEscapeClosesIt) {
+    Eval(QStringLiteral("globalThis.shown = new DialogView(deskApp); shown.caption = 'Shown'; shown.show('Close')"));
+    TUIView* dialog = View(QStringLiteral("shown"));
+    ASSERT_NE(dialog, nullptr);
+    QWidget* window = Widget(QStringLiteral("shown"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Implementation() == nullptr; }, 5000)) << "closed";
+}
+
 TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
     // "confirm" closed is false, Yes true.
     OnModal([](QWidget* AModal) { AModal->close(); });

@@ -1852,6 +1852,30 @@ TEST_F(ViewCallsE2ETest, AShownDialogTakesTheKeysAndEscapeClosesIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Implementation() == nullptr; }, 5000)) << "closed";
 }
 
+// The server's refusal of a right that a script meets shows in a box with the server's text as well
+// as in the messages panel; a line of an error raised outside any module names no module.
+TEST_F(ViewCallsE2ETest, ARefusalShowsTheServersTextInABoxAndALineNamesNoUndefinedModule) {
+    const QString refusal = QStringLiteral("You do not have 'Access' right granted on Holidays");
+    QString shown;
+    OnModal([&](QWidget* AModal) {
+        if (auto* box = dynamic_cast<TMessageDialog*>(AModal)) {
+            shown = box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+        } else {
+            AModal->close();
+        }
+    });
+    Eval(QStringLiteral("setTimeout(() => { throw new Error(\"%1\"); }, 0)").arg(refusal));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000)) << Rows().join(u'|').toStdString();
+    EXPECT_EQ(shown, refusal);
+    EXPECT_FALSE(Rows().filter(refusal).isEmpty()) << Rows().join(u'|').toStdString();
+
+    fWindow->Messages()->AddMessage(2, QStringLiteral("the lookup failed"), QStringLiteral("undefined"), QString(), -1, -1,
+                                    TVariant(), nullptr, 0);
+    EXPECT_TRUE(Rows().contains(QStringLiteral("the lookup failed"))) << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(Rows().filter(QStringLiteral("undefined")).isEmpty()) << Rows().join(u'|').toStdString();
+}
+
 TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
     // "confirm" closed is false, Yes true.
     OnModal([](QWidget* AModal) { AModal->close(); });

@@ -197,10 +197,11 @@ protected:
 
 class DashboardDesktopE2ETest : public TXvfbDesktop<DashboardE2ETest> {
 protected:
-    // The real program started on a fresh set-up, its main window on the dashboard at 1200 by 760
-    // with the input focus; the window's id (empty when it did not come), the desktop in ADesktop.
-    QByteArray StartOnDashboard(pid_t& ADesktop) {
-        StartDesktop({});
+    // The real program started on a fresh set-up (with the arguments; without them as root by the
+    // launcher file), its main window on the dashboard at 1200 by 760 with the input focus; the
+    // window's id (empty when it did not come), the desktop in ADesktop.
+    QByteArray StartOnDashboard(pid_t& ADesktop, const QStringList& AArguments = {}) {
+        StartDesktop(AArguments, false, AArguments.isEmpty());
         ADesktop = WaitForWindow();
         if (ADesktop == 0) return {};
         QByteArray window;

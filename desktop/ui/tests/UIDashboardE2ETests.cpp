@@ -361,6 +361,7 @@ TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
     EXPECT_TRUE(shown.filter(QStringLiteral("SYS$")).isEmpty()) << tiles().toStdString();
     for (const char* tool : {"Data classes", "Users and groups", "Packages", "IDE", "Locked records"})
         EXPECT_EQ(Button(QString::fromLatin1(tool)), nullptr) << tool;
+    EXPECT_FALSE(Labels().contains(QStringLiteral("Tools"))) << "no heading over no tools";
     // The first class's tile takes the keys.
     EXPECT_NE(Button(QStringLiteral("Countries")), nullptr) << Labels().join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor(

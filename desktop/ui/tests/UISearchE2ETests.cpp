@@ -399,6 +399,47 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
         << ::ServerCodes(*Http(RootCredentials())).join(u',').toStdString() << '\n' << Outputs();
 }
 
+// The real program as a plain user with no right but reading: the dashboard's Records row offers
+// the classes the user may read, with the first tile focused; Tab to the departments' tile and
+// Enter open their search, F3 finds the four. A click on the first, Ctrl+Delete and Enter at the
+// question meet the server's refusal, which shows in a box of its own: the server keeps the four.
+// The guide's pictures of the plain user's dashboard and of the refusal come from here.
+TEST_F(SearchDesktopE2ETest, ThePlainUserOpensTheRecordsFromTheDashboardAndMeetsARefusalInABox) {
+    const QString password = QStringLiteral("Plain-pw-6631");
+    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A2"),
+                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
+                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    SaveScreenShot(desktop, window, QStringLiteral("plain-dashboard"));
+    // Countries, Currencies, Departments: the third tile.
+    Keys(desktop, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Departments"))).isEmpty(); }, 30000))
+        << Outputs();
+    QTest::qWait(1500);
+    Keys(desktop, {QStringLiteral("F3")});
+    QTest::qWait(1500);
+    Click(desktop, window, 330, 261);
+    Keys(desktop, {QStringLiteral("ctrl+Delete")});
+    // The question's Enter says yes; the refusal's box comes next (its picture for the guide).
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    const QByteArray question = shown.back();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(question)});
+    Keys(desktop, {QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty() && shown.back() != question; }, 20000))
+        << Outputs();
+    QTest::qWait(800);
+    SaveScreenShot(desktop, window, QStringLiteral("plain-refusal"));
+    const QStringList asked = AnswerDialogs(desktop, window);
+    EXPECT_EQ(asked.size(), 1) << "the refusal: " << asked.join(u'|').toStdString() << '\n' << Outputs();
+    EXPECT_EQ(::ServerCodes(*Http(RootCredentials())).size(), 4);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(DesktopLog())).contains(QStringLiteral("right granted on"))) << Outputs();
+}
+
 // The real program's search of users and groups by keys and clicks: Tab and Enter on the
 // dashboard open it; Ctrl+N with the name typed and Ctrl+S make clerk, the password typed twice and
 // Reset Password give it one; Ctrl+G makes the group clerks, which takes clerk by its list and Add.

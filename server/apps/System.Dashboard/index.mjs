@@ -226,14 +226,16 @@ export class Dashboard extends App {
     this.classTiles = {};
     this.classesShown = this.showClasses(classes);
 
-    heading('Tools', 'toolsHeading');
+    // A user whose rights allow no tool sees no empty Tools heading.
+    const tools = tiles(dashboard);
+    if (tools.length > 0) heading('Tools', 'toolsHeading');
     const grid = new ScrollableView(page);
     grid.name = 'tools';
     grid.align = Align.Client;
     grid.border = false;
     const installed = new Set(App.select().map((app) => app.name));
     let at = 0;
-    for (const tile of tiles(dashboard)) {
+    for (const tile of tools) {
       const missing = tile.app !== undefined && !installed.has(tile.app);
       const panel = new PanelView(grid);
       panel.name = 'tile_' + tile.name;

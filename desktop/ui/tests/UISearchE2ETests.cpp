@@ -342,9 +342,21 @@ TEST_F(SearchE2ETest, TheGranteeSearchMakesAClerkWhoseDesktopShowsOnlyWhatItsRig
     ASSERT_TRUE(WaitForPage(QStringLiteral("Departments"))) << Rows().join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(ShownCodes(), ServerCodes());
+    // The jobs' refusal shows in a box with the server's text, and in the messages panel.
+    QString refused;
+    OnModal([&](QWidget* AModal) {
+        if (auto* box = dynamic_cast<TMessageDialog*>(AModal)) {
+            refused = box->MessageLabel()->text();
+            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+        } else {
+            AModal->close();
+        }
+    });
     search("SYS$SCHEDULER");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Rows().filter(QStringLiteral("SYS$SCHEDULER: ")).isEmpty(); }, 10000))
         << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty(); }, 10000));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("You do not have 'Access' right granted on "))) << refused.toStdString();
     QTest::qWait(500);
     EXPECT_NE(PageCaption(), QStringLiteral("Scheduled jobs"));
     std::cerr << Rows().join(u'|').toStdString() << std::endl;

@@ -1857,14 +1857,7 @@ TEST_F(ViewCallsE2ETest, AShownDialogTakesTheKeysAndEscapeClosesIt) {
 TEST_F(ViewCallsE2ETest, ARefusalShowsTheServersTextInABoxAndALineNamesNoUndefinedModule) {
     const QString refusal = QStringLiteral("You do not have 'Access' right granted on Holidays");
     QString shown;
-    OnModal([&](QWidget* AModal) {
-        if (auto* box = dynamic_cast<TMessageDialog*>(AModal)) {
-            shown = box->MessageLabel()->text();
-            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
-        } else {
-            AModal->close();
-        }
-    });
+    OnMessageBox(shown);
     Eval(QStringLiteral("setTimeout(() => { throw new Error(\"%1\"); }, 0)").arg(refusal));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000)) << Rows().join(u'|').toStdString();
     EXPECT_EQ(shown, refusal);

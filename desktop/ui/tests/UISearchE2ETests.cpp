@@ -344,14 +344,7 @@ TEST_F(SearchE2ETest, TheGranteeSearchMakesAClerkWhoseDesktopShowsOnlyWhatItsRig
     EXPECT_EQ(ShownCodes(), ServerCodes());
     // The jobs' refusal shows in a box with the server's text, and in the messages panel.
     QString refused;
-    OnModal([&](QWidget* AModal) {
-        if (auto* box = dynamic_cast<TMessageDialog*>(AModal)) {
-            refused = box->MessageLabel()->text();
-            QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
-        } else {
-            AModal->close();
-        }
-    });
+    OnMessageBox(refused);
     search("SYS$SCHEDULER");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Rows().filter(QStringLiteral("SYS$SCHEDULER: ")).isEmpty(); }, 10000))
         << Rows().join(u'|').toStdString();

@@ -266,7 +266,7 @@ protected:
     // answered on the way, the last telling how the installation ended.
     QStringList InstallExampleFromPackagesTile(pid_t ADesktop, const QByteArray& AWindow) {
         QList<QByteArray> chooser;
-        for (const int y : {171, 187, 203, 215, 235}) {
+        for (const int y : {259, 275, 287, 299, 307}) {
             Click(ADesktop, AWindow, 962, y);
             if (WaitFor([&] { return !(chooser = Dialogs(ADesktop, AWindow)).isEmpty(); }, 4000)) break;
         }

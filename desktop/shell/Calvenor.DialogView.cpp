@@ -69,3 +69,11 @@ void TDialogViewForm::closeEvent(QCloseEvent* AEvent) {
     }
     TYRForm::closeEvent(AEvent);
 }
+
+void TDialogViewForm::reject() {
+    if (fModal) {
+        TYRForm::reject();
+        return;
+    }
+    close();
+}

@@ -43,6 +43,9 @@ protected:
     virtual void OnButtonClick(QPushButton* ASender) { (void)ASender; }
     void setVisible(bool AVisible) override;
     void closeEvent(QCloseEvent* AEvent) override;
+    // Escape closes a dialog that is not modal as its close button does (asking first); a modal
+    // one ends its loop as a dialog does.
+    void reject() override;
 
 private:
     bool fModal = false;

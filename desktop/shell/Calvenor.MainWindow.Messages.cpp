@@ -38,6 +38,9 @@ QString Text(const char16_t* AText) {
 // The module as the cache root sees it: a file URL is read as its path first (on this system a
 // path is also a part of its own URL), then the cache root is removed.
 QString RelativeModule(const QString& AModule) {
+    // A script error raised outside any module names none: the binding hands that over as the
+    // script's "undefined" (or "null").
+    if (AModule == u"undefined" || AModule == u"null") return QString();
     const QString root = Environment().fCacheRootDir;
     QString path = SmartUrlToFilePath(AModule);
     return root.isEmpty() ? path : path.remove(root);

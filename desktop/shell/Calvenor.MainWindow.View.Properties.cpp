@@ -653,7 +653,10 @@ TVariant TMainViewHost::OnShow(TUIView* AView, const QStringList& AButtons, TVie
     if (auto* dialog = dynamic_cast<TDialogView*>(control)) {
         dialog->Buttons(AButtons);
         if (!ACallback) {
+            // A window the user asked for takes the keys: Escape and Tab reach it at once.
             dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
             return {};
         }
         // The view outlives a close asked for inside the loop; its UI reference goes on every path.

@@ -57,6 +57,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -1218,6 +1219,16 @@ void TMainWindow::OnClient_ErrorHandler(TErrorData* AErrorData) {
                               text(AErrorData->_source_line), AErrorData->_line, AErrorData->_column,
                               VarDataToVariant(AErrorData->_action_handler), AErrorData->_call_stack,
                               AErrorData->_call_stack_size);
+    // The server's refusal of a right is the user's to read, not only a line of the panel: it shows
+    // in a box with the server's text, once the script that met it has returned.
+    if (AErrorData->_kind == 2) {
+        const QString refusal = TMessagesView::ScriptMessage(text(AErrorData->_error)).trimmed();
+        // The server's two forms of a refused right.
+        static const QRegularExpression refused(
+            QStringLiteral("^(You do not have '[^\\r\\n]*' right granted on |Right '[^\\r\\n]*' is not defined for )"));
+        if (refused.match(refusal).hasMatch())
+            QTimer::singleShot(0, this, [refusal] { ShowMessage(refusal, {QStringLiteral("OK")}, IDI_WARNING, 0, QString()); });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

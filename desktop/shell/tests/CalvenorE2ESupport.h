@@ -468,6 +468,18 @@ protected:
         UITests::SaveGallery(QStringLiteral("desktop-") + AName, ADark, *AWidget);
     }
 
+    // The next modal window: a message box's text kept in AText and its first button clicked;
+    // any other modal window closed.
+    void OnMessageBox(QString& AText) {
+        OnModal([&AText](QWidget* AModal) {
+            if (auto* box = dynamic_cast<TMessageDialog*>(AModal)) {
+                AText = box->MessageLabel()->text();
+                QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+            } else {
+                AModal->close();
+            }
+        });
+    }
     // Hands the next modal window to the action once, from the loop that shows it.
     void OnModal(const std::function<void(QWidget*)>& AAction) {
         auto* timer = new QTimer(fWindow);

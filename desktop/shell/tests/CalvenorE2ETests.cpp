@@ -1838,6 +1838,37 @@ TEST_F(ViewCallsE2ETest, ClosedViewsRaiseAndClosesWaitForTheScriptStep) {
               QStringLiteral("[2,\"Never\",false,\"\",false]"));
 }
 
+// A dialog shown without waiting for it is the active window, and Escape closes it as its close
+// button does: the script's view goes with it.
+TEST_F(ViewCallsE2ETest, AShownDialogTakesTheKeysAndEscapeClosesIt) {
+    Eval(QStringLiteral("globalThis.shown = new DialogView(deskApp); shown.caption = 'Shown'; shown.show('Close')"));
+    TUIView* dialog = View(QStringLiteral("shown"));
+    ASSERT_NE(dialog, nullptr);
+    QWidget* window = Widget(QStringLiteral("shown"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Implementation() == nullptr; }, 5000)) << "closed";
+}
+
+// The server's refusal of a right that a script meets shows in a box with the server's text as well
+// as in the messages panel; a line of an error raised outside any module names no module.
+TEST_F(ViewCallsE2ETest, ARefusalShowsTheServersTextInABoxAndALineNamesNoUndefinedModule) {
+    const QString refusal = QStringLiteral("You do not have 'Access' right granted on Holidays");
+    QString shown;
+    OnMessageBox(shown);
+    Eval(QStringLiteral("setTimeout(() => { throw new Error(\"%1\"); }, 0)").arg(refusal));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000)) << Rows().join(u'|').toStdString();
+    EXPECT_EQ(shown, refusal);
+    EXPECT_FALSE(Rows().filter(refusal).isEmpty()) << Rows().join(u'|').toStdString();
+
+    fWindow->Messages()->AddMessage(2, QStringLiteral("the lookup failed"), QStringLiteral("undefined"), QString(), -1, -1,
+                                    TVariant(), nullptr, 0);
+    EXPECT_TRUE(Rows().contains(QStringLiteral("the lookup failed"))) << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(Rows().filter(QStringLiteral("undefined")).isEmpty()) << Rows().join(u'|').toStdString();
+}
+
 TEST_F(ViewCallsE2ETest, TheGlobalCallsAskModallyAndToastsAreNamedApart) {
     // "confirm" closed is false, Yes true.
     OnModal([](QWidget* AModal) { AModal->close(); });

@@ -1050,6 +1050,9 @@ QString TFilesView::BackgroundText() const {
     if (fDocument && fDocument->GetDataClass() && !fDocument->GetDataClass()->IsDocumentClass())
         return UIResources::Text(TUIText::SelectedRecordIsNotADocument);
     if (fAccessDenied) return UIResources::Text(TUIText::AccessDenied);
+    // A document without files says how files get in: nothing else on the view tells.
+    if (fDocument && fDocument->GetDataClass() && Model->rowCount() == 0)
+        return UIResources::Text(TUIText::NoFilesYetDropPasteOrNew);
     return QString();
 }
 

@@ -466,6 +466,8 @@ TAppsView::TAppsView(QWidget* AParent)
 }
 
 TAppsView::~TAppsView() {
+    // The tree's items point at the nodes held here, which go before the tree.
+    fTree->Model()->Clear();
     if (fClient && fClient->GetUIManager() && fClient->GetUIManager()->NavigationHost() == this)
         fClient->GetUIManager()->Sync(static_cast<IUINavigationEvents*>(nullptr));
 }
@@ -474,6 +476,8 @@ void TAppsView::Initialize(TYRClient* AClient) {
     fContextMenuCommands.clear();
     fClient = AClient;
     fTree->Model()->Clear();
+    fRootAppNodes.clear();
+    fRootApps = nullptr;
     if (!fClient) {
         fNavigation = nullptr;
         return;
@@ -499,6 +503,25 @@ void TAppsView::Load(TAppsViewItem* AParent, TUINavigationNode* ANode, bool AAdd
     if (AAdd) item = fTree->Model()->Add(AParent, ANode);
     TUINavigationNodes* children = ANode->Nodes();
     for (int32_t i = 0; i < children->Count(); ++i) Load(item, children->Get(i), true);
+}
+
+void TAppsView::AddRootApps() {
+    if (!fClient || !fNavigation) return;
+    fRootApps = TRef<TApplications>(new TApplications(fClient->Session()));
+    fRootApps->Open();
+    for (int32_t i = 0; i < fRootApps->Count(); ++i) {
+        TApplication* app = fRootApps->Get(i);
+        if (app->GetParentApp() || !IsShownKind(app) || (fFilter && !fFilter(app))) continue;
+        const QString name = app->GetName();
+        const bool listed = fTree->Model()->Find([&](TAppsViewItem* AItem) {
+            return AItem->Node && AItem->Node->App() && AItem->Node->App()->GetName() == name;
+        });
+        if (listed) continue;
+        TRef<TUINavigationNode> node(new TUINavigationNode(fNavigation, nullptr));
+        node->App(app, false);
+        fTree->Model()->Add(nullptr, node.get());
+        fRootAppNodes.push_back(node);
+    }
 }
 
 void TAppsView::Filter(TAppsFilter AFilter) {
@@ -770,6 +793,7 @@ TRef<IApplication> TAppsDialog::Select(TYRClient* AClient, TIconsImageList* AIco
     dialog.OnSelect = std::move(AOnSelect);
     dialog.AppsView->Filter(std::move(AFilter));
     dialog.AppsView->Initialize(AClient);
+    dialog.AppsView->AddRootApps();
     dialog.AppsView->SetIcons(AIcons);
     dialog.AppsView->FindApplication(ASelectAppName);
     if (dialog.exec() != QDialog::Accepted) return {};

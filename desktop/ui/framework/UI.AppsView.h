@@ -161,6 +161,10 @@ public:
 
     void Initialize(TYRClient* AClient);
     void Filter(TAppsFilter AFilter);
+    // The apps without a parent app stand for the navigation's root and have no node of their own
+    // there (the system's apps among them): a picker adds them as top-level nodes after the
+    // navigation's, those of the shown kinds that pass the filter and are not listed already.
+    void AddRootApps();
 
     void UILock();
     void UIUnlock();
@@ -244,6 +248,9 @@ private:
     TIconsImageList* fIcons = nullptr;
     bool fIsIDE = false;
     TAppsFilter fFilter;
+    // The nodes AddRootApps made: outside the navigation's tree, held here.
+    std::vector<TRef<TUINavigationNode>> fRootAppNodes;
+    TRef<TApplications> fRootApps;
 };
 
 // "Choose Application...": one app of the client's navigation, its window placement kept in

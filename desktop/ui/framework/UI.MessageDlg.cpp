@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -110,8 +111,12 @@ int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int
                   NoStoredResult);
         if (uint8_t(stored) != uint8_t(NoStoredResult)) return int8_t(uint8_t(stored));
     }
-    TMessageDialog dialog(QApplication::activeWindow());
-    return dialog.ShowMessage(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
+    // The box is a child of the active window, which may go while the box shows (a script closes its
+    // dialog): then the box goes with it, and the answer is none.
+    const QPointer<TMessageDialog> dialog(new TMessageDialog(QApplication::activeWindow()));
+    const int8_t answer = dialog->ShowMessage(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
+    delete dialog.data();
+    return answer;
 }
 
 TMessageDialog::TMessageDialog(QWidget* AParent)
@@ -142,7 +147,10 @@ int8_t TMessageDialog::ShowMessage(const QString& AMessage, const QStringList& A
                                    int8_t ADefaultButton, const QString& ASettingName) {
     Prepare(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
     raise();
-    return exec() == QDialog::Accepted ? ResultButton : int8_t(-1);
+    const QPointer<TMessageDialog> self(this);
+    const int code = exec();
+    if (!self) return int8_t(-1);
+    return code == QDialog::Accepted ? ResultButton : int8_t(-1);
 }
 
 void TMessageDialog::Prepare(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,

@@ -113,6 +113,7 @@ enum class TUIText : uint8_t {
     Versions,
     Files,
     SelectedRecordIsNotADocument,
+    NoFilesYetDropPasteOrNew,
     EditingAFileRequiresToCheck,
     RevertDocumentToVersionDD,
     RevertSToVersionDD,
@@ -140,7 +141,7 @@ enum class TUIText : uint8_t {
     SearchFromTheEnd,
     FileTypeSHasNoRegistered,
 };
-inline constexpr int TranslatedTextCount = 125;
+inline constexpr int TranslatedTextCount = 126;
 
 // The fixed group: the product menu, the version captions and the layout designer's texts.
 enum class TUIFixedText : uint8_t {

@@ -583,6 +583,42 @@ TEST_F(ClassDesignerE2ETest, TheAppPickersOfferTheLastAppAndFillTheBoxAndTheDefi
     fRoot->GetUIManager()->Clear();
 }
 
+// The system's apps have no parent app and so no node of the navigation's own: the pickers list
+// them too, the default editor and search among them, each once, and take one as any other.
+TEST_F(ClassDesignerE2ETest, TheAppPickersListTheSystemsAppsWithTheDefaultEditorAndSearch) {
+    TUINavigation* navigation = fRoot->GetUIManager()->Navigation();
+    TRef<TApplications> all(new TApplications(fRoot->Session()));
+    all->Open();
+    navigation->Source(all.get());
+    TRef<TDataClass> parts = NewParts();
+    ASSERT_TRUE(fDesigner->IsEditing());
+    for (const auto& [button, app, box] :
+         {std::tuple{fDesigner->edEditorAppSelect, "System.Internals.DataEditorApp", fDesigner->edEditorApp},
+          std::tuple{fDesigner->edSearchAppSelect, "System.Internals.DataSearchApp", fDesigner->edSearchApp}}) {
+        QStringList listed;
+        WithModal<bool>(
+            [&, button = button] {
+                button->click();
+                return true;
+            },
+            [&, app = app](QDialog& ADialog) {
+                auto& dialog = static_cast<TAppsDialog&>(ADialog);
+                dialog.AppsView->Tree()->Model()->Find([&](TAppsViewItem* AItem) {
+                    if (AItem->Node && AItem->Node->App()) listed << AItem->Node->App()->GetName();
+                    return false;
+                });
+                dialog.AppsView->FindApplication(QLatin1String(app));
+                dialog.btnOK->click();
+            });
+        for (const char* name : {"System.Internals.DataEditorApp", "System.Internals.DataSearchApp"})
+            EXPECT_EQ(listed.count(QLatin1String(name)), 1) << name << " | " << listed.join(u',').toStdString();
+        EXPECT_EQ(box->text(), QLatin1String(app));
+    }
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetEditorApp(), QStringLiteral("System.Internals.DataEditorApp"));
+    EXPECT_EQ(fDesigner->ClassDefinition()->GetSearchApp(), QStringLiteral("System.Internals.DataSearchApp"));
+    fRoot->GetUIManager()->Clear();
+}
+
 // The lookup search of a default value: the text with the lookup class's script name evaluated in
 // the session's script engine, the class module's own search given one condition item per
 // search-visible field, and the chosen record's key stored as the default of the field focused at

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 #include <array>
@@ -58,6 +60,79 @@ protected:
             names << apps->Get(i)->GetName();
         return names;
     }
+    // The script app AName with the module source ASource, saved on the server.
+    void SaveScriptApp(const QString& AName, const QByteArray& ASource) {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(AName);
+        app->SetLabel(AName);
+        app->SetKind(QStringLiteral("A"));
+        const QString source = fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, ASource);
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
+    }
+    // The names of the window's running app instances.
+    QStringList RunningApps() const {
+        QStringList names;
+        for (const TRef<IApplication>& app : fWindow->yrClient()->ApplicationInstances())
+            names << app->GetName();
+        return names;
+    }
+    bool ServerHasClass(const QString& AName) const {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        return other->Session()->GetDataClasses()->ClassByName(AName) != nullptr;
+    }
+    // On the dashboard, the app AOther runs (started when it is not running yet), and then the app
+    // Desk.Classes, whose page hosts a class designer on a new class: RECEIPT typed in with the
+    // whole field TOTAL, not yet saved. The designer in ADesigner.
+    void DesignerBesides(const QString& AOther, QPointer<TClassDesigner>& ADesigner) {
+        SaveScriptApp(QStringLiteral("Desk.Classes"), "import { sysClass } from 'class:sysClass';\n"
+                                                      "export class Classes extends App {\n"
+                                                      "  run() {\n"
+                                                      "    const page = new PageView(this);\n"
+                                                      "    page.caption = 'Class desk';\n"
+                                                      "    const designer = new DataClassView(page);\n"
+                                                      "    designer.align = Align.Client;\n"
+                                                      "    designer.source = new sysClass();\n"
+                                                      "    page.show();\n"
+                                                      "  }\n"
+                                                      "}\n");
+        if (!fWindow) OpenDashboard();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const QString& app : {AOther, QStringLiteral("Desk.Classes")}) {
+            if (RunningApps().contains(app)) continue;
+            Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, '%1').select()[0]"
+                                  ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''")
+                       .arg(app));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return RunningApps().contains(app); }, 30000))
+                << app.toStdString() << " | " << Rows().join(u'|').toStdString();
+        }
+        ADesigner = fWindow->findChild<TClassDesigner*>();
+        ASSERT_NE(ADesigner, nullptr);
+        TClassDesigner* designer = ADesigner.data();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000));
+        designer->ToolButton_Edit->trigger();
+        TypeClassNames(designer, QStringLiteral("RECEIPT"), QStringLiteral("Receipt"), QStringLiteral("Receipts"));
+        designer->AddField(QStringLiteral("TOTAL"), QStringLiteral("total"), QStringLiteral("Total"), {}, dtInteger, 0, 0,
+                           false, {}, {}, {}, nullptr);
+    }
+    // The designer's boxes typed into as a user does: the internal name, the script name (in place of
+    // the one the designer offers), the label; the category Finance.
+    static void TypeClassNames(TClassDesigner* ADesigner, const QString& AName, const QString& AJSName,
+                               const QString& ALabel) {
+        QTest::keyClicks(ADesigner->edClassName, AName);
+        ADesigner->edJSName->clear();
+        QTest::keyClicks(ADesigner->edJSName, AJSName);
+        QTest::keyClicks(ADesigner->edLabel, ALabel);
+        ADesigner->cbCategory->setCurrentIndex(ADesigner->cbCategory->findText(QStringLiteral("Finance")));
+    }
+    // The answers that let the designer's save of a new class go through, closing the running apps.
+    static inline const QStringList SCloseAndGoOn{
+        QStringLiteral("Close All Apps"), QStringLiteral("Use Default Apps and Continue"), QStringLiteral("OK"),
+        QStringLiteral("Save"), QStringLiteral("Continue"), QStringLiteral("Yes")};
     QString PageCaption() const {
         TUIView* page = fWindow && fWindow->MainViewHost() ? fWindow->MainViewHost()->ActivePageView() : nullptr;
         return page ? page->GetCaption() : QString();
@@ -122,10 +197,11 @@ protected:
 
 class DashboardDesktopE2ETest : public TXvfbDesktop<DashboardE2ETest> {
 protected:
-    // The real program started on a fresh set-up, its main window on the dashboard at 1200 by 760
-    // with the input focus; the window's id (empty when it did not come), the desktop in ADesktop.
-    QByteArray StartOnDashboard(pid_t& ADesktop) {
-        StartDesktop({});
+    // The real program started on a fresh set-up (with the arguments; without them as root by the
+    // launcher file), its main window on the dashboard at 1200 by 760 with the input focus; the
+    // window's id (empty when it did not come), the desktop in ADesktop.
+    QByteArray StartOnDashboard(pid_t& ADesktop, const QStringList& AArguments = {}) {
+        StartDesktop(AArguments, false, AArguments.isEmpty());
         ADesktop = WaitForWindow();
         if (ADesktop == 0) return {};
         QByteArray window;
@@ -190,7 +266,7 @@ protected:
     // answered on the way, the last telling how the installation ended.
     QStringList InstallExampleFromPackagesTile(pid_t ADesktop, const QByteArray& AWindow) {
         QList<QByteArray> chooser;
-        for (const int y : {171, 187, 203, 215, 235}) {
+        for (const int y : {259, 275, 287, 299, 307}) {
             Click(ADesktop, AWindow, 962, y);
             if (WaitFor([&] { return !(chooser = Dialogs(ADesktop, AWindow)).isEmpty(); }, 4000)) break;
         }

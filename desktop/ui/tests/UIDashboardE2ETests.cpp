@@ -99,11 +99,7 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     designer->ToolButton_Edit->trigger();
     for (QLineEdit* box : {designer->edClassName, designer->edJSName, designer->edLabel})
         EXPECT_FALSE(box->isReadOnly()) << box->objectName().toStdString();
-    QTest::keyClicks(designer->edClassName, QStringLiteral("INVOICE"));
-    designer->edJSName->clear();
-    QTest::keyClicks(designer->edJSName, QStringLiteral("Invoice"));
-    QTest::keyClicks(designer->edLabel, QStringLiteral("Invoices"));
-    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Finance")));
+    TypeClassNames(designer, QStringLiteral("INVOICE"), QStringLiteral("Invoice"), QStringLiteral("Invoices"));
     designer->AddField(QStringLiteral("NUM"), QStringLiteral("num"), QStringLiteral("Number"), {}, dtInteger, 0, 0,
                        false, {}, {}, {}, nullptr);
     designer->AddField(QStringLiteral("ISSUED"), QStringLiteral("issued"), QStringLiteral("Issued"), {}, dtDate, 0, 0,
@@ -241,31 +237,7 @@ TEST_F(DashboardE2ETest, TheNewPackageTileBuildsAPackageInTheChosenFolder) {
 // its edits; once it lets go, "Close All Apps" closes both, the hosting app last, and the save goes
 // on: the server keeps the class and neither app runs any more.
 TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
-    const auto saveApp = [&](const QString& AName, const QByteArray& ASource) {
-        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
-        apps->Open();
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(AName);
-        app->SetLabel(AName);
-        app->SetKind(QStringLiteral("A"));
-        const QString source = fHomes.path() + u'/' + AName + QStringLiteral("/index.mjs");
-        QDir().mkpath(QFileInfo(source).path());
-        WriteFile(source, ASource);
-        app->Files()->Add(QStringLiteral("index.mjs"), source);
-        app->Save();
-    };
-    saveApp(QStringLiteral("Desk.Classes"), "import { sysClass } from 'class:sysClass';\n"
-                                            "export class Classes extends App {\n"
-                                            "  run() {\n"
-                                            "    const page = new PageView(this);\n"
-                                            "    page.caption = 'Class desk';\n"
-                                            "    const designer = new DataClassView(page);\n"
-                                            "    designer.align = Align.Client;\n"
-                                            "    designer.source = new sysClass();\n"
-                                            "    page.show();\n"
-                                            "  }\n"
-                                            "}\n");
-    saveApp(QStringLiteral("Desk.Other"), "export class Other extends App {\n"
+    SaveScriptApp(QStringLiteral("Desk.Other"), "export class Other extends App {\n"
                                           "  run() {\n"
                                           "    this.close((e) => { e.cancel = globalThis.keepOther === true; });\n"
                                           "    const page = new PageView(this);\n"
@@ -273,40 +245,12 @@ TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
                                           "    page.show();\n"
                                           "  }\n"
                                           "}\n");
-    OpenDashboard();
+    QPointer<TClassDesigner> designer;
+    DesignerBesides(QStringLiteral("Desk.Other"), designer);
     ASSERT_FALSE(HasFatalFailure());
-    const auto running = [&] {
-        QStringList names;
-        for (const TRef<IApplication>& app : fWindow->yrClient()->ApplicationInstances())
-            names << app->GetName();
-        return names;
-    };
-    for (const char* app : {"Desk.Other", "Desk.Classes"}) {
-        Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, '%1').select()[0]"
-                              ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''")
-                   .arg(QLatin1String(app)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return running().contains(QLatin1String(app)); }, 30000))
-            << app << " | " << Rows().join(u'|').toStdString();
-    }
-    const QPointer<TClassDesigner> designer = fWindow->findChild<TClassDesigner*>();
-    ASSERT_NE(designer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000));
-    designer->ToolButton_Edit->trigger();
-    QTest::keyClicks(designer->edClassName, QStringLiteral("RECEIPT"));
-    designer->edJSName->clear();
-    QTest::keyClicks(designer->edJSName, QStringLiteral("Receipt"));
-    QTest::keyClicks(designer->edLabel, QStringLiteral("Receipts"));
-    designer->cbCategory->setCurrentIndex(designer->cbCategory->findText(QStringLiteral("Finance")));
-    designer->AddField(QStringLiteral("TOTAL"), QStringLiteral("total"), QStringLiteral("Total"), {}, dtInteger, 0, 0,
-                       false, {}, {}, {}, nullptr);
-    const QStringList goOn{QStringLiteral("Close All Apps"), QStringLiteral("Use Default Apps and Continue"),
-                           QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Continue"),
-                           QStringLiteral("Yes")};
-    const auto saved = [&] {
-        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
-        return other->Session()->GetDataClasses()->ClassByName(QStringLiteral("RECEIPT")) != nullptr;
-    };
-
+    const QStringList& goOn = SCloseAndGoOn;
+    const auto running = [&] { return RunningApps(); };
+    const auto saved = [&] { return ServerHasClass(QStringLiteral("RECEIPT")); };
     Script(QStringLiteral("globalThis.keepOther = true; return ''"));
     QStringList asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); }, goOn);
     EXPECT_FALSE(asked.filter(QStringLiteral("close all running")).isEmpty()) << asked.join(u'|').toStdString();
@@ -328,6 +272,123 @@ TEST_F(DashboardE2ETest, SavingFromAnotherAppClosesTheRunningAppsAndThenSaves) {
         [&] { return !running().contains(QStringLiteral("Desk.Other")) && !running().contains(QStringLiteral("Desk.Classes")); },
         10000))
         << running().join(u',').toStdString();
+}
+
+// The designer's "Close All Apps" closes an editor holding typed values only as the editor's own
+// close does: it asks "Unsaved changes"; Cancel keeps the editor with its edit and nothing is
+// saved, Discard lets the editor go and the class is saved.
+TEST_F(DashboardE2ETest, CloseAllAppsAsksAboutAnEditorsUnsavedChanges) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'COUNTRY';"
+                          "App.where('NAME', WhereOperator.Equal, 'System.Internals.DataEditorApp').select()[0]"
+                          ".newInstanceAsync(args).then((i) => { globalThis.editor = i; return i.run(); }); return ''"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return typeof editor?.form")) == u"object"; }, 30000))
+        << Rows().join(u'|').toStdString();
+    Script(QStringLiteral("editor.record.getField('CODE').value = 'QV'; return ''"));
+    ASSERT_EQ(Script(QStringLiteral("return editor.modified")), QStringLiteral("true"));
+    QPointer<TClassDesigner> designer;
+    DesignerBesides(QStringLiteral("System.Internals.DataEditorApp"), designer);
+    ASSERT_FALSE(HasFatalFailure());
+    // The designer's questions by their buttons; the editor's by its title, answered with AEditor.
+    const auto save = [&](const QString& AEditor) {
+        QStringList asked;
+        ClassDesignerTests::ForEachModal([&] { designer->ToolButton_Save->trigger(); }, [&](QDialog& ADialog) {
+            if (auto* message = qobject_cast<TMessageDialog*>(&ADialog)) {
+                asked << message->MessageLabel()->text();
+                for (const QString& answer : SCloseAndGoOn)
+                    for (QPushButton* button : message->Buttons())
+                        if (button->isVisible() && button->text().remove(u'&') == answer) return button->click();
+                return ADialog.reject();
+            }
+            asked << ADialog.windowTitle();
+            for (QAbstractButton* button : ADialog.findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->text().remove(u'&') == AEditor) return button->click();
+            ADialog.reject();
+        });
+        return asked;
+    };
+    QStringList asked = save(QStringLiteral("Cancel"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Unsaved changes"))) << asked.join(u'|').toStdString();
+    QTest::qWait(200);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(RunningApps().contains(QStringLiteral("System.Internals.DataEditorApp")))
+        << RunningApps().join(u',').toStdString();
+    EXPECT_EQ(Script(QStringLiteral("return editor.modified + ' ' + editor.record.getField('CODE').value")),
+              QStringLiteral("true QV"));
+    EXPECT_FALSE(ServerHasClass(QStringLiteral("RECEIPT")));
+
+    asked = save(QStringLiteral("Discard"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Unsaved changes"))) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(ServerHasClass(QStringLiteral("RECEIPT"))) << asked.join(u'|').toStdString() << " | "
+                                                            << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RunningApps().contains(QStringLiteral("System.Internals.DataEditorApp")); },
+                                10000))
+        << RunningApps().join(u',').toStdString();
+}
+
+// A plain user, no developer and no administrator, sees on the dashboard a tile for each class
+// whose records the user may read and none of the developers' or administrators' tools; a class
+// whose records the user may not read has no tile. Without tools, the first class's tile takes the
+// keys.
+TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
+    const QString plainID = QStringLiteral("00000000000000000000000000B1A1A1");
+    const QString password = QStringLiteral("Plain-pw-5521");
+    const auto http = Http(RootCredentials());
+    const THttpAnswer added = AddUserOverHttp(*http, plainID, QStringLiteral("plain"), QStringLiteral("Plain"), password);
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    // The holidays are no more everyone's to read.
+    const THttpAnswer denied = http->Post(
+        "/right/revoke", Form({{"CLASS", QStringLiteral("HOLIDAY")}, {"ID", QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")},
+                               {"GRANTEE", QStringLiteral("0000000000000000000000000000000E")}, {"ACL", QString()}}));
+    ASSERT_EQ(denied.Status, 200) << denied.Body.toStdString();
+    ASSERT_TRUE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                      QStringLiteral("-password"), password}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
+    fWindow->resize(1400, 860);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString() << " | "
+                                                          << Rows().join(u'|').toStdString();
+    const QString dashboard = QStringLiteral("App.instances.find((a) => a.name === 'System.Dashboard')");
+    const auto tiles = [&] {
+        return Script(QStringLiteral("return Object.keys(%1.classTiles).join(',')").arg(dashboard));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles().contains(u"COUNTRY"); }, 20000))
+        << tiles().toStdString() << " | " << Rows().join(u'|').toStdString();
+    const QStringList shown = tiles().split(u',');
+    for (const char* cls : {"COUNTRY", "CURRENCY", "DEPART", "PARTNR"})
+        EXPECT_TRUE(shown.contains(QLatin1String(cls))) << cls << " | " << tiles().toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("HOLIDAY"))) << tiles().toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("SYS$")).isEmpty()) << tiles().toStdString();
+    for (const char* tool : {"Data classes", "Users and groups", "Packages", "IDE", "Locked records"})
+        EXPECT_EQ(Button(QString::fromLatin1(tool)), nullptr) << tool;
+    EXPECT_FALSE(Labels().contains(QStringLiteral("Tools"))) << "no heading over no tools";
+    // The first class's tile takes the keys.
+    EXPECT_NE(Button(QStringLiteral("Countries")), nullptr) << Labels().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            return focused && focused->text().remove(u'&') == Script(QStringLiteral("return %1.classTiles[Object.keys(%1.classTiles)[0]].caption").arg(dashboard));
+        },
+        5000));
+}
+
+// A class's tile opens the class's search: its own search app, else the system's default; Ctrl+F4
+// closes it again.
+TEST_F(DashboardE2ETest, AClassTileOpensTheClassesSearch) {
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    QAbstractButton* countries = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (countries = Button(QStringLiteral("Countries"))) != nullptr; }, 20000))
+        << Labels().join(u'|').toStdString();
+    QTest::mouseClick(countries, Qt::LeftButton);
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Countries"))) << PageCaption().toStdString() << " | "
+                                                          << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(RunningApps().contains(QStringLiteral("System.Internals.DataSearchApp")))
+        << RunningApps().join(u',').toStdString();
+    QTest::keyClick(fWindow, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RunningApps().contains(QStringLiteral("System.Internals.DataSearchApp")); }, 10000))
+        << RunningApps().join(u',').toStdString();
 }
 
 // ----- the real program under Xvfb -----

@@ -197,6 +197,10 @@ TEST_F(FilesViewE2ETest, ADocumentShowsItsTreeAndOtherSourcesTheirMessages) {
         {"a contact", [&] { view->SetRecord(static_cast<TDataRecord*>(Set("CONTACT")->Add())); },
          QStringLiteral("Selected record is not a document and has no files")},
         {"nothing", [&] { view->SetSource(TVariant()); }, QString()},
+        // A document without files says how they get in.
+        {"a new letter", [&] { view->SetRecord(static_cast<TDataRecord*>(Set("LETTER")->Add())); },
+         QStringLiteral("No files yet. Drop files here, paste them with Ctrl+V, or make a new file from a template with "
+                        "New in the context menu.")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -455,9 +455,14 @@ TEST_F(SearchE2ETest, TheGranteeSearchMakesAClerkWhoseDesktopShowsOnlyWhatItsRig
     ASSERT_TRUE(WaitForPage(QStringLiteral("Departments"))) << Rows().join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Count() == u"4 records found"; }, 10000)) << Count().toStdString();
     EXPECT_EQ(ShownCodes(), ServerCodes());
+    // The jobs' refusal shows in a box with the server's text, and in the messages panel.
+    QString refused;
+    OnMessageBox(refused);
     search("SYS$SCHEDULER");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Rows().filter(QStringLiteral("SYS$SCHEDULER: ")).isEmpty(); }, 10000))
         << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty(); }, 10000));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("You do not have 'Access' right granted on "))) << refused.toStdString();
     QTest::qWait(500);
     EXPECT_NE(PageCaption(), QStringLiteral("Scheduled jobs"));
     std::cerr << Rows().join(u'|').toStdString() << std::endl;
@@ -510,6 +515,47 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
     EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
     EXPECT_TRUE(WaitFor([&] { return ::ServerCodes(*Http(RootCredentials())) == QStringList({"FIN", "HR"}); }, 20000))
         << ::ServerCodes(*Http(RootCredentials())).join(u',').toStdString() << '\n' << Outputs();
+}
+
+// The real program as a plain user with no right but reading: the dashboard's Records row offers
+// the classes the user may read, with the first tile focused; Tab to the departments' tile and
+// Enter open their search, F3 finds the four. A click on the first, Ctrl+Delete and Enter at the
+// question meet the server's refusal, which shows in a box of its own: the server keeps the four.
+// The guide's pictures of the plain user's dashboard and of the refusal come from here.
+TEST_F(SearchDesktopE2ETest, ThePlainUserOpensTheRecordsFromTheDashboardAndMeetsARefusalInABox) {
+    const QString password = QStringLiteral("Plain-pw-6631");
+    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A2"),
+                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
+                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    SaveScreenShot(desktop, window, QStringLiteral("plain-dashboard"));
+    // Countries, Currencies, Departments: the third tile.
+    Keys(desktop, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Departments"))).isEmpty(); }, 30000))
+        << Outputs();
+    QTest::qWait(1500);
+    Keys(desktop, {QStringLiteral("F3")});
+    QTest::qWait(1500);
+    Click(desktop, window, 330, 261);
+    Keys(desktop, {QStringLiteral("ctrl+Delete")});
+    // The question's Enter says yes; the refusal's box comes next (its picture for the guide).
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    const QByteArray question = shown.back();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(question)});
+    Keys(desktop, {QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty() && shown.back() != question; }, 20000))
+        << Outputs();
+    QTest::qWait(800);
+    SaveScreenShot(desktop, window, QStringLiteral("plain-refusal"));
+    const QStringList asked = AnswerDialogs(desktop, window);
+    EXPECT_EQ(asked.size(), 1) << "the refusal: " << asked.join(u'|').toStdString() << '\n' << Outputs();
+    EXPECT_EQ(::ServerCodes(*Http(RootCredentials())).size(), 4);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(DesktopLog())).contains(QStringLiteral("right granted on"))) << Outputs();
 }
 
 // The real program's search of users and groups by keys and clicks: Tab and Enter on the

@@ -1,8 +1,10 @@
-// The root app of a system: the start page of the desktop. It lists the apps the user ran last and
-// the system's tools as tiles, each opened with a click or Enter; the tools a user may not use are
-// left out, and a tool whose app this system lacks says so on its tile. The navigation lists the
-// apps that packages bring below this one.
+// The root app of a system: the start page of the desktop. It lists the apps the user ran last, the
+// data classes whose records the user may read (each opening the class's search) and the system's
+// tools as tiles, each opened with a click or Enter; the tools a user may not use are left out, and
+// a tool whose app this system lacks says so on its tile. The navigation lists the apps that
+// packages bring below this one.
 
+import { sysClass } from 'class:sysClass';
 import { bottomRow, lines, make, textBox } from 'quorvane:System.Internals.PropertiesApp';
 
 // The local setting the navigation writes on every run of an app: names joined by "#_#", the most
@@ -19,6 +21,52 @@ export function recentAppNames() {
 function appNamed(name) {
   const found = App.where('NAME', WhereOperator.Equal, name).select();
   return found && found.length > 0 ? found[0] : null;
+}
+
+export const SDefaultSearchApp = 'System.Internals.DataSearchApp';
+
+// Whether the server lets the user read the class's records: it refuses a query of a class the user
+// has no access to, so a query that finds nothing asks it.
+function mayRead(recordClass) {
+  try {
+    recordClass.where('ID', WhereOperator.Equal, '').select();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The classes whose records the user may read, by label: each with its record class. The system's
+// own classes (SYS$...) are left to the tools; a class whose module does not load is left out.
+export async function readableClasses() {
+  const list = [];
+  for (const cls of sysClass.orderBy('LABEL').select()) {
+    const name = String(cls.getField('NAME').value ?? '');
+    const jsName = String(cls.getField('JSNAME').value ?? '');
+    if (name === '' || jsName === '' || name.startsWith('SYS$')) continue;
+    try {
+      const recordClass = (await import(`class:${jsName}`))[jsName];
+      if (!recordClass || !mayRead(recordClass)) continue;
+      list.push({ name, label: String(cls.getField('LABEL').value ?? '') || name, recordClass });
+    } catch {
+      // not a class this user's session can use
+    }
+  }
+  return list;
+}
+
+// The class's records in its search app: its own or its base class's, else the system's default.
+export async function openRecords(name, recordClass) {
+  const named = recordClass?.searchApp;
+  const desc = typeof named?.__description === 'function' ? named.__description() : undefined;
+  const appName = String(desc?.__name ?? '') || SDefaultSearchApp;
+  const app = appNamed(appName);
+  if (!app) throw new Error(`${name}: ${SNotInstalled}`);
+  const args = new AppArguments();
+  args.dataClass = name;
+  const instance = await app.newInstanceAsync(args);
+  if (typeof instance?.run === 'function') await instance.run();
+  return instance;
 }
 
 // The app started as the navigation starts it (so that it counts as recently run), else as a new
@@ -145,12 +193,13 @@ export class Dashboard extends App {
       return view;
     };
 
-    heading('Recent apps', 'recentHeading');
-    const recent = new PanelView(page);
-    recent.name = 'recent';
-    recent.align = Align.Top;
-    recent.height = 40;
-    recent.border = false;
+    // A row of tiles below its heading.
+    const row = (text, name) => {
+      heading(text, name + 'Heading');
+      return make(PanelView, page, { name, align: Align.Top, height: 40, border: false });
+    };
+
+    const recent = row('Recent apps', 'recent');
     const names = recentAppNames();
     if (names.length === 0) {
       const none = new TextView(recent);
@@ -172,14 +221,21 @@ export class Dashboard extends App {
       button.click(() => this.open(() => startApp(name)));
     }
 
-    heading('Tools', 'toolsHeading');
+    // The records a user may read, one tile per class; filled once the rights are known.
+    const classes = row('Records', 'classes');
+    this.classTiles = {};
+    this.classesShown = this.showClasses(classes);
+
+    // A user whose rights allow no tool sees no empty Tools heading.
+    const tools = tiles(dashboard);
+    if (tools.length > 0) heading('Tools', 'toolsHeading');
     const grid = new ScrollableView(page);
     grid.name = 'tools';
     grid.align = Align.Client;
     grid.border = false;
     const installed = new Set(App.select().map((app) => app.name));
     let at = 0;
-    for (const tile of tiles(dashboard)) {
+    for (const tile of tools) {
       const missing = tile.app !== undefined && !installed.has(tile.app);
       const panel = new PanelView(grid);
       panel.name = 'tile_' + tile.name;
@@ -212,11 +268,45 @@ export class Dashboard extends App {
       this.openIDE();
       return;
     }
-    // The first tile takes the keys once the page shows.
+    // The first tile takes the keys once the page shows; without tools, the first class's.
     const first = Object.values(this.tiles)[0]?.button;
     if (first) setTimeout(() => {
       if (!first.disposed && first.visible) first.focus();
     }, 0);
+    else this.classesShown.then(() => {
+      const firstClass = Object.values(this.classTiles)[0];
+      if (firstClass && !firstClass.disposed && firstClass.visible) firstClass.focus();
+    });
+  }
+
+  // A tile per class the user may read, in rows of five; a line says when there is none.
+  async showClasses(panel) {
+    let found = [];
+    try {
+      found = await readableClasses();
+    } catch (e) {
+      UI.messages.addError(e?.message ?? String(e));
+    }
+    if (panel.disposed) return;
+    if (found.length === 0) {
+      make(TextView, panel, { name: 'noClasses', align: Align.Client, margins: 8,
+                              text: 'No data class lets you read its records.' });
+      return;
+    }
+    const perRow = 5;
+    panel.height = 8 + Math.ceil(found.length / perRow) * 40;
+    for (const [at, { name, label, recordClass }] of found.entries()) {
+      const button = new Button(panel);
+      button.name = 'class_' + name;
+      button.left = 12 + (at % perRow) * 180;
+      button.top = 4 + Math.floor(at / perRow) * 40;
+      button.width = 172;
+      button.height = 34;
+      button.caption = label;
+      button.icon = iconNamed('class');
+      button.click(() => this.open(() => openRecords(name, recordClass)));
+      this.classTiles[name] = button;
+    }
   }
 
   // The administrators' corner below the tiles: who is logged in (Refresh reads it anew) and a

@@ -310,8 +310,10 @@ void Tv8Engine::Destroy() {
         throw EAssertionFailed(QStringLiteral("v8Engine must be destroyed in the same thread it was created."));
     _destroyed = true;
     for (auto& context : _contexts) context->ReleaseContext();
-    _contexts.clear();
+    // The classes go while their contexts' objects still stand: a script class's constructor lets
+    // go of its handle through the context it was made in, which by now holds no script context.
     ReleaseClasses();
+    _contexts.clear();
     _functions.clear();
     if (_global_template) v8_object_template_free(_global_template);
     _global_template = nullptr;

@@ -3,6 +3,7 @@
 #include "desktop/ui/framework/UI.Style.h"
 
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 
 TDialogViewForm::TDialogViewForm(QWidget* AParent) : TYRForm(AParent) {
     setObjectName(QStringLiteral("DialogViewForm"));
@@ -49,11 +50,7 @@ TDialogViewForm::TDialogViewForm(QWidget* AParent) : TYRForm(AParent) {
 }
 
 int TDialogViewForm::ShowModal() {
-    fModal = true;
-    struct TEnd {
-        bool& Modal;
-        ~TEnd() { Modal = false; }
-    } end{fModal};
+    const QScopedValueRollback<bool> modal(fModal, true);
     return exec();
 }
 
@@ -67,11 +64,13 @@ void TDialogViewForm::closeEvent(QCloseEvent* AEvent) {
         AEvent->ignore();
         return;
     }
+    // A dialog's close ends in its reject, which must then hide it rather than close again.
+    const QScopedValueRollback<bool> closing(fClosing, true);
     TYRForm::closeEvent(AEvent);
 }
 
 void TDialogViewForm::reject() {
-    if (fModal) {
+    if (fModal || fClosing) {
         TYRForm::reject();
         return;
     }

@@ -49,4 +49,5 @@ protected:
 
 private:
     bool fModal = false;
+    bool fClosing = false;
 };

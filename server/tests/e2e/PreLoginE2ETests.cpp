@@ -77,6 +77,9 @@ protected:
 };
 
 TEST_F(PreLoginE2ETest, IdleConnectionsFromFiveAddressesLeaveRootASlotAndCloseAfterTheGrace) {
+    // Root's password is checked once beforehand (its slow hash is then known): the timed logins
+    // below measure finding a slot, not the hash.
+    EXPECT_TRUE(LoginSucceeded(*Server->Client()->Login(QStringLiteral("root"), Server->RootPassword)));
     const auto opened = std::chrono::steady_clock::now();
     for (int i = 0; i < Idle; ++i) {
         const int fd = IdleOpening(Addresses[i % 5], Server->SocketPort);

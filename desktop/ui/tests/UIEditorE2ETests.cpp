@@ -51,40 +51,14 @@ const QByteArray SEditorStartApp =
     "  }\n"
     "}\n";
 
-// The label and the rows a field shows in.
-QString Shown(const char* ALabel) {
-    return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
-}
-
-// A class below SYS$DATA on the test's server, attached to the system's storage with its table.
-void MakeClass(THttpClient& AHttp, const QString& AId, const char* AName, const char* ALabel, const char* AJSName,
-               const QString& AFields) {
-    TParameters attributes;
-    for (const auto& [name, value] : {std::pair("NAME", AName), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", ALabel),
-                                      std::pair("JSNAME", AJSName), std::pair("DESCRIPTION", "")})
-        attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
-    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
-    const THttpAnswer added = AHttp.Post(
-        "/dataclass/add", Form({{"ID", AId},
-                                {"fields", attributes.ToString()},
-                                {"definition", e2e::ClassDefinition(QLatin1String(AName), AFields)}}));
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    const THttpAnswer attached =
-        AHttp.Post("/classstorage/attach", Form({{"CLS", QLatin1String(AName)},
-                                                 {"STORAGE", QStringLiteral("SYSTEM")},
-                                                 {"CREATESCH", QStringLiteral("true")},
-                                                 {"ACTV", QStringLiteral("true")}}));
-    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
-}
-
 // INVOICE on the test's server: a number, the date it was issued and its customer, a text of at
 // most twelve letters that every invoice must have.
 void MakeInvoiceClass(THttpClient& AHttp) {
     MakeClass(AHttp, QStringLiteral("1A000000000000000000000000000160"), "INVOICE", "Invoices", "Invoice",
-              e2e::Field(0, QStringLiteral("NUM"), "Int", 0, Shown("Number")) +
-                  e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, Shown("Issued")) +
+              e2e::Field(0, QStringLiteral("NUM"), "Int", 0, ShownAs("Number")) +
+                  e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, ShownAs("Issued")) +
                   e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
-                             QStringLiteral("<must>True</must>") + Shown("Customer")));
+                             QStringLiteral("<must>True</must>") + ShownAs("Customer")));
 }
 
 class EditorDesktopE2ETest : public TXvfbDesktop<CalvenorE2ETest> {
@@ -226,16 +200,16 @@ protected:
         if (HasFatalFailure()) return;
         const std::unique_ptr<THttpClient> http = Http(RootCredentials());
         MakeClass(*http, QStringLiteral("1A000000000000000000000000000161"), "DEVICE", "Devices", "Device",
-                  e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, Shown("Name")));
+                  e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, ShownAs("Name")));
         ASSERT_FALSE(HasFatalFailure());
         MakeClass(*http, QStringLiteral("1A000000000000000000000000000162"), "LENDING", "Lendings", "Lending",
                   e2e::Field(0, QStringLiteral("DEVICE"), "FixString", 32,
-                             Shown("Device") +
+                             ShownAs("Device") +
                                  QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>DEVICE</dataClass><type>list</type>"
                                                 "<byRef>true</byRef><keyField>ID</keyField><fields>") +
-                                 e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, Shown("Name")) +
+                                 e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, ShownAs("Name")) +
                                  QStringLiteral("</fields></lookUp>")) +
-                      e2e::Field(1, QStringLiteral("NOTE"), "VarString", 40, Shown("Note")));
+                      e2e::Field(1, QStringLiteral("NOTE"), "VarString", 40, ShownAs("Note")));
         ASSERT_FALSE(HasFatalFailure());
         for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
             const THttpAnswer added = http->Post(

@@ -97,6 +97,14 @@ bool SameEditorValue(const TVariant& ANew, const TVariant& AOld, bool ATexts) {
     }
 }
 
+// Whether the focus widget is the editor, one of its widgets, or in a window of its own such as a
+// combo box's open list (isAncestorOf stops at a window's edge).
+bool HoldsFocusOf(const QWidget* AEditor, const QWidget* AFocus) {
+    for (const QWidget* walk = AFocus; walk; walk = walk->parentWidget())
+        if (walk == AEditor) return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -506,7 +514,7 @@ bool TAttributesMask::eventFilter(QObject* AWatched, QEvent* AEvent) {
             const auto reason = static_cast<QFocusEvent*>(AEvent)->reason();
             // The window or a popup took the focus for a while: the editor is not being left.
             if (fClosingEditor || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-            if (QWidget* now = QApplication::focusWidget(); now && (now == editor || editor->isAncestorOf(now))) break;
+            if (HoldsFocusOf(editor, QApplication::focusWidget())) break;
             ValueEditorExit(editor);
             break;
         }

@@ -343,8 +343,11 @@ QWidget* TAttributesMask_FieldView::CreateValueEditor() {
         QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, alive, combo] {
             if (!alive.expired()) OnLookupChange(combo);
         });
+        // An item chosen from the open list closes the editor; one stepped to by keys on the closed
+        // combo keeps it, so that the next quick Down steps on rather than leaving the row.
         QObject::connect(combo, &QComboBox::activated, combo, [this, alive, combo] {
-            if (!alive.expired()) OnLookupCloseCombo(combo);
+            const auto* own = qobject_cast<TComboBoxEx*>(combo);
+            if (!alive.expired() && !(own && own->Stepping())) OnLookupCloseCombo(combo);
         });
     }
     if (fEditingReadOnly) {

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProxyStyle>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -909,5 +910,6 @@ void TComboBoxEx::keyPressEvent(QKeyEvent* AEvent) {
         if (isEditable()) clearEditText();
         return;
     }
+    const QScopedValueRollback stepping(fStepping, true);
     QComboBox::keyPressEvent(AEvent);
 }

@@ -312,7 +312,13 @@ public:
     void Apply();
     TVariant EditValue() const override;
     void SetEditValue(const TVariant& AValue) override;
+    // Whether the item is being changed by a key on the closed combo (Up, Down, a first letter),
+    // not chosen from its open list.
+    bool Stepping() const { return fStepping; }
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    bool fStepping = false;
 };

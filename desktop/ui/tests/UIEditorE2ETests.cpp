@@ -52,32 +52,13 @@ const QByteArray SEditorStartApp =
     "}\n";
 
 // INVOICE on the test's server: a number, the date it was issued and its customer, a text of at
-// most twelve letters that every invoice must have; attached to the system's storage with its table.
+// most twelve letters that every invoice must have.
 void MakeInvoiceClass(THttpClient& AHttp) {
-    TParameters attributes;
-    for (const auto& [name, value] :
-         {std::pair("NAME", "INVOICE"), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", "Invoices"),
-          std::pair("JSNAME", "Invoice"), std::pair("DESCRIPTION", "")})
-        attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
-    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
-    const auto shown = [](const char* ALabel) {
-        return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
-    };
-    const QString fields = e2e::Field(0, QStringLiteral("NUM"), "Int", 0, shown("Number")) +
-                           e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, shown("Issued")) +
-                           e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
-                                      QStringLiteral("<must>True</must>") + shown("Customer"));
-    const THttpAnswer added = AHttp.Post(
-        "/dataclass/add", Form({{"ID", QStringLiteral("1A000000000000000000000000000160")},
-                                {"fields", attributes.ToString()},
-                                {"definition", e2e::ClassDefinition(QStringLiteral("INVOICE"), fields)}}));
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    const THttpAnswer attached =
-        AHttp.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("INVOICE")},
-                                                 {"STORAGE", QStringLiteral("SYSTEM")},
-                                                 {"CREATESCH", QStringLiteral("true")},
-                                                 {"ACTV", QStringLiteral("true")}}));
-    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    MakeClass(AHttp, QStringLiteral("1A000000000000000000000000000160"), "INVOICE", "Invoices", "Invoice",
+              e2e::Field(0, QStringLiteral("NUM"), "Int", 0, ShownAs("Number")) +
+                  e2e::Field(1, QStringLiteral("ISSUED"), "Date", 0, ShownAs("Issued")) +
+                  e2e::Field(2, QStringLiteral("CUSTOMER"), "VarString", 12,
+                             QStringLiteral("<must>True</must>") + ShownAs("Customer")));
 }
 
 class EditorDesktopE2ETest : public TXvfbDesktop<CalvenorE2ETest> {
@@ -205,6 +186,143 @@ TEST_F(EditorDesktopE2ETest, TheDefaultEditorSavesTypedInvoicesKeepsARefusedOneA
     Keys(desktop, {QStringLiteral("ctrl+F4")});
     EXPECT_TRUE(WaitFor([&] { return !WindowOn(desktop, QStringLiteral("Desk")).isEmpty(); }, 20000)) << Outputs();
     EXPECT_TRUE(Dialogs(desktop, window).isEmpty());
+}
+
+// DEVICE (a name, its caption) with the devices Alpha, Bravo and Charlie, and LENDING, whose
+// Device is a lookup of kind List of DEVICE showing its name.
+// Where the arrow of the form's first row lies in the editor's window of 1200 by 800.
+const QPoint SArrow(1100, 102);
+
+class ListLookupDesktopE2ETest : public EditorDesktopE2ETest {
+protected:
+    void SetUp() override {
+        EditorDesktopE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::unique_ptr<THttpClient> http = Http(RootCredentials());
+        MakeClass(*http, QStringLiteral("1A000000000000000000000000000161"), "DEVICE", "Devices", "Device",
+                  e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, ShownAs("Name")));
+        ASSERT_FALSE(HasFatalFailure());
+        MakeClass(*http, QStringLiteral("1A000000000000000000000000000162"), "LENDING", "Lendings", "Lending",
+                  e2e::Field(0, QStringLiteral("DEVICE"), "FixString", 32,
+                             ShownAs("Device") +
+                                 QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>DEVICE</dataClass><type>list</type>"
+                                                "<byRef>true</byRef><keyField>ID</keyField><fields>") +
+                                 e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, ShownAs("Name")) +
+                                 QStringLiteral("</fields></lookUp>")) +
+                      e2e::Field(1, QStringLiteral("NOTE"), "VarString", 40, ShownAs("Note")));
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+            const THttpAnswer added = http->Post(
+                "/record/add", Form({{"CLS", QStringLiteral("DEVICE")},
+                                     {"ID", QStringLiteral("DEV-%1").arg(QLatin1String(name))},
+                                     {"fields", QStringLiteral(R"([{"name":"NAME","value":"%1"}])").arg(QLatin1String(name))}}));
+            ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        }
+    }
+    // The devices of the lendings the server holds, sorted.
+    QStringList LentDevices() const {
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("LENDING")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        QStringList devices;
+        for (const auto& value : Records(read))
+            devices << value.toObject().value(QStringLiteral("DEVICE")).toString().trimmed();
+        devices.sort();
+        return devices;
+    }
+    // The program's visible windows without a title: its open popups.
+    QList<QByteArray> Popups(pid_t ADesktop) const {
+        const QList<QByteArray> titled = Dialogs(ADesktop, {});
+        QList<QByteArray> found;
+        for (const QByteArray& id :
+             XDoTool(ADesktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(ADesktop)})
+                 .split('\n'))
+            if (!id.isEmpty() && !titled.contains(id)) found << id;
+        return found;
+    }
+    // The geometry of a window on the screen.
+    QRect Geometry(pid_t ADesktop, const QByteArray& AWindow) const {
+        QMap<QByteArray, int> values;
+        for (const QByteArray& line :
+             XDoTool(ADesktop, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(AWindow)})
+                 .split('\n'))
+            if (const qsizetype at = line.indexOf('='); at > 0) values.insert(line.left(at), line.mid(at + 1).toInt());
+        return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
+    }
+};
+
+// A click on the arrow of a List lookup opens its list, which stays open and takes a device by a
+// click; the list opened by F4 takes each of several quick Down presses. The server holds the
+// devices so chosen.
+TEST_F(ListLookupDesktopE2ETest, AListLookupOpensByAClickStaysOpenAndTakesQuickDownPresses) {
+    StartDesktop({QStringLiteral("-editclass"), QStringLiteral("LENDING")});
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    const QString fresh = QStringLiteral("Lendings: New record");
+    QByteArray window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Record editor"))).isEmpty() ||
+                                     !(window = WindowOn(desktop, fresh)).isEmpty(); },
+                        60000))
+        << Outputs();
+    Arrange(desktop, window);
+    ASSERT_TRUE(WaitFor([&] { return EditorState().value(QStringLiteral("caption")).toString() == fresh; }, 20000))
+        << Setting("desk.editor").toStdString() << Outputs();
+    Shot(QStringLiteral("0-new"));
+
+    // The arrow at the right end of the Device row, the form's first.
+    ASSERT_TRUE(Popups(desktop).isEmpty());
+    Click(desktop, window, SArrow.x(), SArrow.y());
+    QList<QByteArray> popups;
+    ASSERT_TRUE(WaitFor([&] { return !(popups = Popups(desktop)).isEmpty(); }, 5000)) << Outputs();
+    QTest::qWait(1500);
+    Shot(QStringLiteral("1-list"));
+    ASSERT_EQ(Popups(desktop), popups) << "the list stays open after the click";
+    // Bravo, the middle of the three, clicked in the list.
+    const QRect list = Geometry(desktop, popups.value(0));
+    ASSERT_TRUE(list.isValid());
+    Click(desktop, window, list.center().x() - Geometry(desktop, window).x(), list.center().y() - Geometry(desktop, window).y());
+    EXPECT_TRUE(WaitFor([&] { return Popups(desktop).isEmpty(); }, 5000));
+    Shot(QStringLiteral("2-chosen"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return LentDevices() == QStringList{QStringLiteral("DEV-Bravo")}; }, 20000))
+        << LentDevices().join(u',').toStdString() << " | " << Setting("desk.editor").toStdString() << Outputs();
+
+    // The next lending: three quick Down presses on the closed list step to Charlie and stay on the
+    // row. The pointer is out of the list's way, where its hover would pick a row of its own.
+    XDoTool(desktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
+                      QStringLiteral("600"), QStringLiteral("500")});
+    const auto next = [&] {
+        Keys(desktop, {QStringLiteral("ctrl+n")});
+        ASSERT_TRUE(WaitFor([&] { return EditorState().value(QStringLiteral("caption")).toString() == fresh; }, 20000))
+            << Setting("desk.editor").toStdString();
+        EXPECT_EQ(EditorState().value(QStringLiteral("focused")).toString(), QStringLiteral("DEVICE"));
+    };
+    const auto quickly = [&](const QStringList& AKeys) {
+        XDoTool(desktop, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")} + AKeys);
+        QTest::qWait(800);
+    };
+    next();
+    quickly({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")});
+    Shot(QStringLiteral("3-stepped"));
+    EXPECT_EQ(EditorState().value(QStringLiteral("focused")).toString(), QStringLiteral("DEVICE"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return LentDevices() == QStringList({QStringLiteral("DEV-Bravo"), QStringLiteral("DEV-Charlie")}); }, 20000))
+        << LentDevices().join(u',').toStdString() << " | " << Setting("desk.editor").toStdString() << Outputs();
+
+    // And the last: F4 opens the list on its first device, two quick Down presses reach Charlie,
+    // Return takes it.
+    next();
+    Keys(desktop, {QStringLiteral("F4")});
+    ASSERT_TRUE(WaitFor([&] { return !Popups(desktop).isEmpty(); }, 5000)) << Outputs();
+    quickly({QStringLiteral("Down"), QStringLiteral("Down")});
+    Shot(QStringLiteral("4-down"));
+    Keys(desktop, {QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor([&] { return Popups(desktop).isEmpty(); }, 5000));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(WaitFor([&] {
+        return LentDevices() ==
+               QStringList({QStringLiteral("DEV-Bravo"), QStringLiteral("DEV-Charlie"), QStringLiteral("DEV-Charlie")});
+    }, 20000)) << LentDevices().join(u',').toStdString() << " | " << Setting("desk.editor").toStdString() << Outputs();
 }
 
 // The editor in a main window of this process (offscreen) on the real server: its members reached

@@ -7,7 +7,8 @@
 // search of users and groups makes the user clerk, gives it a password and a group; clerk logs in
 // to a desktop of its own that shows no tool and finds the records the group may read, and no
 // others. Clear resets the operators too, the class's search is a chooser that hands back a
-// record, and an edit saved in the default editor shows in the open list. The real program under
+// record, an edit saved in the default editor shows in the open list, and a lookup is one column
+// with the looked-up record's caption. The real program under
 // Xvfb does the search's part by xdotool's keys.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
@@ -67,8 +68,8 @@ protected:
     }
     QStringList ServerCodes() const { return ::ServerCodes(*Http(RootCredentials())); }
     // The names of the search's records view's columns.
-    QStringList Columns() {
-        auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
+    QStringList Columns(const QString& ASearch = SSearch) {
+        auto* view = qobject_cast<::TDataRecordsView*>(Widget(ASearch + QStringLiteral(".list")));
         if (!view || view->RootLevel()->SubLevels().Count() == 0) return {};
         QStringList names;
         for (const auto& column : view->RootLevel()->SubLevels().Get(0)->Structure()->Columns)
@@ -77,8 +78,8 @@ protected:
     }
     QStringList ShownCodes() { return Shown(QStringLiteral("CODE")); }
     // The column's texts the search's records view shows, sorted.
-    QStringList Shown(const QString& AColumn) {
-        auto* view = qobject_cast<::TDataRecordsView*>(Widget(SSearch + QStringLiteral(".list")));
+    QStringList Shown(const QString& AColumn, const QString& ASearch = SSearch) {
+        auto* view = qobject_cast<::TDataRecordsView*>(Widget(ASearch + QStringLiteral(".list")));
         if (!view || view->RootLevel()->SubLevels().Count() == 0) return {};
         TDataRecordsView_DataView* data = view->RootLevel()->SubLevels().Get(0)->DataView();
         TRecordsViewStructure* structure = view->RootLevel()->SubLevels().Get(0)->Structure();
@@ -345,6 +346,47 @@ TEST_F(SearchE2ETest, AnEditSavedInTheEditorShowsInTheOpenList) {
     Script(QStringLiteral("%1.close(); return ''").arg(properties));
     Script(QStringLiteral("%1.close(); return ''").arg(editor));
     ASSERT_TRUE(QTest::qWaitFor([&] { return PageCaption() == u"Departments"; }, 10000)) << PageCaption().toStdString();
+}
+
+// A class looking up another: its default search shows the lookup as one column, with the looked-up
+// record's caption, not the lookup's own field beside it.
+TEST_F(SearchE2ETest, TheListShowsALookupAsOneColumnWithItsCaption) {
+    const std::unique_ptr<THttpClient> http = Http(RootCredentials());
+    CalvenorE2E::MakeClass(*http, QStringLiteral("1A000000000000000000000000000171"), "PLACE", "Places", "Place",
+                           e2e::Field(0, QStringLiteral("NAME"), "VarString", 40,
+                                      CalvenorE2E::ShownAs("Name") + QStringLiteral("<captionField>true</captionField>")));
+    ASSERT_FALSE(HasFatalFailure());
+    CalvenorE2E::MakeClass(
+        *http, QStringLiteral("1A000000000000000000000000000172"), "VISIT", "Visits", "Visit",
+        e2e::Field(0, QStringLiteral("TOPIC"), "VarString", 40, CalvenorE2E::ShownAs("Topic")) +
+            e2e::Field(1, QStringLiteral("PLACE"), "FixString", 32,
+                       CalvenorE2E::ShownAs("Place") +
+                           QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>PLACE</dataClass><type>search</type>"
+                                          "<byRef>true</byRef><keyField>ID</keyField><fields>") +
+                           e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, CalvenorE2E::ShownAs("Name")) +
+                           QStringLiteral("</fields></lookUp>")));
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [cls, id, fields] :
+         {std::tuple("PLACE", "P1", R"([{"name":"NAME","value":"Main hall"}])"),
+          std::tuple("VISIT", "V1", R"([{"name":"TOPIC","value":"Audit"},{"name":"PLACE","value":"P1"}])")}) {
+        const THttpAnswer added = http->Post("/record/add", Form({{"CLS", QLatin1String(cls)},
+                                                                  {"ID", QLatin1String(id)},
+                                                                  {"fields", QLatin1String(fields)}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    }
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString visits = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataSearchApp' && "
+                                          "a.className === 'VISIT' && a.page && !a.page.disposed)");
+    Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'VISIT';"
+                          "App.where('NAME', WhereOperator.Equal, 'System.Internals.DataSearchApp').select()[0]"
+                          ".newInstanceAsync(args).then((i) => i.run()); return ''"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.list").arg(visits)) == u"true"; }, 20000))
+        << Rows().join(u'|').toStdString();
+    Script(QStringLiteral("globalThis.__found = false; %1.find().then(() => { globalThis.__found = true; }); return ''").arg(visits));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.__found")) == u"true"; }, 10000));
+    EXPECT_EQ(Columns(visits), (QStringList{"TOPIC", "PLACE"}));
+    EXPECT_EQ(Shown(QStringLiteral("PLACE"), visits), QStringList{QStringLiteral("Main hall")});
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
@@ -35,6 +36,32 @@ inline QImage ScreenOf(const QString& AFolder) {
     return QImage(reinterpret_cast<const uchar*>(file.constData()) + start, int(width), int(height), int(line),
                   QImage::Format_RGB32)
         .copy();
+}
+
+// The label and the rows a field shows in.
+inline QString ShownAs(const char* ALabel) {
+    return QStringLiteral("<label>%1</label><visibility>[result,attribute]</visibility>").arg(QLatin1String(ALabel));
+}
+
+// A class below SYS$DATA on the test's server, attached to the system's storage with its table.
+inline void MakeClass(THttpClient& AHttp, const QString& AId, const char* AName, const char* ALabel, const char* AJSName,
+               const QString& AFields) {
+    TParameters attributes;
+    for (const auto& [name, value] : {std::pair("NAME", AName), std::pair("BASE", "SYS$DATA"), std::pair("LABEL", ALabel),
+                                      std::pair("JSNAME", AJSName), std::pair("DESCRIPTION", "")})
+        attributes.Add(QLatin1String(name), TVariant(QLatin1String(value)));
+    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+    const THttpAnswer added = AHttp.Post(
+        "/dataclass/add", Form({{"ID", AId},
+                                {"fields", attributes.ToString()},
+                                {"definition", e2e::ClassDefinition(QLatin1String(AName), AFields)}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const THttpAnswer attached =
+        AHttp.Post("/classstorage/attach", Form({{"CLS", QLatin1String(AName)},
+                                                 {"STORAGE", QStringLiteral("SYSTEM")},
+                                                 {"CREATESCH", QStringLiteral("true")},
+                                                 {"ACTV", QStringLiteral("true")}}));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
 }
 
 // A fixture of the desktop walks with the program's X server writing its screen into a folder.

@@ -31,6 +31,9 @@ protected:
         QFile::link(modules, folder + QStringLiteral("/node_modules"));
         TToolOptions options;
         options.TimeoutMs = 60000;
+        // Node.js runs as it is installed, without the libraries a sanitizer run preloads.
+        options.Environment = {{QStringLiteral("LD_PRELOAD"), QString()}};
+        options.MergeErrors = true;
         const TToolResult run =
             RunTool(node,
                     {folder + QStringLiteral("/client.mjs"),

@@ -15,7 +15,15 @@ using namespace e2e;
 namespace {
 
 constexpr int Idle = 1024;
+#if defined(__SANITIZE_THREAD__)
+// Under the thread checker the server accepts and closes a thousand connections several times
+// slower: the grace and the time to close what is over the caps grow with it.
+constexpr int GraceSeconds = 20;
+constexpr int SlackSeconds = 12;
+#else
 constexpr int GraceSeconds = 5;
+constexpr int SlackSeconds = 3;
+#endif
 const char* const Addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
 
 // A socket from the local address that has sent the opening of the socket protocol and then stays
@@ -89,7 +97,7 @@ TEST_F(PreLoginE2ETest, IdleConnectionsFromFiveAddressesLeaveRootASlotAndCloseAf
     // The caps before the login hold them to 512 in all (128 from one address): the rest are
     // closed as they come or make room for a newer one.
     int held = OpenCount(Sockets);
-    for (int i = 0; i < 25 && held > 512; ++i) {
+    for (int i = 0; i < SlackSeconds * 10 && held > 512; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held = OpenCount(Sockets);
     }
@@ -113,7 +121,7 @@ TEST_F(PreLoginE2ETest, IdleConnectionsFromFiveAddressesLeaveRootASlotAndCloseAf
     EXPECT_GT(OpenCount(Sockets), 0);
 
     // After the grace every idle one is closed, the logged-in ones are not.
-    const auto deadline = opened + std::chrono::seconds(GraceSeconds + 3);
+    const auto deadline = opened + std::chrono::seconds(GraceSeconds + SlackSeconds);
     while (OpenCount(Sockets) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(OpenCount(Sockets), 0);

@@ -26,8 +26,9 @@ TEST(TlsScanE2ETest, TestsslFindsOnlyTls12And13WithForwardSecrecyAndNoKnownAttac
     TToolOptions options;
     options.MergeErrors = true;
     options.TimeoutMs = 240000;
-    // testssl keeps state under HOME; the test's home keeps the tester's clean.
-    options.Environment = {{QStringLiteral("HOME"), server.Home.path()}};
+    // testssl keeps state under HOME; the test's home keeps the tester's clean. It and the openssl
+    // it runs by the hundred go without the libraries a sanitizer run preloads.
+    options.Environment = {{QStringLiteral("HOME"), server.Home.path()}, {QStringLiteral("LD_PRELOAD"), QString()}};
     QElapsedTimer clock;
     clock.start();
     const TToolResult scan = RunTool(

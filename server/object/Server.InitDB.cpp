@@ -556,6 +556,8 @@ QStringList TSystemDatabaseSetup::SysTableKeys(const QString& ATable) {
         {"SYS$BINARIES", {QStringLiteral("ID"), QStringLiteral("TYP")}},
         {"SYS$DATA$V", {QStringLiteral("VER")}},
         {"SYS$DATA$F", {QStringLiteral("ID"), QStringLiteral("VER")}},
+        // A text that a user added by hand before the set-up shipped it keeps that user's row.
+        {"SYS$LOCAL", {QStringLiteral("TEXTOBJ"), QStringLiteral("TEXTID"), QStringLiteral("LANG")}},
     };
     for (const auto& row : keys)
         if (ATable.compare(QLatin1String(row.table), Qt::CaseInsensitive) == 0) return row.keys;
@@ -988,6 +990,7 @@ void TSystemDatabaseSetup::_AddBuiltInRows() {
         LoadShippedTables({
             {"SYS$ICON", nullptr},
             {"SYS$VIEWER", nullptr},
+            {"SYS$LOCAL", nullptr},
             {"SYS$GRANTEE_RELATION",
              [&](IData* d, int32_t r) {
                  return !grantees.contains(column(d, r, "GRANTEE")) ||

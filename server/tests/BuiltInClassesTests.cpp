@@ -292,7 +292,8 @@ TEST_F(BuiltInClassesTest, TheSetUpShipsIconsViewersCodeListsAndARootWhoIsADevel
     for (const auto& [object, text] :
          {std::pair{"SYS$APP", "Session Time"}, std::pair{"SYS$APP", "&Properties..."},
           std::pair{"SYS$APP", "Javascript Name"}, std::pair{"SYS$APP", "Dashboard"},
-          std::pair{"SYS$APP", "Cannot revert to the last version!"}, std::pair{"COUNTRY", "Countries"},
+          std::pair{"SYS$APP", "Cannot revert to the last version!"}, std::pair{"SYS$APP", "Data Classes"},
+          std::pair{"SYS$APP", "Data classes"}, std::pair{"COUNTRY", "Countries"},
           std::pair{"COUNTRY", "Three-letter code"}, std::pair{"SYS$GRANTEE", "Users and groups"}})
         EXPECT_EQ(Rows(QStringLiteral("select TEXT, LANG, VALID from SYS$LOCAL where TEXTOBJ = '%1' and TEXTID = '%2'")
                            .arg(QLatin1String(object), QLatin1String(text))),
@@ -390,7 +391,7 @@ TEST_F(BuiltInClassesTest, ADatabaseSetUpBeforeGainsWhatItLacksAtItsNextStartAnd
           QStringLiteral("Built-in row added to SYS$GRANTEE_RELATION: %1,%2").arg(SRootID, SDevelopersID),
           QStringLiteral("Built-in row added to SYS$CLASS: ") + partner,
           QStringLiteral("Built-in data class table added: PARTNR"),
-          QStringLiteral("Built-in row added to SYS$LOCAL: SYS$APP,Session Time,en-US")})
+          QStringLiteral("Built-in row added to SYS$LOCAL: ") + sessionTime[0].section(u'|', 0, 0)})
         EXPECT_TRUE(text.contains(line)) << line.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Built-in row added to SYS$LOCAL")), 1);
     EXPECT_EQ(text.count(QStringLiteral("Built-in row added to COUNTRY")), 1);

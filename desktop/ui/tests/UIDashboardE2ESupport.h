@@ -212,6 +212,13 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
+    // The keys pressed, then the main window on the page of the caption; empty when it did not come.
+    QByteArray PageByKeys(pid_t ADesktop, const QStringList& AKeys, const QString& ACaption) {
+        Keys(ADesktop, AKeys);
+        QByteArray window;
+        WaitFor([&] { return !(window = WindowOn(ADesktop, ACaption)).isEmpty(); }, 30000);
+        return window;
+    }
     // A field typed into the designer: its name, and the letters that pick its type (none for a
     // text, as a new field is).
     struct TTypedField {

@@ -140,6 +140,25 @@ protected:
     bool WaitForPage(const QString& ACaption) {
         return QTest::qWaitFor([&] { return PageCaption() == ACaption; }, 30000);
     }
+    // A plain user, "plain", no developer and no administrator, whom the holidays are no more given
+    // to read, logged in to a window of this process that shows the dashboard.
+    void OpenAsPlainUser() {
+        const QString password = QStringLiteral("Plain-pw-5521");
+        const auto http = Http(RootCredentials());
+        const THttpAnswer added = AddUserOverHttp(*http, QStringLiteral("00000000000000000000000000B1A1A1"),
+                                                  QStringLiteral("plain"), QStringLiteral("Plain"), password);
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer denied = http->Post(
+            "/right/revoke", Form({{"CLASS", QStringLiteral("HOLIDAY")}, {"ID", QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")},
+                                   {"GRANTEE", QStringLiteral("0000000000000000000000000000000E")}, {"ACL", QString()}}));
+        ASSERT_EQ(denied.Status, 200) << denied.Body.toStdString();
+        ASSERT_TRUE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                          QStringLiteral("-password"), password}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
+        fWindow->resize(1400, 860);
+        ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString() << " | "
+                                                              << Rows().join(u'|').toStdString();
+    }
     QAbstractButton* Button(const QString& AText) const {
         for (QAbstractButton* button : fWindow->findChildren<QAbstractButton*>())
             if (button->isVisible() && button->text().remove(u'&') == AText) return button;

@@ -332,22 +332,8 @@ TEST_F(DashboardE2ETest, CloseAllAppsAsksAboutAnEditorsUnsavedChanges) {
 // whose records the user may not read has no tile. Without tools, the first class's tile takes the
 // keys.
 TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
-    const QString plainID = QStringLiteral("00000000000000000000000000B1A1A1");
-    const QString password = QStringLiteral("Plain-pw-5521");
-    const auto http = Http(RootCredentials());
-    const THttpAnswer added = AddUserOverHttp(*http, plainID, QStringLiteral("plain"), QStringLiteral("Plain"), password);
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    // The holidays are no more everyone's to read.
-    const THttpAnswer denied = http->Post(
-        "/right/revoke", Form({{"CLASS", QStringLiteral("HOLIDAY")}, {"ID", QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")},
-                               {"GRANTEE", QStringLiteral("0000000000000000000000000000000E")}, {"ACL", QString()}}));
-    ASSERT_EQ(denied.Status, 200) << denied.Body.toStdString();
-    ASSERT_TRUE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
-                      QStringLiteral("-password"), password}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
-    fWindow->resize(1400, 860);
-    ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString() << " | "
-                                                          << Rows().join(u'|').toStdString();
+    OpenAsPlainUser();
+    ASSERT_FALSE(HasFatalFailure());
     const QString dashboard = QStringLiteral("App.instances.find((a) => a.name === 'System.Dashboard')");
     const auto tiles = [&] {
         return Script(QStringLiteral("return Object.keys(%1.classTiles).join(',')").arg(dashboard));
@@ -370,6 +356,40 @@ TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
             return focused && focused->text().remove(u'&') == Script(QStringLiteral("return %1.classTiles[Object.keys(%1.classTiles)[0]].caption").arg(dashboard));
         },
         5000));
+}
+
+// The same plain user finds no app in the navigation but a "Records" node there with the classes
+// the user may read, the unreadable one left out; Enter on a class opens its search, as its tile
+// does.
+TEST_F(DashboardE2ETest, APlainUserFindsTheClassesTheyMayReadInTheNavigation) {
+    OpenAsPlainUser();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* navigation = fWindow->findChild<TAppsView*>(QStringLiteral("NavigationView"));
+    ASSERT_NE(navigation, nullptr);
+    TAppsViewModel* model = navigation->Tree()->Model();
+    const auto texts = [&](const QModelIndex& AParent) {
+        QStringList found;
+        for (int r = 0; r < model->rowCount(AParent); ++r) found << model->index(r, 0, AParent).data().toString();
+        return found;
+    };
+    const auto recordsRow = [&] { return texts({}).indexOf(QStringLiteral("Records")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsRow() >= 0; }, 20000)) << texts({}).join(u'|').toStdString();
+    EXPECT_EQ(texts({}), QStringList{QStringLiteral("Records")}) << "a plain user runs no app of the navigation";
+    const QModelIndex records = model->index(recordsRow(), 0);
+    const QStringList classes = texts(records);
+    for (const char* label : {"Countries", "Currencies"})
+        EXPECT_TRUE(classes.contains(QLatin1String(label))) << label << " | " << classes.join(u'|').toStdString();
+    EXPECT_TRUE(classes.filter(QStringLiteral("oliday")).isEmpty()) << classes.join(u'|').toStdString();
+    EXPECT_TRUE(navigation->Tree()->isExpanded(records));
+    // Enter on Countries: its search, as the tile opens it.
+    const QModelIndex countries = model->index(classes.indexOf(QStringLiteral("Countries")), 0, records);
+    ASSERT_TRUE(countries.isValid());
+    navigation->Tree()->setCurrentIndex(countries);
+    navigation->Tree()->setFocus();
+    QTest::keyClick(navigation->Tree(), Qt::Key_Return);
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Countries"))) << PageCaption().toStdString() << " | "
+                                                          << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(RunningApps().contains(QStringLiteral("System.Internals.DataSearchApp"))) << RunningApps().join(u',').toStdString();
 }
 
 // A class's tile opens the class's search: its own search app, else the system's default; Ctrl+F4

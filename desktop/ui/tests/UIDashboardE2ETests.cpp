@@ -466,4 +466,27 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInsta
     EXPECT_TRUE(WaitFor(installed, 60000)) << told.join(u'|').toStdString() << '\n' << Outputs();
 }
 
+// The real program as a plain user: a click into the navigation, Home on its "Records" node and
+// Down to the third class (Countries, Currencies, Departments), Enter: the departments' search.
+TEST_F(DashboardDesktopE2ETest, ThePlainUserOpensAClassesSearchFromTheNavigation) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    const QString password = QStringLiteral("Plain-pw-7741");
+    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A3"),
+                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
+                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    Shot(QStringLiteral("plain-navigation"));
+    Click(desktop, window, 60, 400);
+    Keys(desktop, {QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                   QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Departments"))).isEmpty(); }, 30000))
+        << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(WindowTitled(desktop, QStringLiteral("Quorvane")))}).toStdString()
+        << '\n' << Outputs();
+    Shot(QStringLiteral("plain-navigation-departments"));
+}
+
 } // namespace

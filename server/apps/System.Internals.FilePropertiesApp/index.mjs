@@ -95,8 +95,8 @@ export class FilePropertiesApp extends PropertiesDialog {
     const document = this.file?.document;
     if (!document) return false;
     if (document === record) return true;
-    // Each read of a record has a script object of its own, and each import of its class module a
-    // class of its own: the class is known by its name.
+    // The editor and the file need not hold one script object of the record, nor of its class: the
+    // class is compared by name.
     const className = (r) => String(r?.constructor?.classDatabaseName ?? r?.constructor?.name ?? '');
     const id = recordId(record);
     return id !== '' && !record.isNew && className(document) === className(record) && recordId(document) === id;

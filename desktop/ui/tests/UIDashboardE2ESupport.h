@@ -231,6 +231,16 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
+    // StartOnDashboard as a new plain user "plain" (no developer, no administrator) of the id and
+    // password; empty when the user or the window did not come.
+    QByteArray StartAsPlainUser(pid_t& ADesktop, const QString& AID, const QString& APassword) {
+        const THttpAnswer added =
+            AddUserOverHttp(*Http(RootCredentials()), AID, QStringLiteral("plain"), QStringLiteral("Plain"), APassword);
+        EXPECT_EQ(added.Status, 200) << added.Body.toStdString();
+        if (added.Status != 200) return {};
+        return StartOnDashboard(ADesktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                                           QStringLiteral("-password"), APassword});
+    }
     // A field typed into the designer: its name, and the letters that pick its type (none for a
     // text, as a new field is).
     struct TTypedField {

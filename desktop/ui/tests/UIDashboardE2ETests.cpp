@@ -470,13 +470,8 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInsta
 // Down to the third class (Countries, Currencies, Departments), Enter: the departments' search.
 TEST_F(DashboardDesktopE2ETest, ThePlainUserOpensAClassesSearchFromTheNavigation) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    const QString password = QStringLiteral("Plain-pw-7741");
-    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A3"),
-                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     pid_t desktop = 0;
-    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
-                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    QByteArray window = StartAsPlainUser(desktop, QStringLiteral("00000000000000000000000000B1A1A3"), QStringLiteral("Plain-pw-7741"));
     ASSERT_FALSE(window.isEmpty()) << Outputs();
     QTest::qWait(2500);
     Shot(QStringLiteral("plain-navigation"));

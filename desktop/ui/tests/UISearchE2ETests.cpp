@@ -523,13 +523,8 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
 // question meet the server's refusal, which shows in a box of its own: the server keeps the four.
 // The guide's pictures of the plain user's dashboard and of the refusal come from here.
 TEST_F(SearchDesktopE2ETest, ThePlainUserOpensTheRecordsFromTheDashboardAndMeetsARefusalInABox) {
-    const QString password = QStringLiteral("Plain-pw-6631");
-    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A2"),
-                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     pid_t desktop = 0;
-    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
-                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    QByteArray window = StartAsPlainUser(desktop, QStringLiteral("00000000000000000000000000B1A1A2"), QStringLiteral("Plain-pw-6631"));
     ASSERT_FALSE(window.isEmpty()) << Outputs();
     QTest::qWait(2500);
     SaveScreenShot(desktop, window, QStringLiteral("plain-dashboard"));

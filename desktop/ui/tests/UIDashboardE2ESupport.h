@@ -231,6 +231,15 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
+    // StartOnDashboard as root, and Enter on the first tile: the data-class manager's window (empty
+    // when it did not come).
+    QByteArray StartOnDataClasses(pid_t& ADesktop) {
+        QByteArray window = StartOnDashboard(ADesktop);
+        if (window.isEmpty()) return {};
+        Keys(ADesktop, {QStringLiteral("Return")});
+        WaitFor([&] { return !(window = WindowOn(ADesktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000);
+        return window;
+    }
     // StartOnDashboard as a new plain user "plain" (no developer, no administrator) of the id and
     // password; empty when the user or the window did not come.
     QByteArray StartAsPlainUser(pid_t& ADesktop, const QString& AID, const QString& APassword) {

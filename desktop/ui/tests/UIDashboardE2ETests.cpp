@@ -484,4 +484,51 @@ TEST_F(DashboardDesktopE2ETest, ThePlainUserOpensAClassesSearchFromTheNavigation
     Shot(QStringLiteral("plain-navigation-departments"));
 }
 
+// A class the server keeps attached to no working storage, loaded into the real program's class
+// designer beside the data-class manager (Enter on the dashboard, a click on its row): a second later the designer asks to attach it, and the question's default,
+// Yes, attaches it to the system's storage, which the server then holds.
+TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutAStorageAndAttachesIt) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    {
+        const std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
+        designer->SetClient(fRoot.get());
+        const TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        ClassDesignerTests::FillNewClass(*designer, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"),
+                                         QStringLiteral("Parts"));
+        designer->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50, 0,
+                           true, {}, {}, {}, nullptr);
+        designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+        bool saved = false;
+        const QStringList asked = ClassDesignerTests::AnswerEach(
+            [&] { saved = designer->InternalSave(); },
+            {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("No")});
+        ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
+    }
+    const auto workingStorages = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* parts = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PARTS"));
+        if (!parts) return -1;
+        const TRef<IStorages> working = parts->GetWorkingStorages();
+        return working ? int(working->Count()) : 0;
+    };
+    ASSERT_EQ(workingStorages(), 0);
+    pid_t desktop = 0;
+    QByteArray window = StartOnDataClasses(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2000);
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "the built-in classes have their storage";
+    Shot(QStringLiteral("designer-manager"));
+    // A click on its row, the last of the list, below its category "Other".
+    QElapsedTimer typed;
+    typed.start();
+    Click(desktop, window, 330, 518);
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    EXPECT_GE(typed.elapsed(), 900) << "asked a second after the class loads";
+    Shot(QStringLiteral("designer-attach-question"));
+    const QStringList asked = AnswerDialogs(desktop, window);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return workingStorages() > 0; }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
+}
+
 } // namespace

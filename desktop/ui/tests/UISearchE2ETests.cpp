@@ -487,11 +487,8 @@ protected:
 // other two (the gallery's light picture of the search on the way).
 TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKeysAndClicks) {
     pid_t desktop = 0;
-    QByteArray window = StartOnDashboard(desktop);
+    QByteArray window = StartOnDataClasses(desktop);
     ASSERT_FALSE(window.isEmpty()) << Outputs();
-    Keys(desktop, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000))
-        << Outputs();
     QTest::qWait(1000);
     // The departments' row of the class list, then Ctrl+R.
     Click(desktop, window, 360, 262);

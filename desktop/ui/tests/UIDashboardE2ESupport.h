@@ -140,6 +140,25 @@ protected:
     bool WaitForPage(const QString& ACaption) {
         return QTest::qWaitFor([&] { return PageCaption() == ACaption; }, 30000);
     }
+    // A plain user, "plain", no developer and no administrator, whom the holidays are no more given
+    // to read, logged in to a window of this process that shows the dashboard.
+    void OpenAsPlainUser() {
+        const QString password = QStringLiteral("Plain-pw-5521");
+        const auto http = Http(RootCredentials());
+        const THttpAnswer added = AddUserOverHttp(*http, QStringLiteral("00000000000000000000000000B1A1A1"),
+                                                  QStringLiteral("plain"), QStringLiteral("Plain"), password);
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer denied = http->Post(
+            "/right/revoke", Form({{"CLASS", QStringLiteral("HOLIDAY")}, {"ID", QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")},
+                                   {"GRANTEE", QStringLiteral("0000000000000000000000000000000E")}, {"ACL", QString()}}));
+        ASSERT_EQ(denied.Status, 200) << denied.Body.toStdString();
+        ASSERT_TRUE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                          QStringLiteral("-password"), password}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
+        fWindow->resize(1400, 860);
+        ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString() << " | "
+                                                              << Rows().join(u'|').toStdString();
+    }
     QAbstractButton* Button(const QString& AText) const {
         for (QAbstractButton* button : fWindow->findChildren<QAbstractButton*>())
             if (button->isVisible() && button->text().remove(u'&') == AText) return button;
@@ -218,6 +237,25 @@ protected:
         QByteArray window;
         WaitFor([&] { return !(window = WindowOn(ADesktop, ACaption)).isEmpty(); }, 30000);
         return window;
+    }
+    // StartOnDashboard as root, and Enter on the first tile: the data-class manager's window (empty
+    // when it did not come).
+    QByteArray StartOnDataClasses(pid_t& ADesktop) {
+        QByteArray window = StartOnDashboard(ADesktop);
+        if (window.isEmpty()) return {};
+        Keys(ADesktop, {QStringLiteral("Return")});
+        WaitFor([&] { return !(window = WindowOn(ADesktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000);
+        return window;
+    }
+    // StartOnDashboard as a new plain user "plain" (no developer, no administrator) of the id and
+    // password; empty when the user or the window did not come.
+    QByteArray StartAsPlainUser(pid_t& ADesktop, const QString& AID, const QString& APassword) {
+        const THttpAnswer added =
+            AddUserOverHttp(*Http(RootCredentials()), AID, QStringLiteral("plain"), QStringLiteral("Plain"), APassword);
+        EXPECT_EQ(added.Status, 200) << added.Body.toStdString();
+        if (added.Status != 200) return {};
+        return StartOnDashboard(ADesktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
+                                           QStringLiteral("-password"), APassword});
     }
     // A field typed into the designer: its name, and the letters that pick its type (none for a
     // text, as a new field is).

@@ -332,22 +332,8 @@ TEST_F(DashboardE2ETest, CloseAllAppsAsksAboutAnEditorsUnsavedChanges) {
 // whose records the user may not read has no tile. Without tools, the first class's tile takes the
 // keys.
 TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
-    const QString plainID = QStringLiteral("00000000000000000000000000B1A1A1");
-    const QString password = QStringLiteral("Plain-pw-5521");
-    const auto http = Http(RootCredentials());
-    const THttpAnswer added = AddUserOverHttp(*http, plainID, QStringLiteral("plain"), QStringLiteral("Plain"), password);
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    // The holidays are no more everyone's to read.
-    const THttpAnswer denied = http->Post(
-        "/right/revoke", Form({{"CLASS", QStringLiteral("HOLIDAY")}, {"ID", QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")},
-                               {"GRANTEE", QStringLiteral("0000000000000000000000000000000E")}, {"ACL", QString()}}));
-    ASSERT_EQ(denied.Status, 200) << denied.Body.toStdString();
-    ASSERT_TRUE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
-                      QStringLiteral("-password"), password}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
-    fWindow->resize(1400, 860);
-    ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << PageCaption().toStdString() << " | "
-                                                          << Rows().join(u'|').toStdString();
+    OpenAsPlainUser();
+    ASSERT_FALSE(HasFatalFailure());
     const QString dashboard = QStringLiteral("App.instances.find((a) => a.name === 'System.Dashboard')");
     const auto tiles = [&] {
         return Script(QStringLiteral("return Object.keys(%1.classTiles).join(',')").arg(dashboard));
@@ -370,6 +356,40 @@ TEST_F(DashboardE2ETest, APlainUserSeesTheClassesTheyMayRead) {
             return focused && focused->text().remove(u'&') == Script(QStringLiteral("return %1.classTiles[Object.keys(%1.classTiles)[0]].caption").arg(dashboard));
         },
         5000));
+}
+
+// The same plain user finds no app in the navigation but a "Records" node there with the classes
+// the user may read, the unreadable one left out; Enter on a class opens its search, as its tile
+// does.
+TEST_F(DashboardE2ETest, APlainUserFindsTheClassesTheyMayReadInTheNavigation) {
+    OpenAsPlainUser();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* navigation = fWindow->findChild<TAppsView*>(QStringLiteral("NavigationView"));
+    ASSERT_NE(navigation, nullptr);
+    TAppsViewModel* model = navigation->Tree()->Model();
+    const auto texts = [&](const QModelIndex& AParent) {
+        QStringList found;
+        for (int r = 0; r < model->rowCount(AParent); ++r) found << model->index(r, 0, AParent).data().toString();
+        return found;
+    };
+    const auto recordsRow = [&] { return texts({}).indexOf(QStringLiteral("Records")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsRow() >= 0; }, 20000)) << texts({}).join(u'|').toStdString();
+    EXPECT_EQ(texts({}), QStringList{QStringLiteral("Records")}) << "a plain user runs no app of the navigation";
+    const QModelIndex records = model->index(recordsRow(), 0);
+    const QStringList classes = texts(records);
+    for (const char* label : {"Countries", "Currencies"})
+        EXPECT_TRUE(classes.contains(QLatin1String(label))) << label << " | " << classes.join(u'|').toStdString();
+    EXPECT_TRUE(classes.filter(QStringLiteral("oliday")).isEmpty()) << classes.join(u'|').toStdString();
+    EXPECT_TRUE(navigation->Tree()->isExpanded(records));
+    // Enter on Countries: its search, as the tile opens it.
+    const QModelIndex countries = model->index(classes.indexOf(QStringLiteral("Countries")), 0, records);
+    ASSERT_TRUE(countries.isValid());
+    navigation->Tree()->setCurrentIndex(countries);
+    navigation->Tree()->setFocus();
+    QTest::keyClick(navigation->Tree(), Qt::Key_Return);
+    EXPECT_TRUE(WaitForPage(QStringLiteral("Countries"))) << PageCaption().toStdString() << " | "
+                                                          << Rows().join(u'|').toStdString();
+    EXPECT_TRUE(RunningApps().contains(QStringLiteral("System.Internals.DataSearchApp"))) << RunningApps().join(u',').toStdString();
 }
 
 // A class's tile opens the class's search: its own search app, else the system's default; Ctrl+F4
@@ -496,6 +516,71 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramLogsOnlyTheUntranslatedTextsOfTheU
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("SYS$APP resource string 'Desk.Lending' does not have translation.")))
         << lines[0].toStdString();
+}
+
+// The real program as a plain user: a click into the navigation, Home on its "Records" node and
+// Down to the third class (Countries, Currencies, Departments), Enter: the departments' search.
+TEST_F(DashboardDesktopE2ETest, ThePlainUserOpensAClassesSearchFromTheNavigation) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    pid_t desktop = 0;
+    QByteArray window = StartAsPlainUser(desktop, QStringLiteral("00000000000000000000000000B1A1A3"), QStringLiteral("Plain-pw-7741"));
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    Shot(QStringLiteral("plain-navigation"));
+    Click(desktop, window, 60, 400);
+    Keys(desktop, {QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                   QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Departments"))).isEmpty(); }, 30000))
+        << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(WindowTitled(desktop, QStringLiteral("Quorvane")))}).toStdString()
+        << '\n' << Outputs();
+    Shot(QStringLiteral("plain-navigation-departments"));
+}
+
+// A class the server keeps attached to no working storage, loaded into the real program's class
+// designer beside the data-class manager (Enter on the dashboard, a click on its row): a second later the designer asks to attach it, and the question's default,
+// Yes, attaches it to the system's storage, which the server then holds.
+TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutAStorageAndAttachesIt) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    {
+        const std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
+        designer->SetClient(fRoot.get());
+        const TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
+        ClassDesignerTests::FillNewClass(*designer, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"),
+                                         QStringLiteral("Parts"));
+        designer->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50, 0,
+                           true, {}, {}, {}, nullptr);
+        designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+        bool saved = false;
+        const QStringList asked = ClassDesignerTests::AnswerEach(
+            [&] { saved = designer->InternalSave(); },
+            {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("No")});
+        ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
+    }
+    const auto workingStorages = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* parts = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PARTS"));
+        if (!parts) return -1;
+        const TRef<IStorages> working = parts->GetWorkingStorages();
+        return working ? int(working->Count()) : 0;
+    };
+    ASSERT_EQ(workingStorages(), 0);
+    pid_t desktop = 0;
+    QByteArray window = StartOnDataClasses(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2000);
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "the built-in classes have their storage";
+    Shot(QStringLiteral("designer-manager"));
+    // A click on its row, the last of the list, below its category "Other".
+    QElapsedTimer typed;
+    typed.start();
+    Click(desktop, window, 330, 518);
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    EXPECT_GE(typed.elapsed(), 900) << "asked a second after the class loads";
+    Shot(QStringLiteral("designer-attach-question"));
+    const QStringList asked = AnswerDialogs(desktop, window);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return workingStorages() > 0; }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
 }
 
 } // namespace

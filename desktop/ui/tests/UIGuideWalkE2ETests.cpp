@@ -353,10 +353,18 @@ TEST_P(GuideWalkE2ETest, ANewUserWalksTheGuideFromTheDashboardToTheControlPanel)
     Keys(desktop, {QStringLiteral("Escape")});
     ASSERT_TRUE(WaitFor([&] { return WindowTitled(desktop, QStringLiteral("Properties - ")).isEmpty(); }, 10000))
         << Outputs();
-    // Ctrl+F4 closes the editor: the contracts' search.
+    // The properties again, left open: Ctrl+F4 closes the editor, the contracts' search shows, and
+    // the file's properties close with the editor they were opened from.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(editor)});
+    Click(desktop, editor, 911, 118, 3);
+    Keys(desktop, {QStringLiteral("Up"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !WindowTitled(desktop, QStringLiteral("Properties - hall-plan.png")).isEmpty(); }, 30000))
+        << Outputs();
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(editor)});
     Keys(desktop, {QStringLiteral("ctrl+F4")});
     ASSERT_FALSE((window = Reach(desktop, {QStringLiteral("Search"), QStringLiteral("Contracts")})).isEmpty())
+        << Outputs();
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled(desktop, QStringLiteral("Properties - ")).isEmpty(); }, 10000))
         << Outputs();
 
     // Ctrl+F4 closes the search and the manager: the dashboard again, whose Packages tile installs

@@ -327,6 +327,79 @@ TEST_F(PropertiesE2ETest, AFilesPropertiesShowItsTwoVersionsAndTheExampleSigners
     }
 }
 
+// A file's properties, opened from the files view of a letter's editor, close with that editor's
+// page; those of another letter's file stay.
+TEST_F(PropertiesE2ETest, AFilesPropertiesCloseWithTheEditorTheyWereOpenedFrom) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    fAuthor = UITests::LoggedInClient(*Server);
+    QStringList ids;
+    for (const char* name : {"first", "second"}) {
+        const QString path = fHomes.path() + QStringLiteral("/%1/%1.txt").arg(QLatin1String(name));
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, "Dear Anna,\n");
+        const TLetter letter = CheckedInLetter(fAuthor.get(), QStringLiteral("Letter %1").arg(QLatin1String(name)),
+                                               {{QLatin1String(name) + QStringLiteral(".txt"), path, QStringLiteral("draft")}});
+        ASSERT_NE(letter.Record, nullptr);
+        ids << V2Str(letter.Record->GetID()).trimmed();
+    }
+    const QString editor = Instance("System.Internals.DataEditorApp");
+    const auto propertiesOf = [](const char* AName) {
+        return QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.FilePropertiesApp' && "
+                              "a.file?.name === '%1.txt' && a.dialog && !a.dialog.disposed)")
+            .arg(QLatin1String(AName));
+    };
+    const auto shown = [&](const char* AName) { return Script(QStringLiteral("return !!%1").arg(propertiesOf(AName))) == u"true"; };
+    const auto windows = [] {
+        QStringList titles;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().startsWith(u"Properties - ")) titles << widget->windowTitle();
+        return titles;
+    };
+    // The first letter in the default editor, its file's Properties from the editor's files view.
+    Script(QStringLiteral("const app = App.where('NAME', WhereOperator.Equal, 'System.Internals.DataEditorApp').select()[0];"
+                          "const args = new AppArguments(); args.dataClass = 'FA_LETTER'; args.id = '%1';"
+                          "app.newInstanceAsync(args).then((i) => i.run()); return ''")
+               .arg(ids[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.filesView").arg(editor)) == u"true"; }, 30000))
+        << Rows().join(u'\n').toStdString();
+    auto* files = dynamic_cast<TFilesView*>(Widget(editor + QStringLiteral(".filesView")));
+    ASSERT_NE(files, nullptr);
+    files->SetEnableSelectionDelay(false);
+    // The letter's one file, below the letter's own row where the view shows one.
+    const auto pickFile = [&] {
+        for (int r = 0; r < files->Model->rowCount(); ++r) {
+            const QModelIndex row = files->Model->index(r, Tree_Name);
+            for (const QModelIndex& index : {row, files->Model->index(0, Tree_Name, row)}) {
+                if (!index.isValid()) continue;
+                files->Tree->setCurrentIndex(index);
+                if (files->GetFocusedFile()) return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pickFile, 10000));
+    ASSERT_NE(files->ContextMenu_ShowProperties, nullptr);
+    files->OnContextMenuOpertion(files->ContextMenu_ShowProperties);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("first"); }, 30000)) << Rows().join(u'\n').toStdString();
+    // The second letter's file properties, opened from no editor.
+    Script(QStringLiteral("(async () => { const { Letter } = await import('class:Letter');"
+                          "  const letter = Letter.where('ID', WhereOperator.Equal, '%1').select()[0];"
+                          "  const { FilePropertiesApp } = await import('quorvane:System.Internals.FilePropertiesApp');"
+                          "  await new FilePropertiesApp(letter.files[0]).run(); })(); return ''")
+               .arg(ids[1]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("second"); }, 30000)) << Rows().join(u'\n').toStdString();
+    ASSERT_EQ(windows().size(), 2) << windows().join(u'|').toStdString();
+
+    // The window's Close (Ctrl+F4) closes the editor's page: its file's properties go with it, the
+    // other letter's stay.
+    fWindow->Action_App_CloseApp->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return String(!!%1)").arg(editor)) == u"false"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("first"); }, 10000)) << Rows().join(u'\n').toStdString();
+    EXPECT_TRUE(shown("second"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == 1 && windows()[0].startsWith(u"Properties - second"); }, 5000))
+        << windows().join(u'|').toStdString();
+}
+
 // A contact the clerk locked lists in the locked records with the clerk's name; root checks it and
 // unlocks it after the question, and the server holds the lock no more. The module manager lists
 // the example's apps; the dashboard's corner the logged-in users, the clerk among them, and sends

@@ -529,11 +529,8 @@ protected:
 // other two (the gallery's light picture of the search on the way).
 TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKeysAndClicks) {
     pid_t desktop = 0;
-    QByteArray window = StartOnDashboard(desktop);
+    QByteArray window = StartOnDataClasses(desktop);
     ASSERT_FALSE(window.isEmpty()) << Outputs();
-    Keys(desktop, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return !(window = WindowOn(desktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000))
-        << Outputs();
     QTest::qWait(1000);
     // The departments' row of the class list, then Ctrl+R.
     Click(desktop, window, 360, 262);
@@ -565,13 +562,8 @@ TEST_F(SearchDesktopE2ETest, TheRealProgramFindsAndDeletesInTheDefaultSearchByKe
 // question meet the server's refusal, which shows in a box of its own: the server keeps the four.
 // The guide's pictures of the plain user's dashboard and of the refusal come from here.
 TEST_F(SearchDesktopE2ETest, ThePlainUserOpensTheRecordsFromTheDashboardAndMeetsARefusalInABox) {
-    const QString password = QStringLiteral("Plain-pw-6631");
-    const THttpAnswer added = AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000B1A1A2"),
-                                              QStringLiteral("plain"), QStringLiteral("Plain"), password);
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     pid_t desktop = 0;
-    QByteArray window = StartOnDashboard(desktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"),
-                                                   QStringLiteral("plain"), QStringLiteral("-password"), password});
+    QByteArray window = StartAsPlainUser(desktop, QStringLiteral("00000000000000000000000000B1A1A2"), QStringLiteral("Plain-pw-6631"));
     ASSERT_FALSE(window.isEmpty()) << Outputs();
     QTest::qWait(2500);
     SaveScreenShot(desktop, window, QStringLiteral("plain-dashboard"));

@@ -2,10 +2,10 @@
 // data classes whose records the user may read (each opening the class's search) and the system's
 // tools as tiles, each opened with a click or Enter; the tools a user may not use are left out, and
 // a tool whose app this system lacks says so on its tile. The navigation lists the apps that
-// packages bring below this one.
+// packages bring below this one, and for a user who is no developer the readable classes too.
 
 import { sysClass } from 'class:sysClass';
-import { bottomRow, lines, make, textBox } from 'quorvane:System.Internals.PropertiesApp';
+import { bottomRow, isDeveloper, lines, make, textBox } from 'quorvane:System.Internals.PropertiesApp';
 
 // The local setting the navigation writes on every run of an app: names joined by "#_#", the most
 // recent first.
@@ -24,6 +24,7 @@ function appNamed(name) {
 }
 
 export const SDefaultSearchApp = 'System.Internals.DataSearchApp';
+export const SRecordsNode = 'Records';
 
 // Whether the server lets the user read the class's records: it refuses a query of a class the user
 // has no access to, so a query that finds nothing asks it.
@@ -86,7 +87,7 @@ async function startApp(name) {
 // The tiles by what the user may do. "app" names the app a tile opens; "open" opens it otherwise.
 function tiles(dashboard) {
   const user = env.user;
-  const developer = !!(user && (user.isDeveloper || user.isAdministrator));
+  const developer = isDeveloper();
   const administrator = !!(user && user.isAdministrator);
   const list = [
     { name: 'dataclasses', label: 'Data classes', icon: 'dataclasses', app: 'System.Management.DataClassManager',
@@ -307,6 +308,24 @@ export class Dashboard extends App {
       button.click(() => this.open(() => openRecords(name, recordClass)));
       this.classTiles[name] = button;
     }
+    if (!isDeveloper()) this.navigateClasses(found);
+  }
+
+  // A user who is no developer finds no app of the system's tools in the navigation: a "Records"
+  // node there lists the same classes, each opening its search by a double click or Enter.
+  navigateClasses(found) {
+    const root = UI.navigation.root;
+    if (!root) return;
+    const records = root.nodes.add(SRecordsNode);
+    records.icon = 'folder';
+    this.classNodes = {};
+    for (const { name, label, recordClass } of found) {
+      const node = records.nodes.add(label);
+      node.icon = 'class';
+      node.dblClick(() => this.open(() => openRecords(name, recordClass)));
+      this.classNodes[name] = node;
+    }
+    records.expand();
   }
 
   // The administrators' corner below the tiles: who is logged in (Refresh reads it anew) and a

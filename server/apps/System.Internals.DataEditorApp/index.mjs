@@ -8,6 +8,7 @@
 // names focused, and the edit stays.
 import { sysClass } from 'class:sysClass';
 import { recordId, recordLabel } from 'quorvane:System.Internals.PropertiesApp';
+import { closeFilePropertiesOf } from 'quorvane:System.Internals.FilePropertiesApp';
 
 export const SPropertiesApp = 'System.Internals.PropertiesApp';
 export const SNotInstalled = 'This tool is not installed on this system.';
@@ -354,8 +355,9 @@ export class DataEditorApp extends App {
     }
   }
 
-  // The lock goes with the record it was taken for.
+  // The lock goes with the record it was taken for, and so do the properties of its files.
   release() {
+    closeFilePropertiesOf(this.record);
     if (this.locked && this.record && !this.record.isNew) {
       try {
         this.record.unlock();

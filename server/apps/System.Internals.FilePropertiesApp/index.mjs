@@ -1,8 +1,9 @@
 // The properties of one document file, in a dialog: its name, type and size, the viewer this
 // system shows it with, its versions (an older one opens in the viewer below the list), who holds
 // it checked out, its signature as the signer app of its type reads it, and the converters that
-// take its type. The desktop starts it with the file itself.
-import { PropertiesDialog, buttons, format, granteeName, line, lines, listOf, make, shown, tab }
+// take its type. The desktop starts it with the file itself; the editor of the file's record closes
+// it when it lets the record go.
+import { PropertiesDialog, buttons, format, granteeName, line, lines, listOf, make, recordId, shown, tab }
   from 'quorvane:System.Internals.PropertiesApp';
 
 export const SNoFile = 'The file properties show one document file: none was given.';
@@ -61,6 +62,14 @@ export async function formatsOf(app) {
   }
 }
 
+// Closes the file properties showing a file of the record: its editor lets the record go, and a
+// dialog left open would show (and hold) a record no page shows any more.
+export function closeFilePropertiesOf(record) {
+  if (!record) return;
+  for (const app of listOf(App.instances))
+    if (typeof app?.showsFileOf === 'function' && app.showsFileOf(record)) app.dialog.close();
+}
+
 export class FilePropertiesApp extends PropertiesDialog {
   constructor(fileOrArgs) {
     const isFile = typeof fileOrArgs?.retrieve === 'function';
@@ -77,6 +86,20 @@ export class FilePropertiesApp extends PropertiesDialog {
     await this.convertersPage(tab(tabs, 'converters', 'Converters'), file);
     this.dialog.show('Close');
     return this;
+  }
+
+  // Whether the open dialog shows a file of the record: the same record, or a stored record of the
+  // same class and id.
+  showsFileOf(record) {
+    if (!this.dialog || this.dialog.disposed) return false;
+    const document = this.file?.document;
+    if (!document) return false;
+    if (document === record) return true;
+    // The editor and the file need not hold one script object of the record, nor of its class: the
+    // class is compared by name.
+    const className = (r) => String(r?.constructor?.classDatabaseName ?? r?.constructor?.name ?? '');
+    const id = recordId(record);
+    return id !== '' && !record.isNew && className(document) === className(record) && recordId(document) === id;
   }
 
   async general(page, file) {

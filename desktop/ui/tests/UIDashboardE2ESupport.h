@@ -231,13 +231,6 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
-    // The keys pressed, then the main window on the page of the caption; empty when it did not come.
-    QByteArray PageByKeys(pid_t ADesktop, const QStringList& AKeys, const QString& ACaption) {
-        Keys(ADesktop, AKeys);
-        QByteArray window;
-        WaitFor([&] { return !(window = WindowOn(ADesktop, ACaption)).isEmpty(); }, 30000);
-        return window;
-    }
     // StartOnDashboard as root, and Enter on the first tile: the data-class manager's window (empty
     // when it did not come).
     QByteArray StartOnDataClasses(pid_t& ADesktop) {

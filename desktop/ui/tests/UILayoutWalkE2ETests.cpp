@@ -263,7 +263,7 @@ TEST_F(LayoutWalkE2ETest, TheIDEGivenTheFileOfAFreedRecordShowsItOrSaysWhyAndGoe
             << Setting("desk.freed").toStdString() << Outputs();
         const QJsonArray answers = state.value(QStringLiteral("answers")).toArray();
         EXPECT_EQ(answers.size(), 3) << Setting("desk.freed").toStdString();
-        for (const QJsonValue& answer : answers)
+        for (const auto& answer : answers)
             EXPECT_TRUE(answer.toString() == u"shown" ||
                         answer.toString().contains(QStringLiteral("no longer part of its record")))
                 << answer.toString().toStdString();

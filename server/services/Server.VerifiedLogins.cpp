@@ -1,5 +1,7 @@
 #include "server/services/Server.VerifiedLogins.h"
 
+#include "Common/Common.SysUtils.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -97,7 +99,8 @@ bool Verify(const QString& AName, const QString& APassword, const QString& AStor
         generation = state.Generation;
     }
     bool passed = false;
-    const auto finish = [&] {
+    // However the check ends, its waiters hear its outcome (a check that throws passes nothing).
+    const TScopeGuard finish([&] {
         {
             const std::lock_guard lock(state.Lock);
             check->Done = true;
@@ -114,15 +117,9 @@ bool Verify(const QString& AName, const QString& APassword, const QString& AStor
             }
         }
         state.CheckDone.notify_all();
-    };
+    });
     // The slow check runs outside the lock, so other logins go on meanwhile.
-    try {
-        passed = AVerify();
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    passed = AVerify();
     return passed;
 }
 

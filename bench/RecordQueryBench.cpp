@@ -21,14 +21,14 @@ namespace {
 using namespace ServerBench;
 
 const int32_t Rows = BenchSize(10000, 100);
+const TBenchClass BenchClass{QStringLiteral("BENCH"), QStringLiteral("C000000000000000000000000000BE01"), u'B', Rows};
 
 struct TBench : TServerBenchHome {
     TRef<IDataClass> Class;
     QString Query;
 
     TBench()
-        : TServerBenchHome(
-              {{QStringLiteral("BENCH"), QStringLiteral("C000000000000000000000000000BE01"), u'B', Rows}}),
+        : TServerBenchHome({BenchClass}),
           Class(TServerBenchHome::Class(QStringLiteral("BENCH"))), Query(SelectAllQuery(Class.get())) {}
     ~TBench() { Class = nullptr; }
 };
@@ -119,6 +119,8 @@ void HTTPQuerySelect(benchmark::State& state) {
     const std::string url = "http://127.0.0.1:" + std::to_string(b.HttpPort) + "/record/query/select";
     const std::string user = "root:" + SPassword.toStdString();
     const QByteArray body = "select=" + QUrl::toPercentEncoding(b.Query);
+    const QByteArray lastKey =
+        RowKey(BenchClass, Rows - 1).toLatin1();
     QByteArray answer;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERPWD, user.c_str());
@@ -133,7 +135,7 @@ void HTTPQuerySelect(benchmark::State& state) {
         const bool sent = curl_easy_perform(curl) == CURLE_OK;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         // The last row's key is in the answer: every row arrived.
-        if (!sent || status != 200 || !answer.contains("B0000000000000000000000000009999")) {
+        if (!sent || status != 200 || !answer.contains(lastKey)) {
             Expect(state, false, "the select did not answer every row");
             break;
         }

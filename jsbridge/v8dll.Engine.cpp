@@ -49,22 +49,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 TEngineOptions BuildOptions(int32_t argc, char** argv) {
     TEngineOptions result;
-    for (int32_t i = 0; i < argc; ++i) {
-        if (!argv || !argv[i]) continue;
-        std::string lower = argv[i];
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool read = StartsWith(lower, "-allow-fs-read");
-        if (!read && !StartsWith(lower, "-allow-fs-write")) continue;
-        if (i + 1 >= argc || !argv[i + 1]) {
-            result.fError = std::string("the switch \"") + argv[i] + "\" has no folder";
-            continue;
-        }
-        // A folder pattern ends in "*" (everything below it); the restriction is granted on the
-        // folder itself.
-        std::string folder = argv[++i];
-        if (folder.size() > 1 && folder.back() == '*') folder.pop_back();
-        (read ? result.fRead : result.fWrite).push_back(std::move(folder));
-    }
+    v8_landlock::FolderSwitches(argc, argv, result.fRead, result.fWrite, result.fError);
     result.fOptions = {"Quorvane", "--title=Quorvane", "--expose-gc", "--expose-internals", "--experimental-vm-modules",
                        "--disable-warning=ExperimentalWarning"};
     // The one engine option a host passes as it stands: the bound of the heap, in MiB.

@@ -1,8 +1,11 @@
 #include "jsbridge/v8dll.Landlock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
@@ -93,7 +96,68 @@ private:
     int fFd = -1;
 };
 
+// The threads a process may hold when it restricts itself: its own, and the background thread that
+// ThreadSanitizer's runtime starts before main (it touches no file of the process).
+#if defined(__SANITIZE_THREAD__)
+constexpr int kThreadsAtStart = 2;
+#else
+constexpr int kThreadsAtStart = 1;
+#endif
+
+// The threads of this process, counted from /proc; -1 when it cannot be read.
+int ThreadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+    return count;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
 } // namespace
+
+bool FolderSwitches(int argc, char** argv, std::vector<std::string>& readFolders,
+                    std::vector<std::string>& writeFolders, std::string& error) {
+    bool complete = true;
+    for (int i = 0; i < argc; ++i) {
+        if (!argv || !argv[i]) continue;
+        std::string lower = argv[i];
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool read = StartsWith(lower, "-allow-fs-read");
+        if (!read && !StartsWith(lower, "-allow-fs-write")) continue;
+        if (i + 1 >= argc || !argv[i + 1]) {
+            error = std::string("the switch \"") + argv[i] + "\" has no folder";
+            complete = false;
+            continue;
+        }
+        std::string folder = argv[++i];
+        if (folder.size() > 1 && folder.back() == '*') folder.pop_back();
+        (read ? readFolders : writeFolders).push_back(std::move(folder));
+    }
+    return complete;
+}
+
+bool RestrictProcess(const std::vector<std::string>& readFolders, const std::vector<std::string>& writeFolders,
+                     const std::vector<std::string>& ownWrite, const std::vector<const void*>& engineCode,
+                     std::string& error) {
+    // A thread that runs already would keep its access: the kernel binds the calling thread and
+    // the threads it makes from now on.
+    if (const int threads = ThreadCount(); threads < 1 || threads > kThreadsAtStart) {
+        error = threads < 0 ? std::string("cannot count the process's threads: ") + std::strerror(errno)
+                            : "the process runs " + std::to_string(threads) + " threads already";
+        return false;
+    }
+    std::vector<std::string> read = readFolders;
+    read.emplace_back("/proc/self");
+    read.insert(read.end(), ownWrite.begin(), ownWrite.end());
+    std::vector<std::string> write = writeFolders;
+    write.insert(write.end(), ownWrite.begin(), ownWrite.end());
+    return Restrict(read, write, engineCode, error);
+}
 
 bool Restrict(const std::vector<std::string>& readFolders, const std::vector<std::string>& writeFolders,
               const std::vector<const void*>& engineCode, std::string& error) {

@@ -17,7 +17,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTimer>
 
@@ -632,6 +637,41 @@ TEST_F(PageDesignerExternalEditorE2ETest, TheScriptIsSavedAndTheFirstLineWithThe
     EXPECT_EQ(opened[0], fBin.path() + QStringLiteral("/xdg-open|vscode://Quorvane.quorvane/open?file=") + encoded +
                              QStringLiteral("&line=3&column=26"))
         << opened[0].toStdString();
+}
+
+// The link the designer hands over, answered by the shipped editor extension in a host that plays
+// the editor's API: the script opens at the handler's line, after its end, whatever the path holds.
+TEST_F(PageDesignerExternalEditorE2ETest, TheShippedExtensionOpensTheScriptAtTheLinksLineAndColumn) {
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) GTEST_SKIP() << "Node.js is not installed: the extension's host cannot run";
+    const QString folder = fHomes.path() + QStringLiteral("/Sales & Co+1 = 100%");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/index.mjs");
+    fEditor->SetScriptPath(path);
+    fEditor->SetScript(QStringLiteral("class A {\n  run() { this.save(1); }\n  save(e) {\n  }\n}\n"));
+    fEditor->SetIsModified(true);
+    fDesigner->SetJsEditor(fEditor.get());
+    fDesigner->EventHandlerShowInVSCode(QStringLiteral("save"));
+    const QStringList opened = Opened();
+    ASSERT_EQ(opened.size(), 1) << opened.join(u'\n').toStdString();
+    const QString link = opened[0].section(u'|', 1);
+    QProcess host;
+    host.start(node, {QStringLiteral(QUORVANE_EDITOR_EXTENSION_HOST), QStringLiteral(QUORVANE_EDITOR_EXTENSION_DIR), link,
+                      QStringLiteral("vscode://Quorvane.quorvane/open?file=%2Fx"),
+                      QStringLiteral("vscode://Other.tool/open?file=%2Fx&line=1&column=1")});
+    ASSERT_TRUE(host.waitForFinished(30000)) << "the extension's host did not end";
+    const QList<QByteArray> answers = host.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(answers.size(), 3) << host.readAllStandardError().toStdString();
+    const QJsonObject first = QJsonDocument::fromJson(answers[0]).object();
+    const QJsonObject shown = first[u"shown"].toArray().at(0).toObject();
+    EXPECT_EQ(shown[u"file"].toString(), path) << answers[0].toStdString();
+    EXPECT_EQ(shown[u"line"].toInt(), 2);
+    EXPECT_EQ(shown[u"column"].toInt(), 26);
+    EXPECT_TRUE(first[u"errors"].toArray().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(answers[1]).object()[u"errors"].toArray().at(0).toString(),
+              QStringLiteral("Quorvane: the link names no file, line and column."));
+    EXPECT_EQ(QJsonDocument::fromJson(answers[2]).object()[u"errors"].toArray().at(0).toString(),
+              QStringLiteral("no extension answers this link"));
 }
 
 TEST_F(PageDesignerExternalEditorE2ETest, WithoutTheEditorItsDownloadIsOffered) {

@@ -36,7 +36,9 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl PROPERTIES PROCESSORS 2)
   target_compile_definitions(quorvane.calvenor.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
-    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-calvenor")
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-calvenor"
+    QUORVANE_EDITOR_EXTENSION_DIR="${QUORVANE_EDITOR_EXTENSION_DIR}"
+    QUORVANE_EDITOR_EXTENSION_HOST="${CMAKE_CURRENT_SOURCE_DIR}/tests/EditorExtensionHost.js")
   add_dependencies(quorvane.calvenor.e2e quorvane.server quorvane.calvenor)
   quorvane_server_data(quorvane.calvenor.e2e ${CMAKE_CURRENT_BINARY_DIR})
 endif()

@@ -48,7 +48,9 @@ void TPageDesignerControl::EventHandlerShowInVSCode(const QString& AHandlerName)
         const QString line = _jsEditor->GetScriptLines(index);
         if (!line.contains(needle)) continue;
         const QString path = QString::fromUtf8(QUrl::toPercentEncoding(_jsEditor->GetScriptPath(), "/"));
-        OpenUrlWithCreateProcess(SEditorLink.arg(path).arg(index + 1).arg(line.size() + 1));
+        // One pass: a chained arg() would read the path's escapes ("%26", "%2B") as place markers.
+        OpenUrlWithCreateProcess(
+            SEditorLink.arg(path, QString::number(index + 1), QString::number(line.size() + 1)));
         return;
     }
 }

@@ -10,7 +10,7 @@
 // its board, opened from the navigation that lists it at once, shows; last the control panel,
 // started beside the server, says that it runs. Each step checks what the server then holds and
 // the window's title, and writes the guide's picture of the window
-// (docs/screenshots/desktop-guide-<step>-<style>.png).
+// (desktop-guide-<step>-<style>.png in the gallery folder: docs/screenshots/ with QUORVANE_WRITE_GALLERY=1).
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"

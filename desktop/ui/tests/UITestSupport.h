@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/tests/GalleryFolder.h"
 
 #include "Common/tests/TestProcess.h"
 
@@ -273,12 +274,10 @@ inline void UseGalleryStyle(bool ADark) {
     SetUpStyle();
 }
 
-// Saves a named grab into docs/screenshots/<name>-<light|dark>.png.
+// Saves a named grab as <name>-<light|dark>.png into the gallery folder.
 inline void SaveGallery(const QString& AName, bool ADark, QWidget& AWidget) {
-    const QString dir = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots");
-    QDir().mkpath(dir);
     const QString file =
-        dir + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        GalleryFolder() + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
     EXPECT_TRUE(AWidget.grab().save(file)) << file.toStdString();
 }
 

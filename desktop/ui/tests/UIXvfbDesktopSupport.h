@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/ui/tests/GalleryFolder.h"
 #include "server/tests/e2e/E2ESetUp.h"
 
 #include "Client/model/Client.Applications.h"
@@ -160,7 +161,7 @@ protected:
         ASSERT_FALSE(screen.isNull()) << "no screen in " << fScreen.toStdString();
         const QRect window(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
         ASSERT_TRUE(window.isValid()) << geometry.toStdString();
-        const QString file = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots/desktop-%1-%2.png").arg(AName, AStyle);
+        const QString file = GalleryFolder() + QStringLiteral("/desktop-%1-%2.png").arg(AName, AStyle);
         EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
     }
     // Keys pressed one after the other, each given time to take effect.

@@ -16,7 +16,7 @@
 # installation, its board and the control panel, in the light and the dark style. The IDE's walk
 # starts it with "-ide" on an app, sets a breakpoint from the keyboard, stops the console runner's
 # debugged run there, adds and expands a watch, resumes and stops.
-# It writes docs/screenshots/desktop-*.png. Not under ThreadSanitizer, as the rest of the desktop.
+# It writes desktop-*.png into gallery/ beside the program, or docs/screenshots/ with QUORVANE_WRITE_GALLERY=1. Not under ThreadSanitizer, as the rest of the desktop.
 # Every case runs the server and the desktop (and at times a second program) beside the test: it
 # counts as two of ctest's processors, so that a run with no timings of earlier runs to spread the
 # cases by (a clean clone's) does not start a whole program's worth of them at once.

@@ -2,7 +2,7 @@
 // shapes, colours and offsets, marks, the legend's own text and alignment, the categories' labels
 // (whole, several lines, alternating, turned), stairs, lines in their points' colours, pies
 // circled or not, the 3D look, axes over the series, pages and a fast line that waits. Each group
-// writes its gallery picture (docs/screenshots/chart-*.png) in both styles.
+// writes its gallery picture (chart-*.png, into docs/screenshots/ with QUORVANE_WRITE_GALLERY=1) in both styles.
 #include "desktop/plugins/charts/view/ChartView.h"
 
 #include "desktop/ui/tests/UITestSupport.h"

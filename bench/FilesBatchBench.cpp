@@ -33,7 +33,7 @@ QByteArray Content() {
     std::mt19937 random(7);
     const char words[] = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu ";
     for (int64_t i = 0; i < SSize; ++i)
-        bytes[i] = (random() % 4 == 0) ? char('a' + random() % 26) : words[i % (sizeof(words) - 1)];
+        bytes[qsizetype(i)] = (random() % 4 == 0) ? char('a' + random() % 26) : words[i % (sizeof(words) - 1)];
     return bytes;
 }
 

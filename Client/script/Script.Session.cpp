@@ -38,7 +38,8 @@ TTransactionScopeJS::~TTransactionScopeJS() {
         fSession->Error(2, e.Message());
     }
     try {
-        if (fContext && fContext->LiveFlag()->fLive)
+        const TRef<Tv8LiveFlag> live = fContext ? fContext->LiveFlag() : TRef<Tv8LiveFlag>();
+        if (live && live->fLive)
             Wrappers::Report(fContext, 1, SReleasedOpen, TVariant(), 0);
         else
             fSession->Error(1, SReleasedOpen);

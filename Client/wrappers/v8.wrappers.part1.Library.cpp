@@ -168,10 +168,6 @@ struct TNative {
     void* Address() { return IsPointer ? static_cast<void*>(&Pointer) : static_cast<void*>(Scalar); }
 };
 
-size_t ScalarSize(const TLibraryMethodJS::TTypeInfo& type) {
-    return type.TypeInfo ? type.TypeInfo->size : 0;
-}
-
 template <class N> void Put(TNative& native, N value) {
     static_assert(sizeof(N) <= sizeof native.Scalar);
     std::memcpy(native.Scalar, &value, sizeof value);

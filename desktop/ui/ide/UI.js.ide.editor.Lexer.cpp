@@ -120,8 +120,9 @@ private:
             --n;
         return n;
     }
+    // An empty or reversed range fills nothing.
     void Fill(int AFrom, int ATo, uint8_t AStyle) {
-        std::fill(fOut + AFrom, fOut + ATo, char(AStyle));
+        if (ATo > AFrom) std::fill(fOut + AFrom, fOut + ATo, char(AStyle));
     }
     unsigned char At(int I) const {
         return I < fEnd ? static_cast<unsigned char>(fText[I]) : 0;

@@ -556,6 +556,29 @@ TEST_F(MySQLServerTest, AFailingStatementReportsItsTextAndLosesNothing) {
     EXPECT_TRUE(busy.Rollback()) << busy.Error().toStdString();
 }
 
+TEST_F(MySQLServerTest, ATransactionWhoseStartFailedRunsNoStatement) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_unstarted"));
+    TDriverTransaction t(*driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    // Locked tables make the server refuse XA START, and leave the connection in autocommit.
+    ASSERT_EQ(t.DDL(QStringLiteral("LOCK TABLES T WRITE")), "");
+    EXPECT_EQ(t.Start(), 0);
+    EXPECT_TRUE(t.Error().contains(QLatin1String("XAER_OUTSIDE"))) << t.Error().toStdString();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+    EXPECT_TRUE(t.Error().contains(QLatin1String("did not start"))) << t.Error().toStdString();
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT A FROM T")).Rows.size(), 0u);
+    EXPECT_FALSE(t.Error().isEmpty());
+    ASSERT_EQ(t.DDL(QStringLiteral("UNLOCK TABLES")), "");
+    EXPECT_EQ(RootRows("SELECT COUNT(*) FROM qv_unstarted.T"), QStringList{QStringLiteral("0")});
+    // A start that succeeds makes the transaction usable again.
+    ASSERT_NE(t.Start(), 0) << t.Error().toStdString();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (2)"));
+    EXPECT_TRUE(t.Commit()) << t.Error().toStdString();
+    EXPECT_EQ(RootRows("SELECT A FROM qv_unstarted.T"), QStringList{QStringLiteral("2")});
+    const auto* mysql = static_cast<DriverMySQL::TMySQLDataDriver*>(driver->Handle());
+    EXPECT_FALSE(mysql->Galera);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The child process of the tests above; does nothing unless they start it.
 

@@ -318,6 +318,9 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
     t->Error.clear();
     // The server commits a schema statement by itself; no transaction is opened for it.
     Guarded(t->Error, [&] {
+        // An empty statement is a step the dialect does not have (a sequence's increment): nothing
+        // to run, where the server would refuse it as an empty query.
+        if (FromWide(sql).trimmed().isEmpty()) return;
         TMyQuery query(*t->Driver->Database, FromWide(sql));
         if (parameters && parameters_count > 0) {
             DriverFrame::InitParamTypes(query, parameters, parameters_count);

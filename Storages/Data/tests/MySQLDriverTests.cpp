@@ -445,6 +445,10 @@ TEST_F(MySQLServerTest, ASequenceIsATableWithAnAutoIncrementKey) {
     EXPECT_EQ(next(u"S1`; DROP TABLE S1; --"), QStringLiteral("10:1"));
     EXPECT_EQ(next(u"S1"), QStringLiteral("20:3"));
     EXPECT_EQ(RootRows("SELECT COUNT(*) FROM qv_seq.S1"), QStringList{QStringLiteral("3")});
+    // The dialect has no statement for a sequence's step: its empty text runs as nothing.
+    EXPECT_EQ(Text(s->Sequence.AlterIncrement), QString());
+    EXPECT_EQ(t.DDL(Text(s->Sequence.AlterIncrement)), "");
+    EXPECT_NE(t.DDL(QStringLiteral("ALTER TABLE NOSUCH AUTO_INCREMENT = 5")), "");
 }
 
 TEST_F(MySQLServerTest, TheSchemaOfATableFromTheInformationViews) {

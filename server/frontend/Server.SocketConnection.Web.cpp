@@ -9,6 +9,7 @@
 #include "Common/Common.Serialization.JSON.h"
 #include "Common/Common.Utils.h"
 #include "server/frontend/Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
 #include "server/frontend/Server.WebAttackHandler.h"
 #include "Communication/Socket.RequestIDs.h"
 
@@ -355,6 +356,6 @@ void TYRSocketServerConnection::_ProcessMCP(THTTPRequest* ARequest, THTTPRespons
     } catch (const ExceptionWithCode& e) {
         AnswerJSONRPCError(AResponse, id, e.Code, e.Message());
     } catch (const std::exception& e) {
-        AnswerJSONRPCError(AResponse, id, -32603, RequestErrorText(e));
+        AnswerJSONRPCError(AResponse, id, -32603, CallerErrorText(e));
     }
 }

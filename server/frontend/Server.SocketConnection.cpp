@@ -279,20 +279,6 @@ bool ServedToAnonymous(int32_t AID) {
            AID == RequestID::SettingsRead || (AID >= FirstWeb && AID <= LastWeb);
 }
 
-// The text a caller gets for a failure: a database error's statement, with the database's own words
-// on it (tables, keys, values), stays in the server's log; what came before it (the app or request
-// it broke) is kept.
-QString CallerErrorText(const std::exception& AError) {
-    const QString text = RequestErrorText(AError);
-    for (const char* statement : {"Error executing SQL: ", "Error executing DDL: ", "Error executing PROCEDURE: "}) {
-        const qsizetype at = text.indexOf(QLatin1String(statement));
-        if (at >= 0)
-            return text.left(at) + QStringLiteral("The database refused the request; the server's log holds the "
-                                                  "statement and the database's reason.");
-    }
-    return text;
-}
-
 } // namespace
 
 void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IResponse* AResponse) {

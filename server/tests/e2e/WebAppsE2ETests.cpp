@@ -165,6 +165,15 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
         for (const char* statement : {"insert", "SYS$", "FOREIGN KEY"})
             EXPECT_FALSE(answer.Body.toLower().contains(QByteArray(statement).toLower())) << answer.Body.toStdString();
     }
+    // Over the socket protocol alike.
+    const auto socket = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
+    const TRef<TParameters> refused =
+        socket->Call(QStringLiteral("/right/grant"), {{"CLASS", QStringLiteral("SYS$APP")},
+                                                      {"ID", SShopItemsAppID},
+                                                      {"GRANTEE", QStringLiteral("A00000000000000000000000000000FF")},
+                                                      {"ACL", QStringLiteral("kasse:x")}});
+    EXPECT_FALSE(Succeeded(*refused));
+    EXPECT_EQ(ErrorOf(*refused), rows[2].Text);
     // The refusals lost nothing: kasse still runs the app.
     EXPECT_EQ(THttpClient(Server->HttpPort, "kasse:" + SKassePassword.toUtf8()).Get("/app/Shop/Items").Status, 200);
     // The statement is in the log.

@@ -134,7 +134,7 @@ void THTTPTableWriter::Finish() {
 }
 
 QString CallerErrorText(const std::exception& AError) {
-    const QString text = RequestErrorText(AError);
+    QString text = RequestErrorText(AError);
     for (const char* statement : {"Error executing SQL: ", "Error executing DDL: ", "Error executing PROCEDURE: "}) {
         const qsizetype at = text.indexOf(QLatin1String(statement));
         if (at >= 0)

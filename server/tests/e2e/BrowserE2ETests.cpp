@@ -50,7 +50,8 @@ public:
     bool Start(QString& AError) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The sanitizers of this test's build are no part of the browser.
-        for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        for (const char* name :
+             {"LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             environment.remove(QLatin1String(name));
         fProcess.setProcessEnvironment(environment);
         fProcess.setProcessChannelMode(QProcess::MergedChannels);
@@ -78,7 +79,8 @@ public:
             lines = QString::fromUtf8(ReadFile(portFile)).split(u'\n', Qt::SkipEmptyParts);
         }
         if (lines.size() < 2) {
-            AError = QStringLiteral("chromium wrote no DevToolsActivePort: ") + QString::fromUtf8(fProcess.readAll());
+            AError = QStringLiteral("chromium wrote no DevToolsActivePort: ") +
+                     QString::fromUtf8(fProcess.readAll());
             return false;
         }
         asio::ip::tcp::resolver resolver(fIO);
@@ -88,13 +90,15 @@ public:
         setsockopt(fSocket.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         fSocket.handshake("127.0.0.1:" + lines[0].toStdString(), lines[1].toStdString());
         const QJsonObject target = Call(QStringLiteral("Target.createTarget"), {{"url", "about:blank"}});
-        const QJsonObject attached = Call(QStringLiteral("Target.attachToTarget"),
-                                          {{"targetId", target.value(QStringLiteral("targetId"))}, {"flatten", true}});
+        const QJsonObject attached =
+            Call(QStringLiteral("Target.attachToTarget"),
+                 {{"targetId", target.value(QStringLiteral("targetId"))}, {"flatten", true}});
         fSession = attached.value(QStringLiteral("sessionId")).toString();
         for (const char* domain : {"Page.enable", "Runtime.enable", "Log.enable", "Network.enable"})
             Call(QLatin1String(domain), {}, true);
         Call(QStringLiteral("Fetch.enable"),
-             {{"handleAuthRequests", true}, {"patterns", QJsonArray{QJsonObject{{"urlPattern", "*"}}}}}, true);
+             {{"handleAuthRequests", true}, {"patterns", QJsonArray{QJsonObject{{"urlPattern", "*"}}}}},
+             true);
         return !fSession.isEmpty();
     }
     ~TBrowser() {
@@ -120,10 +124,11 @@ public:
     // after the time; a page that is replaced while it is waited for is asked again.
     QJsonValue WaitFor(const QString& ACondition, const QString& AValue, int AMilliseconds = 15000) {
         const QString script =
-            QStringLiteral("new Promise((resolve) => { const end = Date.now() + %1; const tick = () => { "
-                           "let ok = false; try { ok = document.readyState === 'complete' && (%2); } catch (e) {} "
-                           "if (ok) resolve(%3); else if (Date.now() > end) resolve(null); else setTimeout(tick, 50); "
-                           "}; tick(); })")
+            QStringLiteral(
+                "new Promise((resolve) => { const end = Date.now() + %1; const tick = () => { "
+                "let ok = false; try { ok = document.readyState === 'complete' && (%2); } catch (e) {} "
+                "if (ok) resolve(%3); else if (Date.now() > end) resolve(null); else setTimeout(tick, 50); "
+                "}; tick(); })")
                 .arg(AMilliseconds)
                 .arg(ACondition, AValue);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
@@ -131,7 +136,8 @@ public:
             const QJsonObject result =
                 Call(QStringLiteral("Runtime.evaluate"),
                      {{"expression", script}, {"awaitPromise", true}, {"returnByValue", true}}, true);
-            if (!result.contains(QStringLiteral("exceptionDetails")) && result.contains(QStringLiteral("result")))
+            if (!result.contains(QStringLiteral("exceptionDetails")) &&
+                result.contains(QStringLiteral("result")))
                 return result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
             if (std::chrono::steady_clock::now() > deadline) return QJsonValue::Null;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -157,9 +163,10 @@ private:
         for (;;) {
             beast::flat_buffer buffer;
             fSocket.read(buffer);
-            const QJsonObject in = QJsonDocument::fromJson(QByteArray(static_cast<const char*>(buffer.data().data()),
-                                                                      qsizetype(buffer.size())))
-                                       .object();
+            const QJsonObject in =
+                QJsonDocument::fromJson(
+                    QByteArray(static_cast<const char*>(buffer.data().data()), qsizetype(buffer.size())))
+                    .object();
             if (in.value(QStringLiteral("id")).toInt() == id) {
                 if (in.contains(QStringLiteral("error")))
                     return {{"exceptionDetails", in.value(QStringLiteral("error"))}};
@@ -179,13 +186,15 @@ private:
         if (method == QLatin1String("Fetch.requestPaused")) {
             SendInPage(QStringLiteral("Fetch.continueRequest"), {{"requestId", request}});
         } else if (method == QLatin1String("Fetch.authRequired")) {
-            Dialogs << params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString();
+            Dialogs
+                << params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString();
             QJsonObject answer{{"response", BasicUser.isEmpty() ? "CancelAuth" : "ProvideCredentials"}};
             if (!BasicUser.isEmpty()) {
                 answer.insert(QStringLiteral("username"), BasicUser);
                 answer.insert(QStringLiteral("password"), BasicPassword);
             }
-            SendInPage(QStringLiteral("Fetch.continueWithAuth"), {{"requestId", request}, {"authChallengeResponse", answer}});
+            SendInPage(QStringLiteral("Fetch.continueWithAuth"),
+                       {{"requestId", request}, {"authChallengeResponse", answer}});
         } else if (method == QLatin1String("Network.responseReceived")) {
             Keep(params.value(QStringLiteral("response")).toObject());
         } else if (method == QLatin1String("Network.requestWillBeSent") &&
@@ -195,21 +204,29 @@ private:
         } else if (method == QLatin1String("Log.entryAdded")) {
             const QJsonObject entry = params.value(QStringLiteral("entry")).toObject();
             if (entry.value(QStringLiteral("level")).toString() == QLatin1String("error"))
-                Errors << entry.value(QStringLiteral("text")).toString() + u' ' + entry.value(QStringLiteral("url")).toString();
+                Errors << entry.value(QStringLiteral("text")).toString() + u' ' +
+                              entry.value(QStringLiteral("url")).toString();
         } else if (method == QLatin1String("Runtime.exceptionThrown")) {
-            Errors << params.value(QStringLiteral("exceptionDetails")).toObject().value(QStringLiteral("text")).toString();
+            Errors << params.value(QStringLiteral("exceptionDetails"))
+                          .toObject()
+                          .value(QStringLiteral("text"))
+                          .toString();
         } else if (method == QLatin1String("Runtime.consoleAPICalled") &&
                    params.value(QStringLiteral("type")).toString() == QLatin1String("error")) {
-            Errors << QJsonDocument(params.value(QStringLiteral("args")).toArray()).toJson(QJsonDocument::Compact);
+            Errors << QJsonDocument(params.value(QStringLiteral("args")).toArray())
+                          .toJson(QJsonDocument::Compact);
         }
     }
     void Keep(const QJsonObject& AResponse) {
         const QJsonObject headers = AResponse.value(QStringLiteral("headers")).toObject();
-        TAnswer answer{AResponse.value(QStringLiteral("url")).toString(), AResponse.value(QStringLiteral("status")).toInt(),
+        TAnswer answer{AResponse.value(QStringLiteral("url")).toString(),
+                       AResponse.value(QStringLiteral("status")).toInt(),
                        AResponse.value(QStringLiteral("mimeType")).toString(), QString(), QString()};
         for (auto it = headers.begin(); it != headers.end(); ++it) {
-            if (it.key().compare(u"Content-Type", Qt::CaseInsensitive) == 0) answer.ContentType = it.value().toString();
-            if (it.key().compare(u"Location", Qt::CaseInsensitive) == 0) answer.Location = it.value().toString();
+            if (it.key().compare(u"Content-Type", Qt::CaseInsensitive) == 0)
+                answer.ContentType = it.value().toString();
+            if (it.key().compare(u"Location", Qt::CaseInsensitive) == 0)
+                answer.Location = it.value().toString();
         }
         Answers.push_back(answer);
     }
@@ -239,7 +256,9 @@ protected:
         InstallShop();
         AddKasse();
     }
-    QString Url(const QString& APath) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Server->HttpPort).arg(APath); }
+    QString Url(const QString& APath) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(Server->HttpPort).arg(APath);
+    }
 
     QTemporaryDir fPages;
 };
@@ -247,12 +266,16 @@ protected:
 TEST_F(BrowserE2ETest, TheShopWorksInTheBrowserFromItsLinksToItsLoginPage) {
     ASSERT_FALSE(HasFatalFailure());
     // One item the administrator added, with text beyond ASCII.
-    ASSERT_EQ(fRoot->Send("POST", "/app/Shop/Items", R"({"title":"Kaffee für Zwölf","price":12})", "application/json").Status,
+    ASSERT_EQ(fRoot
+                  ->Send("POST", "/app/Shop/Items", R"({"title":"Kaffee für Zwölf","price":12})",
+                         "application/json")
+                  .Status,
               200);
     TBrowser browser;
     QString error;
     ASSERT_TRUE(browser.Start(error)) << error.toStdString();
-    const QString rows = QStringLiteral("[...document.querySelectorAll('#items tbody tr')].map(r => r.innerText)");
+    const QString rows =
+        QStringLiteral("[...document.querySelectorAll('#items tbody tr')].map(r => r.innerText)");
 
     // The shop without its slash: the dialog asks for the login, the answer sends the browser to
     // the folder, and every relative link of the page resolves.
@@ -271,7 +294,7 @@ TEST_F(BrowserE2ETest, TheShopWorksInTheBrowserFromItsLinksToItsLoginPage) {
         int Status;
         const char* Type;
     } answers[] = {
-        {"/Shop?from=start", 301, "text/plain; charset=utf-8"},  // Location: /Shop/?from=start
+        {"/Shop?from=start", 301, "text/plain; charset=utf-8"}, // Location: /Shop/?from=start
         {"/Shop/?from=start", 200, "text/html; charset=utf-8"},
         {"/Shop/style.css", 200, "text/css; charset=utf-8"},
         {"/Shop/shop.js", 200, "text/javascript; charset=utf-8"},
@@ -289,25 +312,29 @@ TEST_F(BrowserE2ETest, TheShopWorksInTheBrowserFromItsLinksToItsLoginPage) {
     EXPECT_TRUE(browser.Errors.isEmpty()) << browser.Errors.join(u'\n').toStdString();
 
     // The form adds an item: the page shows it, and the server holds it with kasse as its creator.
-    browser.Evaluate(QStringLiteral("(() => { const f = document.getElementById('add'); f.title.value = 'Tee – grün'; "
-                                    "f.price.value = '4'; f.requestSubmit(); return true; })()"));
-    EXPECT_EQ(browser.WaitFor(QStringLiteral("document.getElementById('message').textContent.startsWith('Added')"),
-                              QStringLiteral("document.getElementById('message').textContent")),
-              QStringLiteral("Added Tee – grün"));
+    browser.Evaluate(
+        QStringLiteral("(() => { const f = document.getElementById('add'); f.title.value = 'Tee – grün'; "
+                       "f.price.value = '4'; f.requestSubmit(); return true; })()"));
+    EXPECT_EQ(
+        browser.WaitFor(QStringLiteral("document.getElementById('message').textContent.startsWith('Added')"),
+                        QStringLiteral("document.getElementById('message').textContent")),
+        QStringLiteral("Added Tee – grün"));
     EXPECT_EQ(browser.Evaluate(rows).toArray(),
               (QJsonArray{QStringLiteral("Kaffee für Zwölf\t12"), QStringLiteral("Tee – grün\t4")}));
     const QMap<QString, QString> stored = StoredItems();
     EXPECT_EQ(stored.value(QStringLiteral("Tee – grün")), SKasseID);
-    EXPECT_EQ(stored.value(QStringLiteral("Kaffee für Zwölf")), QStringLiteral("00000000000000000000000000000001"));
+    EXPECT_EQ(stored.value(QStringLiteral("Kaffee für Zwölf")),
+              QStringLiteral("00000000000000000000000000000001"));
 
     // The shop's login page: a wrong password shows the server's text on the page, with no dialog
     // over it; the right one opens the shop in the new session.
     browser.BasicUser.clear();
     browser.Navigate(Url(QStringLiteral("/Shop/login.html")));
-    const QString logIn = QStringLiteral(
-        "(() => { const f = document.getElementById('login'); f.username.value = 'kasse'; f.password.value = '%1'; "
-        "f.requestSubmit(); return true; })()");
-    ASSERT_EQ(browser.WaitFor(QStringLiteral("!!document.getElementById('login')"), QStringLiteral("true")), true);
+    const QString logIn = QStringLiteral("(() => { const f = document.getElementById('login'); "
+                                         "f.username.value = 'kasse'; f.password.value = '%1'; "
+                                         "f.requestSubmit(); return true; })()");
+    ASSERT_EQ(browser.WaitFor(QStringLiteral("!!document.getElementById('login')"), QStringLiteral("true")),
+              true);
     browser.Evaluate(logIn.arg(QStringLiteral("wrong")));
     EXPECT_EQ(browser.WaitFor(QStringLiteral("document.getElementById('message').textContent !== ''"),
                               QStringLiteral("document.getElementById('message').textContent")),

@@ -9,7 +9,8 @@ namespace {
 class WebAppsE2ETest : public TWebShopTest {
 protected:
     void SetUp() override {
-        WriteFile(fPages.path() + QStringLiteral("/missing.html"), "<!DOCTYPE html><p>Nothing here, Jürgen.</p>");
+        WriteFile(fPages.path() + QStringLiteral("/missing.html"),
+                  "<!DOCTYPE html><p>Nothing here, Jürgen.</p>");
         QDir().mkpath(fPages.path() + QStringLiteral("/site/docs"));
         WriteFile(fPages.path() + QStringLiteral("/site/docs/index.html"), "<!DOCTYPE html><p>The docs</p>");
         fConfiguration = ConfigurationLines();
@@ -108,7 +109,8 @@ TEST_F(WebRootE2ETest, AFolderOfTheWebRootWithoutItsSlashIsRedirectedAndTheAppsS
 TEST_F(WebAppsE2ETest, AFormLoginsRefusalAndASessionsRequestsAskForNoBasicLogin) {
     AddKasse();
     ASSERT_FALSE(HasFatalFailure());
-    const QByteArray wrongForm = Form({{"username", QStringLiteral("kasse")}, {"password", QStringLiteral("wrong")}});
+    const QByteArray wrongForm =
+        Form({{"username", QStringLiteral("kasse")}, {"password", QStringLiteral("wrong")}});
     THttpClient page(Server->HttpPort);
     page.KeepCookies();
     const TWebAnswer refused = WebAnswerOf(page.Post("/login", wrongForm));
@@ -144,12 +146,15 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
         QString ACL;
         QString Text;
     } rows[] = {
-        {"the anonymous user's id", QStringLiteral("0000000000000000000000000000000B"), QStringLiteral("anonymous:x"),
-         QStringLiteral("The built-in user anonymous cannot be granted rights: a visitor without a login is asked "
-                        "to log in wherever a right is needed. Grant the right to a user or a group.")},
+        {"the anonymous user's id", QStringLiteral("0000000000000000000000000000000B"),
+         QStringLiteral("anonymous:x"),
+         QStringLiteral(
+             "The built-in user anonymous cannot be granted rights: a visitor without a login is asked "
+             "to log in wherever a right is needed. Grant the right to a user or a group.")},
         {"anonymous in the list", SKasseID, QStringLiteral("kasse:x;anonymous:x"),
-         QStringLiteral("The built-in user anonymous cannot be granted rights: a visitor without a login is asked "
-                        "to log in wherever a right is needed. Grant the right to a user or a group.")},
+         QStringLiteral(
+             "The built-in user anonymous cannot be granted rights: a visitor without a login is asked "
+             "to log in wherever a right is needed. Grant the right to a user or a group.")},
         {"a grantee that does not exist", QStringLiteral("A00000000000000000000000000000FF"),
          QStringLiteral("kasse:x"),
          QStringLiteral("The database refused the request; the server's log holds the statement and the "
@@ -157,25 +162,28 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        const THttpAnswer answer = fRoot->Post(
-            "/right/grant",
-            Form({{"CLASS", QStringLiteral("SYS$APP")}, {"ID", SShopItemsAppID}, {"GRANTEE", row.Grantee}, {"ACL", row.ACL}}));
+        const THttpAnswer answer = fRoot->Post("/right/grant", Form({{"CLASS", QStringLiteral("SYS$APP")},
+                                                                     {"ID", SShopItemsAppID},
+                                                                     {"GRANTEE", row.Grantee},
+                                                                     {"ACL", row.ACL}}));
         EXPECT_EQ(answer.Status, 500);
         EXPECT_EQ(QJsonDocument::fromJson("[" + answer.Body + "]").array().at(0).toString(), row.Text);
         for (const char* statement : {"insert", "SYS$", "FOREIGN KEY"})
-            EXPECT_FALSE(answer.Body.toLower().contains(QByteArray(statement).toLower())) << answer.Body.toStdString();
+            EXPECT_FALSE(answer.Body.toLower().contains(QByteArray(statement).toLower()))
+                << answer.Body.toStdString();
     }
     // Over the socket protocol alike.
     const auto socket = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
-    const TRef<TParameters> refused =
-        socket->Call(QStringLiteral("/right/grant"), {{"CLASS", QStringLiteral("SYS$APP")},
-                                                      {"ID", SShopItemsAppID},
-                                                      {"GRANTEE", QStringLiteral("A00000000000000000000000000000FF")},
-                                                      {"ACL", QStringLiteral("kasse:x")}});
+    const TRef<TParameters> refused = socket->Call(
+        QStringLiteral("/right/grant"), {{"CLASS", QStringLiteral("SYS$APP")},
+                                         {"ID", SShopItemsAppID},
+                                         {"GRANTEE", QStringLiteral("A00000000000000000000000000000FF")},
+                                         {"ACL", QStringLiteral("kasse:x")}});
     EXPECT_FALSE(Succeeded(*refused));
     EXPECT_EQ(ErrorOf(*refused), rows[2].Text);
     // The refusals lost nothing: kasse still runs the app.
-    EXPECT_EQ(THttpClient(Server->HttpPort, "kasse:" + SKassePassword.toUtf8()).Get("/app/Shop/Items").Status, 200);
+    EXPECT_EQ(THttpClient(Server->HttpPort, "kasse:" + SKassePassword.toUtf8()).Get("/app/Shop/Items").Status,
+              200);
     // The statement is in the log.
     EXPECT_TRUE(AllLogs(*Server).contains("insert into SYS$GRANTEE_RIGHTS"));
 }
@@ -184,10 +192,12 @@ TEST_F(WebAppsE2ETest, AGrantReplacesTheWholeListSoTwoUsersAreGrantedWithBothNam
     AddKasse();
     ASSERT_FALSE(HasFatalFailure());
     const QString gastID = QStringLiteral("A00000000000000000000000000000C2");
-    ASSERT_EQ(AddUserOverHttp(*fRoot, gastID, QStringLiteral("gast"), QStringLiteral("Gast"), QStringLiteral("Gast-Pw-1"))
+    ASSERT_EQ(AddUserOverHttp(*fRoot, gastID, QStringLiteral("gast"), QStringLiteral("Gast"),
+                              QStringLiteral("Gast-Pw-1"))
                   .Status,
               200);
-    ASSERT_EQ(Grant(QStringLiteral("WS_ITEM"), SClassObject, gastID, QStringLiteral("kasse:c,w;gast:c,w")), 200);
+    ASSERT_EQ(Grant(QStringLiteral("WS_ITEM"), SClassObject, gastID, QStringLiteral("kasse:c,w;gast:c,w")),
+              200);
     const auto runs = [&](const QByteArray& AUserPassword) {
         return THttpClient(Server->HttpPort, AUserPassword).Get("/app/Shop/Items").Status;
     };
@@ -196,7 +206,8 @@ TEST_F(WebAppsE2ETest, AGrantReplacesTheWholeListSoTwoUsersAreGrantedWithBothNam
     EXPECT_EQ(runs("gast:Gast-Pw-1"), 200);
     EXPECT_EQ(runs("kasse:" + SKassePassword.toUtf8()), 500);
     // Named both, each grantee's grant keeps the other's entry.
-    ASSERT_EQ(Grant(QStringLiteral("SYS$APP"), SShopItemsAppID, SKasseID, QStringLiteral("kasse:x;gast:x")), 200);
+    ASSERT_EQ(Grant(QStringLiteral("SYS$APP"), SShopItemsAppID, SKasseID, QStringLiteral("kasse:x;gast:x")),
+              200);
     EXPECT_EQ(runs("gast:Gast-Pw-1"), 200);
     EXPECT_EQ(runs("kasse:" + SKassePassword.toUtf8()), 200);
 }

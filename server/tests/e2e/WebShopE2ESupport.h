@@ -32,7 +32,8 @@ inline TWebAnswer WebAnswerOf(const THttpAnswer& AAnswer) {
     answer.Body = AAnswer.Body;
     for (const QByteArray& line : AAnswer.Headers.split('\n')) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0) answer.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        if (colon > 0)
+            answer.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     return answer;
 }
@@ -47,30 +48,34 @@ protected:
             WriteFile(AServer.ConfigFile(), ReadFile(AServer.ConfigFile()) + fConfiguration);
     }
     void InstallShop() {
-        const TToolResult installed =
-            InstallPackage({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"), SWebShop},
-                           Server->RootPassword, Path(QStringLiteral("client")));
+        const TToolResult installed = InstallPackage(
+            {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"), SWebShop},
+            Server->RootPassword, Path(QStringLiteral("client")));
         ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     }
     // A grant as the guide shows it; the answer's status.
     long Grant(const QString& AClass, const QString& AID, const QString& AGrantee, const QString& AACL) {
         return fRoot
-            ->Post("/right/grant", Form({{"CLASS", AClass}, {"ID", AID}, {"GRANTEE", AGrantee}, {"ACL", AACL}}))
+            ->Post("/right/grant",
+                   Form({{"CLASS", AClass}, {"ID", AID}, {"GRANTEE", AGrantee}, {"ACL", AACL}}))
             .Status;
     }
     // The user "kasse" with the rights the shop needs: its page, its app and its class.
     void AddKasse() {
-        ASSERT_EQ(AddUserOverHttp(*fRoot, SKasseID, QStringLiteral("kasse"), QStringLiteral("Kasse"), SKassePassword)
+        ASSERT_EQ(AddUserOverHttp(*fRoot, SKasseID, QStringLiteral("kasse"), QStringLiteral("Kasse"),
+                                  SKassePassword)
                       .Status,
                   200);
         ASSERT_EQ(Grant(QStringLiteral("SYS$APP"), SShopPageAppID, SKasseID, QStringLiteral("kasse:x")), 200);
-        ASSERT_EQ(Grant(QStringLiteral("SYS$APP"), SShopItemsAppID, SKasseID, QStringLiteral("kasse:x")), 200);
+        ASSERT_EQ(Grant(QStringLiteral("SYS$APP"), SShopItemsAppID, SKasseID, QStringLiteral("kasse:x")),
+                  200);
         ASSERT_EQ(Grant(QStringLiteral("WS_ITEM"), SClassObject, SKasseID, QStringLiteral("kasse:c,w")), 200);
     }
     // The shop's items as the server holds them, read by the administrator: title to creator id.
     QMap<QString, QString> StoredItems() {
         QMap<QString, QString> items;
-        for (const auto& record : Records(fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("WS_ITEM")}}))))
+        for (const auto& record :
+             Records(fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("WS_ITEM")}}))))
             items.insert(record.toObject().value(QStringLiteral("TITLE")).toString(),
                          record.toObject().value(QStringLiteral("CUSR")).toString().trimmed());
         return items;

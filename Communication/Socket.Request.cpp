@@ -1629,7 +1629,25 @@ bool THTTPResponse::NoBodyAllowed() const {
            fResponseNo == 204 || fResponseNo == 304;
 }
 
+namespace {
+
+// A type whose bytes are text, so that a character set belongs to it; a picture, an archive or a
+// font has none.
+bool IsTextMime(const QString& mime) {
+    const QString type = mime.section(u';', 0, 0).trimmed().toLower();
+    return type.startsWith(QLatin1String("text/")) || type.endsWith(QLatin1String("+xml")) ||
+           type.endsWith(QLatin1String("+json")) || type == QLatin1String("application/json") ||
+           type == QLatin1String("application/javascript") || type == QLatin1String("application/xml") ||
+           type == QLatin1String("application/x-javascript");
+}
+
+} // namespace
+
 void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
+    if (!IsTextMime(mime)) {
+        ContentType = mime;
+        return;
+    }
     QString charSet = CharSet;
     const qsizetype at = ContentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
     if (at >= 0) charSet = ContentType.mid(at + 8).section(u';', 0, 0).trimmed();
@@ -1797,7 +1815,8 @@ void THTTPResponse::BuildHeader() {
         } else if (fContentStream) {
             ContentLength = fContentStream->Size();
         } else {
-            ContentType = QStringLiteral("application/json; charset=utf-8");
+            // The status line's words, and nothing else: plain text, whatever was asked for.
+            ContentType = QStringLiteral("text/plain; charset=utf-8");
             ContentText = QString::number(fResponseNo) + u' ' + fResponseText;
             // Without a length only the end of the connection tells the client where this body
             // ends; keeping the connection open would leave the client waiting for more.

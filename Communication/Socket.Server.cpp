@@ -185,6 +185,24 @@ int64_t CookieRecordID(std::string_view value, bool& ok) {
     return QString::fromUtf8(value.data(), qsizetype(value.size())).toLongLong(&ok);
 }
 
+// Whether a session cookie of the request (its held record, empty when none has its id) passes the
+// test.
+template <class F>
+bool AnySessionCookie(TSocketServerConnections& connections, const THTTPRequest& request, F&& test) {
+    bool passed = false;
+    request.ForEachCookie([&](std::string_view name, std::string_view value) {
+        if (name != SSessionCookieName) return true;
+        bool ok = false;
+        const int64_t id = CookieRecordID(value, ok);
+        if (!ok) return true;
+        TSocketServerConnectionHold hold;
+        connections.GetByServerConnectionID(id, &hold);
+        passed = test(hold);
+        return !passed;
+    });
+    return passed;
+}
+
 // An integer's decimal text, as QString::number writes it.
 QString DecimalText(int64_t value) {
     char digits[24];
@@ -1430,7 +1448,8 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
         throw;
     } catch (const EHTTPAuthorizationError& e) {
         exchange.Response.SetResponseNo(401);
-        exchange.Response.WWWAuthenticate = QStringList{QStringLiteral("Basic realm=\"Quorvane\"")};
+        if (AsksForBasicLogin(exchange.Request))
+            exchange.Response.WWWAuthenticate = QStringList{QStringLiteral("Basic realm=\"Quorvane\"")};
         exchange.Response.ContentType = QStringLiteral("application/json; charset=utf-8");
         exchange.Response.ContentText = QuotedText(e.Message());
     } catch (const std::exception& e) {
@@ -1570,18 +1589,24 @@ bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
     if (loggedIn(linked) &&
         ServesWithoutCookie(*linked.get(), exchange.RemoteIP, exchange.Context.Peer, false))
         return true;
-    bool named = false;
-    request.ForEachCookie([&](std::string_view name, std::string_view value) {
-        if (name != SSessionCookieName) return true;
-        bool ok = false;
-        const int64_t id = CookieRecordID(value, ok);
-        if (!ok) return true;
-        TSocketServerConnectionHold hold;
-        fConnections->GetByServerConnectionID(id, &hold);
-        named = loggedIn(hold);
-        return !named;
+    return AnySessionCookie(*fConnections, request, loggedIn);
+}
+
+// A refused request is answered with the Basic challenge (a browser then shows its own login
+// dialog) unless its login came from a page: a form's /login (whatever Basic authorization the
+// browser sends along), or, without credentials, a session cookie that a page keeps, of a login by
+// name or of a session that has ended since (a failed login ends it). Such a page shows the refusal's text itself; a
+// dialog would cover it. The cookie of a visit that still runs as anonymous asks for no such page.
+bool TSocketServer::AsksForBasicLogin(THTTPRequest& request) {
+    if (request.rid() == RequestID::Login &&
+        (!request.AuthExists || request.GetParams()->Exists(QStringLiteral("username"))))
+        return false;
+    // Credentials that came with the request are asked for again.
+    if (request.AuthExists) return true;
+    return !AnySessionCookie(*fConnections, request, [](const TSocketServerConnectionHold& hold) {
+        return !hold || !hold->IsValid() ||
+               (hold->IsAuthenticated() && !SameTextAnyCase(hold->AuthenticatedUserName(), u"anonymous"));
     });
-    return named;
 }
 
 bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {

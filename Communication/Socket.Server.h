@@ -240,6 +240,8 @@ private:
     bool ReadHTTPBody(THTTPExchange& exchange);
     // Whether the header brings credentials or the cookie of a record logged in by name.
     bool NamesLogin(THTTPExchange& exchange);
+    // Whether a refusal of the request carries the Basic challenge.
+    bool AsksForBasicLogin(THTTPRequest& request);
     void AuthorizeHTTP(THTTPExchange& exchange);
     void RouteHTTP(THTTPExchange& exchange);
     void AnswerHTTP(THTTPExchange& exchange);

@@ -152,14 +152,14 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
         {"post without a length", "POST /echo HTTP/1.1\r\nHost: x\r\n\r\n", TNext::Unanswered,
          "HTTP/1.1 411 Length Required\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
@@ -167,7 +167,7 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
@@ -175,14 +175,14 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "\r\n"},
         {"body over the anonymous cap", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n",
          TNext::Unanswered,
          "HTTP/1.1 413 Request Entity Too Long\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
@@ -195,21 +195,21 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          TNext::NotSent,
          "HTTP/1.1 417 Expectation Failed\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
         {"no host", "GET /echo HTTP/1.1\r\n\r\n", TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
         {"host with a path", "GET /echo HTTP/1.1\r\nHost: a/b\r\n\r\n", TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"},
@@ -235,7 +235,7 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
         {"bad header line", "GET /echo HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n", TNext::Unanswered,
          "HTTP/1.1 400 Bad Request\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "\r\n"},
         {"folded header line", "GET /echo HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n 2\r\n\r\n", TNext::Answered,
@@ -244,14 +244,14 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          TNext::Unanswered,
          "HTTP/1.1 414 Request-URI Too Long. 256 Chars max\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "\r\n"},
         {"header line too long",
          "GET /echo HTTP/1.1\r\nHost: x\r\nX-L: " + QByteArray(17000, 'l') + "\r\n\r\n", TNext::Unanswered,
          "HTTP/1.1 431 Request Header Fields Too Large\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "\r\n"},
         {"too many lines",
@@ -358,7 +358,7 @@ TEST_F(HTTPAnswerBytes, GoodAndMalformedRequestsAndTheRequestAfterThem) {
          "\n"
          "}HTTP/1.1 200 OK\r\n"
          "Connection: close\r\n"
-         "Content-Type: application/json; charset=utf-8\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
          "Date: *\r\n"
          "Server: Quorvane\r\n"
          "\r\n"

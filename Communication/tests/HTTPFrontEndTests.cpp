@@ -54,7 +54,7 @@ TEST_F(HTTPFrontEnd, UnknownPathsAndUnprocessedMethods) {
     const THTTPAnswer deleted = Exchange(*connection, "DELETE /echo HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(deleted.Status, 200);
     EXPECT_EQ(deleted.Body, QByteArray("200 OK"));
-    EXPECT_EQ(deleted.Header("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
+    EXPECT_EQ(deleted.Header("Content-Type"), QStringLiteral("text/plain; charset=utf-8"));
     EXPECT_FALSE(deleted.Headers.Has(u"Content-Length"));
     EXPECT_TRUE(deleted.Closed);
 

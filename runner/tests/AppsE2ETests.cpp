@@ -1593,7 +1593,7 @@ TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndItsGrantsLetAUserR
     QStringList blocks;
     for (const QString& block : ShellBlocks(QStringLiteral("docs/APPS.md")))
         if (!block.contains(QStringLiteral(" -update "))) blocks << block;
-    ASSERT_EQ(blocks.size(), 5) << blocks.join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(blocks.size(), 6) << blocks.join(QStringLiteral("\n----\n")).toStdString();
     // The README's second user, whom the guide's grants name.
     AddClerk(QStringLiteral("A0000000000000000000000000000001"));
     if (HasFatalFailure()) return;
@@ -1601,12 +1601,12 @@ TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndItsGrantsLetAUserR
     ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
     const QStringList out =
         QString::fromUtf8(run.Output).split(QRegularExpression(QStringLiteral("\n=== \\d+\n")));
-    ASSERT_EQ(out.size(), 6) << run.Output.toStdString();
+    ASSERT_EQ(out.size(), 7) << run.Output.toStdString();
     EXPECT_TRUE(out[1].contains(QStringLiteral("Installed examples/first-app"))) << out[1].toStdString();
     EXPECT_TRUE(
         ReadText(Path(QStringLiteral("contacts.json"))).contains(QStringLiteral("\"version\":\"1.1\"")));
     EXPECT_TRUE(out[3].contains(QStringLiteral("\"committed\":2"))) << out[3].toStdString();
-    for (int i : {4, 5})
+    for (int i : {4, 5, 6})
         EXPECT_FALSE(out[i].contains(QStringLiteral("\"error\"")) || out[i].contains(QStringLiteral("not ")))
             << out[i].toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SYS$SCHEDULER"), {QStringLiteral("NAME"), QStringLiteral("SCHEDULE")}),
@@ -1619,7 +1619,7 @@ TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndItsGrantsLetAUserR
             .value(QStringLiteral("RIGHS"))
             .toString(),
         QStringLiteral("c,w,fw,fa,fc"));
-    // With those grants alone the user runs the app.
+    // With those grants alone the user runs the app (the second user's grant named it too).
     const THttpAnswer clerkRun = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("clerk")}}, true,
                                         asClerk.get());
     EXPECT_EQ(clerkRun.Status, 200) << clerkRun.Body.toStdString();

@@ -132,3 +132,14 @@ void THTTPTableWriter::Finish() {
     Flush();
     fResponse.EndChunks();
 }
+
+QString CallerErrorText(const std::exception& AError) {
+    QString text = RequestErrorText(AError);
+    for (const char* statement : {"Error executing SQL: ", "Error executing DDL: ", "Error executing PROCEDURE: "}) {
+        const qsizetype at = text.indexOf(QLatin1String(statement));
+        if (at >= 0)
+            return text.left(at) + QStringLiteral("The database refused the request; the server's log holds the "
+                                                  "statement and the database's reason.");
+    }
+    return text;
+}

@@ -1,6 +1,6 @@
 // What the request families of the connection share besides their parameters (read through
-// RequestValues of Server.SocketConnection.Requests.h): attaching tables to a response and writing
-// text into HTML.
+// RequestValues of Server.SocketConnection.Requests.h): attaching tables to a response, writing
+// text into HTML, and the text of a failure that a caller gets.
 #pragma once
 
 #include "Common/Common.Data.h"
@@ -11,10 +11,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 // A table as a new attachment of the response, written in the connection's format.
 void AttachTable(IResponse* AResponse, IData* ATable, TDataSerializationFormat AFormat, bool AEncoded);
+
+// The text a caller gets for a failure: a database error's statement, with the database's own words
+// on it (tables, keys, values), stays in the server's log; what came before it (the app or request
+// it broke) is kept.
+QString CallerErrorText(const std::exception& AError);
 
 // Every character that could end an attribute or open a tag, written as an entity.
 QString HTMLEscaped(const QString& AText);

@@ -9,10 +9,12 @@
 #include "Common/Common.Serialization.JSON.h"
 #include "Common/Common.Utils.h"
 #include "server/frontend/Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
 #include "server/frontend/Server.WebAttackHandler.h"
 #include "Communication/Socket.RequestIDs.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <string_view>
@@ -62,6 +64,18 @@ void AnswerJSONRPCError(THTTPResponse* AResponse, const QByteArray& AID, int32_t
     error.AddMember("code", ACode, error.GetAllocator());
     error.AddMember("message", mcp_json_string(AMessage, error.GetAllocator()), error.GetAllocator());
     AnswerJSONRPC(AResponse, AID, "error", mcp_json_text(error));
+}
+
+// A page or a folder asked for without its trailing slash is sent to the path with it, its query
+// kept: the relative links of the page resolve against the folder, not against its parent. The
+// location is a path of this server alone, however many slashes the request began with.
+void RedirectToFolder(const THTTPRequest* ARequest, THTTPResponse* AResponse) {
+    QString path = ARequest->Document();
+    while (path.startsWith(u'/')) path.remove(0, 1);
+    QString location = u'/' + QString::fromLatin1(QUrl::toPercentEncoding(path + u'/', "/"));
+    if (!ARequest->QueryParams.isEmpty()) location += u'?' + ARequest->QueryParams;
+    AResponse->Redirect(location);
+    AResponse->SetResponseNo(301);
 }
 
 void AnswerText(THTTPResponse* AResponse, int32_t AStatus, const QString& AText) {
@@ -198,7 +212,13 @@ void TYRSocketServerConnection::_ProcessWebRoot(THTTPRequest* ARequest, THTTPRes
         TWebAttackHandler::WaitAndSendGarbage(ARequest, AResponse);
         return;
     }
-    if (QFileInfo(full).isDir()) full = TPathHelper::SmartCombine(full, QStringLiteral("index.html"));
+    if (QFileInfo(full).isDir()) {
+        if (!query.isEmpty() && !query.endsWith(u'/')) {
+            RedirectToFolder(ARequest, AResponse);
+            return;
+        }
+        full = TPathHelper::SmartCombine(full, QStringLiteral("index.html"));
+    }
     if (!QFileInfo(full).isFile()) {
         TWebAttackHandler::SmartProcess404(fServer.load(), ARequest, AResponse, AuthenticatedUserName(),
                                            IsHTMLName(full));
@@ -241,6 +261,10 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     // Every app reached over the web gets the access check on its record, modules and the server
     // root's apps as much as the web apps.
     const int32_t found = session->WebRetrieve(transaction.get(), name, file, true, appID, path);
+    if (found == 2 && id != RequestID::Module && segments.size() == 1 && !named) {
+        RedirectToFolder(ARequest, AResponse);
+        return;
+    }
     if (found == 1 && id != RequestID::Module && !named) {
         RunApp(ARequest, AResponse, appID, QStringLiteral("WEB."));
         return;
@@ -332,6 +356,6 @@ void TYRSocketServerConnection::_ProcessMCP(THTTPRequest* ARequest, THTTPRespons
     } catch (const ExceptionWithCode& e) {
         AnswerJSONRPCError(AResponse, id, e.Code, e.Message());
     } catch (const std::exception& e) {
-        AnswerJSONRPCError(AResponse, id, -32603, RequestErrorText(e));
+        AnswerJSONRPCError(AResponse, id, -32603, CallerErrorText(e));
     }
 }

@@ -322,10 +322,11 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
             if (dynamic_cast<const EHTTPAuthorizationError*>(&e) ||
                 ((dynamic_cast<const EAccessDenied*>(&e) || (serverError && serverError->ErrorCode() == QLatin1String("101"))) &&
                  !IsLoggedInUser()))
-                throw EHTTPAuthorizationError(RequestErrorText(e));
-            throw Exception(RequestErrorText(e));
+                throw EHTTPAuthorizationError(CallerErrorText(e));
+            throw Exception(CallerErrorText(e));
         }
-        SetRequestError(results, e);
+        results.Add(QStringLiteral("success"), TVariant(false));
+        results.Add(QStringLiteral("error"), TVariant(CallerErrorText(e)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
 #include "Common/Common.Utils.h"
+#include "server/services/Server.GranteeService.h"
 
 #include <memory>
 
@@ -85,11 +86,24 @@ void CheckAclCodes(IDataClass* ADataClass, const QByteArray& AACL) {
     }
 }
 
+// The built-in anonymous user is no stored grantee: a right naming it could not be kept, and a
+// visitor without a login is asked to log in wherever a right is needed.
+void RefuseAnonymous(const QString& AGranteeID, const QByteArray& AACL) {
+    bool named = AGranteeID.compare(QStringView(SAnonymousGranteeID), Qt::CaseInsensitive) == 0;
+    for (const QString& entry : QString::fromUtf8(AACL).split(u';', Qt::SkipEmptyParts))
+        named = named || entry.section(u':', 0, 0).trimmed().compare(u"anonymous", Qt::CaseInsensitive) == 0;
+    if (named)
+        throw EServerError(QStringLiteral("The built-in user anonymous cannot be granted rights: a visitor "
+                                          "without a login is asked to log in wherever a right is needed. "
+                                          "Grant the right to a user or a group."));
+}
+
 } // namespace
 
 void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataClass* ADataClass,
                                              const QString& AObjectID, const QString& AGranteeID,
                                              const QByteArray& AACL, bool AGrant) {
+    if (AGrant) RefuseAnonymous(AGranteeID, AACL);
     CheckAclCodes(ADataClass, AACL);
     const TRef<IStorages> working = ADataClass->GetWorkingStorages();
     const TStorageArray storages = working ? working->ToArray() : TStorageArray();

@@ -200,7 +200,9 @@ TEST_F(AnswersE2ETest, ARefusedFormLoginAnswers401AsARefusedBasicLoginDoes) {
     EXPECT_EQ(form.Status, 401);
     EXPECT_EQ(Text(form).toStdString(), "\"You entered the wrong password or user name!\"");
     EXPECT_EQ(Text(form).toStdString(), Text(basic).toStdString());
-    EXPECT_TRUE(form.Headers.contains("WWW-Authenticate: Basic")) << form.Headers.toStdString();
+    // Only the Basic refusal asks for Basic again: a form's page shows the text itself.
+    EXPECT_TRUE(basic.Headers.contains("WWW-Authenticate: Basic")) << basic.Headers.toStdString();
+    EXPECT_FALSE(form.Headers.contains("WWW-Authenticate")) << form.Headers.toStdString();
     // The right password still logs in, on the same kind of request.
     const THttpAnswer right =
         Http({})->Post("/login", Form({{"username", SClerk}, {"password", SClerkPassword}}));

@@ -214,7 +214,11 @@ TEST_F(WebAppsTest, TheServerRootWebPathsAndModulesServeAppFilesOrRunTheApp) {
     const THTTPResult home = Http("GET", "/");
     EXPECT_EQ(home.Body, QByteArray("<p>web home</p>"));
     EXPECT_EQ(Header(home, QStringLiteral("Cache-Control")), QStringLiteral("no-cache"));
-    EXPECT_EQ(Http("GET", "/web/shop").Body, QByteArray("<p>shop</p>"));
+    // Without its slash the app's start page is a redirect, so that its relative links resolve.
+    const THTTPResult bare = Http("GET", "/web/shop");
+    EXPECT_EQ(bare.Status, 301);
+    EXPECT_EQ(Header(bare, QStringLiteral("Location")), QStringLiteral("/web/shop/"));
+    EXPECT_EQ(Http("GET", "/web/shop/").Body, QByteArray("<p>shop</p>"));
     const THTTPResult run = Http("GET", "/web/shop/index.mjs");
     EXPECT_TRUE(run.Body.startsWith("ran " + shop.toUtf8())) << run.Body.constData();
 

@@ -1,0 +1,248 @@
+// One system on three server programs: a main node and two worker nodes, each its own process
+// with its own home, all on one MariaDB system database and one archive folder. The clients
+// reach them only from outside, as users do.
+#include "server/tests/e2e/E2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include "Common/Common.RecordLockInfo.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+const QString SDatabase = QStringLiteral("QVCLUSTER");
+const QString SContact = QStringLiteral("CONTACT");
+
+// The three nodes on 127.0.0.11 (the main), .12 and .13, configured as a user does with
+// -configure, the database set up once through the main node.
+class ClusterE2ETest : public ::testing::Test {
+protected:
+    static constexpr int SNodes = 3;
+
+    void SetUp() override {
+        ASSERT_FALSE(ProgramFolder().isEmpty());
+        RegisterRequestMappings();
+        ASSERT_TRUE(Database.Ready());
+        for (int i = 0; i < SNodes; ++i)
+            Nodes.push_back(std::make_unique<TServerProcess>(TSetUp::None));
+        for (int i = 0; i < SNodes; ++i)
+            Configure(i);
+        if (HasFatalFailure()) return;
+        Nodes[0]->InitDatabase();
+        if (HasFatalFailure()) return;
+        for (auto& node : Nodes) {
+            node->Start();
+            if (HasFatalFailure()) return;
+        }
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < Nodes.size(); ++i) {
+            if (!Nodes[i]) continue;
+            const bool ended = Nodes[i]->Ended();
+            if (ended || HasFailure())
+                std::fprintf(stderr, "--- node %zu %s; the end of its output:\n%s\n---\n", i,
+                             ended ? "had ended" : "runs", Nodes[i]->OutputTail(40).c_str());
+            Nodes[i]->Stop();
+        }
+    }
+
+    // The address of a node as the others name it.
+    QString Address(int ANode) const {
+        return QStringLiteral("127.0.0.%1:%2").arg(11 + ANode).arg(Nodes[size_t(ANode)]->SocketPort);
+    }
+    void Configure(int ANode) {
+        TServerProcess& node = *Nodes[size_t(ANode)];
+        QStringList arguments{QStringLiteral("-configure"), QStringLiteral("-name"), QStringLiteral("CLUSTER"),
+                              QStringLiteral("-dbkind"), QStringLiteral("mysql"), QStringLiteral("-dbhost"),
+                              Database.Host(), QStringLiteral("-dbname"), SDatabase, QStringLiteral("-dbuser"),
+                              QStringLiteral("qvtest"), QStringLiteral("-passwordstdin"), QStringLiteral("-archive"),
+                              Archive.path(), QStringLiteral("-port"), QString::number(node.SocketPort),
+                              QStringLiteral("-httpport"), QString::number(node.HttpPort),
+                              QStringLiteral("-mainuser"), QStringLiteral("root")};
+        if (ANode == 0)
+            arguments << QStringLiteral("-loadbalancing") << Address(1) + u';' + Address(2);
+        else
+            arguments << QStringLiteral("-mainserver") << Address(0);
+        const TToolResult configured =
+            node.Run(arguments, (Database.Password() + u'\n' + node.RootPassword + u'\n').toUtf8());
+        ASSERT_TRUE(configured.Succeeded()) << configured.Output.toStdString();
+    }
+
+    // A socket client of the node logged in as the administrator there, not sent on elsewhere.
+    std::unique_ptr<TDispatchClient> Root(int ANode, const QString& AComputer) {
+        auto client = Nodes[size_t(ANode)]->Client(AComputer);
+        const TRef<TParameters> login =
+            client->Call(RequestID::Login, {{"username", QStringLiteral("root")},
+                                            {"password", CryptPassword(Nodes[0]->RootPassword)},
+                                            {"COMPUTER_NAME", AComputer},
+                                            {"COMPUTER_UID", QStringLiteral("uid-") + AComputer},
+                                            {"loginNoData", true},
+                                            {"loginRedirect", false}});
+        EXPECT_TRUE(LoginSucceeded(*login)) << ErrorOf(*login).toStdString();
+        return client;
+    }
+
+    std::unique_ptr<THttpClient> Http(int ANode, const QByteArray& AUserPassword) const {
+        return std::make_unique<THttpClient>(Nodes[size_t(ANode)]->HttpPort, AUserPassword);
+    }
+    QByteArray RootCredentials() const { return "root:" + Nodes[0]->RootPassword.toUtf8(); }
+
+    // A private MariaDB server on a free loopback port for the test.
+    TMariaDB Database;
+    QTemporaryDir Archive;
+    std::vector<std::unique_ptr<TServerProcess>> Nodes;
+};
+
+// A lock request's list of one record.
+QString LockOf(const QString& AID) {
+    TRef<TRecordLockInfos> list = MakeRef<TRecordLockInfos>();
+    IRecordLockInfo* entry = list->Add();
+    entry->SetCls(QStringLiteral("CLUSTERTEST"));
+    entry->SetID(AID);
+    return list->ToString();
+}
+// "True" when the lock was granted, "False" when another holds it; the holder's user and
+// computer then follow.
+QString Lock(TDispatchClient& AClient, const QString& AID, QString* AHolder = nullptr) {
+    const TRef<TParameters> answer = AClient.Call(QStringLiteral("/record/lock"), {{"locks", LockOf(AID)}});
+    EXPECT_TRUE(Succeeded(*answer)) << ErrorOf(*answer).toStdString();
+    if (AHolder) {
+        TRecordLockInfos held;
+        held.FromString(V2Str(answer->Value(QStringLiteral("locks"), TVariant(QString()))));
+        IRecordLockInfo* entry = held.Get(AID);
+        *AHolder = entry ? entry->GetUser() + u'@' + entry->GetComp() : QString();
+    }
+    return V2Str(answer->Value(QStringLiteral("locked"), TVariant(QString())));
+}
+
+TEST_F(ClusterE2ETest, ARecordLockTakenOnOneNodeHoldsOnEveryNodeAndGoesWithItsNode) {
+    const auto first = Root(1, QStringLiteral("pc-first"));
+    const auto second = Root(2, QStringLiteral("pc-second"));
+    const auto main = Root(0, QStringLiteral("pc-main"));
+    ASSERT_EQ(Lock(*first, QStringLiteral("R1")), QStringLiteral("True"));
+    // Held by the first worker's session, on the other worker and on the main node alike.
+    QString holder;
+    EXPECT_EQ(Lock(*second, QStringLiteral("R1"), &holder), QStringLiteral("False"));
+    EXPECT_EQ(holder, QStringLiteral("root@pc-first"));
+    EXPECT_EQ(Lock(*main, QStringLiteral("R1"), &holder), QStringLiteral("False"));
+    EXPECT_EQ(holder, QStringLiteral("root@pc-first"));
+    // The holder takes it again; the main node's own session holds another record for the workers.
+    EXPECT_EQ(Lock(*first, QStringLiteral("R1")), QStringLiteral("True"));
+    ASSERT_EQ(Lock(*main, QStringLiteral("R2")), QStringLiteral("True"));
+    EXPECT_EQ(Lock(*second, QStringLiteral("R2"), &holder), QStringLiteral("False"));
+    EXPECT_EQ(holder, QStringLiteral("root@pc-main"));
+
+    // An unlock goes to the main node too.
+    const TRef<TParameters> unlocked =
+        main->Call(QStringLiteral("/record/unlock"), {{"locks", LockOf(QStringLiteral("R2"))}});
+    EXPECT_EQ(V2Str(unlocked->Value(QStringLiteral("unlocked"))), QStringLiteral("True"));
+    EXPECT_EQ(Lock(*second, QStringLiteral("R2")), QStringLiteral("True"));
+
+    // The first worker ends without a word: its sessions' locks go with it.
+    ASSERT_EQ(Lock(*first, QStringLiteral("R3")), QStringLiteral("True"));
+    Nodes[1]->Stop(SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Lock(*second, QStringLiteral("R1")) != u"True" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Lock(*second, QStringLiteral("R1")), QStringLiteral("True"));
+    EXPECT_EQ(Lock(*main, QStringLiteral("R3")), QStringLiteral("True"));
+    // The second worker's lock still holds.
+    EXPECT_EQ(Lock(*main, QStringLiteral("R2")), QStringLiteral("False"));
+}
+
+// The value of the setting as the client's node reads it; empty when there is none.
+QString Setting(TDispatchClient& AClient, const QString& AName) {
+    const TRef<TParameters> read = AClient.Call(QStringLiteral("/settings/read"));
+    EXPECT_TRUE(Succeeded(*read)) << ErrorOf(*read).toStdString();
+    TData* rows = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+        if (V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed() == AName)
+            return V2Str(rows->GetValueByName(r, QStringLiteral("VAL")));
+    return {};
+}
+
+TEST_F(ClusterE2ETest, AClassASettingAndARightChangedThroughOneNodeHoldAtTheNextRequestOnEveryOther) {
+    std::vector<std::unique_ptr<TDispatchClient>> roots;
+    for (int node = 0; node < SNodes; ++node)
+        roots.push_back(Root(node, QStringLiteral("pc-%1").arg(node)));
+    // Every node has read its settings (and so cached them) before the change.
+    for (const auto& root : roots)
+        EXPECT_EQ(Setting(*root, QStringLiteral("cluster-colour")), QString());
+    ASSERT_TRUE(Succeeded(*roots[1]->Call(QStringLiteral("/settings/update"),
+                                          {{"NAME", QStringLiteral("cluster-colour")}, {"VAL", QStringLiteral("red")}})));
+    for (const auto& root : roots)
+        EXPECT_EQ(Setting(*root, QStringLiteral("cluster-colour")), QStringLiteral("red"));
+    ASSERT_TRUE(Succeeded(*roots[2]->Call(QStringLiteral("/settings/update"),
+                                          {{"NAME", QStringLiteral("cluster-colour")}, {"VAL", QStringLiteral("blue")}})));
+    for (const auto& root : roots)
+        EXPECT_EQ(Setting(*root, QStringLiteral("cluster-colour")), QStringLiteral("blue"));
+    ASSERT_TRUE(Succeeded(*roots[0]->Call(QStringLiteral("/settings/delete"), {{"NAME", QStringLiteral("cluster-colour")}})));
+    for (const auto& root : roots)
+        EXPECT_EQ(Setting(*root, QStringLiteral("cluster-colour")), QString());
+
+    // A class made through the first worker takes records through the second and the main node.
+    const auto http = Http(1, RootCredentials());
+    TParameters attributes;
+    for (const auto& [name, value] : {std::pair("NAME", SContact), std::pair("BASE", QStringLiteral("SYS$DATA")),
+                                      std::pair("LABEL", QStringLiteral("contact")),
+                                      std::pair("JSNAME", QStringLiteral("contact")),
+                                      std::pair("DESCRIPTION", QString())})
+        attributes.Add(QLatin1String(name), TVariant(value));
+    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+    const THttpAnswer added = http->Post("/dataclass/add", Form({{"ID", SContactID},
+                                                                 {"fields", attributes.ToString()},
+                                                                 {"definition", ClassDefinition(SContact, Field(0, QStringLiteral("NAME"), "VarString", 100) + Field(1, QStringLiteral("AMOUNT"), "Int"))}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    const THttpAnswer attached = http->Post("/classstorage/attach", Form({{"CLS", SContact},
+                                                                          {"STORAGE", QStringLiteral("SYSTEM")},
+                                                                          {"CREATESCH", QStringLiteral("true")},
+                                                                          {"ACTV", QStringLiteral("true")}}));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    for (int node = 0; node < SNodes; ++node) {
+        const QString id = QStringLiteral("C%1").arg(node);
+        const TRef<TParameters> record =
+            roots[size_t(node)]->Call(QStringLiteral("/record/add"),
+                                      {{"CLS", SContact},
+                                       {"ID", id},
+                                       {"fields", Attributes({{"NAME", TVariant(id)}, {"AMOUNT", TVariant(node)}})}});
+        EXPECT_TRUE(Succeeded(*record)) << node << ": " << ErrorOf(*record).toStdString();
+    }
+    for (const auto& root : roots)
+        EXPECT_EQ(ReadIDs(*root, SContact), (QStringList{QStringLiteral("C0"), QStringLiteral("C1"), QStringLiteral("C2")}));
+
+    // A user of no group: refused on the second worker until a grant through the first, and again
+    // after its revoke through the main node.
+    AddUser(*roots[0], QStringLiteral("E2E0000000000000000000000000A901"), QStringLiteral("clerk"),
+            QStringLiteral("clerk@example.org"), QStringLiteral("Clerk-pw-4471"));
+    auto clerk = Nodes[2]->Client(QStringLiteral("pc-clerk"));
+    ASSERT_TRUE(LoginSucceeded(*clerk->Call(RequestID::Login, {{"username", QStringLiteral("clerk")},
+                                                                {"password", CryptPassword(QStringLiteral("Clerk-pw-4471"))},
+                                                                {"COMPUTER_NAME", QStringLiteral("pc-clerk")},
+                                                                {"COMPUTER_UID", QStringLiteral("uid-clerk")},
+                                                                {"loginNoData", true},
+                                                                {"loginRedirect", false}})));
+    const auto clerkReads = [&] {
+        return Succeeded(*clerk->Call(QStringLiteral("/record/read"), {{"CLS", SContact}}));
+    };
+    EXPECT_FALSE(clerkReads());
+    const THttpAnswer granted = http->Post("/right/grant", Form({{"CLASS", SContact},
+                                                                 {"ID", SClassObjectID},
+                                                                 {"GRANTEE", QStringLiteral("E2E0000000000000000000000000A901")},
+                                                                 {"ACL", QStringLiteral("clerk:Full")}}));
+    ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+    EXPECT_TRUE(clerkReads());
+    const THttpAnswer revoked =
+        Http(0, RootCredentials())
+            ->Post("/right/revoke", Form({{"CLASS", SContact},
+                                          {"ID", SClassObjectID},
+                                          {"GRANTEE", QStringLiteral("E2E0000000000000000000000000A901")},
+                                          {"ACL", QStringLiteral("clerk:Full")}}));
+    ASSERT_EQ(revoked.Status, 200) << revoked.Body.toStdString();
+    EXPECT_FALSE(clerkReads());
+}
+
+} // namespace
+} // namespace e2e

@@ -5,6 +5,9 @@
 #include "server/tests/e2e/E2ESetUp.h"
 
 #include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.ServerMessage.h"
+
+#include <QDirIterator>
 
 #include <QTemporaryDir>
 
@@ -24,6 +27,10 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(ProgramFolder().isEmpty());
+        // The runner of the program folder records each start in "runs" and ends.
+        const QString runner = ProgramFolder() + QStringLiteral("quorvane.command");
+        if (!QFileInfo::exists(runner)) QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), runner);
+        QDir().mkpath(Runs());
         RegisterRequestMappings();
         ASSERT_TRUE(Database.Ready());
         for (int i = 0; i < SNodes; ++i)
@@ -47,6 +54,19 @@ protected:
                              ended ? "had ended" : "runs", Nodes[i]->OutputTail(40).c_str());
             Nodes[i]->Stop();
         }
+    }
+
+    static QString Runs() { return ProgramFolder() + QStringLiteral("runs/"); }
+    // The runner starts of the app recorded so far, each as the server address it was given.
+    static QStringList StartsOf(const QString& AApp) {
+        QStringList servers;
+        for (QDirIterator it(Runs(), {QStringLiteral("*.argv")}, QDir::Files); it.hasNext();) {
+            const QStringList argv = QString::fromUtf8(ReadFile(it.next())).split(u'\n');
+            if (argv.value(argv.indexOf(QStringLiteral("-app")) + 1) != AApp) continue;
+            for (const QString& argument : argv)
+                if (argument.startsWith(QLatin1String("127.0.0.1:"))) servers << argument;
+        }
+        return servers;
     }
 
     // The address of a node as the others name it.
@@ -151,6 +171,94 @@ TEST_F(ClusterE2ETest, ARecordLockTakenOnOneNodeHoldsOnEveryNodeAndGoesWithItsNo
     EXPECT_EQ(Lock(*main, QStringLiteral("R3")), QStringLiteral("True"));
     // The second worker's lock still holds.
     EXPECT_EQ(Lock(*main, QStringLiteral("R2")), QStringLiteral("False"));
+}
+
+TEST_F(ClusterE2ETest, ADueJobStartsOnceInTheWholeSystemOnTheMainNode) {
+    const auto main = Root(0, QStringLiteral("pc-main"));
+    // A row due an hour ago (the scheduler's app writes the table; here SQL does).
+    for (const QString& sql :
+         {QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('5C000000000000000000000000000078', "
+                         "'00000000000000000000000000000018', 0)"),
+          QStringLiteral("insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values "
+                         "('5C000000000000000000000000000078', 'nightly', 'T', "
+                         "date_sub(utc_timestamp(), interval 1 hour))")}) {
+        const TRef<TParameters> row = main->Call(QStringLiteral("/record/query/runsql"), {{"sql", sql}});
+        ASSERT_TRUE(Succeeded(*row)) << ErrorOf(*row).toStdString();
+    }
+    const QString app = QStringLiteral("System.Internals.SchedulerApp");
+    const qsizetype before = StartsOf(app).size();
+    // Every node is asked to check at once; only the main node runs the schedule.
+    for (int node = SNodes - 1; node >= 0; --node)
+        EXPECT_TRUE(Succeeded(*Root(node, QStringLiteral("pc-check"))->Call(QStringLiteral("/scheduler/check"))));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (StartsOf(app).size() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A start by another node would come within the same moments.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const QStringList starts = StartsOf(app).mid(before);
+    EXPECT_EQ(starts, QStringList{QStringLiteral("127.0.0.1:%1").arg(Nodes[0]->SocketPort)});
+}
+
+// Logged in at the node as the administrator, from its own computer, with a redirect followed
+// by hand: the answer's "loginRedirect" (empty when there was none).
+QString RedirectOf(uint16_t APort, const QString& AComputer, const QString& APassword) {
+    TDispatchClient client(APort, AComputer);
+    const TRef<TParameters> login = client.Login(QStringLiteral("root"), APassword);
+    return V2Str(login->Value(QStringLiteral("loginRedirect"), TVariant(QString())));
+}
+
+TEST_F(ClusterE2ETest, LoginsToTheMainNodeGoToTheWorkersInTurnAndHttpIsServedByEveryNode) {
+    const QString& password = Nodes[0]->RootPassword;
+    // In turn, each worker once before either gets a second.
+    EXPECT_EQ(RedirectOf(Nodes[0]->SocketPort, QStringLiteral("pc-1"), password), Address(1));
+    EXPECT_EQ(RedirectOf(Nodes[0]->SocketPort, QStringLiteral("pc-2"), password), Address(2));
+    EXPECT_EQ(RedirectOf(Nodes[0]->SocketPort, QStringLiteral("pc-3"), password), Address(1));
+    // A worker serves the login it was sent.
+    const QString sent = RedirectOf(Nodes[0]->SocketPort, QStringLiteral("pc-4"), password);
+    ASSERT_EQ(sent, Address(2));
+    TDispatchClient worker(Nodes[2]->SocketPort, QStringLiteral("pc-4"));
+    EXPECT_TRUE(LoginSucceeded(*worker.Login(QStringLiteral("root"), password)));
+    EXPECT_EQ(RedirectOf(Nodes[1]->SocketPort, QStringLiteral("pc-5"), password), QString());
+    // Over HTTP every node answers itself, the main node too.
+    for (int node = 0; node < SNodes; ++node) {
+        const THttpAnswer read = Http(node, RootCredentials())->Post("/settings/read");
+        EXPECT_EQ(read.Status, 200) << node << ": " << read.Body.toStdString();
+    }
+}
+
+TEST_F(ClusterE2ETest, AMessagePostedOnAnyNodeReachesTheSessionsItNamesOnEveryNodeOnce) {
+    std::vector<std::unique_ptr<TDispatchClient>> sessions;
+    for (int node = 0; node < SNodes; ++node)
+        sessions.push_back(Root(node, QStringLiteral("pc-%1").arg(node)));
+    // The texts pushed to the client: the AExpected awaited, then any more that come at once.
+    const auto pushes = [](TDispatchClient& AClient, int AExpected) {
+        QStringList texts;
+        for (QString text; !(text = AClient.ReadPush(texts.size() < AExpected ? 5000 : 300)).isEmpty();) {
+            const TRef<TServerMessage> message = MakeRef<TServerMessage>();
+            message->FromString(text);
+            texts << message->Message();
+        }
+        return texts;
+    };
+    for (int from = 0; from < SNodes; ++from) {
+        SCOPED_TRACE(from);
+        const QString text = QStringLiteral("to all from node %1").arg(from);
+        const TRef<TServerMessage> note = MakeRef<TServerMessage>(100002, text);
+        ASSERT_TRUE(Succeeded(*sessions[size_t(from)]->Call(QStringLiteral("/message"), {{"message", note->ToString()}})));
+        for (int to = 0; to < SNodes; ++to) {
+            // The main node delivers a worker's message, so that worker's poster hears it back.
+            const bool hears = to != from || from != 0;
+            EXPECT_EQ(pushes(*sessions[size_t(to)], hears ? 1 : 0), hears ? QStringList{text} : QStringList{})
+                << "to " << to;
+        }
+    }
+    // Named by its computer, one session on another worker alone.
+    const TRef<TServerMessage> note = MakeRef<TServerMessage>(100002, QStringLiteral("to pc-2"));
+    ASSERT_TRUE(Succeeded(*sessions[1]->Call(QStringLiteral("/message"),
+                                              {{"host", QStringLiteral("pc-2")}, {"message", note->ToString()}})));
+    EXPECT_EQ(pushes(*sessions[2], 1), QStringList{QStringLiteral("to pc-2")});
+    EXPECT_EQ(pushes(*sessions[0], 0), QStringList{});
+    EXPECT_EQ(pushes(*sessions[1], 0), QStringList{});
 }
 
 // The value of the setting as the client's node reads it; empty when there is none.

@@ -8,6 +8,7 @@
 #include "Common/Common.ServerMessage.h"
 
 #include <QDirIterator>
+#include <QSet>
 
 #include <QTemporaryDir>
 
@@ -109,6 +110,28 @@ protected:
         return std::make_unique<THttpClient>(Nodes[size_t(ANode)]->HttpPort, AUserPassword);
     }
     QByteArray RootCredentials() const { return "root:" + Nodes[0]->RootPassword.toUtf8(); }
+
+    // The class CONTACT (a name and a number) made through the node over HTTP, with its table.
+    void MakeClass(int ANode) {
+        const auto http = Http(ANode, RootCredentials());
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", SContact), std::pair("BASE", QStringLiteral("SYS$DATA")),
+              std::pair("LABEL", QStringLiteral("contact")), std::pair("JSNAME", QStringLiteral("contact")),
+              std::pair("DESCRIPTION", QString())})
+            attributes.Add(QLatin1String(name), TVariant(value));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+        const QString fields = Field(0, QStringLiteral("NAME"), "VarString", 100) + Field(1, QStringLiteral("AMOUNT"), "Int");
+        const THttpAnswer added = http->Post("/dataclass/add", Form({{"ID", SContactID},
+                                                                     {"fields", attributes.ToString()},
+                                                                     {"definition", ClassDefinition(SContact, fields)}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer attached = http->Post("/classstorage/attach", Form({{"CLS", SContact},
+                                                                              {"STORAGE", QStringLiteral("SYSTEM")},
+                                                                              {"CREATESCH", QStringLiteral("true")},
+                                                                              {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    }
 
     // A private MariaDB server on a free loopback port for the test.
     TMariaDB Database;
@@ -261,6 +284,124 @@ TEST_F(ClusterE2ETest, AMessagePostedOnAnyNodeReachesTheSessionsItNamesOnEveryNo
     EXPECT_EQ(pushes(*sessions[1], 0), QStringList{});
 }
 
+// A client of the system as a user's program is one: logged in at the main node, sent on to a
+// worker and logged in there; a worker that cannot be reached is passed over by asking the main
+// node again.
+std::unique_ptr<TDispatchClient> ThroughTheMain(uint16_t AMainPort, const QString& AComputer, const QString& APassword) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        try {
+            TDispatchClient main(AMainPort, AComputer);
+            const QString node = V2Str(main.Login(QStringLiteral("root"), APassword)->Value(QStringLiteral("loginRedirect"),
+                                                                                           TVariant(QString())));
+            if (node.isEmpty()) continue;
+            auto client = std::make_unique<TDispatchClient>(
+                ConnectBlocking(node.section(u':', 0, 0), uint16_t(node.section(u':', 1).toUInt())), AComputer);
+            if (LoginSucceeded(*client->Login(QStringLiteral("root"), APassword))) return client;
+        } catch (const std::exception&) {
+            // That worker is gone: the main node sends the next login elsewhere.
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnsweredWriteIsKept) {
+    ASSERT_TRUE(RaiseFileLimit(4096));
+    MakeClass(0);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int SClients = 64;
+    const QString password = Nodes[0]->RootPassword;
+    const uint16_t mainPort = Nodes[0]->SocketPort;
+    std::mutex lock;
+    QStringList answered;
+    std::atomic<bool> killed{false}, stop{false};
+    std::atomic<int> reconnected{0}, lost{0};
+    std::vector<int> writesAfterKill(SClients, 0);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < SClients; ++c)
+        clients.emplace_back([&, c] {
+            std::unique_ptr<TDispatchClient> client;
+            for (int i = 0; !stop; ++i) {
+                if (!client) {
+                    client = ThroughTheMain(mainPort, QStringLiteral("pc-load-%1").arg(c), password);
+                    if (!client) {
+                        ++lost;
+                        return;
+                    }
+                }
+                const QString id = QStringLiteral("L%1-%2").arg(c).arg(i);
+                try {
+                    const bool after = killed;
+                    const TRef<TParameters> add = client->Call(
+                        QStringLiteral("/record/add"),
+                        {{"CLS", SContact}, {"ID", id}, {"fields", Attributes({{"NAME", TVariant(id)}, {"AMOUNT", TVariant(i)}})}});
+                    if (!Succeeded(*add)) continue;
+                    const std::lock_guard guard(lock);
+                    answered << id;
+                    if (after) ++writesAfterKill[size_t(c)];
+                } catch (const std::exception&) {
+                    client.reset();
+                    ++reconnected;
+                }
+            }
+        });
+    const auto waitFor = [&](const std::function<bool()>& ADone, std::chrono::seconds ALimit) {
+        const auto deadline = std::chrono::steady_clock::now() + ALimit;
+        while (!ADone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    waitFor([&] { const std::lock_guard guard(lock); return answered.size() >= 2 * SClients; }, std::chrono::seconds(60));
+    Nodes[1]->Stop(SIGKILL);
+    killed = true;
+    // Every client writes again after the kill, those of the killed worker through the other one.
+    const auto allWroteAgain = [&] {
+        const std::lock_guard guard(lock);
+        return std::all_of(writesAfterKill.begin(), writesAfterKill.end(), [](int n) { return n >= 3; });
+    };
+    waitFor(allWroteAgain, std::chrono::seconds(60));
+    stop = true;
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_TRUE(allWroteAgain());
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_GE(reconnected.load(), SClients / 4) << "the killed worker had its share of the clients";
+
+    // Every answered write is in the database, read through the main node.
+    const auto root = Root(0, QStringLiteral("pc-check"));
+    const QStringList stored = ReadIDs(*root, SContact);
+    const QSet<QString> have(stored.begin(), stored.end());
+    QStringList missing;
+    for (const QString& id : answered)
+        if (!have.contains(id)) missing << id;
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " of " << answered.size() << " answered writes are missing, e.g. "
+                                   << missing.mid(0, 5).join(u' ').toStdString();
+}
+
+TEST_F(ClusterE2ETest, WithTheMainKilledTheWorkersServeTheirSessionsAndLogThatMessagesCannotReachIt) {
+    MakeClass(0);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto worker = Root(1, QStringLiteral("pc-worker"));
+    Nodes[0]->Stop(SIGKILL);
+    // Records are read and written as before.
+    const TRef<TParameters> add = worker->Call(
+        QStringLiteral("/record/add"),
+        {{"CLS", SContact}, {"ID", QStringLiteral("W1")}, {"fields", Attributes({{"NAME", TVariant(QStringLiteral("W1"))}})}});
+    EXPECT_TRUE(Succeeded(*add)) << ErrorOf(*add).toStdString();
+    EXPECT_EQ(ReadIDs(*worker, SContact), QStringList{QStringLiteral("W1")});
+    // A message is taken; that it cannot go on is the log's to say.
+    const TRef<TServerMessage> note = MakeRef<TServerMessage>(100002, QStringLiteral("anyone there?"));
+    EXPECT_TRUE(Succeeded(*worker->Call(QStringLiteral("/message"), {{"message", note->ToString()}})));
+    // A lock cannot be had while the node that keeps them is gone, and the answer says why.
+    const TRef<TParameters> lock = worker->Call(QStringLiteral("/record/lock"), {{"locks", LockOf(QStringLiteral("W1"))}});
+    EXPECT_FALSE(Succeeded(*lock));
+    EXPECT_TRUE(ErrorOf(*lock).contains(QStringLiteral("which cannot be reached"))) << ErrorOf(*lock).toStdString();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!AllLogs(*Nodes[1]).contains("Error propagating server message to the main server.") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(AllLogs(*Nodes[1]).contains("Error propagating server message to the main server."));
+    EXPECT_TRUE(AllLogs(*Nodes[1]).contains("Record locks cannot reach the main server."));
+}
+
 // The value of the setting as the client's node reads it; empty when there is none.
 QString Setting(TDispatchClient& AClient, const QString& AName) {
     const TRef<TParameters> read = AClient.Call(QStringLiteral("/settings/read"));
@@ -292,23 +433,9 @@ TEST_F(ClusterE2ETest, AClassASettingAndARightChangedThroughOneNodeHoldAtTheNext
         EXPECT_EQ(Setting(*root, QStringLiteral("cluster-colour")), QString());
 
     // A class made through the first worker takes records through the second and the main node.
+    MakeClass(1);
+    ASSERT_FALSE(HasFatalFailure());
     const auto http = Http(1, RootCredentials());
-    TParameters attributes;
-    for (const auto& [name, value] : {std::pair("NAME", SContact), std::pair("BASE", QStringLiteral("SYS$DATA")),
-                                      std::pair("LABEL", QStringLiteral("contact")),
-                                      std::pair("JSNAME", QStringLiteral("contact")),
-                                      std::pair("DESCRIPTION", QString())})
-        attributes.Add(QLatin1String(name), TVariant(value));
-    attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
-    const THttpAnswer added = http->Post("/dataclass/add", Form({{"ID", SContactID},
-                                                                 {"fields", attributes.ToString()},
-                                                                 {"definition", ClassDefinition(SContact, Field(0, QStringLiteral("NAME"), "VarString", 100) + Field(1, QStringLiteral("AMOUNT"), "Int"))}}));
-    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    const THttpAnswer attached = http->Post("/classstorage/attach", Form({{"CLS", SContact},
-                                                                          {"STORAGE", QStringLiteral("SYSTEM")},
-                                                                          {"CREATESCH", QStringLiteral("true")},
-                                                                          {"ACTV", QStringLiteral("true")}}));
-    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
     for (int node = 0; node < SNodes; ++node) {
         const QString id = QStringLiteral("C%1").arg(node);
         const TRef<TParameters> record =

@@ -6,6 +6,7 @@
 
 #include "Common/Common.RecordLockInfo.h"
 #include "Common/Common.ServerMessage.h"
+#include "Client/session/Session.Socket.h"
 
 #include <QDirIterator>
 #include <QSet>
@@ -39,6 +40,7 @@ protected:
         for (int i = 0; i < SNodes; ++i)
             Configure(i);
         if (HasFatalFailure()) return;
+        if (WorkersServeTls) ServeTlsOnTheWorkers();
         Nodes[0]->InitDatabase();
         if (HasFatalFailure()) return;
         for (auto& node : Nodes) {
@@ -111,6 +113,29 @@ protected:
     }
     QByteArray RootCredentials() const { return "root:" + Nodes[0]->RootPassword.toUtf8(); }
 
+    // The workers' socket ports in TLS, with one certificate for both addresses, which the main
+    // node trusts (it logs in there to pass messages on) and a client may trust too.
+    void ServeTlsOnTheWorkers() {
+        Certificate = Nodes[0]->Home.path() + QStringLiteral("/workers.pem");
+        const QString key = Nodes[0]->Home.path() + QStringLiteral("/workers.key");
+        const TToolResult made = RunTool(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), Certificate,
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=workers"),
+             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.12,IP:127.0.0.13")});
+        ASSERT_TRUE(made.Succeeded()) << made.Errors.toStdString();
+        for (int node = 1; node < SNodes; ++node) {
+            QStringList lines = QString::fromUtf8(ReadFile(Nodes[size_t(node)]->ConfigFile())).split(u'\n');
+            for (QString& line : lines) {
+                if (line.startsWith(QLatin1String("Cert="))) line = QStringLiteral("Cert=") + Certificate;
+                if (line.startsWith(QLatin1String("CertKey="))) line = QStringLiteral("CertKey=") + key;
+            }
+            WriteFile(Nodes[size_t(node)]->ConfigFile(), lines.join(u'\n').toUtf8());
+        }
+        Nodes[0]->ExtraEnvironment.emplace_back(QStringLiteral("SSL_CERT_FILE"), Certificate);
+    }
+
     // The class CONTACT (a name and a number) made through the node over HTTP, with its table.
     void MakeClass(int ANode) {
         const auto http = Http(ANode, RootCredentials());
@@ -133,6 +158,8 @@ protected:
         ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
     }
 
+    bool WorkersServeTls = false;
+    QString Certificate;
     // A private MariaDB server on a free loopback port for the test.
     TMariaDB Database;
     QTemporaryDir Archive;
@@ -400,6 +427,32 @@ TEST_F(ClusterE2ETest, WithTheMainKilledTheWorkersServeTheirSessionsAndLogThatMe
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(AllLogs(*Nodes[1]).contains("Error propagating server message to the main server."));
     EXPECT_TRUE(AllLogs(*Nodes[1]).contains("Record locks cannot reach the main server."));
+}
+
+// The workers serve their socket ports in TLS, as a redirected client needs.
+class ClusterTlsE2ETest : public ClusterE2ETest {
+protected:
+    ClusterTlsE2ETest() { WorkersServeTls = true; }
+};
+
+TEST_F(ClusterTlsE2ETest, TheClientLibraryFollowsTheMainNodesRedirectToAWorker) {
+    const TRef<TClientSession> session = MakeRef<TClientSession>();
+    session->SetTrustedCertificateFile(Certificate);
+    const TDataArray tables =
+        session->GranteeLogin(Address(0).replace(QStringLiteral("127.0.0.11"), QStringLiteral("127.0.0.1")),
+                              QStringLiteral("root"), CryptPassword(Nodes[0]->RootPassword), QStringLiteral("pc-lib"),
+                              QStringLiteral("uid-lib"), QStringLiteral("quor.vane.command"));
+    ASSERT_FALSE(tables.empty());
+    EXPECT_GT(tables.front()->GetRecordsCount(), 0);
+    // It went to the first worker: the next login goes to the second.
+    EXPECT_EQ(RedirectOf(Nodes[0]->SocketPort, QStringLiteral("pc-next"), Nodes[0]->RootPassword), Address(2));
+    // And works there: its lock holds for a session of the main node.
+    TRef<IRecordLockInfos> locks = MakeRef<TRecordLockInfos>();
+    locks->FromString(LockOf(QStringLiteral("T1")));
+    EXPECT_TRUE(session->RecordsLock(locks));
+    QString holder;
+    EXPECT_EQ(Lock(*Root(0, QStringLiteral("pc-main")), QStringLiteral("T1"), &holder), QStringLiteral("False"));
+    EXPECT_EQ(holder, QStringLiteral("root@pc-lib"));
 }
 
 // The value of the setting as the client's node reads it; empty when there is none.

@@ -190,6 +190,7 @@ void TMyConnection::Raise() const {
 
 void TMyConnection::Open(const TMyConnectionParams& params) {
     Close();
+    fSessionStatements.clear();
     InitLibrary();
     fParams = params;
     MYSQL* handle = mysql_init(nullptr);
@@ -210,7 +211,15 @@ void TMyConnection::Open(const TMyConnectionParams& params) {
 }
 
 void TMyConnection::Reconnect() {
+    std::vector<std::string> kept = std::move(fSessionStatements);
     Open(TMyConnectionParams(fParams));
+    for (const std::string& sql : kept)
+        KeepInSession(sql);
+}
+
+void TMyConnection::KeepInSession(const std::string& sql) {
+    ExecuteDirect(sql);
+    fSessionStatements.push_back(sql);
 }
 
 void TMyConnection::Close() noexcept {

@@ -33,8 +33,12 @@ public:
     TMyConnection& operator=(const TMyConnection&) = delete;
 
     void Open(const TMyConnectionParams& params);
-    // Connects again with the parameters of the last Open, after the link was lost.
+    // Connects again with the parameters of the last Open, after the link was lost, and runs the
+    // session's kept statements again.
     void Reconnect();
+    // Runs a statement that sets up the session now and again after every reconnect (until the
+    // next Open).
+    void KeepInSession(const std::string& sql);
     void Close() noexcept;
     bool Connected() const noexcept { return fHandle != nullptr; }
     // Major * 10000 + minor * 100 + release.
@@ -52,6 +56,7 @@ public:
 private:
     st_mysql* fHandle = nullptr;
     TMyConnectionParams fParams;
+    std::vector<std::string> fSessionStatements;
 };
 
 // A prepared statement: parameters by marker position, every row fetched into memory at Open.

@@ -37,6 +37,17 @@ std::string Utf8(PDriverWideStr text) {
     return FromWide(text).toUtf8().toStdString();
 }
 
+// A server built without Galera does not know the variable: it is no cluster node either.
+bool IsGaleraNode(TMyConnection& connection) {
+    try {
+        TMyQuery wsrep(connection, QStringLiteral("SELECT CAST(@@wsrep_on AS SIGNED)"));
+        wsrep.Open();
+        return wsrep.RecordCount() > 0 && wsrep.CellInt(0, 0) != 0;
+    } catch (const EDAError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::string DriverMySQL::XAIdentifier(int64_t id) {
@@ -144,6 +155,10 @@ DriverMySQL::TMySQLDataDriver::TMySQLDataDriver(TDriverCreateParameters* paramet
             CreateDatabase(params);
         }
         ServerVersion = Database->ServerVersion();
+        Galera = IsGaleraNode(*Database);
+        // A node answers reads from what it has applied so far, which may lag behind a commit
+        // made through another node a moment ago; bit 1 makes reads wait for that commit.
+        if (Galera) Database->KeepInSession("SET SESSION wsrep_sync_wait = 1");
     });
     // A creation that failed half-way may leave a connection to the server alone, without the
     // database: such a driver is not valid.
@@ -183,21 +198,39 @@ void DriverMySQL::TTransaction::Reset() noexcept {
     BEGINCalled = ENDCalled = PREPARECalled = false;
 }
 
+void DriverMySQL::TTransaction::Begin() {
+    if (Driver->Galera)
+        Driver->Database->ExecuteDirect("START TRANSACTION");
+    else
+        XA("START");
+}
+
 void DriverMySQL::TTransaction::StartTransaction() {
     Reset();
     ID = ++XACounter;
+    StartFailed = true;
     try {
-        XA("START");
+        Begin();
     } catch (const EDAError& e) {
         // A connection whose link broke since its last use is opened again.
         if (!e.ConnectionLost()) throw;
         Driver->Database->Reconnect();
-        XA("START");
+        Begin();
     }
+    StartFailed = false;
     BEGINCalled = true;
 }
 
+void DriverMySQL::TTransaction::CheckStarted() const {
+    if (StartFailed)
+        throw EDAError(QStringLiteral("The transaction did not start, so no statement runs in it"));
+}
+
 void DriverMySQL::TTransaction::TryCommit() {
+    // Committing in two phases is how a transaction spans databases: a cluster has no such phase.
+    if (Driver->Galera)
+        throw EDAError(QStringLiteral("A transaction on a database of a Galera cluster cannot span another "
+                                      "database: the cluster has no two-phase (XA) commit"));
     if (!ENDCalled) {
         XA("END");
         ENDCalled = true;
@@ -209,12 +242,22 @@ void DriverMySQL::TTransaction::TryCommit() {
 }
 
 void DriverMySQL::TTransaction::Commit() {
+    if (Driver->Galera) {
+        Driver->Database->ExecuteDirect("COMMIT");
+        Reset();
+        return;
+    }
     TryCommit();
     XA("COMMIT");
     Reset();
 }
 
 void DriverMySQL::TTransaction::Rollback() {
+    if (Driver->Galera) {
+        Driver->Database->ExecuteDirect("ROLLBACK");
+        Reset();
+        return;
+    }
     if (!ENDCalled) {
         XA("END");
         ENDCalled = true;
@@ -236,11 +279,12 @@ void DriverMySQL::TMyProcedureCall::Execute() {
 
 namespace {
 
-// Runs a statement or procedure on the driver's connection, inside its open XA transaction if any.
+// Runs a statement or procedure on the driver's connection, inside its open transaction if any.
 template <typename TResult, typename TCommand>
 TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
                             int32_t count, TDriverResult* info, bool procedure) {
     return DriverFrame::RunStatement<TTransaction>(transaction, info, [&](TTransaction& t) {
+        t.CheckStarted();
         auto result = std::make_unique<TResult>(
             t.Driver, std::make_unique<TCommand>(*t.Driver->Database, FromWide(text)));
         return DriverFrame::Run(std::move(result), parameters, count, info, procedure);
@@ -274,6 +318,9 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
     t->Error.clear();
     // The server commits a schema statement by itself; no transaction is opened for it.
     Guarded(t->Error, [&] {
+        // An empty statement is a step the dialect does not have (a sequence's increment): nothing
+        // to run, where the server would refuse it as an empty query.
+        if (FromWide(sql).trimmed().isEmpty()) return;
         TMyQuery query(*t->Driver->Database, FromWide(sql));
         if (parameters && parameters_count > 0) {
             DriverFrame::InitParamTypes(query, parameters, parameters_count);

@@ -1,6 +1,6 @@
 // The MySQL driver library: the driver object with its connection (creating the database when it is
-// missing) and dialect record, the driver transaction as an XA transaction of the connection, and
-// the exports of the driver interface.
+// missing) and dialect record, the driver transaction as an XA transaction of the connection (a
+// plain one on a Galera cluster, which has no XA), and the exports of the driver interface.
 #pragma once
 
 #include "Storages/Data/Data.Access.MySQL.h"
@@ -25,6 +25,11 @@ public:
     TDriverCreateParameters* CreateParameters;
     TDriverSyntax Syntax{};
 
+    // The server is a node of a Galera cluster (@@wsrep_on): transactions are plain ones, never
+    // span another database, and every read waits until the node has applied what the cluster
+    // committed before it.
+    bool Galera = false;
+
     bool Valid() const noexcept { return Database->Connected(); }
     // The database of the create parameters; also the schema whose tables are read.
     QString DatabaseName() const;
@@ -34,7 +39,8 @@ private:
 };
 
 // Every statement of a driver object runs on its one connection, so the transaction is the XA
-// transaction of that connection; the marks tell which XA statements were issued.
+// transaction of that connection; the marks tell which XA statements were issued. A transaction
+// whose start failed runs no statement until it starts: the connection would run it on its own.
 class TTransaction {
 public:
     explicit TTransaction(TMySQLDataDriver* driver) : Driver(driver) {}
@@ -48,14 +54,18 @@ public:
     bool BEGINCalled = false;
     bool ENDCalled = false;
     bool PREPARECalled = false;
+    bool StartFailed = false;
 
     void StartTransaction();
+    // Raises when the last start failed.
+    void CheckStarted() const;
     void TryCommit();
     void Commit();
     void Rollback();
 
 private:
     void XA(const char* verb);
+    void Begin();
     void Reset() noexcept;
 };
 

@@ -3,6 +3,8 @@
 // range are in Server.SocketConnection.Queries.cpp.
 #include "server/frontend/Server.SocketConnection.h"
 
+#include "server/frontend/Server.DeadlockRetry.h"
+
 #include "Common/Common.Attributes.h"
 #include "Common/Common.Condition.h"
 #include "Common/Common.Exception.h"
@@ -75,7 +77,8 @@ TRef<TParameters> FieldValues(IDataClass* AClass, const TParameters& AParams) {
 // reason without the statement.
 [[noreturn]] void RaiseChangeError(IDataClass* AClass, const QString& ARecordID, const EServerError& AError) {
     const QString text = RecordValues::ChangeErrorText(AClass, ARecordID, AError);
-    if (text == RequestErrorText(AError)) throw;
+    // A lost deadlock goes on as it is: the request is run again on it.
+    if (text == RequestErrorText(AError) || DeadlockRetry::IsDeadlock(AError)) throw;
     Log()->LogError(QStringLiteral("Record change refused by the database"), RequestErrorText(AError));
     throw EServerError(SConnectionClass, SRecordRequests, 0, esError, text);
 }

@@ -7,6 +7,7 @@
 #include "Common/Common.NamedProperties.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.Utils.h"
+#include "server/frontend/Server.DeadlockRetry.h"
 #include "server/frontend/Server.LoginThrottle.h"
 #include "server/frontend/Server.RequestMappings.h"
 #include "server/session/Server.Session.h"
@@ -308,7 +309,7 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
         if (session) session->SetLastRequestAt(GetLastRequestAt());
         // What another node of the system changed is in effect from this request on.
         fServer.load()->CatchUpWithNodes();
-        Dispatch(ARequest, AResponse);
+        DispatchRedoingDeadlocks(ARequest, AResponse);
         if (!http) results.Add(QStringLiteral("success"), TVariant(true));
     } catch (const std::exception& e) {
         const auto* serverError = dynamic_cast<const EServerError*>(&e);
@@ -366,6 +367,31 @@ static_assert(AscendingAndApart(TYRSocketServerConnection::RequestFamilies),
               "Dispatch finds a family by its range: the ranges must ascend without overlapping");
 
 } // namespace
+
+void TYRSocketServerConnection::DispatchRedoingDeadlocks(IRequest* ARequest, IResponse* AResponse) {
+    const TRef<IServerSession> session = Session();
+    const int32_t id = ARequest->GetRequestID();
+    // A request in a client's own transaction is not redone alone: the deadlock took the rest of
+    // that transaction with it. Nor one of the transaction requests themselves, nor one whose
+    // attached data it has read already.
+    constexpr int32_t FirstTransactionRequest = 1750, LastTransactionRequest = 2049;
+    const bool redoable = !(session && session->Transactions()->GetByID(ARequest->GetTransactionID())) &&
+                          !(id >= FirstTransactionRequest && id <= LastTransactionRequest) &&
+                          ARequest->GetData()->Count() == 0;
+    auto* http = GetIsHTTP() ? dynamic_cast<THTTPResponse*>(AResponse) : nullptr;
+    TParameters& results = *AResponse->GetResults();
+    TParameters before;
+    before.Append(&results);
+    DeadlockRetry::Run(
+        [&] { Dispatch(ARequest, AResponse); },
+        // An HTTP answer whose first chunks went out is answered already.
+        [&] { return redoable && !(http && http->ChunksBegun()); },
+        [&] {
+            results.Clear();
+            results.Append(&before);
+            AResponse->GetData()->Clear();
+        });
+}
 
 void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();

@@ -152,6 +152,8 @@ private:
                                     QString& APassword);
     void Logout();
     void Dispatch(IRequest* ARequest, IResponse* AResponse);
+    // Dispatch, run again when the request lost a deadlock before any of it was answered.
+    void DispatchRedoingDeadlocks(IRequest* ARequest, IResponse* AResponse);
     // The request inside the restart gate: everything it holds, its session reference too, is let
     // go before the gate opens for a restart.
     void ProcessGatedRequest(IRequest* ARequest, IResponse* AResponse);

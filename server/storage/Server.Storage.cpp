@@ -577,6 +577,7 @@ void TStorages::Init(const TCreates& ACreates) {
 void TStorages::InitStorages(IData* ADataSet, const TCreates& ACreates) {
     std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
     const int32_t count = ADataSet->GetRecordsCount();
+    IyrServerConfiguration* config = fServer->GetConfiguration();
     QStringList names, dataNames, fileNames;
     for (int32_t r = 0; r < count; ++r) {
         const QString name = RowText(ADataSet, r, QStringLiteral("NAME"));
@@ -586,11 +587,16 @@ void TStorages::InitStorages(IData* ADataSet, const TCreates& ACreates) {
         dataNames.append(dataName);
         if (!fileName.isEmpty()) fileNames.append(fileName);
 
-        const QString host = RowText(ADataSet, r, QStringLiteral("DSHOST"));
+        QString host = RowText(ADataSet, r, QStringLiteral("DSHOST"));
         const QString user = RowText(ADataSet, r, QStringLiteral("DSUSER"));
         const QString password = RowPassword(ADataSet, r, QStringLiteral("DSPWD"));
         const QString charset = RowText(ADataSet, r, QStringLiteral("DSCHARSET"));
         const QString driver = RowText(ADataSet, r, QStringLiteral("DSDRIVER"));
+        // The system database is reached the way this server's configuration says: servers on
+        // several machines over one replicated database share the row, each names its own node.
+        if (config && SameTextAZ(dataName, config->DataStorageName()) &&
+            SameTextAZ(driver, config->DataStorageDriver()))
+            host = config->DataStorageHost();
         TRef<IServerDataStorage> data = fDataStorages->GetByName(dataName);
         const bool dataChanged = !data || !data->Loaded() || !SameTextAZ(data->GetName(), dataName) ||
                                  !SameTextAZ(data->GetHostName(), host) || !SameTextAZ(data->GetUserName(), user) ||

@@ -445,6 +445,10 @@ TEST_F(MySQLServerTest, ASequenceIsATableWithAnAutoIncrementKey) {
     EXPECT_EQ(next(u"S1`; DROP TABLE S1; --"), QStringLiteral("10:1"));
     EXPECT_EQ(next(u"S1"), QStringLiteral("20:3"));
     EXPECT_EQ(RootRows("SELECT COUNT(*) FROM qv_seq.S1"), QStringList{QStringLiteral("3")});
+    // The dialect has no statement for a sequence's step: its empty text runs as nothing.
+    EXPECT_EQ(Text(s->Sequence.AlterIncrement), QString());
+    EXPECT_EQ(t.DDL(Text(s->Sequence.AlterIncrement)), "");
+    EXPECT_NE(t.DDL(QStringLiteral("ALTER TABLE NOSUCH AUTO_INCREMENT = 5")), "");
 }
 
 TEST_F(MySQLServerTest, TheSchemaOfATableFromTheInformationViews) {
@@ -554,6 +558,29 @@ TEST_F(MySQLServerTest, AFailingStatementReportsItsTextAndLosesNothing) {
     EXPECT_EQ(second.Start(), 0);
     EXPECT_TRUE(second.Error().contains(QLatin1String("XAER"))) << second.Error().toStdString();
     EXPECT_TRUE(busy.Rollback()) << busy.Error().toStdString();
+}
+
+TEST_F(MySQLServerTest, ATransactionWhoseStartFailedRunsNoStatement) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_unstarted"));
+    TDriverTransaction t(*driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    // Locked tables make the server refuse XA START, and leave the connection in autocommit.
+    ASSERT_EQ(t.DDL(QStringLiteral("LOCK TABLES T WRITE")), "");
+    EXPECT_EQ(t.Start(), 0);
+    EXPECT_TRUE(t.Error().contains(QLatin1String("XAER_OUTSIDE"))) << t.Error().toStdString();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+    EXPECT_TRUE(t.Error().contains(QLatin1String("did not start"))) << t.Error().toStdString();
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT A FROM T")).Rows.size(), 0u);
+    EXPECT_FALSE(t.Error().isEmpty());
+    ASSERT_EQ(t.DDL(QStringLiteral("UNLOCK TABLES")), "");
+    EXPECT_EQ(RootRows("SELECT COUNT(*) FROM qv_unstarted.T"), QStringList{QStringLiteral("0")});
+    // A start that succeeds makes the transaction usable again.
+    ASSERT_NE(t.Start(), 0) << t.Error().toStdString();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (2)"));
+    EXPECT_TRUE(t.Commit()) << t.Error().toStdString();
+    EXPECT_EQ(RootRows("SELECT A FROM qv_unstarted.T"), QStringList{QStringLiteral("2")});
+    const auto* mysql = static_cast<DriverMySQL::TMySQLDataDriver*>(driver->Handle());
+    EXPECT_FALSE(mysql->Galera);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Common/Common.RecordLockInfo.h"
 #include "Common/Common.ServerMessage.h"
 #include "Client/session/Session.Socket.h"
+#include "Storages/Data/tests/GaleraCluster.h"
 
 #include <QDirIterator>
 #include <QSet>
@@ -22,7 +23,9 @@ const QString SDatabase = QStringLiteral("QVCLUSTER");
 const QString SContact = QStringLiteral("CONTACT");
 
 // The three nodes on 127.0.0.11 (the main), .12 and .13, configured as a user does with
-// -configure, the database set up once through the main node.
+// -configure, the database set up once through the main node. The system database is a three-node
+// Galera cluster, server N on database node N; where the cluster cannot run here (no galera-4, not
+// root) one MariaDB server of the test's own stands in.
 class ClusterE2ETest : public ::testing::Test {
 protected:
     static constexpr int SNodes = 3;
@@ -34,7 +37,13 @@ protected:
         if (!QFileInfo::exists(runner)) QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), runner);
         QDir().mkpath(Runs());
         RegisterRequestMappings();
-        ASSERT_TRUE(Database.Ready());
+        if (TGaleraCluster::Missing().isEmpty()) {
+            Galera = std::make_unique<TGaleraCluster>(QStringLiteral(QUORVANE_GALERA_SERVER_SCRIPT));
+            ASSERT_TRUE(Galera->Start()) << Galera->Output.toStdString();
+        } else {
+            Single = std::make_unique<TMariaDB>();
+            ASSERT_TRUE(Single->Ready());
+        }
         for (int i = 0; i < SNodes; ++i)
             Nodes.push_back(std::make_unique<TServerProcess>(TSetUp::None));
         for (int i = 0; i < SNodes; ++i)
@@ -80,7 +89,7 @@ protected:
         TServerProcess& node = *Nodes[size_t(ANode)];
         QStringList arguments{QStringLiteral("-configure"), QStringLiteral("-name"), QStringLiteral("CLUSTER"),
                               QStringLiteral("-dbkind"), QStringLiteral("mysql"), QStringLiteral("-dbhost"),
-                              Database.Host(), QStringLiteral("-dbname"), SDatabase, QStringLiteral("-dbuser"),
+                              Galera ? Galera->Host(ANode + 1) : Single->Host(), QStringLiteral("-dbname"), SDatabase, QStringLiteral("-dbuser"),
                               QStringLiteral("qvtest"), QStringLiteral("-passwordstdin"), QStringLiteral("-archive"),
                               Archive.path(), QStringLiteral("-port"), QString::number(node.SocketPort),
                               QStringLiteral("-httpport"), QString::number(node.HttpPort),
@@ -90,7 +99,7 @@ protected:
         else
             arguments << QStringLiteral("-mainserver") << Address(0);
         const TToolResult configured =
-            node.Run(arguments, (Database.Password() + u'\n' + node.RootPassword + u'\n').toUtf8());
+            node.Run(arguments, ((Galera ? Galera->Password : Single->Password()) + u'\n' + node.RootPassword + u'\n').toUtf8());
         ASSERT_TRUE(configured.Succeeded()) << configured.Output.toStdString();
     }
 
@@ -160,8 +169,9 @@ protected:
 
     bool WorkersServeTls = false;
     QString Certificate;
-    // A private MariaDB server on a free loopback port for the test.
-    TMariaDB Database;
+    // The test's own database servers: the cluster, or the single server instead.
+    std::unique_ptr<TGaleraCluster> Galera;
+    std::unique_ptr<TMariaDB> Single;
     QTemporaryDir Archive;
     std::vector<std::unique_ptr<TServerProcess>> Nodes;
 };

@@ -81,6 +81,15 @@ protected:
         return servers;
     }
 
+    // The runners started for the node so far.
+    qsizetype RunnersOf(int ANode) const {
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(Nodes[size_t(ANode)]->SocketPort);
+        qsizetype count = 0;
+        for (QDirIterator it(Runs(), {QStringLiteral("*.argv")}, QDir::Files); it.hasNext();)
+            if (QString::fromUtf8(ReadFile(it.next())).split(u'\n').contains(server)) ++count;
+        return count;
+    }
+
     // The address of a node as the others name it.
     QString Address(int ANode) const {
         return QStringLiteral("127.0.0.%1:%2").arg(11 + ANode).arg(Nodes[size_t(ANode)]->SocketPort);
@@ -476,7 +485,7 @@ QString Setting(TDispatchClient& AClient, const QString& AName) {
     return {};
 }
 
-TEST_F(ClusterE2ETest, AClassASettingAndARightChangedThroughOneNodeHoldAtTheNextRequestOnEveryOther) {
+TEST_F(ClusterE2ETest, AClassAnAppASettingAndARightChangedThroughOneNodeHoldAtTheNextRequestOnEveryOther) {
     std::vector<std::unique_ptr<TDispatchClient>> roots;
     for (int node = 0; node < SNodes; ++node)
         roots.push_back(Root(node, QStringLiteral("pc-%1").arg(node)));
@@ -510,6 +519,34 @@ TEST_F(ClusterE2ETest, AClassASettingAndARightChangedThroughOneNodeHoldAtTheNext
     }
     for (const auto& root : roots)
         EXPECT_EQ(ReadIDs(*root, SContact), (QStringList{QStringLiteral("C0"), QStringLiteral("C1"), QStringLiteral("C2")}));
+
+    // An app changed through the first worker: the second starts its runner afresh for the next
+    // run, so that the run loads the app as it is now.
+    const QString entryApp = QStringLiteral("00000000000000000000000000100000");
+    const auto run = [&] {
+        const TRef<TParameters> ran = roots[2]->Call(
+            QStringLiteral("/app"), {{"ID", entryApp}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
+        EXPECT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
+    };
+    run();
+    const qsizetype runners = RunnersOf(2);
+    run();
+    EXPECT_EQ(RunnersOf(2), runners);
+    const TRef<TParameters> changed =
+        roots[1]->Call(QStringLiteral("/document/edit"), {{"CLS", QStringLiteral("SYS$APP")},
+                                                          {"ID", entryApp},
+                                                          {"fields", Attributes({{"LABEL", TVariant(QStringLiteral("Changed"))}})}});
+    ASSERT_TRUE(Succeeded(*changed)) << ErrorOf(*changed).toStdString();
+    // Every node's clients hear of it, once, with the app's id.
+    for (int node = 0; node < SNodes; ++node) {
+        const TRef<TServerMessage> told = MakeRef<TServerMessage>();
+        told->FromString(roots[size_t(node)]->ReadPush());
+        EXPECT_EQ(told->Type(), ServerMessageAppsChanged) << node;
+        EXPECT_EQ(told->Message(), entryApp) << node;
+        EXPECT_TRUE(roots[size_t(node)]->ReadPush(300).isEmpty()) << node;
+    }
+    run();
+    EXPECT_EQ(RunnersOf(2), runners + 1);
 
     // A user of no group: refused on the second worker until a grant through the first, and again
     // after its revoke through the main node.

@@ -14,6 +14,7 @@
 #include "Common/Common.Sorting.h"
 #include "Common/Common.Utils.h"
 #include "server/frontend/Server.RecordValues.h"
+#include "server/services/Server.LockService.h"
 #include "server/session/Server.Session.h"
 #include "server/frontend/Server.SocketConnection.Requests.h"
 #include "server/frontend/Server.SocketConnection.Support.h"
@@ -215,6 +216,11 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         break;
     }
     case RequestID::RecordLock: {
+        // A worker node's request for one of its sessions: the locks of every node are kept here.
+        if (params.Exists(QLatin1String(NodeLocks::SOperation))) {
+            NodeLocks::Answer(server, session.get(), params, results);
+            break;
+        }
         TRef<IRecordLockInfos> locks = LockList(params);
         results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
         writeLocks(locks);

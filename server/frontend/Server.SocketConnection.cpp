@@ -14,6 +14,7 @@
 #include "server/frontend/Server.SocketConnection.Requests.h"
 #include "server/frontend/Server.SocketConnection.Support.h"
 #include "server/services/Server.GranteeService.h"
+#include "server/services/Server.NodeConnection.h"
 #include "server/services/Server.VerifiedLogins.h"
 
 #include <QFile>
@@ -306,6 +307,8 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
                                               "is invalid!"),
                                GetComputer());
         if (session) session->SetLastRequestAt(GetLastRequestAt());
+        // What another node of the system changed is in effect from this request on.
+        fServer.load()->CatchUpWithNodes();
         DispatchRedoingDeadlocks(ARequest, AResponse);
         if (!http) results.Add(QStringLiteral("success"), TVariant(true));
     } catch (const std::exception& e) {
@@ -429,7 +432,9 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
         throw EServerError(SConnectionClass, QStringLiteral("ServerSession.GranteeLogin"), 0, esCritical,
                            QStringLiteral("The Quorvane server has failed to initialize.\nPlease, check the "
                                           "server logs for more details."));
-    if (Flag(params, QStringLiteral("loginRedirect"), true)) {
+    // Only a socket client follows a redirect; an HTTP client (a browser, a script behind a load
+    // balancer) is served by the node it reached.
+    if (!GetIsHTTP() && Flag(params, QStringLiteral("loginRedirect"), true)) {
         const QString node = server->LoadBalancingRedirect();
         if (!node.isEmpty()) {
             results.Add(QStringLiteral("loginSuccess"), TVariant(false));
@@ -505,8 +510,9 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
                 fPassword = password;
             }
             SetLoginPending(false);
-            // A named login is worth keeping for the cookie's next connection.
-            if (named) SetEndsWithConnection(false);
+            // A named login is worth keeping for the cookie's next connection; another node's is
+            // not: what it holds here (its sessions' record locks) goes when its connection does.
+            if (named) SetEndsWithConnection(appType == QString::fromUtf16(SNodeApplicationType));
             SetValid();
         }
     }

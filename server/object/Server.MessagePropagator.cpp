@@ -1,6 +1,5 @@
 #include "server/object/Server.MessagePropagator.h"
 
-#include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.Parameters.h"
@@ -21,18 +20,6 @@ const QString SPropagatorClass = QStringLiteral("TServerMessagePropagator");
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The server's own work, an administrator, or a session of the account the nodes log in with.
-bool MayEndSessionsOrForward(IyrServer* AServer, IServerSession* ACaller) {
-    if (!ACaller) return true;
-    if (const TRef<IServerSession> root = AServer->GetSession(); root && root.get() == ACaller) return true;
-    const TRef<ISessionGrantee> grantee = ACaller->Grantee();
-    if (!grantee) return false;
-    if (grantee->IsAdministrator()) return true;
-    IyrServerConfiguration* configuration = AServer->GetConfiguration();
-    const QString nodeUser = configuration ? configuration->LicenseServerUser() : QString();
-    return !nodeUser.isEmpty() && SameName(grantee->GetName(), nodeUser);
 }
 
 bool IsTarget(IServerSession* ASession, int64_t ACallerID, bool AHasCaller, int64_t ASessionID,
@@ -74,36 +61,7 @@ TServerMessagePropagator::~TServerMessagePropagator() {
 }
 
 void TServerMessagePropagator::Connect() {
-    fSocketConnection = std::make_unique<TSocketClientConnection>();
-    const qsizetype colon = fHost.indexOf(u':');
-    int32_t port = DefaultNodePort;
-    if (colon >= 0) {
-        const QString text = fHost.mid(colon + 1);
-        bool ok = false;
-        port = text.toInt(&ok);
-        if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", text));
-    }
-    fSocketConnection->SetHost(colon >= 0 ? fHost.left(colon) : fHost);
-    fSocketConnection->SetPort(port);
-    fSocketConnection->SetApplicationType(QString::fromUtf16(SNodeApplicationType));
-    // Nodes of one installation talk over their own network; a node without a certificate serves
-    // its socket port in the clear.
-    fSocketConnection->SetAllowUnencrypted(true);
-    fSocketConnection->Connect();
-
-    IyrServerConfiguration* configuration = fServer->GetConfiguration();
-    const TRef<TParameters> params(new TParameters());
-    params->Add(QStringLiteral("serverHost"), TVariant(fHost), false);
-    params->Add(QStringLiteral("username"),
-                TVariant(configuration ? configuration->LicenseServerUser() : QString()), false);
-    params->Add(QStringLiteral("password"),
-                TVariant(configuration ? configuration->LicenseServerPassword() : QString()), false);
-    params->Add(QStringLiteral("COMPUTER_NAME"), TVariant(Environment().fComputer), false);
-    params->Add(QStringLiteral("COMPUTER_UID"), TVariant(Environment().GetComputerUID()), false);
-    params->Add(QStringLiteral("APP_TYP"), TVariant(QString::fromUtf16(SNodeApplicationType)), false);
-    // A node must reach the node it asked for, never one it is sent on to.
-    params->Add(QStringLiteral("loginRedirect"), TVariant(false), false);
-    fSocketConnection->PostRequest(RequestID::Login, params.get(), nullptr, nullptr, false, 0, true);
+    fSocketConnection = NodeConnection::Open(fServer.get(), fHost);
 }
 
 void TServerMessagePropagator::Disconnect() {
@@ -137,7 +95,7 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
     RequireMessage(AMessage, "ProcessServerMessage");
     const bool endsSession = AMessage->Type() == ServerMessageSessionEnded;
     const bool serversOwn = endsSession || AMessage->Type() == ServerMessageAppsChanged;
-    if ((serversOwn || APropagated) && !MayEndSessionsOrForward(AServer, ACaller))
+    if ((serversOwn || APropagated) && !NodeConnection::MayActForNodes(AServer, ACaller))
         throw EServerError(SPropagatorClass, QStringLiteral("ProcessServerMessage"), 0, esError,
                            QStringLiteral("Only an administrator may end sessions or pass on messages of "
                                           "other servers"));

@@ -4,6 +4,7 @@
 // the socket protocol that logs in with the account the nodes share.
 #pragma once
 
+#include "server/services/Server.NodeConnection.h"
 #include "server/storage/Server.Interfaces.h"
 
 #include <QString>
@@ -12,10 +13,6 @@
 #include <memory>
 
 class TSocketClientConnection;
-
-// What a propagator calls itself when it logs in.
-inline constexpr char16_t SNodeApplicationType[] = u"quor.vane.server";
-inline constexpr int32_t DefaultNodePort = 8090;
 
 // One message to one node: made, used once and freed by its caller.
 class TServerMessagePropagator {

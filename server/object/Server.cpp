@@ -99,7 +99,45 @@ TRef<ILockService> TYRServer::GetLockService() {
 }
 
 TRef<IDataClasses> TYRServer::GetDataClasses() {
+    const std::lock_guard guard(fClassesLock);
     return fDataClasses.get();
+}
+
+bool TYRServer::IsNode() const {
+    return !fConfiguration->LoadBalancing().isEmpty() || !fConfiguration->LicenseServer().isEmpty();
+}
+
+void TYRServer::TellNodesOfChange() {
+    if (!IsNode() || !fIsStarted) return;
+    try {
+        if (auto* settings = dynamic_cast<TSettingsService*>(fSettingsService.get())) settings->WriteChangeStamp();
+    } catch (const std::exception& e) {
+        fLog->LogError(RequestErrorText(e), QStringLiteral("The other server nodes cannot be told of a change."));
+    }
+}
+
+void TYRServer::CatchUpWithNodes() {
+    if (!IsNode() || !fIsStarted) return;
+    auto* settings = dynamic_cast<TSettingsService*>(fSettingsService.get());
+    if (!settings) return;
+    try {
+        const QString stamp = settings->ReadChangeStamp();
+        const std::lock_guard guard(fCatchUpLock);
+        if (fChangeStampRead && stamp == fSeenChangeStamp) return;
+        settings->Forget();
+        TRef<TDataClasses> classes(new TDataClasses(this));
+        classes->Init();
+        {
+            const std::lock_guard classesGuard(fClassesLock);
+            std::swap(fDataClasses, classes);
+        }
+        TServerSession::fClassesChangedAt.store(SessionNowUTC());
+        TServerSession::fAppsChangedAt.store(SessionNowUTC());
+        fSeenChangeStamp = stamp;
+        fChangeStampRead = true;
+    } catch (const std::exception& e) {
+        fLog->LogError(RequestErrorText(e), QStringLiteral("Catching up with the changes of the other server nodes"));
+    }
 }
 
 TRef<IServerStorages> TYRServer::GetStorages() {
@@ -173,21 +211,38 @@ void TYRServer::Init() {
     }
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
     fSettingsService = new TSettingsService(this, fSession.get());
+    // The stamp before the classes: a change committed meanwhile is caught up at the first request.
+    fChangeStampRead = false;
+    if (IsNode()) {
+        try {
+            fSeenChangeStamp = dynamic_cast<TSettingsService*>(fSettingsService.get())->ReadChangeStamp();
+            fChangeStampRead = true;
+        } catch (const std::exception& e) {
+            fLog->LogError(RequestErrorText(e), QStringLiteral("Reading the change stamp of the server nodes"));
+        }
+    }
     InitSystemIdentity();
     fDataClasses->Init();
     AddMissingBuiltIns();
     {
-        TRef<ILockService> locks(new TLockService(this, fSession.get()));
+        // A worker node's locks are kept by the main node, so that a lock holds on every node.
+        const QString mainNode = fConfiguration->LicenseServer();
+        TRef<ILockService> locks(mainNode.isEmpty()
+                                     ? static_cast<ILockService*>(new TLockService(this, fSession.get()))
+                                     : static_cast<ILockService*>(new TNodeLockService(this, fSession.get(), mainNode)));
         const std::lock_guard guard(fServicesLock);
         std::swap(fLockService, locks);
     }
     fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
     // What a server that ended without its stop left behind goes before anything runs or is served.
     Leftovers::RemoveAtStart(fStorages.get(), fDataClasses.get(), fSession.get(), started);
-    fScheduler = std::thread([this] {
-        SetThreadName(QStringLiteral("Scheduler"));
-        Scheduler::Check(this);
-    });
+    // The nodes of one system share its schedule: only the main node (the one that names no main
+    // node of its own) runs it, so that a job runs once per due time.
+    if (fConfiguration->LicenseServer().isEmpty())
+        fScheduler = std::thread([this] {
+            SetThreadName(QStringLiteral("Scheduler"));
+            Scheduler::Check(this);
+        });
 }
 
 void TYRServer::InitSystemIdentity() {

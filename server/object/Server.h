@@ -155,6 +155,12 @@ private:                                                                        
     // The host of the first least-loaded worker node, counted; empty without nodes.
     QString LoadBalancingRedirect() override;
     TLoadBalancingNodes* GetLoadBalancingNodes() override { return fLoadBalancingNodes.get(); }
+    // A main node (LoadBalancing set) or a worker node (LicenseServer set) shares the change
+    // stamp; a change seen there makes this node read its classes and settings again and start
+    // its sessions' app runners anew at their next run. A failure is logged and the request goes on.
+    void TellNodesOfChange() override;
+    void CatchUpWithNodes() override;
+    bool IsNode() const;
 
     // Reads the configuration file into the configuration and the system name, and writes the
     // file's text to the log with its secrets masked. Without a file it logs the error and keeps
@@ -224,6 +230,12 @@ private:
     TRef<IStorage> fSystemStorage;
     TRef<IStorage> fDirectoryServicesStorage;
     TRef<TDataClasses> fDataClasses;
+    // A catch-up replaces the class cache while requests read it.
+    mutable std::mutex fClassesLock;
+    // The change stamp this node's caches were read under; one catch-up at a time.
+    std::mutex fCatchUpLock;
+    QString fSeenChangeStamp;
+    std::atomic<bool> fChangeStampRead{false};
     TRef<IServerSession> fSession;
     // A session that goes on a connection's thread (its record dropped, its last request ended)
     // reaches the session list and the lock service while a restart may be replacing them: both

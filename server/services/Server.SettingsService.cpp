@@ -3,6 +3,7 @@
 #include "Common/Common.Data.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 #include "server/services/Server.LoginTokens.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ const QString SName = QStringLiteral("NAME");
 const QString SKeyName = QStringLiteral("encryption-key");
 // The AI provider's credential stays with the server: no read hands it out, to anyone.
 const QString SAICredentialName = QStringLiteral("openai-auth");
+const QString SChangeStampName = QStringLiteral("nodes-change-stamp");
 
 // A database may compare names without their trailing blanks: a name that differs from a
 // read-only one only by those would reach its row.
@@ -50,7 +52,7 @@ TRef<IData> TSettingsService::WithoutSettings(IData* ARows, const std::function<
 bool TSettingsService::IsReadOnly(const QString& AName) {
     const QString name = AName.trimmed();
     return name == QLatin1String("id") || name == QLatin1String("version") || name == SKeyName ||
-           LoginTokens::IsRowName(name);
+           name == SChangeStampName || LoginTokens::IsRowName(name);
 }
 
 TRef<IQuery> TSettingsService::MetaQuery(ITransaction* ATransaction) {
@@ -70,7 +72,8 @@ TRef<IData> TSettingsService::SettingsRead() {
                                   ->Select(TStringDynArray{QStringLiteral("*")});
     // Whatever the letter case of its name: the client finds a setting ignoring case.
     fSettingsData = WithoutSettings(tables.empty() ? nullptr : tables.front().get(), [](const QString& AName) {
-        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0 || LoginTokens::IsRowName(AName);
+        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0 ||
+               AName.trimmed() == SChangeStampName || LoginTokens::IsRowName(AName);
     });
     return fSettingsData;
 }
@@ -95,4 +98,27 @@ void TSettingsService::SettingsDelete(const QString& AName) {
     fSettingsData = nullptr;
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     MetaQuery(transaction.get())->Where(SName, coEqual, AName)->Delete();
+}
+
+void TSettingsService::WriteChangeStamp() {
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    InTransaction(transaction.get(), [&] {
+        MetaQuery(transaction.get())->Where(SName, coEqual, SChangeStampName)->Delete();
+        MetaQuery(transaction.get())
+            ->Insert(std::vector<TParameterRec>{{SName, SChangeStampName}, {QStringLiteral("VAL"), NewGuid()}});
+    });
+}
+
+QString TSettingsService::ReadChangeStamp() {
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TDataArray tables = MetaQuery(transaction.get())
+                                  ->Where(SName, coEqual, SChangeStampName)
+                                  ->Select(TStringDynArray{QStringLiteral("VAL")});
+    IData* rows = tables.empty() ? nullptr : tables.front().get();
+    return rows && rows->GetRecordsCount() > 0 ? V2Str(rows->GetValueByName(0, QStringLiteral("VAL"))) : QString();
+}
+
+void TSettingsService::Forget() {
+    const std::lock_guard guard(fSynchronizer);
+    fSettingsData = nullptr;
 }

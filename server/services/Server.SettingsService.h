@@ -17,6 +17,13 @@ public:
     // The row is deleted and inserted again in one transaction.
     void SettingsUpdate(const QString& AName, const QString& AValue) override;
     void SettingsDelete(const QString& AName) override;
+    // The change stamp that the nodes of one system share, a row of SYS$META of its own that no
+    // setting read or change reaches: a new random value at every change.
+    void WriteChangeStamp();
+    // The stamp as the database holds it now (empty before the first change).
+    QString ReadChangeStamp();
+    // The cached rows go: the next read reads the table.
+    void Forget();
     // A copy of the setting rows without those whose NAME the test picks.
     static TRef<IData> WithoutSettings(IData* ARows, const std::function<bool(const QString&)>& ADrop);
 

@@ -412,6 +412,15 @@ void TServerSession::TellAppsChanged(IyrServer* AServer, const QString& AAppID) 
     }
 }
 
+void TServerSession::TellNodesOfChange(IyrServer* AServer, ITransaction* ATransaction) {
+    if (!AServer) return;
+    const auto tell = [server = TRef<IyrServer>(AServer)] { server->TellNodesOfChange(); };
+    if (auto* server = dynamic_cast<TServerTransaction*>(ATransaction))
+        server->AfterCommit(tell);
+    else
+        tell();
+}
+
 void TServerSession::ResetAppRunners() {
     fAppsChangedAt.store(SessionNowUTC());
     TellAppsChanged(fServer.get(), QString());

@@ -20,9 +20,11 @@ void CheckDefinitionAccess(TServerSession* ASession, ITransaction* ATransaction,
     ASession->CheckAccessRight(ATransaction, ADataClass, ClassObject());
 }
 
-// Every session's list of classes is stale from now on.
-void ClassesChanged() {
+// Every session's list of classes is stale from now on, on this node and, once the change has
+// committed, on the other nodes of the system.
+void ClassesChanged(IyrServer* AServer, ITransaction* ATransaction) {
     TServerSession::fClassesChangedAt.store(SessionNowUTC());
+    TServerSession::TellNodesOfChange(AServer, ATransaction);
 }
 
 } // namespace
@@ -46,7 +48,7 @@ void TServerSession::DataClassAdd(ITransaction* ATransaction, const QString& ADa
     if (AChangeLog)
         fServiceCreator->LogService()->LogChanges(classList.get(), ADataClassID, QStringLiteral("C"),
                                                   AChangeLog);
-    ClassesChanged();
+    ClassesChanged(fServer.get(), transaction.get());
 }
 void TServerSession::DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID,
                                    const QString& ADataClassVersionID, IParameters* AAttributes,
@@ -59,7 +61,7 @@ void TServerSession::DataClassEdit(ITransaction* ATransaction, const QString& AD
                                                        AAttributes, ADefinition, AAttributesLayout, AScript,
                                                        AFileTransfer);
     AfterRecordChange(ClassListClass().get(), ADataClassID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
-    ClassesChanged();
+    ClassesChanged(fServer.get(), transaction.get());
 }
 void TServerSession::DataClassDelete(ITransaction* ATransaction, const QString& ADataClassID,
                                      const QString& ADataClassName, ILogAttributes* AChangeLog) {
@@ -67,7 +69,7 @@ void TServerSession::DataClassDelete(ITransaction* ATransaction, const QString& 
     CheckRight(transaction.get(), ADataClassID, ClassObject(), QStringLiteral("d"), true);
     fServiceCreator->DataClassService()->DataClassDelete(transaction.get(), ADataClassID, ADataClassName);
     AfterRecordChange(ClassListClass().get(), ADataClassID, false, AChangeLog, QStringLiteral("D"));
-    ClassesChanged();
+    ClassesChanged(fServer.get(), transaction.get());
 }
 TRef<IClassMetadatas> TServerSession::DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
                                                            TDateTime AModifiedAfter) {
@@ -83,14 +85,14 @@ void TServerSession::DataClassSetMetadata(ITransaction* ATransaction, IDataClass
     CheckRight(transaction.get(), ADataClass, ClassObject(), QStringLiteral("w"), true);
     fServiceCreator->DataClassService()->DataClassSetMetadata(transaction.get(), ADataClass, ADefinition,
                                                               AAttributesLayout, AScript);
-    ClassesChanged();
+    ClassesChanged(fServer.get(), transaction.get());
 }
 void TServerSession::DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass,
                                          TStream* AScript) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass, ClassObject(), QStringLiteral("w"), true);
     fServiceCreator->DataClassService()->DataClassSaveScript(transaction.get(), ADataClass, AScript);
-    ClassesChanged();
+    ClassesChanged(fServer.get(), transaction.get());
 }
 TRef<IData> TServerSession::DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                                      TDataClassTypes::DependencyRelation ARelation) {

@@ -20,6 +20,7 @@ void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass, IyrServe
     if (ADataClass->GetID() != QStringView(SAppClassID)) return;
     const auto changed = [server = TRef<IyrServer>(AServer), AID] {
         TServerSession::fAppsChangedAt.store(SessionNowUTC());
+        server->TellNodesOfChange();
         TServerSession::TellAppsChanged(server.get(), AID);
     };
     if (auto* server = dynamic_cast<TServerTransaction*>(ATransaction))

@@ -775,11 +775,13 @@ void TServerSession::SettingsUpdate(const QString& AName, const QString& AValue)
     if (GetEnableSecurity() && !IsAdministrator())
         throw EAccessDenied(QStringLiteral("You must be Administrator to change server settings."));
     RequiredSettingsService()->SettingsUpdate(AName, AValue);
+    if (fServer) fServer->TellNodesOfChange();
 }
 void TServerSession::SettingsDelete(const QString& AName) {
     if (GetEnableSecurity() && !IsAdministrator())
         throw EAccessDenied(QStringLiteral("You must be Administrator to delete server settings."));
     RequiredSettingsService()->SettingsDelete(AName);
+    if (fServer) fServer->TellNodesOfChange();
 }
 namespace {
 

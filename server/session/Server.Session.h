@@ -90,6 +90,9 @@ public:
     // Tells every session's client that the app of that id changed (every app for an empty id),
     // as the server's own message; a delivery that fails is logged.
     static void TellAppsChanged(IyrServer* AServer, const QString& AAppID);
+    // Tells the other nodes of the system of a change to what they cache, once the transaction
+    // has committed (at once outside one).
+    static void TellNodesOfChange(IyrServer* AServer, ITransaction* ATransaction);
 
     // The session lock: exclusive while a login fills the grantee fields, shared while a message is
     // delivered. Not re-entrant.

@@ -793,4 +793,10 @@ public:
     virtual QString LoadBalancingRedirect() = 0;
     // The worker nodes of the LoadBalancing setting; none before a start.
     virtual TLoadBalancingNodes* GetLoadBalancingNodes() = 0;
+    // The nodes of one system keep caches of what the system database holds (classes, apps,
+    // settings): a node that committed a change to them tells the others through the database,
+    // and every node catches up at the start of each request. Both do nothing on a server that is
+    // no node of several.
+    virtual void TellNodesOfChange() {}
+    virtual void CatchUpWithNodes() {}
 };

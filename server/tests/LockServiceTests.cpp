@@ -216,3 +216,25 @@ TEST_F(LockServiceTest, TheSessionPassesItsConnectionAndForcesOnlyForAdministrat
     }
     EXPECT_EQ(Held(), QString());
 }
+
+// The main node keeps its workers' locks: those a node's session took for its own sessions go when
+// that session goes, the others stay, and a session of the node ends its own locks alone.
+TEST_F(LockServiceTest, TheLocksANodeTookForItsSessionsGoWithTheNodesSession) {
+    constexpr int64_t NodeA = 100, NodeB = 200;
+    Locks->OwnedByNode(NodeA, 11);
+    Hold({"R1"}, 11, "anna");
+    Locks->OwnedByNode(NodeA, 12);
+    Hold({"R2"}, 12, "bert");
+    Locks->OwnedByNode(NodeB, 21);
+    Hold({"R3"}, 21, "carl");
+    Hold({"R4"}, 5, "dora");
+
+    Locks->SessionUnlock(12);
+    EXPECT_EQ(Held(), QStringLiteral("R1@anna,R3@carl,R4@dora"));
+    Locks->SessionUnlock(NodeA);
+    EXPECT_EQ(Held(), QStringLiteral("R3@carl,R4@dora"));
+    // A session id the node used before starts afresh: it is no longer the node's.
+    Hold({"R5"}, 11, "anna");
+    Locks->SessionUnlock(NodeA);
+    EXPECT_EQ(Held(), QStringLiteral("R3@carl,R4@dora,R5@anna"));
+}

@@ -3,6 +3,7 @@
 // their sessions as main and worker node.
 #include "server/tests/NodeTestSupport.h"
 
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Exception.h"
 #include "Communication/Socket.Request.h"
 #include "Communication/Socket.RequestIDs.h"
@@ -228,7 +229,7 @@ public:
                                     ? QStringLiteral("redirect")
                                     : QStringLiteral("stay")));
                 const bool known = text("username") == server->Config.LicenseServerUser() &&
-                                   text("password") == server->Config.LicenseServerPassword();
+                                   text("password") == CryptPassword(server->Config.LicenseServerPassword());
                 if (known) {
                     fSession = server->AcquireSession(GetServerConnectionID(), text("username"),
                                                       text("COMPUTER_NAME"), text("COMPUTER_UID"));

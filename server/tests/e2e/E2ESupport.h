@@ -180,8 +180,7 @@ public:
     ~TMariaDB() {
         RunTool(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), {QStringLiteral("stop"), fDir.path()});
     }
-
-private:
+    // A server of the caller's own, beside the one of the environment.
     TMariaDB() : fPort(FreeLoopbackPort()), fPassword(QStringLiteral("Qv-e2e-%1").arg(getpid())) {
         TToolOptions options;
         options.MergeErrors = true;
@@ -192,6 +191,8 @@ private:
         fReady = started.Succeeded();
         if (!fReady) ADD_FAILURE() << "the MariaDB server did not start: " << started.Output.toStdString();
     }
+
+private:
     QTemporaryDir fDir;
     uint16_t fPort;
     QString fPassword;

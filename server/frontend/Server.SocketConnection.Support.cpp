@@ -137,9 +137,15 @@ QString CallerErrorText(const std::exception& AError) {
     QString text = RequestErrorText(AError);
     for (const char* statement : {"Error executing SQL: ", "Error executing DDL: ", "Error executing PROCEDURE: "}) {
         const qsizetype at = text.indexOf(QLatin1String(statement));
-        if (at >= 0)
-            return text.left(at) + QStringLiteral("The database refused the request; the server's log holds the "
-                                                  "statement and the database's reason.");
+        if (at < 0) continue;
+        // A lost commit (a deadlock, or a conflict between the nodes of a cluster) is the caller's
+        // to run again: its reason, which names no statement, is kept.
+        const qsizetype end = text.lastIndexOf(QLatin1String("\r\n"));
+        const QString reason = end > at ? text.mid(end + 2).trimmed() : QString();
+        if (reason.contains(QLatin1String("Deadlock found when trying to get lock")))
+            return text.left(at) + QStringLiteral("The database refused the request: ") + reason;
+        return text.left(at) + QStringLiteral("The database refused the request; the server's log holds the "
+                                              "statement and the database's reason.");
     }
     return text;
 }

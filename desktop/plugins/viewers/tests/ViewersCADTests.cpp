@@ -1,6 +1,7 @@
 // The CAD viewer library as the file view loads it: the label viewer for the types it cannot draw,
 // and the DXF viewer on drawings the tests write with dxflib's writer, compared by grab with
 // reference pictures painted here from the drawing's own numbers.
+#include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 #include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
 #include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
@@ -170,13 +171,14 @@ public:
     QWidget Host;
 };
 
-TEST_F(CADViewerTest, EveryTypeButDxfGetsTheLabelViewerWithoutControls) {
+TEST_F(CADViewerTest, EveryTypeButDxfAndDwgGetsTheLabelViewerWithoutControls) {
     const struct {
         const char16_t* type;
         const char* panel;
-    } rows[] = {{u"dwg", "TAutoCADViewNotInstalled"}, {u"step", "TAutoCADViewNotInstalled"},
+    } rows[] = {{u"dwg", "TAutoCADViewDxf"}, {u"step", "TAutoCADViewNotInstalled"},
                 {u"", "TAutoCADViewNotInstalled"},    {u"dxf", "TAutoCADViewDxf"},
-                {u"..DXF", "TAutoCADViewDxf"},        {u"Dxf", "TAutoCADViewDxf"}};
+                {u"..DXF", "TAutoCADViewDxf"},        {u"Dxf", "TAutoCADViewDxf"},
+                {u".DWG", "TAutoCADViewDxf"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.type).toStdString());
         QWidget host;
@@ -195,9 +197,9 @@ TEST_F(CADViewerTest, EveryTypeButDxfGetsTheLabelViewerWithoutControls) {
 }
 
 TEST_F(CADViewerTest, TheLabelViewerShowsItsThreeLinesCentredAndFollowsOnlyTheExactDarkTheme) {
-    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewer> viewer = Make(u"step");
     ASSERT_TRUE(viewer);
-    const QString path = Folder.filePath(QStringLiteral("a.dwg"));
+    const QString path = Folder.filePath(QStringLiteral("a.step"));
     viewer->Open(path);
     EXPECT_EQ(viewer->FilePath(), QString()) << "the label viewer keeps no source";
     QLabel* label = Label();
@@ -546,6 +548,27 @@ TEST_F(CADViewerTest, HatchesSplinesAndDimensionsAreDrawnWhereTheDrawingPutsThem
          },
          {QRectF(15.5, 22.5, 1, 1)},
          {QRectF(60, 10, 30, 10)}},
+        {"an angle of three points draws its extension line, its arc and its measurement",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimAngular3P(dw, Dimension(45.98, 25, 60, 35, 5, ""),
+                                   DL_DimAngular3PData(80, 10, 0, 40, 44.64, 0, 20, 10, 0), On("0", 3));
+         },
+         {QRectF(48.5, 14.2, 2, 2), QRectF(60, 9.5, 10, 1), QRectF(58, 34, 4, 2)},
+         {QRectF(28, 12.5, 4, 3), QRectF(40, 3, 20, 5)}},
+        {"an angle between two lines is drawn at their crossing on the side of its arc point",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimAngular2L(dw, Dimension(50, 50, 70, 40, 2, ""),
+                                   DL_DimAngular2LData(10, 10, 0, 80, 10, 0, 30, 30, 0, 37.72, 21.48, 0), On("0", 3));
+         },
+         {QRectF(38.5, 14.2, 2, 2), QRectF(68, 39, 4, 2)},
+         {QRectF(18, 12, 4, 2), QRectF(10, 30, 8, 8)}},
+        {"an ordinate draws its leader and its measurement",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimOrdinate(dw, Dimension(0, 0, 40, 50, 6 | 64, ""), DL_DimOrdinateData(40, 20, 0, 40, 45, 0, true),
+                                  On("0", 3));
+         },
+         {QRectF(39.5, 30, 1, 5), QRectF(38, 49, 4, 2)},
+         {QRectF(45, 25, 10, 10)}},
         {"a radius runs from the centre to its point",
          [](DL_Dxf& dxf, DL_WriterA& dw) {
              dxf.writeDimRadial(dw, Dimension(30, 30, 50, 35, 4, ""), DL_DimRadialData(70, 30, 0, 0), On("0", 3));
@@ -774,6 +797,45 @@ TEST_F(CADViewerTest, ABinaryDrawingLooksAsItsAsciiForm) {
     viewer->Open(FileWith(Folder, QStringLiteral("cut.dxf"), whole.left(whole.size() / 2)));
     EXPECT_TRUE(Label()->isVisible());
     EXPECT_EQ(control->Operations(), 0u);
+}
+
+TEST(CADDimensionGeometryTest, AnglesAndOrdinatesMeasureWhatTheirPointsSay) {
+    const double arrow = 2.5;
+    const struct {
+        const char* name;
+        TDxfDimensionShape shape;
+        double measurement;
+    } rows[] = {
+        {"a quarter with its arc inside", DxfAngularDimension({0, 0}, {10, 0}, {0, 10}, {5, 5}, arrow), 90},
+        {"the rest of the circle with its arc outside", DxfAngularDimension({0, 0}, {10, 0}, {0, 10}, {-5, -5}, arrow),
+         270},
+        {"from the second ray past the first", DxfAngularDimension({0, 0}, {0, 10}, {10, 0}, {5, 5}, arrow), 90},
+        {"two lines on the side of the acute angle",
+         DxfTwoLineAngularDimension({-10, 0}, {10, 0}, {-10, -10}, {10, 10}, {5, 2}, arrow), 45},
+        {"two lines on the side of the obtuse angle",
+         DxfTwoLineAngularDimension({-10, 0}, {10, 0}, {-10, -10}, {10, 10}, {-5, 2}, arrow), 135},
+        {"two lines given the other way round",
+         DxfTwoLineAngularDimension({10, 10}, {-10, -10}, {10, 0}, {-10, 0}, {5, 2}, arrow), 45},
+        {"two parallel lines measure nothing",
+         DxfTwoLineAngularDimension({0, 0}, {10, 0}, {0, 5}, {10, 5}, {5, 2}, arrow), 0},
+        {"an x ordinate", DxfOrdinateDimension({10, 5}, {40, 20}, {40, 45}, true, arrow), 30},
+        {"a y ordinate", DxfOrdinateDimension({10, 5}, {40, 20}, {70, 20}, false, arrow), 15},
+        {"a feature left of the origin", DxfOrdinateDimension({10, 5}, {-30, 20}, {-30, 45}, true, arrow), 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(row.shape.Measurement, row.measurement, 1e-9);
+        if (row.measurement > 0) EXPECT_FALSE(row.shape.Lines.isEmpty());
+    }
+    // The arc of the quarter runs through the arc point's radius and between its rays.
+    const TDxfDimensionShape quarter = rows[0].shape;
+    EXPECT_TRUE(quarter.Angle);
+    EXPECT_NEAR(quarter.Lines.boundingRect().right(), 10, 1e-9);
+    EXPECT_NEAR(quarter.Lines.boundingRect().top(), 0, 1e-9);
+    EXPECT_FALSE(rows[7].shape.Angle);
+    EXPECT_EQ(DxfDimensionText(QString(), 45, QString(), true), QStringLiteral("45\u00B0"));
+    EXPECT_EQ(DxfDimensionText(QStringLiteral("<> inside"), 22.5, QString(), true), QStringLiteral("22.5\u00B0 inside"));
+    EXPECT_EQ(DxfDimensionText(QString(), 30, QString()), QStringLiteral("30"));
 }
 
 } // namespace

@@ -11,11 +11,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <numbers>
 #include <memory>
 
@@ -797,6 +803,123 @@ TEST_F(CADViewerTest, ABinaryDrawingLooksAsItsAsciiForm) {
     viewer->Open(FileWith(Folder, QStringLiteral("cut.dxf"), whole.left(whole.size() / 2)));
     EXPECT_TRUE(Label()->isVisible());
     EXPECT_EQ(control->Operations(), 0u);
+}
+
+// The layers and entities of a drawing as dxflib reads them, one line each.
+class TEntityList : public DL_CreationAdapter {
+public:
+    QStringList Items;
+    void addLayer(const DL_LayerData& AData) override {
+        Items << QStringLiteral("LAYER %1 %2").arg(QString::fromStdString(AData.name)).arg(attributes.getColor());
+    }
+    void addLine(const DL_LineData& AData) override {
+        Add(QStringLiteral("LINE"), {AData.x1, AData.y1, AData.x2, AData.y2});
+    }
+    void addCircle(const DL_CircleData& AData) override { Add(QStringLiteral("CIRCLE"), {AData.cx, AData.cy, AData.radius}); }
+    void addArc(const DL_ArcData& AData) override {
+        Add(QStringLiteral("ARC"), {AData.cx, AData.cy, AData.radius, AData.angle1, AData.angle2});
+    }
+    void addText(const DL_TextData& AData) override {
+        Add(QStringLiteral("TEXT ") + QString::fromStdString(AData.text),
+            {AData.ipx, AData.ipy, AData.height, AData.angle, double(AData.hJustification), double(AData.vJustification)});
+    }
+
+private:
+    void Add(const QString& AKind, std::initializer_list<double> ANumbers) {
+        QString item = AKind + u' ' + QString::fromStdString(attributes.getLayer()) + u' ' +
+                       QString::number(attributes.getColor());
+        for (const double number : ANumbers) item += u' ' + QString::number(number, 'g', 12);
+        Items << item;
+    }
+};
+
+QStringList EntitiesOf(std::istream& AStream) {
+    TEntityList list;
+    DL_Dxf dxf;
+    EXPECT_TRUE(dxf.in(AStream, &list));
+    return list.Items;
+}
+
+const QString SDwgFixtures = QStringLiteral(QUORVANE_CAD_DATA);
+
+// The drawing helper beside the library in the tests' "viewers/", and whether its DWG reader is
+// there (scripts/install-deps installs it from the npm registry).
+QString DwgHelper() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/viewers/quorvane.viewer.cad/dwg2dxf.mjs");
+}
+bool HasDwgReader() {
+    return QFileInfo::exists(QFileInfo(DwgHelper()).path() + QStringLiteral("/wasm/libredwg-web.wasm")) &&
+           !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+}
+#define SKIP_WITHOUT_DWG_READER()                                                                                   \
+    if (!HasDwgReader())                                                                                            \
+    GTEST_SKIP() << "no DWG reader beside the CAD viewer (scripts/install-deps installs it from the npm registry, "  \
+                    "then configure again)"
+
+TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTheSame) {
+    SKIP_WITHOUT_DWG_READER();
+    const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
+    const QString dwg = SDwgFixtures + QStringLiteral("/plate.dwg");
+    QProcess helper;
+    helper.start(QStandardPaths::findExecutable(QStringLiteral("node")), {DwgHelper(), dwg});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    std::istringstream written(helper.readAllStandardOutput().toStdString());
+    std::ifstream source(QFile::encodeName(dxf).toStdString());
+    const QStringList expected = EntitiesOf(source);
+    // Five layers, one of them off, and twelve entities.
+    ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
+    ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
+    ASSERT_EQ(expected.size(), 5 + 12);
+    EXPECT_EQ(EntitiesOf(written), expected);
+
+    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    viewer->Open(dxf);
+    const QImage fromDxf = DrawingGrab();
+    const double zoom = control->Zoom();
+    viewer->Open(dwg);
+    EXPECT_EQ(viewer->FilePath(), dwg);
+    EXPECT_EQ(control->Operations(), 295u);
+    EXPECT_TRUE(Drawing()->isVisible());
+    EXPECT_FALSE(Label()->isVisible());
+    EXPECT_DOUBLE_EQ(control->Zoom(), zoom);
+    EXPECT_EQ(DrawingGrab(), fromDxf);
+    // Red outline, blue holes: the layers' colours came along.
+    EXPECT_TRUE(HuesNear(DrawingGrab(), 0, 30).contains(u'r'));
+    EXPECT_TRUE(HuesNear(DrawingGrab(), 33, 30).contains(u'b'));
+}
+
+TEST_F(CADViewerTest, AnUnreadableDwgShowsTheLabelAndStaysAsItWas) {
+    SKIP_WITHOUT_DWG_READER();
+    QFile whole(SDwgFixtures + QStringLiteral("/plate.dwg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray good = whole.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } rows[] = {{"cut off after its header", good.left(200)},
+                {"only the version", QByteArray("AC1018")},
+                {"a version and garbage", QByteArray("AC1027") + QByteArray(4000, '\x5a')}};
+    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = FileWith(Folder, QStringLiteral("broken%1.dwg").arg(++index), row.content);
+        viewer->Open(path);
+        EXPECT_EQ(control->Operations(), 0u);
+        EXPECT_TRUE(Label()->isVisible());
+        EXPECT_FALSE(Drawing()->isVisible());
+        EXPECT_EQ(Label()->text(), SNotInstalled);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), row.content);
+    }
+    // The viewer goes on to show a good drawing.
+    viewer->Open(whole.fileName());
+    EXPECT_EQ(control->Operations(), 295u);
+    EXPECT_TRUE(Drawing()->isVisible());
 }
 
 TEST(CADDimensionGeometryTest, AnglesAndOrdinatesMeasureWhatTheirPointsSay) {

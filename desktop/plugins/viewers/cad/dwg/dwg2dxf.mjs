@@ -1,8 +1,14 @@
 // The CAD viewer's drawing helper: reads the DWG drawing named by the one argument with LibreDWG
-// (WebAssembly, beside this script) and writes it as ASCII DXF to standard output. The reader's
+// (WebAssembly, its package's dist/ and wasm/ beside this script) and writes it as ASCII DXF to
+// standard output. The reader's
 // own messages go to standard error, so that standard output holds the drawing alone.
 // Exit status: 0 written, 1 not a drawing it can read, 2 no reader beside the script or no file.
 import { readFileSync } from 'node:fs';
+import v8 from 'node:v8';
+
+// The reader's optimising compile takes seconds on every start; its baseline code reads a drawing
+// in a fraction of that.
+v8.setFlagsFromString('--liftoff-only');
 
 const toError = (text) => process.stderr.write(`${text}\n`);
 
@@ -20,8 +26,9 @@ async function main() {
     return 2;
   }
   let createModule;
+  let LibreDwg;
   try {
-    ({ default: createModule } = await import(new URL('./libredwg-web.js', import.meta.url)));
+    ({ createModule, LibreDwg } = await import(new URL('./dist/libredwg-web.js', import.meta.url)));
   } catch (error) {
     toError(`dwg2dxf: no DWG reader beside the helper: ${error.message}`);
     return 2;
@@ -45,8 +52,64 @@ async function main() {
     toError(`dwg2dxf: ${path} gave an empty drawing (error ${status})`);
     return 1;
   }
-  await new Promise((resolve, reject) => process.stdout.write(dxf, (error) => (error ? reject(error) : resolve())));
+  const fixed = WithLayerStates(Buffer.from(dxf).toString('latin1'), LayerStates(LibreDwg, reader, content));
+  const output = Buffer.from(fixed, 'latin1');
+  await new Promise((resolve, reject) => process.stdout.write(output, (error) => (error ? reject(error) : resolve())));
   return 0;
+}
+
+// The reader's DXF writer gives every layer a negative colour, as if it were off; the drawing's
+// own states of its layers (off, frozen), by name, come from the reader's database. Empty when
+// the database cannot be made: the layers are then shown.
+function LayerStates(LibreDwg, reader, content) {
+  const states = new Map();
+  let data;
+  const library = LibreDwg.createByWasmInstance(reader);
+  try {
+    data = library.dwg_read_data(content, 0);
+    if (data === undefined) return states;
+    for (const layer of library.convert(data).tables.LAYER.entries)
+      states.set(layer.name, { off: Boolean(layer.off), frozen: Boolean(layer.frozen) });
+  } catch (error) {
+    toError(`dwg2dxf: the layers' states are not known, all are shown: ${error.message ?? error}`);
+  } finally {
+    if (data !== undefined) library.dwg_free(data);
+  }
+  return states;
+}
+
+// The DXF text with each layer's colour positive unless the layer is off, and its flags frozen
+// when it is.
+function WithLayerStates(text, states) {
+  const newline = text.includes('\r\n') ? '\r\n' : '\n';
+  const lines = text.split(/\r?\n/);
+  let inTable = false;
+  let record = null;
+  const finish = () => {
+    if (!record) return;
+    const state = states.get(record.name) ?? { off: false, frozen: false };
+    if (record.colour >= 0) {
+      const colour = Math.abs(Number(lines[record.colour].trim()));
+      lines[record.colour] = String(state.off ? -colour : colour);
+    }
+    if (record.flags >= 0 && state.frozen) lines[record.flags] = String(Number(lines[record.flags].trim()) | 1);
+    record = null;
+  };
+  for (let i = 0; i + 1 < lines.length; i += 2) {
+    const code = Number(lines[i].trim());
+    const value = lines[i + 1].trim();
+    if (code === 0) {
+      finish();
+      if (value === 'ENDTAB') inTable = false;
+      else if (value === 'TABLE' && lines[i + 3]?.trim() === 'LAYER') inTable = true;
+      else if (inTable && value === 'LAYER') record = { name: '', colour: -1, flags: -1 };
+    } else if (record) {
+      if (code === 2) record.name = lines[i + 1];
+      if (code === 62) record.colour = i + 1;
+      if (code === 70) record.flags = i + 1;
+    }
+  }
+  return lines.join(newline);
 }
 
 process.exitCode = await main().catch((error) => {

@@ -859,35 +859,39 @@ bool HasDwgReader() {
 TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTheSame) {
     SKIP_WITHOUT_DWG_READER();
     const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
-    const QString dwg = SDwgFixtures + QStringLiteral("/plate.dwg");
-    QProcess helper;
-    helper.start(QStandardPaths::findExecutable(QStringLiteral("node")), {DwgHelper(), dwg});
-    ASSERT_TRUE(helper.waitForFinished(60000));
-    ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
-    std::istringstream written(helper.readAllStandardOutput().toStdString());
     std::ifstream source(QFile::encodeName(dxf).toStdString());
     const QStringList expected = EntitiesOf(source);
     // Five layers, one of them off, and twelve entities.
     ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
     ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
     ASSERT_EQ(expected.size(), 5 + 12);
-    EXPECT_EQ(EntitiesOf(written), expected);
-
     const TRef<IFileViewer> viewer = Make(u"dwg");
     const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
     viewer->Open(dxf);
     const QImage fromDxf = DrawingGrab();
     const double zoom = control->Zoom();
-    viewer->Open(dwg);
-    EXPECT_EQ(viewer->FilePath(), dwg);
-    EXPECT_EQ(control->Operations(), 295u);
-    EXPECT_TRUE(Drawing()->isVisible());
-    EXPECT_FALSE(Label()->isVisible());
-    EXPECT_DOUBLE_EQ(control->Zoom(), zoom);
-    EXPECT_EQ(DrawingGrab(), fromDxf);
-    // Red outline, blue holes: the layers' colours came along.
-    EXPECT_TRUE(HuesNear(DrawingGrab(), 0, 30).contains(u'r'));
-    EXPECT_TRUE(HuesNear(DrawingGrab(), 33, 30).contains(u'b'));
+    // Release 2000 and release 14.
+    for (const char* name : {"plate.dwg", "plate-r14.dwg"}) {
+        SCOPED_TRACE(name);
+        const QString dwg = SDwgFixtures + u'/' + QLatin1String(name);
+        QProcess helper;
+        helper.start(QStandardPaths::findExecutable(QStringLiteral("node")), {DwgHelper(), dwg});
+        ASSERT_TRUE(helper.waitForFinished(60000));
+        ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+        std::istringstream written(helper.readAllStandardOutput().toStdString());
+        EXPECT_EQ(EntitiesOf(written), expected);
+
+        viewer->Open(dwg);
+        EXPECT_EQ(viewer->FilePath(), dwg);
+        EXPECT_EQ(control->Operations(), 295u);
+        EXPECT_TRUE(Drawing()->isVisible());
+        EXPECT_FALSE(Label()->isVisible());
+        EXPECT_DOUBLE_EQ(control->Zoom(), zoom);
+        EXPECT_EQ(DrawingGrab(), fromDxf);
+        // Red outline, blue holes: the layers' colours came along.
+        EXPECT_TRUE(HuesNear(DrawingGrab(), 0, 30).contains(u'r'));
+        EXPECT_TRUE(HuesNear(DrawingGrab(), 33, 30).contains(u'b'));
+    }
 }
 
 TEST_F(CADViewerTest, AnUnreadableDwgShowsTheLabelAndStaysAsItWas) {

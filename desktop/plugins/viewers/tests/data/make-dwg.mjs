@@ -1,11 +1,16 @@
 // Writes the DWG fixtures of the CAD viewer's tests from their DXF drawings: each IN.dxf of the
-// arguments becomes IN.dwg beside it, a release 2000 drawing ("AC1015") of the same layers and
-// entities (lines, circles, arcs and texts). Run it again only when a DXF fixture changes:
+// arguments becomes IN.dwg (release 2000, "AC1015") and IN-r14.dwg (release 14, "AC1014") beside
+// it, of the same layers and entities (lines, circles, arcs and texts). Run it again only when a
+// DXF fixture changes:
 //   node make-dwg.mjs plate.dxf
 // The npm registry serves DWG readers but no DWG writer, so this is one of our own, of the least a
 // reader needs: the header variables, empty classes, the block, layer, style and line type tables,
 // the model space with its entities, and the object map.
 import { readFileSync, writeFileSync } from 'node:fs';
+
+// Release 14 ("AC1014") writes some values in full that release 2000 shortens, and has fields of
+// its own; set for the drawing being written.
+let R14 = false;
 
 class TBits {
   constructor() {
@@ -52,11 +57,13 @@ class TBits {
     else { this.BB(3); this.RD(value); }
   }
   BT(value) {
-    if (value === 0) this.B(1);
+    if (R14) this.BD(value);
+    else if (value === 0) this.B(1);
     else { this.B(0); this.BD(value); }
   }
   BE(x, y, z) {
-    if (x === 0 && y === 0 && z === 1) this.B(1);
+    if (R14) { this.BD(x); this.BD(y); this.BD(z); }
+    else if (x === 0 && y === 0 && z === 1) this.B(1);
     else { this.B(0); this.BD(x); this.BD(y); this.BD(z); }
   }
   P3(point) { this.BD(point[0]); this.BD(point[1]); this.BD(point[2] ?? 0); }
@@ -179,18 +186,25 @@ const Types = { TEXT: 1, BLOCK: 4, ENDBLK: 5, ARC: 17, CIRCLE: 18, LINE: 19, BLO
 // owner's (each [code, handle]).
 // Every object begins with its type, the size of its data in bits (written when it is known, at
 // the place this returns), its handle and its extended data.
-function Begin(AType, AHandle) {
+function Begin(AType, AHandle, AEntity) {
   const bits = new TBits();
   bits.BS(AType);
-  const sizeAt = bits.size;
-  bits.RL(0);
+  let sizeAt = bits.size;
+  if (!R14) bits.RL(0);
   bits.H(0, AHandle);
   bits.BS(0); // no extended data
+  if (R14) {
+    if (AEntity) bits.B(0); // no preview
+    sizeAt = bits.size;
+    bits.RL(0);
+  } else if (AEntity) {
+    bits.B(0);
+  }
   return [bits, sizeAt];
 }
 
 function ObjectBytes(AType, AHandle, AOwner, AData, AHandles) {
-  const [bits, sizeAt] = Begin(AType, AHandle);
+  const [bits, sizeAt] = Begin(AType, AHandle, false);
   bits.BL(0); // no reactors
   AData(bits);
   bits.SetRL(sizeAt, bits.size);
@@ -202,17 +216,19 @@ function ObjectBytes(AType, AHandle, AOwner, AData, AHandles) {
 
 // An entity of the model space (or of its block, with an owner), on its layer, in its colour.
 function EntityBytes(AType, AHandle, ALayer, AColour, AData, AHandles = [], AOwner = 0) {
-  const [bits, sizeAt] = Begin(AType, AHandle);
-  bits.B(0); // no preview
+  const [bits, sizeAt] = Begin(AType, AHandle, true);
   bits.BB(AOwner ? 0 : 2); // owned by the block named below, or in the model space
   bits.BL(0); // no reactors
+  if (R14) bits.B(1); // line type by layer
   bits.B(1); // no links to the entities before and after
   bits.BS(AColour);
   bits.BD(1); // line type scale
-  bits.BB(0); // line type by layer
-  bits.BB(0); // plot style by layer
+  if (!R14) {
+    bits.BB(0); // line type by layer
+    bits.BB(0); // plot style by layer
+  }
   bits.BS(0); // visible
-  bits.RC(29); // line weight by layer
+  if (!R14) bits.RC(29); // line weight by layer
   AData(bits);
   bits.SetRL(sizeAt, bits.size);
   if (AOwner) bits.H(4, AOwner);
@@ -254,14 +270,17 @@ function WriteDwg(drawing) {
   };
   objects.set(handle.model, ObjectBytes(Types.BLOCK_HEADER, handle.model, handle.block, (bits) => {
     tableFlags(bits, '*Model_Space');
-    for (let i = 0; i < 5; i++) bits.B(0); // not anonymous, no attributes, no external reference, loaded
+    // Not anonymous, no attributes, no external reference (and, since release 2000, loaded).
+    for (let i = 0; i < (R14 ? 4 : 5); i++) bits.B(0);
     bits.P3([0, 0, 0]);
     bits.TV('');
-    bits.RC(0); // no inserts
-    bits.TV('');
-    bits.BL(0); // no preview
+    if (!R14) {
+      bits.RC(0); // no inserts
+      bits.TV('');
+      bits.BL(0); // no preview
+    }
   }, [[5, 0], [3, handle.modelBlock], [4, entityHandles[0] ?? 0], [4, entityHandles.at(-1) ?? 0],
-      [3, handle.modelEnd], [5, 0]]));
+      [3, handle.modelEnd], ...(R14 ? [] : [[5, 0]])]));
   objects.set(handle.modelBlock, EntityBytes(Types.BLOCK, handle.modelBlock, layerHandles.get('0'), 256,
                                              (bits) => bits.TV('*Model_Space'), [], handle.model));
   objects.set(handle.modelEnd, EntityBytes(Types.ENDBLK, handle.modelEnd, layerHandles.get('0'), 256, () => {}, [],
@@ -269,10 +288,15 @@ function WriteDwg(drawing) {
   for (const [name, colour] of drawing.layers)
     objects.set(layerHandles.get(name), ObjectBytes(Types.LAYER, layerHandles.get(name), handle.layer, (bits) => {
       tableFlags(bits, name);
-      // On, thawed, unlocked, plotted, line weight by default; a negative colour is a layer off.
-      bits.BS(colour < 0 ? 2 : 0);
-      bits.BS(Math.abs(colour));
-    }, [[5, 0], [5, 0], [5, handle.continuous]]));
+      // Thawed and unlocked; off by a flag since release 2000, by a negative colour before.
+      if (R14) {
+        for (const flag of [0, 1, 0, 0]) bits.B(flag);
+        bits.BS(colour);
+      } else {
+        bits.BS(colour < 0 ? 2 : 0);
+        bits.BS(Math.abs(colour));
+      }
+    }, R14 ? [[5, 0], [5, handle.continuous]] : [[5, 0], [5, 0], [5, handle.continuous]]));
   objects.set(handle.standard, ObjectBytes(Types.STYLE, handle.standard, handle.style, (bits) => {
     tableFlags(bits, 'Standard');
     bits.B(0);
@@ -303,6 +327,12 @@ function WriteDwg(drawing) {
     let bytes;
     if (entity.kind === 'LINE') {
       bytes = EntityBytes(Types.LINE, self, layer, entity.colour, (bits) => {
+        if (R14) {
+          bits.P3(entity.at);
+          bits.P3(entity.to);
+          plane(bits);
+          return;
+        }
         const flat = entity.at[2] === 0 && entity.to[2] === 0;
         bits.B(flat ? 1 : 0);
         bits.RD(entity.at[0]);
@@ -322,6 +352,22 @@ function WriteDwg(drawing) {
       });
     } else {
       bytes = EntityBytes(Types.TEXT, self, layer, entity.colour, (bits) => {
+        if (R14) {
+          bits.BD(0); // elevation
+          bits.P2(entity.at);
+          bits.P2(entity.horizontal || entity.vertical ? entity.to : [0, 0]);
+          bits.BE(0, 0, 1);
+          bits.BT(0);
+          bits.BD(0); // oblique
+          bits.BD(Radians(entity.from));
+          bits.BD(entity.radius);
+          bits.BD(1); // width factor
+          bits.TV(entity.text);
+          bits.BS(0);
+          bits.BS(entity.horizontal);
+          bits.BS(entity.vertical);
+          return;
+        }
         const aligned = entity.horizontal !== 0 || entity.vertical !== 0;
         const turned = entity.from !== 0;
         // Which of elevation, alignment point, oblique, rotation, width factor, generation and
@@ -347,18 +393,28 @@ function WriteDwg(drawing) {
   v.BD(412148564080.0); v.BD(1); v.BD(1); v.BD(1);
   v.TV('m'); v.TV(''); v.TV(''); v.TV('');
   v.BL(24); v.BL(0);
+  if (R14) v.BS(0);
   v.H(5, 0); // current viewport entity header
   v.B(0); v.B(1); // DIMASO, DIMSHO
+  if (R14) v.B(0); // DIMSAV
   for (const flag of [0, 0, 1, 1, 0, 0, 0]) v.B(flag); // PLINEGEN to LIMCHECK
+  if (R14) v.B(0); // BLIPMODE
   for (const flag of [0, 0, 0, 0]) v.B(flag); // USRTIMER to SPLFRAME
+  if (R14) { v.B(1); v.B(1); } // ATTREQ, ATTDIA
   v.B(0); v.B(1); // MIRRTEXT, WORLDVIEW
+  if (R14) v.B(0); // WIREFRAME
   v.B(1); v.B(0); v.B(1); // TILEMODE, PLIMCHECK, VISRETAIN
+  if (R14) v.B(1); // DELOBJ
   v.B(0); v.B(0); // DISPSILH, PELLIPSE
   v.BS(1); // PROXYGRAPHICS
+  if (R14) v.BS(2); // DRAGMODE
   v.BS(3020); // TREEDEPTH
   for (const value of [2, 4, 0, 0]) v.BS(value); // LUNITS, LUPREC, AUNITS, AUPREC
+  if (R14) v.BL(0); // OSMODE
   v.BS(1); // ATTMODE
+  if (R14) v.BS(0); // COORDS
   v.BS(0); // PDMODE
+  if (R14) v.BS(0); // PICKSTYLE
   for (let i = 0; i < 5; i++) v.BS(0); // USERI1-5
   for (const value of [8, 6, 6, 6, 6, 6, 6, 3, 70, 0, 64, 4, 0, 50]) v.BS(value); // SPLINESEGS to TEXTQLTY
   for (const value of [1, 2.5, 0.05, 0.1, 0, 0, 0, 0, 0]) v.BD(value); // LTSCALE to PLINEWID
@@ -370,7 +426,7 @@ function WriteDwg(drawing) {
   v.H(0, seed); // HANDSEED
   v.H(5, layerHandles.get('0')); v.H(5, handle.standard); v.H(5, handle.byLayer); // CLAYER, TEXTSTYLE, CELTYPE
   v.H(5, 0); v.H(5, 0); // DIMSTYLE, CMLSTYLE
-  v.BD(0); // PSVPSCALE
+  if (!R14) v.BD(0); // PSVPSCALE
   const origin = [0, 0, 0];
   // The paper space's, then the model space's: insertion base, extents, limits, elevation and
   // user coordinate system.
@@ -379,33 +435,54 @@ function WriteDwg(drawing) {
     v.P2([0, 0]); v.P2([12, 9]);
     v.BD(0);
     v.P3(origin); v.P3([1, 0, 0]); v.P3([0, 1, 0]);
-    v.H(5, 0); v.H(5, 0); v.BS(0); v.H(5, 0);
-    for (let i = 0; i < 6; i++) v.P3(origin);
+    v.H(5, 0);
+    if (!R14) {
+      v.H(5, 0); v.BS(0); v.H(5, 0);
+      for (let i = 0; i < 6; i++) v.P3(origin);
+    }
   }
-  v.TV(''); v.TV(''); // DIMPOST, DIMAPOST
+  if (R14) {
+    for (const flag of [0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0]) v.B(flag); // DIMTOL to DIMSOXD
+    v.RC(2); v.RC(0); // DIMALTD, DIMZIN
+    v.B(0); v.B(0); // DIMSD1, DIMSD2
+    v.RC(1); v.RC(0); v.RC(3); // DIMTOLJ, DIMJUST, DIMFIT
+    v.B(0); // DIMUPT
+    v.RC(0); v.RC(0); v.RC(0); v.RC(0); // DIMTZIN, DIMALTZ, DIMALTTZ, DIMTAD
+    for (const value of [2, 0, 4, 4, 2, 2]) v.BS(value); // DIMUNIT to DIMALTTD
+    v.H(5, 0); // DIMTXSTY
+  } else {
+    v.TV(''); v.TV(''); // DIMPOST, DIMAPOST
+  }
   for (const value of [1, 0.18, 0.0625, 0.38, 0.18, 0, 0, 0, 0]) v.BD(value); // DIMSCALE to DIMTM
-  for (const flag of [0, 0, 1, 1, 0, 0]) v.B(flag); // DIMTOL to DIMSE2
-  v.BS(0); v.BS(0); v.BS(0); // DIMTAD, DIMZIN, DIMAZIN
+  if (!R14) {
+    for (const flag of [0, 0, 1, 1, 0, 0]) v.B(flag); // DIMTOL to DIMSE2
+    v.BS(0); v.BS(0); v.BS(0); // DIMTAD, DIMZIN, DIMAZIN
+  }
   for (const value of [0.18, 0.09, 0, 25.4, 1, 0, 1, 0.09]) v.BD(value); // DIMTXT to DIMGAP
-  v.BD(0); v.B(0); v.BS(2); v.B(0); v.B(0); v.B(0); v.B(0); // DIMALTRND to DIMSOXD
+  if (R14) for (let i = 0; i < 5; i++) v.TV(''); // DIMPOST, DIMAPOST and the arrows' blocks
+  else { v.BD(0); v.B(0); v.BS(2); v.B(0); v.B(0); v.B(0); v.B(0); } // DIMALTRND to DIMSOXD
   v.BS(0); v.BS(0); v.BS(0); // DIMCLRD, DIMCLRE, DIMCLRT
-  for (const value of [0, 4, 4, 2, 2, 0, 0, 2, 46, 0, 0]) v.BS(value); // DIMADEC to DIMJUST
-  v.B(0); v.B(0); // DIMSD1, DIMSD2
-  for (const value of [1, 0, 0, 0]) v.BS(value); // DIMTOLJ to DIMALTTZ
-  v.B(0); v.BS(3); // DIMUPT, DIMATFIT
-  for (let i = 0; i < 5; i++) v.H(5, 0); // DIMTXSTY to DIMBLK2
-  v.BS(0xfffe); v.BS(0xfffe); // DIMLWD, DIMLWE: by block
+  if (!R14) {
+    for (const value of [0, 4, 4, 2, 2, 0, 0, 2, 46, 0, 0]) v.BS(value); // DIMADEC to DIMJUST
+    v.B(0); v.B(0); // DIMSD1, DIMSD2
+    for (const value of [1, 0, 0, 0]) v.BS(value); // DIMTOLJ to DIMALTTZ
+    v.B(0); v.BS(3); // DIMUPT, DIMATFIT
+    for (let i = 0; i < 5; i++) v.H(5, 0); // DIMTXSTY to DIMBLK2
+    v.BS(0xfffe); v.BS(0xfffe); // DIMLWD, DIMLWE: by block
+  }
   for (const self of [handle.block, handle.layer, handle.style, handle.ltype, handle.view, handle.ucs, handle.vport])
     v.H(3, self);
   v.H(5, handle.appid); v.H(3, handle.dimstyle); v.H(3, handle.vx);
   v.H(5, 0); v.H(5, 0); v.H(5, 0); // the group, multiline style and named objects' dictionaries
-  v.BS(1); v.BS(70); // TSTACKALIGN, TSTACKSIZE
-  v.TV(''); v.TV(''); // HYPERLINKBASE, STYLESHEET
-  v.H(5, 0); v.H(5, 0); v.H(5, 0); // the layouts', plot settings' and plot styles' dictionaries
-  v.BL(0x1d | 0x200); // FLAGS: line weight by layer, shown
-  v.BS(4); // INSUNITS
-  v.BS(0); // CEPSNTYPE
-  v.TV(''); v.TV(''); // FINGERPRINTGUID, VERSIONGUID
+  if (!R14) {
+    v.BS(1); v.BS(70); // TSTACKALIGN, TSTACKSIZE
+    v.TV(''); v.TV(''); // HYPERLINKBASE, STYLESHEET
+    v.H(5, 0); v.H(5, 0); v.H(5, 0); // the layouts', plot settings' and plot styles' dictionaries
+    v.BL(0x1d | 0x200); // FLAGS: line weight by layer, shown
+    v.BS(4); // INSUNITS
+    v.BS(0); // CEPSNTYPE
+    v.TV(''); v.TV(''); // FINGERPRINTGUID, VERSIONGUID
+  }
   v.H(5, 0); v.H(5, handle.model); // the paper and model spaces' block records
   v.H(5, handle.byLayer); v.H(5, handle.byBlock); v.H(5, handle.continuous);
   for (let i = 0; i < 4; i++) v.BS(0);
@@ -449,7 +526,7 @@ function WriteDwg(drawing) {
   last.push(...Be16(Crc(last)));
   const handlesSection = [...page, ...last];
 
-  const header = [...Buffer.from('AC1015', 'latin1'), 0, 0, 0, 0, 0, 0, 1];
+  const header = [...Buffer.from(R14 ? 'AC1014' : 'AC1015', 'latin1'), 0, 0, 0, 0, 0, 0, 1];
   header.push(...Le32(0), 0x1f, 0x00, ...Le16(30), ...Le32(3));
   for (const [number, address, size] of [[0, variablesAt, variablesSection.length], [1, classesAt, classesSize],
                                          [2, handlesAt, handlesSection.length]])
@@ -461,7 +538,10 @@ function WriteDwg(drawing) {
 
 for (const path of process.argv.slice(2)) {
   const drawing = ReadDxf(path);
-  const target = path.replace(/\.dxf$/i, '.dwg');
-  writeFileSync(target, WriteDwg(drawing));
-  process.stderr.write(`${target}: ${drawing.entities.length} entities on ${drawing.layers.size} layers\n`);
+  for (const release of ['', '-r14']) {
+    R14 = release !== '';
+    const target = path.replace(/\.dxf$/i, `${release}.dwg`);
+    writeFileSync(target, WriteDwg(drawing));
+    process.stderr.write(`${target}: ${drawing.entities.length} entities on ${drawing.layers.size} layers\n`);
+  }
 }

@@ -920,7 +920,13 @@ TEST_F(CADViewerTest, AnUnreadableDwgShowsTheLabelAndStaysAsItWas) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), row.content);
     }
-    // The viewer goes on to show a good drawing.
+    // Without Node.js a good drawing cannot be read either; with it the viewer goes on to show it.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Folder.path()));
+    viewer->Open(whole.fileName());
+    qputenv("PATH", path);
+    EXPECT_EQ(control->Operations(), 0u);
+    EXPECT_TRUE(Label()->isVisible());
     viewer->Open(whole.fileName());
     EXPECT_EQ(control->Operations(), 295u);
     EXPECT_TRUE(Drawing()->isVisible());

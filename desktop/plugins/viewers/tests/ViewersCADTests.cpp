@@ -824,6 +824,15 @@ public:
             {AData.ipx, AData.ipy, AData.height, AData.angle, double(AData.hJustification), double(AData.vJustification)});
     }
 
+    void addDimAngular3P(const DL_DimensionData& AData, const DL_DimAngular3PData& AAngle) override {
+        Add(QStringLiteral("ANGLE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AAngle.dpx1, AAngle.dpy1, AAngle.dpx2,
+                                      AAngle.dpy2, AAngle.dpx3, AAngle.dpy3});
+    }
+    void addDimOrdinate(const DL_DimensionData& AData, const DL_DimOrdinateData& AOrdinate) override {
+        Add(QStringLiteral("ORDINATE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AOrdinate.dpx1, AOrdinate.dpy1,
+                                         AOrdinate.dpx2, AOrdinate.dpy2, double(AOrdinate.xtype)});
+    }
+
 private:
     void Add(const QString& AKind, std::initializer_list<double> ANumbers) {
         QString item = AKind + u' ' + QString::fromStdString(attributes.getLayer()) + u' ' +
@@ -861,10 +870,12 @@ TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTh
     const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
     std::ifstream source(QFile::encodeName(dxf).toStdString());
     const QStringList expected = EntitiesOf(source);
-    // Five layers, one of them off, and twelve entities.
+    // Five layers, one of them off, and fourteen entities, an angle and an ordinate among them.
     ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
     ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
-    ASSERT_EQ(expected.size(), 5 + 12);
+    ASSERT_EQ(expected.filter(QStringLiteral("ANGLE")).size(), 1);
+    ASSERT_EQ(expected.filter(QStringLiteral("ORDINATE")).size(), 1);
+    ASSERT_EQ(expected.size(), 5 + 14);
     const TRef<IFileViewer> viewer = Make(u"dwg");
     const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
     viewer->Open(dxf);

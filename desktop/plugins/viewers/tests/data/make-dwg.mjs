@@ -1,6 +1,7 @@
 // Writes the DWG fixtures of the CAD viewer's tests from their DXF drawings: each IN.dxf of the
 // arguments becomes IN.dwg (release 2000, "AC1015") and IN-r14.dwg (release 14, "AC1014") beside
-// it, of the same layers and entities (lines, circles, arcs and texts). Run it again only when a
+// it, of the same layers and entities (lines, circles, arcs, texts, and angular and ordinate
+// dimensions, without the blocks of their pictures). Run it again only when a
 // DXF fixture changes:
 //   node make-dwg.mjs plate.dxf
 // The npm registry serves DWG readers but no DWG writer, so this is one of our own, of the least a
@@ -157,8 +158,11 @@ function ReadDxf(path) {
       if (!fields.has(pairs[j][0])) fields.set(pairs[j][0], pairs[j][1]);
     const number = (c, fallback = 0) => (fields.has(c) ? Number(fields.get(c)) : fallback);
     if (section === 'TABLES' && value === 'LAYER' && fields.has(2)) layers.set(fields.get(2), number(62, 7));
-    if (section !== 'ENTITIES' || !['LINE', 'CIRCLE', 'ARC', 'TEXT'].includes(value)) continue;
+    if (section !== 'ENTITIES' || !['LINE', 'CIRCLE', 'ARC', 'TEXT', 'DIMENSION'].includes(value)) continue;
+    const point = (c) => [number(c), number(c + 10), number(c + 20)];
     entities.push({
+      points: { 10: point(10), 11: point(11), 13: point(13), 14: point(14), 15: point(15), 16: point(16) },
+      flags: number(70),
       kind: value,
       layer: fields.get(8) ?? '0',
       colour: number(62, 256),
@@ -178,7 +182,8 @@ function ReadDxf(path) {
 // ---------------------------------------------------------------------------------------------
 // The DWG drawing
 
-const Types = { TEXT: 1, BLOCK: 4, ENDBLK: 5, ARC: 17, CIRCLE: 18, LINE: 19, BLOCK_CONTROL: 48, BLOCK_HEADER: 49,
+const Types = { TEXT: 1, BLOCK: 4, ENDBLK: 5, ARC: 17, CIRCLE: 18, LINE: 19, DIMENSION_ORDINATE: 20,
+  DIMENSION_ANG3PT: 23, DIMENSION_ANG2LN: 24, BLOCK_CONTROL: 48, BLOCK_HEADER: 49,
   LAYER_CONTROL: 50, LAYER: 51, STYLE_CONTROL: 52, STYLE: 53, LTYPE_CONTROL: 56, LTYPE: 57, VIEW_CONTROL: 60,
   UCS_CONTROL: 62, VPORT_CONTROL: 64, APPID_CONTROL: 66, DIMSTYLE_CONTROL: 68, VX_CONTROL: 70 };
 
@@ -350,6 +355,37 @@ function WriteDwg(drawing) {
         plane(bits);
         if (arc) { bits.BD(Radians(entity.from)); bits.BD(Radians(entity.till)); }
       });
+    } else if (entity.kind === 'DIMENSION') {
+      const kind = entity.flags & 7;
+      const type = { 2: Types.DIMENSION_ANG2LN, 5: Types.DIMENSION_ANG3PT, 6: Types.DIMENSION_ORDINATE }[kind];
+      if (!type) throw new Error(`a dimension of type ${kind} is not written`);
+      const p = entity.points;
+      bytes = EntityBytes(type, self, layer, entity.colour, (bits) => {
+        bits.P3([0, 0, 1]); // extrusion
+        bits.P2(p[11]); // the text's middle
+        bits.BD(0); // elevation
+        bits.RC(0);
+        bits.TV(entity.text);
+        bits.BD(0); // text rotation
+        bits.BD(0); // horizontal direction
+        bits.P3([1, 1, 1]); // the picture's scale
+        bits.BD(0); // and rotation
+        if (!R14) {
+          bits.BS(5); // attachment: middle centre
+          bits.BS(1); // line spacing style
+          bits.BD(1); // and factor
+          bits.BD(0); // the measurement as last drawn
+        }
+        bits.P2([0, 0]); // where the picture is inserted
+        if (type === Types.DIMENSION_ORDINATE) {
+          bits.P3(p[10]); bits.P3(p[13]); bits.P3(p[14]);
+          bits.RC(entity.flags & 64 ? 1 : 0);
+        } else if (type === Types.DIMENSION_ANG3PT) {
+          bits.P3(p[10]); bits.P3(p[13]); bits.P3(p[14]); bits.P3(p[15]);
+        } else {
+          bits.P2(p[16]); bits.P3(p[13]); bits.P3(p[14]); bits.P3(p[15]); bits.P3(p[10]);
+        }
+      }, [[5, 0], [5, 0]]); // no dimension style of its own, no block of its picture
     } else {
       bytes = EntityBytes(Types.TEXT, self, layer, entity.colour, (bits) => {
         if (R14) {

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -870,12 +871,14 @@ TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTh
     const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
     std::ifstream source(QFile::encodeName(dxf).toStdString());
     const QStringList expected = EntitiesOf(source);
-    // Five layers, one of them off, and fourteen entities, an angle and an ordinate among them.
+    // Five layers, one of them off, and fifteen entities, an angle and the ordinates of a y and
+    // of an x among them.
     ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
     ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
     ASSERT_EQ(expected.filter(QStringLiteral("ANGLE")).size(), 1);
-    ASSERT_EQ(expected.filter(QStringLiteral("ORDINATE")).size(), 1);
-    ASSERT_EQ(expected.size(), 5 + 14);
+    ASSERT_EQ(expected.filter(QStringLiteral("ORDINATE")).size(), 2);
+    ASSERT_EQ(expected.filter(QRegularExpression(QStringLiteral("^ORDINATE.* 1$"))).size(), 1);
+    ASSERT_EQ(expected.size(), 5 + 15);
     const TRef<IFileViewer> viewer = Make(u"dwg");
     const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
     viewer->Open(dxf);
@@ -900,8 +903,13 @@ TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTh
         EXPECT_DOUBLE_EQ(control->Zoom(), zoom);
         EXPECT_EQ(DrawingGrab(), fromDxf);
         // Red outline, blue holes: the layers' colours came along.
-        EXPECT_TRUE(HuesNear(DrawingGrab(), 0, 30).contains(u'r'));
-        EXPECT_TRUE(HuesNear(DrawingGrab(), 33, 30).contains(u'b'));
+        const QImage grab = DrawingGrab();
+        QString hues;
+        for (int y = 0; y < grab.height(); y += 2)
+            for (int x = 0; x < grab.width(); x += 2)
+                if (const char hue = Hue(grab.pixel(x, y))) hues += QLatin1Char(hue);
+        EXPECT_GT(hues.count(u'r'), 50);
+        EXPECT_GT(hues.count(u'b'), 50);
     }
 }
 

@@ -52,47 +52,60 @@ async function main() {
     toError(`dwg2dxf: ${path} gave an empty drawing (error ${status})`);
     return 1;
   }
-  const fixed = WithLayerStates(Buffer.from(dxf).toString('latin1'), LayerStates(LibreDwg, reader, content));
+  const fixed = WithOwnStates(Buffer.from(dxf).toString('latin1'), OwnStates(LibreDwg, reader, content));
   const output = Buffer.from(fixed, 'latin1');
   await new Promise((resolve, reject) => process.stdout.write(output, (error) => (error ? reject(error) : resolve())));
   return 0;
 }
 
-// The reader's DXF writer gives every layer a negative colour, as if it were off; the drawing's
-// own states of its layers (off, frozen), by name, come from the reader's database. Empty when
-// the database cannot be made: the layers are then shown.
-function LayerStates(LibreDwg, reader, content) {
-  const states = new Map();
+// Two things the reader's DXF writer loses: every layer gets a negative colour, as if it were off,
+// and every ordinate dimension measures y. The drawing's own states of its layers (off, frozen,
+// by name) come from the reader's database, and which ordinates measure x (by handle, as the DXF
+// writes it) from their objects. Nothing is known when the database cannot be made: the layers
+// are then shown.
+function OwnStates(LibreDwg, reader, content) {
+  const states = { layers: new Map(), xOrdinates: new Set() };
   let data;
   const library = LibreDwg.createByWasmInstance(reader);
   try {
     data = library.dwg_read_data(content, 0);
     if (data === undefined) return states;
     for (const layer of library.convert(data).tables.LAYER.entries)
-      states.set(layer.name, { off: Boolean(layer.off), frozen: Boolean(layer.frozen) });
+      states.layers.set(layer.name, { off: Boolean(layer.off), frozen: Boolean(layer.frozen) });
+    const ordinate = 20;
+    for (let i = 0, count = library.dwg_get_num_objects(data); i < count; i++) {
+      const object = library.dwg_get_object(data, i);
+      if (!object || library.dwg_object_get_fixedtype(object) !== ordinate) continue;
+      // Bit 0 of the ordinate's own flags: it measures x.
+      if ((library.dwg_dynapi_entity_data(library.dwg_object_to_entity_tio(object), 'flag2') & 1) !== 0)
+        states.xOrdinates.add(BigInt(library.dwg_obj_get_handle_value(object)).toString(16).toUpperCase());
+    }
   } catch (error) {
-    toError(`dwg2dxf: the layers' states are not known, all are shown: ${error.message ?? error}`);
+    toError(`dwg2dxf: the layers' and ordinates' states are not known: ${error.message ?? error}`);
   } finally {
     if (data !== undefined) library.dwg_free(data);
   }
   return states;
 }
 
-// The DXF text with each layer's colour positive unless the layer is off, and its flags frozen
-// when it is.
-function WithLayerStates(text, states) {
+// The DXF text with each layer's colour positive unless the layer is off, its flags frozen when
+// it is, and the x ordinates' type flag (64) set.
+function WithOwnStates(text, states) {
   const newline = text.includes('\r\n') ? '\r\n' : '\n';
   const lines = text.split(/\r?\n/);
   let inTable = false;
   let record = null;
   const finish = () => {
-    if (!record) return;
-    const state = states.get(record.name) ?? { off: false, frozen: false };
-    if (record.colour >= 0) {
-      const colour = Math.abs(Number(lines[record.colour].trim()));
-      lines[record.colour] = String(state.off ? -colour : colour);
+    if (record?.kind === 'LAYER') {
+      const state = states.layers.get(record.name) ?? { off: false, frozen: false };
+      if (record.colour >= 0) {
+        const colour = Math.abs(Number(lines[record.colour].trim()));
+        lines[record.colour] = String(state.off ? -colour : colour);
+      }
+      if (record.flags >= 0 && state.frozen) lines[record.flags] = String(Number(lines[record.flags].trim()) | 1);
+    } else if (record?.kind === 'DIMENSION' && record.flags >= 0 && states.xOrdinates.has(record.handle)) {
+      lines[record.flags] = String(Number(lines[record.flags].trim()) | 64);
     }
-    if (record.flags >= 0 && state.frozen) lines[record.flags] = String(Number(lines[record.flags].trim()) | 1);
     record = null;
   };
   for (let i = 0; i + 1 < lines.length; i += 2) {
@@ -102,10 +115,12 @@ function WithLayerStates(text, states) {
       finish();
       if (value === 'ENDTAB') inTable = false;
       else if (value === 'TABLE' && lines[i + 3]?.trim() === 'LAYER') inTable = true;
-      else if (inTable && value === 'LAYER') record = { name: '', colour: -1, flags: -1 };
+      else if ((inTable && value === 'LAYER') || value === 'DIMENSION')
+        record = { kind: value, name: '', handle: '', colour: -1, flags: -1 };
     } else if (record) {
       if (code === 2) record.name = lines[i + 1];
-      if (code === 62) record.colour = i + 1;
+      if (code === 5) record.handle = value.toUpperCase();
+      if (code === 62 && record.kind === 'LAYER') record.colour = i + 1;
       if (code === 70) record.flags = i + 1;
     }
   }

@@ -829,6 +829,10 @@ public:
         Add(QStringLiteral("ANGLE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AAngle.dpx1, AAngle.dpy1, AAngle.dpx2,
                                       AAngle.dpy2, AAngle.dpx3, AAngle.dpy3});
     }
+    void addDimAngular(const DL_DimensionData& AData, const DL_DimAngular2LData& AAngle) override {
+        Add(QStringLiteral("LINES ANGLE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AAngle.dpx1, AAngle.dpy1,
+                                            AAngle.dpx2, AAngle.dpy2, AAngle.dpx3, AAngle.dpy3, AAngle.dpx4, AAngle.dpy4});
+    }
     void addDimOrdinate(const DL_DimensionData& AData, const DL_DimOrdinateData& AOrdinate) override {
         Add(QStringLiteral("ORDINATE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AOrdinate.dpx1, AOrdinate.dpy1,
                                          AOrdinate.dpx2, AOrdinate.dpy2, double(AOrdinate.xtype)});
@@ -871,14 +875,14 @@ TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTh
     const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
     std::ifstream source(QFile::encodeName(dxf).toStdString());
     const QStringList expected = EntitiesOf(source);
-    // Five layers, one of them off, and fifteen entities, an angle and the ordinates of a y and
-    // of an x among them.
+    // Five layers, one of them off, and sixteen entities, the angles of three points and of two
+    // lines and the ordinates of a y and of an x among them.
     ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
     ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
-    ASSERT_EQ(expected.filter(QStringLiteral("ANGLE")).size(), 1);
+    ASSERT_EQ(expected.filter(QStringLiteral("ANGLE")).size(), 2);
     ASSERT_EQ(expected.filter(QStringLiteral("ORDINATE")).size(), 2);
     ASSERT_EQ(expected.filter(QRegularExpression(QStringLiteral("^ORDINATE.* 1$"))).size(), 1);
-    ASSERT_EQ(expected.size(), 5 + 15);
+    ASSERT_EQ(expected.size(), 5 + 16);
     const TRef<IFileViewer> viewer = Make(u"dwg");
     const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
     viewer->Open(dxf);

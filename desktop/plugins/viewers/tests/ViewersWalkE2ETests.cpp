@@ -120,7 +120,7 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
     })) << PixelsOf(shot, QColor(0, 255, 0)) << " green, " << PixelsOf(shot, QColor(255, 0, 0)) << " red";
 
     // The DWG drawing: its red outline and blue holes (thin lines, blended with the background),
-    // its cyan diagonal on a layer that is off left out.
+    // its cyan diagonal across the plate on a layer that is off left out.
     if (dwg) {
         pane.Pick(QStringLiteral("plate"));
         // The pixels where the channel (0 red, 1 green, 2 blue) or the two stand out.
@@ -140,7 +140,9 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
         };
         EXPECT_TRUE(ViewersTests::WaitUntil([&] {
             shot = Shot(pane);
-            return outstanding({0}) > 100 && outstanding({2}) > 100 && outstanding({1, 2}) == 0;
+            // A few blended pixels where green dimensions cross blue holes; the diagonal would be
+            // hundreds.
+            return outstanding({0}) > 100 && outstanding({2}) > 100 && outstanding({1, 2}) < 40;
         })) << outstanding({0}) << " red, " << outstanding({2}) << " blue, " << outstanding({1, 2}) << " cyan";
     }
 

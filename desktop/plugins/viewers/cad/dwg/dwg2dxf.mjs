@@ -58,13 +58,14 @@ async function main() {
   return 0;
 }
 
-// Two things the reader's DXF writer loses: every layer gets a negative colour, as if it were off,
-// and every ordinate dimension measures y. The drawing's own states of its layers (off, frozen,
-// by name) come from the reader's database, and which ordinates measure x (by handle, as the DXF
-// writes it) from their objects. Nothing is known when the database cannot be made: the layers
-// are then shown.
+// What the reader's DXF writer loses: every layer gets a negative colour, as if it were off, every
+// ordinate dimension measures y, and an angle between two lines has its arc's point (16) and its
+// second line's end (10) the other way round. The drawing's own states of its layers (off,
+// frozen, by name) come from the reader's database, which ordinates measure x and which
+// dimensions are such angles (by handle, as the DXF writes it) from their objects. Nothing is
+// known when the database cannot be made: the layers are then shown.
 function OwnStates(LibreDwg, reader, content) {
-  const states = { layers: new Map(), xOrdinates: new Set() };
+  const states = { layers: new Map(), xOrdinates: new Set(), twoLineAngles: new Set() };
   let data;
   const library = LibreDwg.createByWasmInstance(reader);
   try {
@@ -73,12 +74,16 @@ function OwnStates(LibreDwg, reader, content) {
     for (const layer of library.convert(data).tables.LAYER.entries)
       states.layers.set(layer.name, { off: Boolean(layer.off), frozen: Boolean(layer.frozen) });
     const ordinate = 20;
+    const twoLineAngle = 24;
     for (let i = 0, count = library.dwg_get_num_objects(data); i < count; i++) {
       const object = library.dwg_get_object(data, i);
-      if (!object || library.dwg_object_get_fixedtype(object) !== ordinate) continue;
+      const type = object ? library.dwg_object_get_fixedtype(object) : 0;
+      if (type !== ordinate && type !== twoLineAngle) continue;
+      const handle = BigInt(library.dwg_obj_get_handle_value(object)).toString(16).toUpperCase();
+      if (type === twoLineAngle) states.twoLineAngles.add(handle);
       // Bit 0 of the ordinate's own flags: it measures x.
-      if ((library.dwg_dynapi_entity_data(library.dwg_object_to_entity_tio(object), 'flag2') & 1) !== 0)
-        states.xOrdinates.add(BigInt(library.dwg_obj_get_handle_value(object)).toString(16).toUpperCase());
+      else if ((library.dwg_dynapi_entity_data(library.dwg_object_to_entity_tio(object), 'flag2') & 1) !== 0)
+        states.xOrdinates.add(handle);
     }
   } catch (error) {
     toError(`dwg2dxf: the layers' and ordinates' states are not known: ${error.message ?? error}`);
@@ -89,7 +94,7 @@ function OwnStates(LibreDwg, reader, content) {
 }
 
 // The DXF text with each layer's colour positive unless the layer is off, its flags frozen when
-// it is, and the x ordinates' type flag (64) set.
+// it is, the x ordinates' type flag (64) set and the two-line angles' points 10 and 16 swapped.
 function WithOwnStates(text, states) {
   const newline = text.includes('\r\n') ? '\r\n' : '\n';
   const lines = text.split(/\r?\n/);
@@ -103,8 +108,13 @@ function WithOwnStates(text, states) {
         lines[record.colour] = String(state.off ? -colour : colour);
       }
       if (record.flags >= 0 && state.frozen) lines[record.flags] = String(Number(lines[record.flags].trim()) | 1);
-    } else if (record?.kind === 'DIMENSION' && record.flags >= 0 && states.xOrdinates.has(record.handle)) {
-      lines[record.flags] = String(Number(lines[record.flags].trim()) | 64);
+    } else if (record?.kind === 'DIMENSION') {
+      if (record.flags >= 0 && states.xOrdinates.has(record.handle))
+        lines[record.flags] = String(Number(lines[record.flags].trim()) | 64);
+      if (states.twoLineAngles.has(record.handle))
+        for (const [a, b] of [[10, 16], [20, 26], [30, 36]])
+          if (record.at[a] !== undefined && record.at[b] !== undefined)
+            [lines[record.at[a]], lines[record.at[b]]] = [lines[record.at[b]], lines[record.at[a]]];
     }
     record = null;
   };
@@ -116,12 +126,13 @@ function WithOwnStates(text, states) {
       if (value === 'ENDTAB') inTable = false;
       else if (value === 'TABLE' && lines[i + 3]?.trim() === 'LAYER') inTable = true;
       else if ((inTable && value === 'LAYER') || value === 'DIMENSION')
-        record = { kind: value, name: '', handle: '', colour: -1, flags: -1 };
+        record = { kind: value, name: '', handle: '', colour: -1, flags: -1, at: {} };
     } else if (record) {
       if (code === 2) record.name = lines[i + 1];
       if (code === 5) record.handle = value.toUpperCase();
       if (code === 62 && record.kind === 'LAYER') record.colour = i + 1;
       if (code === 70) record.flags = i + 1;
+      if ([10, 20, 30, 16, 26, 36].includes(code) && record.at[code] === undefined) record.at[code] = i + 1;
     }
   }
   return lines.join(newline);

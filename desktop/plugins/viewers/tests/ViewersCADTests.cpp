@@ -1,6 +1,8 @@
 // The CAD viewer library as the file view loads it: the label viewer for the types it cannot draw,
 // and the DXF viewer on drawings the tests write with dxflib's writer, compared by grab with
-// reference pictures painted here from the drawing's own numbers.
+// reference pictures painted here from the drawing's own numbers, and on the DWG fixtures of data/
+// (made from data/plate.dxf by data/make-dwg.mjs), read through the drawing helper beside the
+// library and compared with that DXF entity by entity; the dimensions' geometry on its numbers.
 #include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 #include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
 #include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
@@ -981,7 +983,9 @@ TEST(CADDimensionGeometryTest, AnglesAndOrdinatesMeasureWhatTheirPointsSay) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_NEAR(row.shape.Measurement, row.measurement, 1e-9);
-        if (row.measurement > 0) EXPECT_FALSE(row.shape.Lines.isEmpty());
+        if (row.measurement > 0) {
+            EXPECT_FALSE(row.shape.Lines.isEmpty());
+        }
     }
     // The arc of the quarter runs through the arc point's radius and between its rays.
     const TDxfDimensionShape quarter = rows[0].shape;

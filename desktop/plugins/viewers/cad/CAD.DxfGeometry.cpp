@@ -199,11 +199,100 @@ TDxfDimensionShape DxfRadialDimension(const QPointF& AFrom, const QPointF& ATo, 
     return shape;
 }
 
-QString DxfDimensionText(const QString& AOwn, double AMeasurement, const QString& APrefix) {
+TDxfDimensionShape DxfAngularDimension(const QPointF& AVertex, const QPointF& AFrom, const QPointF& ATo,
+                                       const QPointF& AArc, double AArrow) {
+    TDxfDimensionShape shape;
+    shape.Angle = true;
+    const QPointF arc = AArc - AVertex;
+    const double radius = std::hypot(arc.x(), arc.y());
+    const QPointF from = AFrom - AVertex;
+    const QPointF to = ATo - AVertex;
+    if (radius == 0 || (from.x() == 0 && from.y() == 0) || (to.x() == 0 && to.y() == 0)) return shape;
+    const auto degrees = [](const QPointF& A) {
+        const double angle = std::atan2(A.y(), A.x()) * 180 / std::numbers::pi;
+        return angle < 0 ? angle + 360 : angle;
+    };
+    const auto ccw = [](double AFromAngle, double AToAngle) { return std::fmod(AToAngle - AFromAngle + 360, 360); };
+    double start = degrees(from);
+    double sweep = ccw(start, degrees(to));
+    // An arc point outside the sweep takes the rest of the circle, from the second ray.
+    const bool rest = ccw(start, degrees(arc)) > sweep;
+    if (rest) {
+        start = degrees(to);
+        sweep = 360 - sweep;
+    }
+    shape.Measurement = sweep;
+    const QPointF first = AVertex + Unit(start) * radius;
+    const QPointF last = AVertex + Unit(start + sweep) * radius;
+    // The extension lines from each ray's point out to (or back to) the arc.
+    for (const auto& [point, end] : {std::pair(AFrom, rest ? last : first), std::pair(ATo, rest ? first : last)})
+        if (QLineF(point, end).length() > 0) {
+            shape.Lines.moveTo(point);
+            shape.Lines.lineTo(end);
+        }
+    shape.Lines.moveTo(first);
+    const int steps = std::max(2, int(std::ceil(sweep / 5)));
+    for (int i = 1; i <= steps; ++i) shape.Lines.lineTo(AVertex + Unit(start + sweep * i / steps) * radius);
+    // The arrows point along the arc, away from its inside.
+    ArrowAt(shape.Arrows, first, Unit(start - 90), AArrow);
+    ArrowAt(shape.Arrows, last, Unit(start + sweep + 90), AArrow);
+    const double middle = start + sweep / 2;
+    shape.TextAt = AVertex + Unit(middle) * (radius + AArrow * 0.8);
+    shape.TextAngle = Readable(middle - 90);
+    return shape;
+}
+
+TDxfDimensionShape DxfTwoLineAngularDimension(const QPointF& ALine1From, const QPointF& ALine1To,
+                                              const QPointF& ALine2From, const QPointF& ALine2To,
+                                              const QPointF& AArc, double AArrow) {
+    const QPointF d1 = ALine1To - ALine1From;
+    const QPointF d2 = ALine2To - ALine2From;
+    const auto cross = [](const QPointF& A, const QPointF& B) { return A.x() * B.y() - A.y() * B.x(); };
+    const double denominator = cross(d1, d2);
+    if (std::abs(denominator) < 1e-12) {
+        TDxfDimensionShape none;
+        none.Angle = true;
+        return none;
+    }
+    const QPointF vertex = ALine1From + d1 * (cross(ALine2From - ALine1From, d2) / denominator);
+    // Each line's half on the arc point's side of the other line; of that half, the line's point
+    // farther out.
+    const QPointF arc = AArc - vertex;
+    const QPointF ray1 = (cross(d2, d1) > 0) == (cross(d2, arc) > 0) ? d1 : -d1;
+    const QPointF ray2 = (cross(d1, d2) > 0) == (cross(d1, arc) > 0) ? d2 : -d2;
+    const auto outer = [&](const QPointF& AA, const QPointF& AB, const QPointF& ARay) {
+        const double a = Dot(AA - vertex, ARay);
+        const double b = Dot(AB - vertex, ARay);
+        if (std::max(a, b) <= 0) return vertex + ARay;
+        return a >= b ? AA : AB;
+    };
+    const QPointF from = outer(ALine1From, ALine1To, ray1);
+    const QPointF to = outer(ALine2From, ALine2To, ray2);
+    // Counter-clockwise from the first ray to the second is the angle inside the two halves.
+    if (cross(ray1, ray2) >= 0) return DxfAngularDimension(vertex, from, to, AArc, AArrow);
+    return DxfAngularDimension(vertex, to, from, AArc, AArrow);
+}
+
+TDxfDimensionShape DxfOrdinateDimension(const QPointF& AOrigin, const QPointF& AFeature, const QPointF& ALeaderEnd,
+                                        bool AXDatum, double AArrow) {
+    TDxfDimensionShape shape;
+    shape.Measurement = std::abs(AXDatum ? AFeature.x() - AOrigin.x() : AFeature.y() - AOrigin.y());
+    shape.Lines.moveTo(AFeature);
+    shape.Lines.lineTo(ALeaderEnd);
+    QPointF along = ALeaderEnd - AFeature;
+    const double length = std::hypot(along.x(), along.y());
+    along = length > 0 ? along / length : (AXDatum ? QPointF(0, 1) : QPointF(1, 0));
+    shape.TextAt = ALeaderEnd + along * (AArrow * 2);
+    shape.TextAngle = Readable(std::atan2(along.y(), along.x()) * 180 / std::numbers::pi);
+    return shape;
+}
+
+QString DxfDimensionText(const QString& AOwn, double AMeasurement, const QString& APrefix, bool AAngle) {
     if (AOwn == u" ") return QString();
     QString measured = QString::number(AMeasurement, 'f', 2);
     while (measured.contains(u'.') && (measured.endsWith(u'0') || measured.endsWith(u'.'))) measured.chop(1);
     measured.prepend(APrefix);
+    if (AAngle) measured += QChar(0x00B0);
     if (AOwn.isEmpty()) return measured;
     QString text = AOwn;
     text.replace(QStringLiteral("<>"), measured);

@@ -27,7 +27,9 @@ QPainterPath DxfHatchLines(const QPainterPath& ABoundary, double AAngle, double 
 struct TDxfDimensionShape {
     QPainterPath Lines;
     QPainterPath Arrows;
+    // Drawing units, or degrees for an angle.
     double Measurement = 0;
+    bool Angle = false;
     QPointF TextAt;
     double TextAngle = 0;
 };
@@ -39,6 +41,22 @@ TDxfDimensionShape DxfLinearDimension(const QPointF& AExtension1, const QPointF&
 // A radius (the centre to the point on the curve) or a diameter (one end of it to the other).
 TDxfDimensionShape DxfRadialDimension(const QPointF& AFrom, const QPointF& ATo, bool ADiameter, double AArrow);
 
+// An angle at the vertex between the rays through the two points, its arc through the arc point:
+// the sweep from the first ray to the second (counter-clockwise) when the arc point lies in it,
+// else the rest of the circle. Extension lines run out from the points to the arc.
+TDxfDimensionShape DxfAngularDimension(const QPointF& AVertex, const QPointF& AFrom, const QPointF& ATo,
+                                       const QPointF& AArc, double AArrow);
+// The angle between two lines (each by two points) at their crossing, on the side of the arc
+// point; lines that do not cross give no shape and a measurement of 0.
+TDxfDimensionShape DxfTwoLineAngularDimension(const QPointF& ALine1From, const QPointF& ALine1To,
+                                              const QPointF& ALine2From, const QPointF& ALine2To,
+                                              const QPointF& AArc, double AArrow);
+// An ordinate: the feature's x (or y) from the origin, its leader from the feature to the leader's
+// end, the text beyond that end along the leader.
+TDxfDimensionShape DxfOrdinateDimension(const QPointF& AOrigin, const QPointF& AFeature, const QPointF& ALeaderEnd,
+                                        bool AXDatum, double AArrow);
+
 // The text a dimension shows: its own with "<>" standing for the measurement, the measurement
-// alone when it has none, nothing for a single blank.
-QString DxfDimensionText(const QString& AOwn, double AMeasurement, const QString& APrefix);
+// alone when it has none, nothing for a single blank; an angle's measurement ends with the degree
+// sign.
+QString DxfDimensionText(const QString& AOwn, double AMeasurement, const QString& APrefix, bool AAngle = false);

@@ -2,6 +2,7 @@
 
 #include "desktop/plugins/viewers/cad/CAD.DxfBinary.h"
 #include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
+#include "desktop/plugins/viewers/cad/CAD.Dwg.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -390,10 +391,30 @@ public:
                                                true, DimensionSize(AData)),
                      QStringLiteral("\u00D8"));
     }
-    // Angles and ordinates show only a text of their own, at their text's place.
-    void addDimAngular(const DL_DimensionData& AData, const DL_DimAngular2LData&) override { AddDimensionText(AData); }
-    void addDimAngular3P(const DL_DimensionData& AData, const DL_DimAngular3PData&) override { AddDimensionText(AData); }
-    void addDimOrdinate(const DL_DimensionData& AData, const DL_DimOrdinateData&) override { AddDimensionText(AData); }
+    // The first line by its two points, the second from its start to the definition point, the
+    // arc through the fourth point.
+    void addDimAngular(const DL_DimensionData& AData, const DL_DimAngular2LData& AAngular) override {
+        AddDimension(AData,
+                     DxfTwoLineAngularDimension(QPointF(AAngular.dpx1, AAngular.dpy1), QPointF(AAngular.dpx2, AAngular.dpy2),
+                                                QPointF(AAngular.dpx3, AAngular.dpy3), QPointF(AData.dpx, AData.dpy),
+                                                QPointF(AAngular.dpx4, AAngular.dpy4), DimensionSize(AData)),
+                     QString());
+    }
+    // The vertex is the third point, the arc passes the definition point.
+    void addDimAngular3P(const DL_DimensionData& AData, const DL_DimAngular3PData& AAngular) override {
+        AddDimension(AData,
+                     DxfAngularDimension(QPointF(AAngular.dpx3, AAngular.dpy3), QPointF(AAngular.dpx1, AAngular.dpy1),
+                                         QPointF(AAngular.dpx2, AAngular.dpy2), QPointF(AData.dpx, AData.dpy),
+                                         DimensionSize(AData)),
+                     QString());
+    }
+    // The definition point is the origin the feature (the first point) is measured from.
+    void addDimOrdinate(const DL_DimensionData& AData, const DL_DimOrdinateData& AOrdinate) override {
+        AddDimension(AData,
+                     DxfOrdinateDimension(QPointF(AData.dpx, AData.dpy), QPointF(AOrdinate.dpx1, AOrdinate.dpy1),
+                                          QPointF(AOrdinate.dpx2, AOrdinate.dpy2), AOrdinate.xtype, DimensionSize(AData)),
+                     QString());
+    }
     void addInsert(const DL_InsertData& AData) override {
         FinishPending();
         TItem item = NewItem();
@@ -566,18 +587,13 @@ private:
         arrows.Path = AShape.Arrows;
         arrows.Fill = true;
         if (!arrows.Path.isEmpty()) Add(std::move(arrows));
-        const double factor = AData.linearFactor > 0 ? AData.linearFactor : 1;
-        const QString text =
-            DxfDimensionText(WithSpecialCharacters(PlainMText(TextOf(AData.text))), AShape.Measurement * factor, APrefix);
+        // The linear factor scales lengths, not angles.
+        const double factor = AData.linearFactor > 0 && !AShape.Angle ? AData.linearFactor : 1;
+        const QString text = DxfDimensionText(WithSpecialCharacters(PlainMText(TextOf(AData.text))),
+                                              AShape.Measurement * factor, APrefix, AShape.Angle);
         const bool placed = AData.mpx != 0 || AData.mpy != 0;
         AddDimensionLabel(AData, text, placed ? QPointF(AData.mpx, AData.mpy) : AShape.TextAt,
                           AData.angle != 0 ? AData.angle : AShape.TextAngle);
-    }
-    void AddDimensionText(const DL_DimensionData& AData) {
-        FinishPending();
-        const QString own = WithSpecialCharacters(PlainMText(TextOf(AData.text)));
-        if (own.trimmed().isEmpty() || own.contains(QStringLiteral("<>"))) return;
-        AddDimensionLabel(AData, own, QPointF(AData.mpx, AData.mpy), AData.angle);
     }
     void AddDimensionLabel(const DL_DimensionData& AData, const QString& AText, const QPointF& AAt, double AAngle) {
         if (AText.isEmpty()) return;
@@ -763,11 +779,16 @@ std::optional<TDxfDrawing> TDxfDrawing::Read(const QString& APath) {
         if (!dxf.in(QFile::encodeName(APath).toStdString(), &reader)) return std::nullopt;
         return reader.Resolve();
     }
-    // A binary drawing goes through the same reader in its ASCII form.
+    // A binary drawing goes through the same reader in its ASCII form, a DWG drawing as the DXF
+    // the drawing helper writes of it.
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (!IsBinaryDxf(file.peek(SDxfBinarySentinelSize))) return std::nullopt;
-    const std::optional<std::string> ascii = DxfBinaryToAscii(file.readAll());
+    const QByteArray head = file.peek(SDxfBinarySentinelSize);
+    std::optional<std::string> ascii;
+    if (IsBinaryDxf(head))
+        ascii = DxfBinaryToAscii(file.readAll());
+    else if (IsDwg(head))
+        ascii = DwgToDxf(APath);
     if (!ascii) return std::nullopt;
     std::istringstream stream(*ascii);
     if (!dxf.in(stream, &reader)) return std::nullopt;
@@ -971,12 +992,14 @@ void TAutoCADViewDxf::resizeEvent(QResizeEvent* AEvent) {
     if (fCanvas) UpdateView();
 }
 
-// The drawing viewer for DXF (the type's leading dots and case aside), the label for the rest.
+// The drawing viewer for DXF and DWG (the type's leading dots and case aside), the label for the
+// rest.
 extern "C" __attribute__((visibility("default"))) void CreateViewer(IFileViewer** AViewer,
                                                                     const char16_t* AFileType, QWidget* AParent) {
     QString type = AFileType ? QString::fromUtf16(AFileType) : QString();
     while (type.startsWith(u'.')) type.remove(0, 1);
-    if (type.compare(u"dxf", Qt::CaseInsensitive) == 0 && TAutoCADViewDxf::IsValidViewer())
+    const bool drawing = type.compare(u"dxf", Qt::CaseInsensitive) == 0 || type.compare(u"dwg", Qt::CaseInsensitive) == 0;
+    if (drawing && TAutoCADViewDxf::IsValidViewer())
         CreateViewerOf<TAutoCADViewDxf>(AViewer, AParent);
     else
         CreateViewerOf<TAutoCADViewNotInstalled>(AViewer, AParent);

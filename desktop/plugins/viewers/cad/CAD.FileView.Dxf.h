@@ -1,11 +1,13 @@
-// The DXF viewer of quorvane.viewer.cad: an ASCII or binary DXF drawing read with dxflib and
+// The DXF viewer of quorvane.viewer.cad: an ASCII or binary DXF drawing read with dxflib (a DWG
+// drawing as the DXF that the drawing helper of CAD.Dwg writes of it) and
 // drawn with QPainter (lines, polylines with their bulges, arcs, circles, ellipses, splines,
 // hatches, dimensions, justified texts (MTEXT without its formatting codes) and block inserts,
 // in their own or their layers' colours, line types and line widths; colour 7 is the text
 // colour), zoomed in 10-point steps,
 // fitted to the window and turned by any angle. A source that is not a DXF drawing shows the
 // label of the viewers that have no drawing, and no operations. The library's CreateViewer makes
-// this viewer for the type "dxf" and the label viewer for every other type. GUI thread only.
+// this viewer for the types "dxf" and "dwg" and the label viewer for every other type. GUI thread
+// only.
 #pragma once
 
 #include "desktop/plugins/viewers/cad/CAD.Common.h"
@@ -52,7 +54,7 @@ struct TDxfDrawing {
     // What the shapes and texts cover; empty for an empty drawing.
     QRectF Extents;
 
-    // None for a file that is not an ASCII DXF drawing.
+    // None for a file that is not a DXF drawing (ASCII or binary) or a DWG drawing the helper reads.
     static std::optional<TDxfDrawing> Read(const QString& APath);
 };
 

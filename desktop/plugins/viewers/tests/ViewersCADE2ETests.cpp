@@ -1,12 +1,13 @@
-// The CAD viewer through the real file view of a client of the real server program: records "dwg"
-// and "dxf" naming quorvane.viewer.cad, which the view loads from "viewers/" beside the tests; the
-// viewer's gallery grabs.
+// The CAD viewer through the real file view of a client of the real server program: records "dwg",
+// "dxf" and "step" naming quorvane.viewer.cad, which the view loads from "viewers/" beside the
+// tests with its drawing helper; the viewer's gallery grabs.
 #include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
 #include "desktop/ui/tests/UIDocumentsE2ESupport.h"
 
 #include "desktop/ui/documents/UI.FileView.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -42,14 +43,16 @@ const QByteArray SDrawing = Dxf({{0, "SECTION"}, {2, "TABLES"},     {0, "TABLE"}
                                  {10, "6"},      {20, "4"},         {40, "6"},     {1, "Quorvane"},  {0, "ENDSEC"},
                                  {0, "EOF"}});
 
-TEST_F(CADViewerE2ETest, TheCADRecordsShowTheLabelForDwgAndTheDrawingForDxf) {
+TEST_F(CADViewerE2ETest, TheCADRecordsShowTheDrawingsOfDwgAndDxfAndTheLabelForAnUnreadableOne) {
     AddViewer(QStringLiteral("dwg"), QStringLiteral("quorvane.viewer.cad"));
     AddViewer(QStringLiteral("dxf"), QStringLiteral("quorvane.viewer.cad"));
-    const QString dwg = FileWith(Folder, QStringLiteral("part.dwg"), QByteArray("AC1032\0\0\0\0", 10));
+    AddViewer(QStringLiteral("step"), QStringLiteral("quorvane.viewer.cad"));
+    const QString broken = FileWith(Folder, QStringLiteral("part.dwg"), QByteArray("AC1032\0\0\0\0", 10));
     const QString dxf = FileWith(Folder, QStringLiteral("plan.dxf"), SDrawing);
+    const QString step = FileWith(Folder, QStringLiteral("part.step"), QByteArray("ISO-10303-21;"));
 
     const std::unique_ptr<TFileView> labelled = NewFileView();
-    labelled->SetFilePath(dwg);
+    labelled->SetFilePath(step);
     QWidget* panel = labelled->findChild<QWidget*>(QStringLiteral("TAutoCADViewNotInstalled"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
@@ -68,13 +71,31 @@ TEST_F(CADViewerE2ETest, TheCADRecordsShowTheLabelForDwgAndTheDrawingForDxf) {
     // Fitted inside the view's border: (398 - 20) / 100 against (298 - 20) / 60.
     EXPECT_DOUBLE_EQ(control->Zoom(), 378);
     EXPECT_TRUE(drawn->findChild<QWidget*>(QStringLiteral("Drawing"))->isVisible());
-    // The same library's viewer serves the DWG record in this view: it shows the label and offers
-    // nothing.
-    drawn->SetFilePath(dwg);
+    // The same library's viewer serves the DWG record in this view: a DWG it cannot read shows the
+    // label and offers nothing.
+    drawn->SetFilePath(broken);
     EXPECT_EQ(drawn->GetControl()->Operations(), 0u);
     EXPECT_TRUE(drawn->findChild<QLabel*>(QStringLiteral("NotInstalled"))->isVisible());
+
     drawn->Clear();
     EXPECT_EQ(drawn->ViewerInstance(), nullptr);
+
+    // A DWG drawing the helper reads is drawn as the DXF it was made from.
+    const QString viewers = QCoreApplication::applicationDirPath() + QStringLiteral("/viewers/quorvane.viewer.cad");
+    if (!QFileInfo::exists(viewers + QStringLiteral("/wasm/libredwg-web.wasm")))
+        GTEST_SKIP() << "no DWG reader beside the CAD viewer in " << viewers.toStdString()
+                     << " (scripts/install-deps installs it from the npm registry, then configure again)";
+    const QString data = QStringLiteral(QUORVANE_CAD_DATA);
+    const std::unique_ptr<TFileView> fromDxf = NewFileView();
+    fromDxf->SetFilePath(data + QStringLiteral("/plate.dxf"));
+    const std::unique_ptr<TFileView> fromDwg = NewFileView();
+    fromDwg->SetFilePath(data + QStringLiteral("/plate.dwg"));
+    ASSERT_TRUE(fromDwg->GetControl());
+    EXPECT_EQ(fromDwg->GetControl()->Operations(), 295u);
+    QWidget* drawing = fromDwg->findChild<QWidget*>(QStringLiteral("Drawing"));
+    ASSERT_TRUE(drawing->isVisible());
+    EXPECT_FALSE(fromDwg->findChild<QLabel*>(QStringLiteral("NotInstalled"))->isVisible());
+    EXPECT_EQ(drawing->grab().toImage(), fromDxf->findChild<QWidget*>(QStringLiteral("Drawing"))->grab().toImage());
 }
 
 // The gallery's plan, written with dxflib: a room of 100 x 60 with a hatched floor, a dashed

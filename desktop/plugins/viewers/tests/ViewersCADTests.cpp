@@ -1,6 +1,9 @@
 // The CAD viewer library as the file view loads it: the label viewer for the types it cannot draw,
 // and the DXF viewer on drawings the tests write with dxflib's writer, compared by grab with
-// reference pictures painted here from the drawing's own numbers.
+// reference pictures painted here from the drawing's own numbers, and on the DWG fixtures of data/
+// (made from data/plate.dxf by data/make-dwg.mjs), read through the drawing helper beside the
+// library and compared with that DXF entity by entity; the dimensions' geometry on its numbers.
+#include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 #include "desktop/plugins/viewers/tests/ViewersLibrarySupport.h"
 #include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 
@@ -10,11 +13,18 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <numbers>
 #include <memory>
 
@@ -170,13 +180,14 @@ public:
     QWidget Host;
 };
 
-TEST_F(CADViewerTest, EveryTypeButDxfGetsTheLabelViewerWithoutControls) {
+TEST_F(CADViewerTest, EveryTypeButDxfAndDwgGetsTheLabelViewerWithoutControls) {
     const struct {
         const char16_t* type;
         const char* panel;
-    } rows[] = {{u"dwg", "TAutoCADViewNotInstalled"}, {u"step", "TAutoCADViewNotInstalled"},
+    } rows[] = {{u"dwg", "TAutoCADViewDxf"}, {u"step", "TAutoCADViewNotInstalled"},
                 {u"", "TAutoCADViewNotInstalled"},    {u"dxf", "TAutoCADViewDxf"},
-                {u"..DXF", "TAutoCADViewDxf"},        {u"Dxf", "TAutoCADViewDxf"}};
+                {u"..DXF", "TAutoCADViewDxf"},        {u"Dxf", "TAutoCADViewDxf"},
+                {u".DWG", "TAutoCADViewDxf"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.type).toStdString());
         QWidget host;
@@ -195,9 +206,9 @@ TEST_F(CADViewerTest, EveryTypeButDxfGetsTheLabelViewerWithoutControls) {
 }
 
 TEST_F(CADViewerTest, TheLabelViewerShowsItsThreeLinesCentredAndFollowsOnlyTheExactDarkTheme) {
-    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewer> viewer = Make(u"step");
     ASSERT_TRUE(viewer);
-    const QString path = Folder.filePath(QStringLiteral("a.dwg"));
+    const QString path = Folder.filePath(QStringLiteral("a.step"));
     viewer->Open(path);
     EXPECT_EQ(viewer->FilePath(), QString()) << "the label viewer keeps no source";
     QLabel* label = Label();
@@ -546,6 +557,27 @@ TEST_F(CADViewerTest, HatchesSplinesAndDimensionsAreDrawnWhereTheDrawingPutsThem
          },
          {QRectF(15.5, 22.5, 1, 1)},
          {QRectF(60, 10, 30, 10)}},
+        {"an angle of three points draws its extension line, its arc and its measurement",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimAngular3P(dw, Dimension(45.98, 25, 60, 35, 5, ""),
+                                   DL_DimAngular3PData(80, 10, 0, 40, 44.64, 0, 20, 10, 0), On("0", 3));
+         },
+         {QRectF(48.5, 14.2, 2, 2), QRectF(60, 9.5, 10, 1), QRectF(58, 34, 4, 2)},
+         {QRectF(28, 12.5, 4, 3), QRectF(40, 3, 20, 5)}},
+        {"an angle between two lines is drawn at their crossing on the side of its arc point",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimAngular2L(dw, Dimension(50, 50, 70, 40, 2, ""),
+                                   DL_DimAngular2LData(10, 10, 0, 80, 10, 0, 30, 30, 0, 37.72, 21.48, 0), On("0", 3));
+         },
+         {QRectF(38.5, 14.2, 2, 2), QRectF(68, 39, 4, 2)},
+         {QRectF(18, 12, 4, 2), QRectF(10, 30, 8, 8)}},
+        {"an ordinate draws its leader and its measurement",
+         [](DL_Dxf& dxf, DL_WriterA& dw) {
+             dxf.writeDimOrdinate(dw, Dimension(0, 0, 40, 50, 6 | 64, ""), DL_DimOrdinateData(40, 20, 0, 40, 45, 0, true),
+                                  On("0", 3));
+         },
+         {QRectF(39.5, 30, 1, 5), QRectF(38, 49, 4, 2)},
+         {QRectF(45, 25, 10, 10)}},
         {"a radius runs from the centre to its point",
          [](DL_Dxf& dxf, DL_WriterA& dw) {
              dxf.writeDimRadial(dw, Dimension(30, 30, 50, 35, 4, ""), DL_DimRadialData(70, 30, 0, 0), On("0", 3));
@@ -774,6 +806,196 @@ TEST_F(CADViewerTest, ABinaryDrawingLooksAsItsAsciiForm) {
     viewer->Open(FileWith(Folder, QStringLiteral("cut.dxf"), whole.left(whole.size() / 2)));
     EXPECT_TRUE(Label()->isVisible());
     EXPECT_EQ(control->Operations(), 0u);
+}
+
+// The layers and entities of a drawing as dxflib reads them, one line each.
+class TEntityList : public DL_CreationAdapter {
+public:
+    QStringList Items;
+    void addLayer(const DL_LayerData& AData) override {
+        Items << QStringLiteral("LAYER %1 %2").arg(QString::fromStdString(AData.name)).arg(attributes.getColor());
+    }
+    void addLine(const DL_LineData& AData) override {
+        Add(QStringLiteral("LINE"), {AData.x1, AData.y1, AData.x2, AData.y2});
+    }
+    void addCircle(const DL_CircleData& AData) override { Add(QStringLiteral("CIRCLE"), {AData.cx, AData.cy, AData.radius}); }
+    void addArc(const DL_ArcData& AData) override {
+        Add(QStringLiteral("ARC"), {AData.cx, AData.cy, AData.radius, AData.angle1, AData.angle2});
+    }
+    void addText(const DL_TextData& AData) override {
+        Add(QStringLiteral("TEXT ") + QString::fromStdString(AData.text),
+            {AData.ipx, AData.ipy, AData.height, AData.angle, double(AData.hJustification), double(AData.vJustification)});
+    }
+
+    void addDimAngular3P(const DL_DimensionData& AData, const DL_DimAngular3PData& AAngle) override {
+        Add(QStringLiteral("ANGLE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AAngle.dpx1, AAngle.dpy1, AAngle.dpx2,
+                                      AAngle.dpy2, AAngle.dpx3, AAngle.dpy3});
+    }
+    void addDimAngular(const DL_DimensionData& AData, const DL_DimAngular2LData& AAngle) override {
+        Add(QStringLiteral("LINES ANGLE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AAngle.dpx1, AAngle.dpy1,
+                                            AAngle.dpx2, AAngle.dpy2, AAngle.dpx3, AAngle.dpy3, AAngle.dpx4, AAngle.dpy4});
+    }
+    void addDimOrdinate(const DL_DimensionData& AData, const DL_DimOrdinateData& AOrdinate) override {
+        Add(QStringLiteral("ORDINATE"), {AData.dpx, AData.dpy, AData.mpx, AData.mpy, AOrdinate.dpx1, AOrdinate.dpy1,
+                                         AOrdinate.dpx2, AOrdinate.dpy2, double(AOrdinate.xtype)});
+    }
+
+private:
+    void Add(const QString& AKind, std::initializer_list<double> ANumbers) {
+        QString item = AKind + u' ' + QString::fromStdString(attributes.getLayer()) + u' ' +
+                       QString::number(attributes.getColor());
+        for (const double number : ANumbers) item += u' ' + QString::number(number, 'g', 12);
+        Items << item;
+    }
+};
+
+QStringList EntitiesOf(std::istream& AStream) {
+    TEntityList list;
+    DL_Dxf dxf;
+    EXPECT_TRUE(dxf.in(AStream, &list));
+    return list.Items;
+}
+
+const QString SDwgFixtures = QStringLiteral(QUORVANE_CAD_DATA);
+
+// The drawing helper beside the library in the tests' "viewers/", and whether its DWG reader is
+// there (scripts/install-deps installs it from the npm registry).
+QString DwgHelper() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/viewers/quorvane.viewer.cad/dwg2dxf.mjs");
+}
+bool HasDwgReader() {
+    return QFileInfo::exists(QFileInfo(DwgHelper()).path() + QStringLiteral("/wasm/libredwg-web.wasm")) &&
+           !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+}
+#define SKIP_WITHOUT_DWG_READER()                                                                                   \
+    if (!HasDwgReader())                                                                                            \
+    GTEST_SKIP() << "no DWG reader beside the CAD viewer (scripts/install-deps installs it from the npm registry, "  \
+                    "then configure again)"
+
+TEST_F(CADViewerTest, ADwgDrawingHoldsTheEntitiesOfTheDxfItWasMadeFromAndLooksTheSame) {
+    SKIP_WITHOUT_DWG_READER();
+    const QString dxf = SDwgFixtures + QStringLiteral("/plate.dxf");
+    std::ifstream source(QFile::encodeName(dxf).toStdString());
+    const QStringList expected = EntitiesOf(source);
+    // Five layers, one of them off, and sixteen entities, the angles of three points and of two
+    // lines and the ordinates of a y and of an x among them.
+    ASSERT_EQ(expected.filter(QStringLiteral("LAYER")).size(), 5);
+    ASSERT_TRUE(expected.contains(QStringLiteral("LAYER Hidden -4")));
+    ASSERT_EQ(expected.filter(QStringLiteral("ANGLE")).size(), 2);
+    ASSERT_EQ(expected.filter(QStringLiteral("ORDINATE")).size(), 2);
+    ASSERT_EQ(expected.filter(QRegularExpression(QStringLiteral("^ORDINATE.* 1$"))).size(), 1);
+    ASSERT_EQ(expected.size(), 5 + 16);
+    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    viewer->Open(dxf);
+    const QImage fromDxf = DrawingGrab();
+    const double zoom = control->Zoom();
+    // Release 2000 and release 14.
+    for (const char* name : {"plate.dwg", "plate-r14.dwg"}) {
+        SCOPED_TRACE(name);
+        const QString dwg = SDwgFixtures + u'/' + QLatin1String(name);
+        QProcess helper;
+        helper.start(QStandardPaths::findExecutable(QStringLiteral("node")), {DwgHelper(), dwg});
+        ASSERT_TRUE(helper.waitForFinished(60000));
+        ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+        std::istringstream written(helper.readAllStandardOutput().toStdString());
+        EXPECT_EQ(EntitiesOf(written), expected);
+
+        viewer->Open(dwg);
+        EXPECT_EQ(viewer->FilePath(), dwg);
+        EXPECT_EQ(control->Operations(), 295u);
+        EXPECT_TRUE(Drawing()->isVisible());
+        EXPECT_FALSE(Label()->isVisible());
+        EXPECT_DOUBLE_EQ(control->Zoom(), zoom);
+        EXPECT_EQ(DrawingGrab(), fromDxf);
+        // Red outline, blue holes: the layers' colours came along.
+        const QImage grab = DrawingGrab();
+        QString hues;
+        for (int y = 0; y < grab.height(); y += 2)
+            for (int x = 0; x < grab.width(); x += 2)
+                if (const char hue = Hue(grab.pixel(x, y))) hues += QLatin1Char(hue);
+        EXPECT_GT(hues.count(u'r'), 50);
+        EXPECT_GT(hues.count(u'b'), 50);
+    }
+}
+
+TEST_F(CADViewerTest, AnUnreadableDwgShowsTheLabelAndStaysAsItWas) {
+    SKIP_WITHOUT_DWG_READER();
+    QFile whole(SDwgFixtures + QStringLiteral("/plate.dwg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray good = whole.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } rows[] = {{"cut off after its header", good.left(200)},
+                {"only the version", QByteArray("AC1018")},
+                {"a version and garbage", QByteArray("AC1027") + QByteArray(4000, '\x5a')}};
+    const TRef<IFileViewer> viewer = Make(u"dwg");
+    const TRef<IFileViewerControl> control = PluginSupports<IFileViewerControl>(viewer.get());
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = FileWith(Folder, QStringLiteral("broken%1.dwg").arg(++index), row.content);
+        viewer->Open(path);
+        EXPECT_EQ(control->Operations(), 0u);
+        EXPECT_TRUE(Label()->isVisible());
+        EXPECT_FALSE(Drawing()->isVisible());
+        EXPECT_EQ(Label()->text(), SNotInstalled);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), row.content);
+    }
+    // Without Node.js a good drawing cannot be read either; with it the viewer goes on to show it.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Folder.path()));
+    viewer->Open(whole.fileName());
+    qputenv("PATH", path);
+    EXPECT_EQ(control->Operations(), 0u);
+    EXPECT_TRUE(Label()->isVisible());
+    viewer->Open(whole.fileName());
+    EXPECT_EQ(control->Operations(), 295u);
+    EXPECT_TRUE(Drawing()->isVisible());
+}
+
+TEST(CADDimensionGeometryTest, AnglesAndOrdinatesMeasureWhatTheirPointsSay) {
+    const double arrow = 2.5;
+    const struct {
+        const char* name;
+        TDxfDimensionShape shape;
+        double measurement;
+    } rows[] = {
+        {"a quarter with its arc inside", DxfAngularDimension({0, 0}, {10, 0}, {0, 10}, {5, 5}, arrow), 90},
+        {"the rest of the circle with its arc outside", DxfAngularDimension({0, 0}, {10, 0}, {0, 10}, {-5, -5}, arrow),
+         270},
+        {"from the second ray past the first", DxfAngularDimension({0, 0}, {0, 10}, {10, 0}, {5, 5}, arrow), 90},
+        {"two lines on the side of the acute angle",
+         DxfTwoLineAngularDimension({-10, 0}, {10, 0}, {-10, -10}, {10, 10}, {5, 2}, arrow), 45},
+        {"two lines on the side of the obtuse angle",
+         DxfTwoLineAngularDimension({-10, 0}, {10, 0}, {-10, -10}, {10, 10}, {-5, 2}, arrow), 135},
+        {"two lines given the other way round",
+         DxfTwoLineAngularDimension({10, 10}, {-10, -10}, {10, 0}, {-10, 0}, {5, 2}, arrow), 45},
+        {"two parallel lines measure nothing",
+         DxfTwoLineAngularDimension({0, 0}, {10, 0}, {0, 5}, {10, 5}, {5, 2}, arrow), 0},
+        {"an x ordinate", DxfOrdinateDimension({10, 5}, {40, 20}, {40, 45}, true, arrow), 30},
+        {"a y ordinate", DxfOrdinateDimension({10, 5}, {40, 20}, {70, 20}, false, arrow), 15},
+        {"a feature left of the origin", DxfOrdinateDimension({10, 5}, {-30, 20}, {-30, 45}, true, arrow), 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(row.shape.Measurement, row.measurement, 1e-9);
+        if (row.measurement > 0) {
+            EXPECT_FALSE(row.shape.Lines.isEmpty());
+        }
+    }
+    // The arc of the quarter runs through the arc point's radius and between its rays.
+    const TDxfDimensionShape quarter = rows[0].shape;
+    EXPECT_TRUE(quarter.Angle);
+    EXPECT_NEAR(quarter.Lines.boundingRect().right(), 10, 1e-9);
+    EXPECT_NEAR(quarter.Lines.boundingRect().top(), 0, 1e-9);
+    EXPECT_FALSE(rows[7].shape.Angle);
+    EXPECT_EQ(DxfDimensionText(QString(), 45, QString(), true), QStringLiteral("45\u00B0"));
+    EXPECT_EQ(DxfDimensionText(QStringLiteral("<> inside"), 22.5, QString(), true), QStringLiteral("22.5\u00B0 inside"));
+    EXPECT_EQ(DxfDimensionText(QString(), 30, QString()), QStringLiteral("30"));
 }
 
 } // namespace

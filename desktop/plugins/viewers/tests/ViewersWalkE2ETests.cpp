@@ -1,12 +1,14 @@
 // The desktop walk's files-view step with the viewers of drawings, metafiles and Word documents,
 // under Xvfb on the xcb platform (the web engine draws on a display): a letter of the example
-// with a DXF drawing, a Windows metafile and a Word document checked in, its files view, and each
-// file picked there shown by its viewer in the file view beside it, as the screen shows it.
+// with a DXF and a DWG drawing, a Windows metafile and a Word document checked in, its files view,
+// and each file picked there shown by its viewer in the file view beside it, as the screen shows
+// it.
 #include "desktop/ui/tests/UIDesktopWalkE2ESupport.h"
 
 #include "desktop/plugins/viewers/tests/ViewersTestSupport.h"
 #include "desktop/plugins/viewers/tests/ViewersWebSupport.h"
 
+#include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWebEngineView>
@@ -76,6 +78,7 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
     ASSERT_TRUE(session);
     TYRClient* client = session.get();
     AddViewer(client, QStringLiteral("dxf"), QStringLiteral("quorvane.viewer.cad"));
+    AddViewer(client, QStringLiteral("dwg"), QStringLiteral("quorvane.viewer.cad"));
     AddViewer(client, QStringLiteral("wmf"), QStringLiteral("quorvane.viewer.image"));
     AddViewer(client, QStringLiteral("docx"), QStringLiteral("quorvane.viewer.ie"));
     QTemporaryDir files;
@@ -83,6 +86,14 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
                              {QStringLiteral("chart.wmf"),
                               ViewersTests::FileWith(files, QStringLiteral("chart.wmf"), ViewersTests::Wmf(true)),
                               QStringLiteral("the chart")}};
+    // The DWG fixture, when the viewer has its reader (scripts/install-deps installs it).
+    const bool dwg = QFileInfo::exists(QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/viewers/quorvane.viewer.cad/wasm/libredwg-web.wasm"));
+    if (dwg) {
+        const QString copy = files.filePath(QStringLiteral("plate.dwg"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_CAD_DATA "/plate.dwg"), copy));
+        checkIns.append({QStringLiteral("plate.dwg"), copy, QStringLiteral("the plate")});
+    }
     const QString word = ViewersTests::WordDocument(files, QStringLiteral("memo"), "Quorvane site memo");
     if (!word.isEmpty()) checkIns.append({QStringLiteral("memo.docx"), word, QStringLiteral("the memo")});
     const TLetter letter = CheckedInLetter(client, QStringLiteral("Site plans"), checkIns);
@@ -94,6 +105,7 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     QStringList names{QStringLiteral("chart"), QStringLiteral("plan")};
     if (!word.isEmpty()) names.insert(1, QStringLiteral("memo"));
+    if (dwg) names.append(QStringLiteral("plate"));
     QStringList listed = pane.Names();
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, names);
@@ -106,6 +118,33 @@ TEST_F(ViewersWalkE2ETest, TheLettersDrawingMetafileAndWordDocumentShowInTheirVi
         shot = Shot(pane);
         return PixelsOf(shot, QColor(0, 255, 0)) > 5000 && PixelsOf(shot, QColor(255, 0, 0)) > 50;
     })) << PixelsOf(shot, QColor(0, 255, 0)) << " green, " << PixelsOf(shot, QColor(255, 0, 0)) << " red";
+
+    // The DWG drawing: its red outline and blue holes (thin lines, blended with the background),
+    // its cyan diagonal across the plate on a layer that is off left out.
+    if (dwg) {
+        pane.Pick(QStringLiteral("plate"));
+        // The pixels where the channel (0 red, 1 green, 2 blue) or the two stand out.
+        const auto outstanding = [&](const QList<int>& AChannels) {
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    const int channels[] = {pixel.red(), pixel.green(), pixel.blue()};
+                    bool stands = true;
+                    for (int c = 0; c < 3; ++c)
+                        if (!AChannels.contains(c))
+                            for (const int high : AChannels) stands = stands && channels[high] > channels[c] + 60;
+                    count += stands;
+                }
+            return count;
+        };
+        EXPECT_TRUE(ViewersTests::WaitUntil([&] {
+            shot = Shot(pane);
+            // A few blended pixels where green dimensions cross blue holes; the diagonal would be
+            // hundreds.
+            return outstanding({0}) > 100 && outstanding({2}) > 100 && outstanding({1, 2}) < 40;
+        })) << outstanding({0}) << " red, " << outstanding({2}) << " blue, " << outstanding({1, 2}) << " cyan";
+    }
 
     // The metafile: its green rectangle and red ellipse.
     pane.Pick(QStringLiteral("chart"));

@@ -120,7 +120,7 @@ protected:
             Type(ADesktop, QStringLiteral("Data"));
             Keys(ADesktop, {QStringLiteral("Return")});
             EXPECT_TRUE(WaitFor([&] { return WindowTitled(ADesktop, title).isEmpty(); }, 10000)) << Outputs();
-            Click(ADesktop, AWindow, 786, 304);
+            Click(ADesktop, AWindow, 786, 346);
         });
     }
     // On the data-class manager: the class's name typed into the filter box keeps its row, a click
@@ -321,10 +321,10 @@ TEST_P(GuideWalkE2ETest, ANewUserWalksTheGuideFromTheDashboardToTheControlPanel)
     ASSERT_TRUE(WaitFor([&] { return Documents(QStringLiteral("CONTRACT")) == QStringList{stored}; }, 20000))
         << Documents(QStringLiteral("CONTRACT")).join(u';').toStdString() << Outputs();
     // The pasted file is the focused one: the image viewer below the files shows the plan, its
-    // door in the window's lower right.
+    // door in the window's lower right (lower still without the messages panel).
     const auto showsThePlan = [&] {
         const QImage screen = ScreenOf(fScreen);
-        for (int y = 380; y < 610; y += 2)
+        for (int y = 380; y < 740; y += 2)
             for (int x = 840; x < 1190; x += 2)
                 if (screen.pixelColor(x, y) == door) return true;
         return false;

@@ -18,6 +18,7 @@
 #include "Client/model/Client.Session.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 
@@ -456,5 +457,161 @@ INSTANTIATE_TEST_SUITE_P(Styles, GuideWalkE2ETest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& AInfo) {
                              return AInfo.param ? "Dark" : "Light";
                          });
+
+// A new user's small lending library in the real program, in the light style, by keys and clicks:
+// the designer makes BOOK (title, author, year, price, "available") and MEMBER without a look at
+// the key fields, each saved with its questions answered by their default buttons; BOOK's
+// records then open from the manager in the default search, whose New gives the default editor,
+// where two books are typed and saved, the first left unavailable, the second ticked available.
+// Where the designer's lookup Type row of a new field lies in the window (1200 by 760, no
+// messages panel); "Lookup On Class" is the row below.
+constexpr int SLookupTypeRow = 502;
+
+class LendingWalkE2ETest : public GuideWalkE2ETest {
+protected:
+    // What ADescribe makes of each field of the class as the server has it (nothing: left out), in
+    // its order; empty while the server has no such class.
+    QStringList Described(const QString& AClass, const std::function<QString(TClassField*)>& ADescribe) const {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* cls = other->Session()->GetDataClasses()->ClassByName(AClass);
+        if (!cls) return {};
+        QStringList fields;
+        for (TClassField* field : *cls->GetDefinition()->GetFields())
+            if (const QString text = ADescribe(field); !text.isEmpty()) fields << text;
+        return fields;
+    }
+    // "name:type" of each field of the class.
+    QStringList Fields(const QString& AClass) const {
+        return Described(AClass, [](TClassField* AField) {
+            return AField->GetName() + u':' + QString::number(int(AField->DataType()));
+        });
+    }
+    // "title|author|year|price|available" of each book the server holds, sorted.
+    QStringList Books() const {
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("BOOK")}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        QStringList books;
+        for (const auto& value : Records(read)) {
+            const QJsonObject book = value.toObject();
+            QStringList cells;
+            // A number as its value reads (the server writes an amount as 8.0).
+            for (const char* name : {"TITLE", "AUTHOR", "PUBYEAR", "PRICE", "AVAILABLE"}) {
+                const QString text = book.value(QLatin1String(name)).toVariant().toString().trimmed();
+                bool number = false;
+                const double value = text.toDouble(&number);
+                cells << (number ? QString::number(value) : text);
+            }
+            books << cells.join(u'|');
+        }
+        books.sort();
+        return books;
+    }
+    // "field:class:type:key" of each lookup of the class.
+    QStringList Lookups(const QString& AClass) const {
+        return Described(AClass, [](TClassField* AField) {
+            if (!AField->IsLookup()) return QString();
+            const TClassFieldLookupDefinition* lookup = AField->GetLookUp();
+            return QStringList{AField->GetName(), lookup->GetDataClass(), lookup->GetType(), lookup->GetKeyField()}.join(u':');
+        });
+    }
+    // Ctrl+S on the designer's class, each question answered with its default button: true once
+    // the server has the class.
+    bool SaveClass(pid_t ADesktop, const QByteArray& AWindow, const QString& AName) {
+        Keys(ADesktop, {QStringLiteral("ctrl+s")});
+        const QStringList asked = AnswerDialogs(ADesktop, AWindow);
+        const bool saved = WaitFor([&] { return !SavedClass(AName).isEmpty(); }, 20000);
+        EXPECT_TRUE(saved) << AName.toStdString() << ": " << asked.join(u'|').toStdString() << Outputs();
+        return saved;
+    }
+};
+
+TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEntersBooks) {
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Data classes"))).isEmpty()) << Outputs();
+    QTest::qWait(1000);
+
+    // BOOK: the types picked by their first letters, the texts as a new field is.
+    TypeNewClass(desktop, window, {"BOOK", "Book", "Books"},
+                 {TTypedField{"TITLE", ""}, TTypedField{"AUTHOR", ""}, TTypedField{"PUBYEAR", "Whole"},
+                  TTypedField{"PRICE", "Currency"}, TTypedField{"AVAILABLE", "Yes"}});
+    Shot(desktop, window, QStringLiteral("lending-book-class"));
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("BOOK")));
+    const auto typed = [](const char* AName, TDataClassField::DataType AType) {
+        return QLatin1String(AName) + u':' + QString::number(int(AType));
+    };
+    const QStringList bookFields = Fields(QStringLiteral("BOOK"));
+    for (const QString& field : {typed("TITLE", dtVarString), typed("AUTHOR", dtVarString), typed("PUBYEAR", dtInteger),
+                                 typed("PRICE", dtCurrency), typed("AVAILABLE", dtBoolean)})
+        EXPECT_TRUE(bookFields.contains(field)) << field.toStdString() << " in " << bookFields.join(u',').toStdString();
+
+    // MEMBER, with its name.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    TypeNewClass(desktop, window, {"MEMBER", "Member", "Members"}, {TTypedField{"NAME", ""}});
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("MEMBER")));
+    EXPECT_TRUE(Fields(QStringLiteral("MEMBER")).contains(typed("NAME", dtVarString)));
+
+    // The books, typed into the default editor from BOOK's search: the first left unavailable (a
+    // new Yes/No is No), the second ticked with Space.
+    ASSERT_FALSE((window = OpenRecordsOf(desktop, window, QStringLiteral("BOOK"), QStringLiteral("Books"))).isEmpty())
+        << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+n")});
+    QByteArray editor;
+    ASSERT_TRUE(WaitFor([&] { return !(editor = WindowOn(desktop, QStringLiteral("Books: New record"))).isEmpty(); }, 30000))
+        << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(editor)});
+    QTest::qWait(1500);
+    TypeRows(desktop, {QStringLiteral("Dune"), QStringLiteral("Frank Herbert"), QStringLiteral("1965"), QStringLiteral("12.50")});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    QStringList expected{QStringLiteral("Dune|Frank Herbert|1965|12.5|F")};
+    ASSERT_TRUE(WaitFor([&] { return Books() == expected; }, 20000)) << Books().join(u',').toStdString() << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+n")});
+    ASSERT_TRUE(WaitFor([&] { return !(editor = WindowOn(desktop, QStringLiteral("Books: New record"))).isEmpty(); }, 30000))
+        << Outputs();
+    QTest::qWait(1000);
+    TypeRows(desktop, {QStringLiteral("Emma"), QStringLiteral("Jane Austen"), QStringLiteral("1815"), QStringLiteral("8")});
+    Keys(desktop, {QStringLiteral("space")});
+    Shot(desktop, editor, QStringLiteral("lending-book"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    expected << QStringLiteral("Emma|Jane Austen|1815|8|T");
+    expected.sort();
+    EXPECT_TRUE(WaitFor([&] { return Books() == expected; }, 20000)) << Books().join(u',').toStdString() << Outputs();
+
+    // Back in the manager (Ctrl+F4 on the editor and on the search), LOAN looks up a book by a
+    // search (the designer's default type) and a member by a list: each field's kind picked on
+    // its Kind row, the class on its "Lookup On Class" row, the key field left alone.
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    QTest::qWait(1000);
+    Keys(desktop, {QStringLiteral("ctrl+F4")});
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Data classes"))).isEmpty()) << Outputs();
+    TypeNewClass(desktop, window, {"LOAN", "Loan", "Loans"}, {});
+    for (const auto& [field, looked, list] : {std::tuple("BOOK", "BOOK", false), std::tuple("MEMBER", "MEMBER", true)}) {
+        Keys(desktop, {QStringLiteral("ctrl+Insert")});
+        Type(desktop, QLatin1String(field));
+        Keys(desktop, {QStringLiteral("Return"), QStringLiteral("Home")});
+        for (int row = 0; row < 5; ++row)
+            Keys(desktop, {QStringLiteral("Down")});
+        Type(desktop, QStringLiteral("Lookup"));
+        Keys(desktop, {QStringLiteral("Return")});
+        // The rows beneath "Lookup", where the window without the messages panel has them.
+        if (list) {
+            Click(desktop, window, 1120, SLookupTypeRow);
+            Type(desktop, QStringLiteral("List"));
+            Keys(desktop, {QStringLiteral("Return")});
+        }
+        Click(desktop, window, 1120, SLookupTypeRow + 16);
+        Type(desktop, QLatin1String(looked));
+        Keys(desktop, {QStringLiteral("Return")});
+    }
+    Shot(desktop, window, QStringLiteral("lending-loan-class"));
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("LOAN")));
+    EXPECT_EQ(Lookups(QStringLiteral("LOAN")),
+              (QStringList{QStringLiteral("BOOK:BOOK:search:ID"), QStringLiteral("MEMBER:MEMBER:list:ID")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, LendingWalkE2ETest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Light"; });
 
 } // namespace

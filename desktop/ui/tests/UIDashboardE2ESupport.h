@@ -257,11 +257,12 @@ protected:
         return StartOnDashboard(ADesktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
                                            QStringLiteral("-password"), APassword});
     }
-    // A field typed into the designer: its name, and the letters that pick its type (none for a
-    // text, as a new field is).
+    // A field typed into the designer: its name, the letters that pick its type (none for a text,
+    // as a new field is), and whether it is the class's caption field.
     struct TTypedField {
         const char* Name;
         const char* Type;
+        bool Caption = false;
     };
     // On the data-class manager: Ctrl+N opens the designer on a new class, typed in with its
     // internal name, script name and label (ANames), category Finance and the fields, not yet
@@ -290,6 +291,13 @@ protected:
             Keys(ADesktop, {QStringLiteral("ctrl+Insert")});
             Type(ADesktop, QString::fromLatin1(field.Name));
             Keys(ADesktop, {QStringLiteral("Return")});
+            // The caption row, the fourth below the full name, is a check that Space ticks.
+            if (field.Caption) {
+                Keys(ADesktop, {QStringLiteral("Home")});
+                for (int row = 0; row < 4; ++row)
+                    Keys(ADesktop, {QStringLiteral("Down")});
+                Keys(ADesktop, {QStringLiteral("space")});
+            }
             if (*field.Type == 0) continue;
             // A row's editor opens as the row is reached, and a list takes Down as its next entry: Down
             // from the first row (the full name) reaches the kind, Tab leaves it as it was for the

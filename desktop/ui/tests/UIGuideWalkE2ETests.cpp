@@ -460,9 +460,12 @@ INSTANTIATE_TEST_SUITE_P(Styles, GuideWalkE2ETest, ::testing::Bool(),
 
 // A new user's small lending library in the real program, in the light style, by keys and clicks:
 // the designer makes BOOK (title, author, year, price, "available") and MEMBER without a look at
-// the key fields, each saved with its questions answered by their default buttons; BOOK's
-// records then open from the manager in the default search, whose New gives the default editor,
-// where two books are typed and saved, the first left unavailable, the second ticked available.
+// the key fields (TITLE ticked as BOOK's caption field), each saved with its questions answered by
+// their default buttons; BOOK's records then open from the manager in the default search, whose
+// New gives the default editor, where two books are typed and saved, the first left unavailable,
+// the second ticked available. LOAN looks up BOOK by a search and MEMBER by a list, picked on the
+// designer's rows; a member typed in, a loan takes the book by its typed title and the member from
+// the list opened by F4. Each step checks what the server holds.
 // Where the designer's lookup Type row of a new field lies in the window (1200 by 760, no
 // messages panel); "Lookup On Class" is the row below.
 constexpr int SLookupTypeRow = 502;
@@ -486,25 +489,51 @@ protected:
             return AField->GetName() + u':' + QString::number(int(AField->DataType()));
         });
     }
-    // "title|author|year|price|available" of each book the server holds, sorted.
-    QStringList Books() const {
-        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", QStringLiteral("BOOK")}}));
+    // The values of the fields, joined by "|", of each record of the class the server holds, sorted;
+    // a number as its value reads (the server writes an amount as 8.0).
+    QStringList Values(const QString& AClass, const QStringList& AFields) const {
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", AClass}}));
         EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
-        QStringList books;
+        QStringList rows;
         for (const auto& value : Records(read)) {
-            const QJsonObject book = value.toObject();
+            const QJsonObject record = value.toObject();
             QStringList cells;
-            // A number as its value reads (the server writes an amount as 8.0).
-            for (const char* name : {"TITLE", "AUTHOR", "PUBYEAR", "PRICE", "AVAILABLE"}) {
-                const QString text = book.value(QLatin1String(name)).toVariant().toString().trimmed();
+            for (const QString& name : AFields) {
+                const QString text = record.value(name).toVariant().toString().trimmed();
                 bool number = false;
-                const double value = text.toDouble(&number);
-                cells << (number ? QString::number(value) : text);
+                const double amount = text.toDouble(&number);
+                cells << (number ? QString::number(amount) : text);
             }
-            books << cells.join(u'|');
+            rows << cells.join(u'|');
         }
-        books.sort();
-        return books;
+        rows.sort();
+        return rows;
+    }
+    QStringList Books() const {
+        return Values(QStringLiteral("BOOK"), {QStringLiteral("TITLE"), QStringLiteral("AUTHOR"), QStringLiteral("PUBYEAR"),
+                                               QStringLiteral("PRICE"), QStringLiteral("AVAILABLE")});
+    }
+    // The id of the class's record whose field holds the text; empty for none.
+    QString IdOf(const QString& AClass, const QString& AField, const QString& AText) const {
+        for (const QString& row : Values(AClass, {AField, QStringLiteral("ID")}))
+            if (row.section(u'|', 0, 0) == AText) return row.section(u'|', 1);
+        return {};
+    }
+    // Ctrl+F4 on the editor and on the search: the manager's window.
+    QByteArray BackToTheManager(pid_t ADesktop) {
+        Keys(ADesktop, {QStringLiteral("ctrl+F4")});
+        QTest::qWait(1000);
+        Keys(ADesktop, {QStringLiteral("ctrl+F4")});
+        return Reach(ADesktop, QStringLiteral("Data classes"));
+    }
+    // On the manager: the class's records in the default search and New, the editor on a new
+    // record; the editor's window with the focus.
+    QByteArray NewRecordOf(pid_t ADesktop, const QByteArray& AWindow, const QString& AName, const QString& ALabel) {
+        if (OpenRecordsOf(ADesktop, AWindow, AName, ALabel).isEmpty()) return {};
+        Keys(ADesktop, {QStringLiteral("ctrl+n")});
+        const QByteArray editor = Reach(ADesktop, ALabel + QStringLiteral(": New record"));
+        QTest::qWait(1500);
+        return editor;
     }
     // "field:class:type:key" of each lookup of the class.
     QStringList Lookups(const QString& AClass) const {
@@ -535,7 +564,7 @@ TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEnters
 
     // BOOK: the types picked by their first letters, the texts as a new field is.
     TypeNewClass(desktop, window, {"BOOK", "Book", "Books"},
-                 {TTypedField{"TITLE", ""}, TTypedField{"AUTHOR", ""}, TTypedField{"PUBYEAR", "Whole"},
+                 {TTypedField{"TITLE", "", true}, TTypedField{"AUTHOR", ""}, TTypedField{"PUBYEAR", "Whole"},
                   TTypedField{"PRICE", "Currency"}, TTypedField{"AVAILABLE", "Yes"}});
     Shot(desktop, window, QStringLiteral("lending-book-class"));
     ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("BOOK")));
@@ -555,14 +584,8 @@ TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEnters
 
     // The books, typed into the default editor from BOOK's search: the first left unavailable (a
     // new Yes/No is No), the second ticked with Space.
-    ASSERT_FALSE((window = OpenRecordsOf(desktop, window, QStringLiteral("BOOK"), QStringLiteral("Books"))).isEmpty())
-        << Outputs();
-    Keys(desktop, {QStringLiteral("ctrl+n")});
-    QByteArray editor;
-    ASSERT_TRUE(WaitFor([&] { return !(editor = WindowOn(desktop, QStringLiteral("Books: New record"))).isEmpty(); }, 30000))
-        << Outputs();
-    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(editor)});
-    QTest::qWait(1500);
+    QByteArray editor = NewRecordOf(desktop, window, QStringLiteral("BOOK"), QStringLiteral("Books"));
+    ASSERT_FALSE(editor.isEmpty()) << Outputs();
     TypeRows(desktop, {QStringLiteral("Dune"), QStringLiteral("Frank Herbert"), QStringLiteral("1965"), QStringLiteral("12.50")});
     Keys(desktop, {QStringLiteral("ctrl+s")});
     QStringList expected{QStringLiteral("Dune|Frank Herbert|1965|12.5|F")};
@@ -582,10 +605,7 @@ TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEnters
     // Back in the manager (Ctrl+F4 on the editor and on the search), LOAN looks up a book by a
     // search (the designer's default type) and a member by a list: each field's kind picked on
     // its Kind row, the class on its "Lookup On Class" row, the key field left alone.
-    Keys(desktop, {QStringLiteral("ctrl+F4")});
-    QTest::qWait(1000);
-    Keys(desktop, {QStringLiteral("ctrl+F4")});
-    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Data classes"))).isEmpty()) << Outputs();
+    ASSERT_FALSE((window = BackToTheManager(desktop)).isEmpty()) << Outputs();
     TypeNewClass(desktop, window, {"LOAN", "Loan", "Loans"}, {});
     for (const auto& [field, looked, list] : {std::tuple("BOOK", "BOOK", false), std::tuple("MEMBER", "MEMBER", true)}) {
         Keys(desktop, {QStringLiteral("ctrl+Insert")});
@@ -609,6 +629,28 @@ TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEnters
     ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("LOAN")));
     EXPECT_EQ(Lookups(QStringLiteral("LOAN")),
               (QStringList{QStringLiteral("BOOK:BOOK:search:ID"), QStringLiteral("MEMBER:MEMBER:list:ID")}));
+
+    // A member typed into MEMBER's editor; then a loan: the book by its title typed into the
+    // search lookup, the member taken from the list lookup opened by F4.
+    ASSERT_FALSE((editor = NewRecordOf(desktop, window, QStringLiteral("MEMBER"), QStringLiteral("Members"))).isEmpty())
+        << Outputs();
+    Type(desktop, QStringLiteral("Ada"));
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return !IdOf(QStringLiteral("MEMBER"), QStringLiteral("NAME"), QStringLiteral("Ada")).isEmpty(); }, 20000))
+        << Outputs();
+    ASSERT_FALSE((window = BackToTheManager(desktop)).isEmpty()) << Outputs();
+    ASSERT_FALSE((editor = NewRecordOf(desktop, window, QStringLiteral("LOAN"), QStringLiteral("Loans"))).isEmpty())
+        << Outputs();
+    Type(desktop, QStringLiteral("Dune"));
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("Down"), QStringLiteral("F4")});
+    QTest::qWait(1000);
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    const QString lent = IdOf(QStringLiteral("BOOK"), QStringLiteral("TITLE"), QStringLiteral("Dune")) + u'|' +
+                         IdOf(QStringLiteral("MEMBER"), QStringLiteral("NAME"), QStringLiteral("Ada"));
+    EXPECT_TRUE(WaitFor([&] { return Values(QStringLiteral("LOAN"), {QStringLiteral("BOOK"), QStringLiteral("MEMBER")}) == QStringList{lent}; },
+                        20000))
+        << Values(QStringLiteral("LOAN"), {QStringLiteral("BOOK"), QStringLiteral("MEMBER")}).join(u',').toStdString()
+        << " for " << lent.toStdString() << Outputs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Light, LendingWalkE2ETest, ::testing::Values(false),

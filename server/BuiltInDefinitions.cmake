@@ -16,9 +16,12 @@
 # system apps name, their pictures taken from the icon theme folder ICONS; and SYS$VIEWER, which
 # viewer library of the program's "viewers/" shows which file type. The countries and currencies
 # of COUNTRY and CURRENCY are no rows of this folder: the set-up reads them from the system's ISO
-# code lists.
-#   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DICONS=<theme folder> -DOUT=<dbinit>
-#         -P BuiltInDefinitions.cmake
+# code lists. SYS$LOCAL holds the en-US texts of the system's own: under SYS$APP (the start app's
+# class, whose localization the desktop's text tables read) the texts of those tables, which the
+# build's quorvane.texttables reads from the tables themselves into the file TEXTS, and the
+# built-in apps' labels; under each built-in class its label and its fields' labels.
+#   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DICONS=<theme folder> -DTEXTS=<texts file>
+#         -DOUT=<dbinit> -P BuiltInDefinitions.cmake
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
 get_filename_component(APPS "${APPS}" ABSOLUTE)
@@ -130,6 +133,7 @@ set(viewers
   "wmf|quorvane.viewer.image|20480" "emf|quorvane.viewer.image|20480")
 set(iconIDs "000000000000000000000000003")
 set(viewerIDs "000000000000000000000000004")
+set(textIDs "000000000000000000000000005")
 
 function(escape var text)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -331,3 +335,55 @@ foreach(entry IN LISTS viewers)
                            "    </r${viewerIndex}>\n")
 endforeach()
 write_table("SYS$VIEWER" "ID;TYP;LIB;FILELIMIT" "${viewerRows}")
+
+# The en-US texts, each object's text once (the first stays), XML-escaped before they come; the keys of
+# those written are their hashes, since a text may hold the list separator ";".
+set(textRows "")
+set(textIndex 0)
+set(textKeys "")
+# A function, not a macro: a macro would turn the escapes "\r\n" that some texts hold into line breaks.
+function(add_text object text)
+  string(MD5 textKey "${object}|${text}")
+  if(NOT "${text}" STREQUAL "" AND NOT textKey IN_LIST textKeys)
+    list(APPEND textKeys "${textKey}")
+    math(EXPR textIndex "${textIndex} + 1")
+    row_id(textID "${textIDs}" ${textIndex})
+    string(APPEND textRows "    <r${textIndex}>\n      <ID>${textID}</ID>\n      <TEXTOBJ>${object}</TEXTOBJ>\n"
+                           "      <TEXTID>${text}</TEXTID>\n      <LANG>en-US</LANG>\n      <TEXT>${text}</TEXT>\n"
+                           "      <VALID>T</VALID>\n      <MDAT type=\"date\">${shippedAt}</MDAT>\n    </r${textIndex}>\n")
+    set(textKeys "${textKeys}" PARENT_SCOPE)
+    set(textIndex ${textIndex} PARENT_SCOPE)
+    set(textRows "${textRows}" PARENT_SCOPE)
+  endif()
+endfunction()
+if(NOT EXISTS "${TEXTS}")
+  message(FATAL_ERROR "The text tables' list ${TEXTS} is missing: the build's quorvane.texttables writes it")
+endif()
+file(READ "${TEXTS}" tableTexts)
+string(REGEX REPLACE "\n$" "" tableTexts "${tableTexts}")
+string(REPLACE "\n" ";" tableTexts "${tableTexts}")
+foreach(text IN LISTS tableTexts)
+  escape(text "${text}")
+  add_text("SYS$APP" "${text}")
+endforeach()
+foreach(entry IN LISTS apps)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 2 label)
+  escape(label "${label}")
+  add_text("SYS$APP" "${label}")
+endforeach()
+foreach(entry IN LISTS classes)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 1 name)
+  list(GET parts 5 label)
+  list(GET parts 7 definition)
+  escape(label "${label}")
+  add_text("${name}" "${label}")
+  file(READ "${DATA}/${definition}" text)
+  string(REGEX MATCHALL "<label>[^<]*</label>" fieldLabels "${text}")
+  foreach(fieldLabel IN LISTS fieldLabels)
+    string(REGEX REPLACE "^<label>(.*)</label>$" "\\1" fieldLabel "${fieldLabel}")
+    add_text("${name}" "${fieldLabel}")
+  endforeach()
+endforeach()
+write_table("SYS$LOCAL" "ID;TEXTOBJ;TEXTID;LANG;TEXT;VALID;MDAT" "${textRows}")

@@ -133,10 +133,11 @@ void TDataRecord::InitDefaultValues() {
         TClassField* field = fFields->Get(i);
         if (field->GetLevel() != 0) continue;
         TVariant value = field->GetDefaultValue();
-        // A Yes/No without a default starts as No: the record holds what its unticked box shows.
+        // A Yes/No without a default starts as No: the record holds what its unticked box shows, as
+        // the text the storages keep ("F"; a Boolean would reach the column as a longer text).
         if (VarIsNullOrEmptyOrClear(value) && field->DataType() == TDataClassField::dtBoolean &&
             field->GetKind() == TDataClassField::Data)
-            value = TVariant(false);
+            value = TVariant(QStringLiteral("F"));
         if (VarIsNullOrEmptyOrClear(value)) continue;
         if (value.IsString() && value.AsString().compare(QLatin1String("NOW"), Qt::CaseInsensitive) == 0) {
             switch (field->DataType()) {

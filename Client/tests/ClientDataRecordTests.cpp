@@ -95,7 +95,7 @@ TEST_F(RecordFixture, ANewYesNoIsNoUnlessItsDefaultSaysOtherwise) {
     auto* record = static_cast<TDataRecord*>(set->Add());
     const TVariant active = record->GetValueByName(QStringLiteral("ACTIVE"));
     ASSERT_FALSE(VarIsNullOrEmptyOrClear(active));
-    EXPECT_FALSE(V2Bool(active, true));
+    EXPECT_EQ(V2Str(active), QStringLiteral("F")) << "the text the storages keep";
     EXPECT_TRUE(V2Bool(record->GetValueByName(QStringLiteral("VIP"))));
     EXPECT_TRUE(VarIsNullOrEmptyOrClear(record->GetValueByName(QStringLiteral("NAME")))) << "only a Yes/No";
 }

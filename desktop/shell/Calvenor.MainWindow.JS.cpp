@@ -838,6 +838,12 @@ const char* const SDataClassSource =
     "    else this.call(\"setSource\", undefined);\n"
     "  }\n";
 
+// save(handler) hears the view's saves; save() saves.
+const char* const SSaveOrItsEvent = "  save(handler) {\n"
+                                    "    if (typeof handler === \"function\") return this.event(\"save\", handler);\n"
+                                    "    return this.call(\"save\");\n"
+                                    "  }\n";
+
 void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
     w.Enum("DialogViewBorderStyle", "Number",
            {{"None", "0"},
@@ -900,7 +906,7 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
     w.View("DataClassView", "constructor(parent: __App | View);")
         .Raw("  get source() { return this.call(\"getSource\"); }\n", "  source: __Class | __record;\n")
         .Raw(SDataClassSource)
-        .Cmd("save", "", "save(): any;", true)
+        .Raw(SSaveOrItsEvent, "  save(handler?: (e: ViewEvent)=>any): any;\n")
         .Cmd("addField",
              "name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass",
              "addField(name: string, jsName: string, label: string, desc: string, type: AttributeValueType, "
@@ -933,11 +939,7 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
         .Prop("caretX", "number")
         .Prop("caretY", "number")
         .Cmd("makeNewDocument", "", "makeNewDocument(): void;")
-        .Raw("  save(handler) {\n"
-             "    if (typeof handler === \"function\") return this.event(\"save\", handler);\n"
-             "    return this.call(\"save\");\n"
-             "  }\n",
-             "  save(handler?: (e: ViewEvent)=>any): any;\n")
+        .Raw(SSaveOrItsEvent, "  save(handler?: (e: ViewEvent)=>any): any;\n")
         .Event("change", "ViewEvent")
         .Design({Colour("background", "White"), Bool("readOnly", false), Bool("toolbar", false),
                  Bool("statusbar", false)})

@@ -447,6 +447,8 @@ void RegisterBuiltinNativeClasses() {
             ADesigner.SetIcons(IconsSmall(ABuild));
             ADesigner.SetShowBorder(true);
             ADesigner.SetHostView(ABuild.View);
+            TMainViewHost* host = &ABuild.Host;
+            ADesigner.OnSaved = [host](QObject* ASender) { host->OnView_Save(ASender); };
         }));
 
     // The page designer supplies its own control.

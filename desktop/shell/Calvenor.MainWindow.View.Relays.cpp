@@ -279,9 +279,13 @@ void TMainViewHost::OnCodeView_CaretChange(QObject* ASender, int32_t AX, int32_t
     });
 }
 
+void TMainViewHost::OnView_Save(QObject* ASender) {
+    TViewRelays::Fire<Tv8JsViewEvent>(*this, ASender, "save", gNone);
+}
+
 void TMainViewHost::OnRichText_Save(QObject* ASender, bool&) {
     // The editor's own flag is left as it is.
-    TViewRelays::Fire<Tv8JsViewEvent>(*this, ASender, "save", gNone);
+    OnView_Save(ASender);
 }
 
 namespace {

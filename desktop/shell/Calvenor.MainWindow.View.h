@@ -608,6 +608,8 @@ public:
     void OnView_ContextMenuClick(QAction* ASender);
     void OnView_VisibleChange(QObject*) {}
     void OnView_Change(QObject* ASender);
+    // The view's content was saved (a rich text, a data class): its "save" event.
+    void OnView_Save(QObject* ASender);
     void OnView_Select(QObject* ASender);
     void OnView_DropDown(QObject* ASender);
     void OnView_CloseUp(QObject* ASender);

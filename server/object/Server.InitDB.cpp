@@ -985,9 +985,22 @@ void TSystemDatabaseSetup::_AddBuiltInRows() {
         const auto column = [](IData* AData, int32_t ARow, const char* AName) {
             return V2Str(AData->GetValueByName(ARow, QLatin1String(AName))).trimmed();
         };
+        // A text that a user added by hand before the set-up shipped it keeps that user's row alone.
+        // Compared here, exactly: a database may compare texts without regard to case, and the
+        // shipped texts differ in case at times ("Data classes", "Data Classes").
+        const auto textKey = [&](IData* AData, int32_t ARow) {
+            return QStringList{column(AData, ARow, "TEXTOBJ"), column(AData, ARow, "TEXTID"), column(AData, ARow, "LANG")}
+                .join(QChar(0x1F));
+        };
+        QSet<QString> texts;
+        const TDataArray localized = TableQuery(QStringLiteral("SYS$LOCAL"))
+                                         ->Select({QStringLiteral("TEXTOBJ"), QStringLiteral("TEXTID"), QStringLiteral("LANG")});
+        for (int32_t r = 0; !localized.empty() && localized.front() && r < localized.front()->GetRecordsCount(); ++r)
+            texts.insert(textKey(localized.front().get(), r));
         LoadShippedTables({
             {"SYS$ICON", nullptr},
             {"SYS$VIEWER", nullptr},
+            {"SYS$LOCAL", [&](IData* d, int32_t r) { return texts.contains(textKey(d, r)); }},
             {"SYS$GRANTEE_RELATION",
              [&](IData* d, int32_t r) {
                  return !grantees.contains(column(d, r, "GRANTEE")) ||

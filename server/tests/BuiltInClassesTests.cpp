@@ -286,6 +286,27 @@ TEST_F(BuiltInClassesTest, TheSetUpShipsIconsViewersCodeListsAndARootWhoIsADevel
           "dataclasses", "users", "packages", "locks", "signers", "converters", "ide", "logs"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 
+    // The en-US texts of the system's own, each once and confirmed: the desktop's text tables and
+    // the built-in apps' labels under the start app's class, each built-in class's label and field
+    // labels under its name.
+    for (const auto& [object, text] :
+         {std::pair{"SYS$APP", "Session Time"}, std::pair{"SYS$APP", "&Properties..."},
+          std::pair{"SYS$APP", "Javascript Name"}, std::pair{"SYS$APP", "Dashboard"},
+          std::pair{"SYS$APP", "Cannot revert to the last version!"}, std::pair{"SYS$APP", "Data Classes"},
+          std::pair{"SYS$APP", "Data classes"}, std::pair{"COUNTRY", "Countries"},
+          std::pair{"COUNTRY", "Three-letter code"}, std::pair{"SYS$GRANTEE", "Users and groups"}})
+        EXPECT_EQ(Rows(QStringLiteral("select TEXT, LANG, VALID from SYS$LOCAL where TEXTOBJ = '%1' and TEXTID = '%2'")
+                           .arg(QLatin1String(object), QLatin1String(text))),
+                  QStringList{QLatin1String(text) + QStringLiteral("|en-US|T")})
+            << object << " " << text;
+    // A text whose escapes the desktop turns into line breaks is kept with its escapes.
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$LOCAL where TEXTID starting with 'Record ''%s'' (%s) "
+                                  "is changed by %s.\\r\\nPlease'")),
+              QStringList{"1"});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from (select distinct TEXTOBJ, TEXTID from SYS$LOCAL)")),
+              Rows(QStringLiteral("select count(*) from SYS$LOCAL")));
+    EXPECT_EQ(Rows(QStringLiteral("select distinct LANG from SYS$LOCAL")), QStringList{"en-US"});
+
     // Root's login names the developers among its groups: its desktop runs in developer mode.
     const TDataArray login = Login(NewSession(7), QStringLiteral("root"), SRootPassword);
     ASSERT_GE(login.size(), size_t(2));
@@ -311,6 +332,12 @@ TEST_F(BuiltInClassesTest, ADatabaseSetUpBeforeGainsWhatItLacksAtItsNextStartAnd
           QStringLiteral("delete from SYS$BINARIES where ID = '%1'").arg(partner),
           QStringLiteral("delete from SYS$CLASS where ID = '%1'").arg(partner),
           QStringLiteral("delete from SYS$DATA where ID = '%1'").arg(partner),
+          QStringLiteral("delete from SYS$LOCAL where TEXTOBJ = 'SYS$APP' and TEXTID = 'Session Time'"),
+          // A text a user added by hand before the set-up shipped it, and one a user translated.
+          QStringLiteral("delete from SYS$LOCAL where TEXTOBJ = 'SYS$APP' and TEXTID = 'Delete?'"),
+          QStringLiteral("insert into SYS$LOCAL (ID, TEXTOBJ, TEXTID, LANG, TEXT, VALID) values "
+                         "('A1000000000000000000000000000001', 'SYS$APP', 'Delete?', 'en-US', 'Delete?', 'F')"),
+          QStringLiteral("update SYS$LOCAL set TEXT = 'Take away?' where TEXTOBJ = 'SYS$APP' and TEXTID = 'Remove?'"),
           QStringLiteral("update COUNTRY set NAME = 'Republic of Austria' where CODE = 'AT'"),
           QStringLiteral("update SYS$VIEWER set FILELIMIT = 7 where TYP = 'pdf'"),
           QStringLiteral("update SYS$ICON set EXT = 'bmp' where NAME = 'folder'")})
@@ -344,6 +371,16 @@ TEST_F(BuiltInClassesTest, ADatabaseSetUpBeforeGainsWhatItLacksAtItsNextStartAnd
               QStringList{"Republic of Austria"});
     EXPECT_EQ(Rows(QStringLiteral("select FILELIMIT from SYS$VIEWER where TYP = 'pdf'")), QStringList{"7"});
     EXPECT_EQ(Rows(QStringLiteral("select EXT from SYS$ICON where NAME = 'folder'")), QStringList{"bmp"});
+    const auto localized = [&](const char* ATextId) {
+        return Rows(QStringLiteral("select ID, TEXT, VALID from SYS$LOCAL where TEXTOBJ = 'SYS$APP' and TEXTID = '%1'")
+                        .arg(QLatin1String(ATextId)));
+    };
+    const QStringList sessionTime = localized("Session Time");
+    ASSERT_EQ(sessionTime.size(), 1);
+    EXPECT_TRUE(sessionTime[0].endsWith(QStringLiteral("|Session Time|T"))) << sessionTime[0].toStdString();
+    EXPECT_EQ(localized("Delete?"), QStringList{QStringLiteral("A1000000000000000000000000000001|Delete?|F")});
+    ASSERT_EQ(localized("Remove?").size(), 1);
+    EXPECT_TRUE(localized("Remove?")[0].endsWith(QStringLiteral("|Take away?|T")));
 
     // Each addition is logged, and only the additions.
     const QString text = logged();
@@ -353,8 +390,10 @@ TEST_F(BuiltInClassesTest, ADatabaseSetUpBeforeGainsWhatItLacksAtItsNextStartAnd
           QStringLiteral("Built-in row added to SYS$ICON: ") + usersIcon,
           QStringLiteral("Built-in row added to SYS$GRANTEE_RELATION: %1,%2").arg(SRootID, SDevelopersID),
           QStringLiteral("Built-in row added to SYS$CLASS: ") + partner,
-          QStringLiteral("Built-in data class table added: PARTNR")})
+          QStringLiteral("Built-in data class table added: PARTNR"),
+          QStringLiteral("Built-in row added to SYS$LOCAL: ") + sessionTime[0].section(u'|', 0, 0)})
         EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Built-in row added to SYS$LOCAL")), 1);
     EXPECT_EQ(text.count(QStringLiteral("Built-in row added to COUNTRY")), 1);
     EXPECT_EQ(text.count(QStringLiteral("Built-in row added to SYS$ICON")), 2);
 

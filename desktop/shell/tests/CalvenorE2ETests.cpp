@@ -762,9 +762,11 @@ TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesThe
     EXPECT_TRUE(fWindow->Action_Dev->isVisible());
     EXPECT_TRUE(Eval(QStringLiteral("typeof RecordsView")).AsString() == QStringLiteral("function"));
 
-    // A missing translation is reported once a session; its handler adds the Localization records.
+    // A missing translation is reported once a session (the set-up ships the system's own texts:
+    // the start app's label is the user's own); its handler adds the Localization records.
+    EXPECT_TRUE(Rows().filter(QStringLiteral("resource string 'Session Time' does not have translation")).isEmpty());
     const auto missing = [&] {
-        return Rows().filter(QStringLiteral("resource string 'Session Time' does not have translation"));
+        return Rows().filter(QStringLiteral("resource string 'Desk' does not have translation"));
     };
     ASSERT_EQ(missing().size(), 1) << Rows().join(u'\n').toStdString();
     fWindow->InitResourceStrings();
@@ -1034,7 +1036,7 @@ TEST_F(CalvenorWindowE2ETest, DoubleClickingAMissingTranslationAddsItsRecordPerL
     ASSERT_TRUE(fWindow->yrClient()->GetIsDeveloperMode());
 
     // The row names the start app's class and no place.
-    const QString missing = QStringLiteral("SYS$APP resource string 'Session Time' does not have translation.");
+    const QString missing = QStringLiteral("SYS$APP resource string 'Desk' does not have translation.");
     QTreeWidget* tree = fWindow->Messages()->Tree();
     const auto row = [&]() -> QTreeWidgetItem* {
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -1042,16 +1044,16 @@ TEST_F(CalvenorWindowE2ETest, DoubleClickingAMissingTranslationAddsItsRecordPerL
         return nullptr;
     };
     ASSERT_NE(row(), nullptr) << Rows().join(u'\n').toStdString();
-    EXPECT_TRUE(stored(QStringLiteral("SYS$APP"), QStringLiteral("Session Time")).empty());
+    EXPECT_TRUE(stored(QStringLiteral("SYS$APP"), QStringLiteral("Desk")).empty());
     tree->clearSelection();
     tree->setCurrentItem(row());
     fWindow->Messages()->Tree_DoubleClick();
     // The handler runs in the engine's turn; answering true, it deletes its row.
     EXPECT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 20000));
     const std::set<std::tuple<QString, QString, bool>> added{
-        {QStringLiteral("de-DE"), QStringLiteral("Session Time"), false},
-        {QStringLiteral("en-US"), QStringLiteral("Session Time"), false}};
-    EXPECT_EQ(stored(QStringLiteral("SYS$APP"), QStringLiteral("Session Time")), added);
+        {QStringLiteral("de-DE"), QStringLiteral("Desk"), false},
+        {QStringLiteral("en-US"), QStringLiteral("Desk"), false}};
+    EXPECT_EQ(stored(QStringLiteral("SYS$APP"), QStringLiteral("Desk")), added);
 }
 
 // Activating a navigation node: outside IDE mode it runs, in IDE mode the start app's IDE app gets

@@ -582,11 +582,8 @@ bool TClassDesigner::Save() {
     const auto release = qScopeGuard([this] { ReleaseHostPageLater(); });
     switch (ShowMessage(QStringLiteral("Save changes?"), {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")},
                         IDI_QUESTION, 0, QString())) {
-    case 0: {
-        const bool saved = InternalSave();
-        if (saved) AskToAddOrUpdateSchema();
-        return saved;
-    }
+    case 0:
+        return SaveAndAskForSchema();
     case 1:
         if (fDataClass->IsEditing()) fDataClass->Cancel();
         return true;
@@ -595,10 +592,17 @@ bool TClassDesigner::Save() {
     }
 }
 
+bool TClassDesigner::SaveAndAskForSchema() {
+    if (!InternalSave()) return false;
+    AskToAddOrUpdateSchema();
+    if (OnSaved) OnSaved(this);
+    return true;
+}
+
 void TClassDesigner::ToolButton_Save_OnClick() {
     const auto release = qScopeGuard([this] { ReleaseHostPageLater(); });
     try {
-        if (InternalSave()) AskToAddOrUpdateSchema();
+        SaveAndAskForSchema();
     } catch (const std::exception& e) {
         UpdateUI();
         ShowField(GetFocusedField());

@@ -585,6 +585,8 @@ public:
     // After a save: offers to bring the storages' schema up to date, or to attach the class to a
     // working storage when it has none.
     void AskToAddOrUpdateSchema();
+    // InternalSave and, when it saved, the storages' question; OnSaved then hears of it.
+    bool SaveAndAskForSchema();
     // A name the storages' SQL keeps for itself, in any case (the shared list of the data-class
     // model, which the server and the installer check too).
     static bool IsReservedName(const QString& AName);
@@ -735,6 +737,8 @@ public:
                 *edEditorAppClear = nullptr, *edSearchAppSelect = nullptr, *edSearchAppClear = nullptr;
 
     std::function<void(QObject*)> OnDefinitionChanged;
+    // A save of the class has ended on the server (the storages' question answered), whoever asked.
+    std::function<void(QObject*)> OnSaved;
 
     // ----- the controls -----
     QToolBar* ToolBar = nullptr;

@@ -231,6 +231,13 @@ protected:
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
+    // The keys pressed, then the main window on the page of the caption; empty when it did not come.
+    QByteArray PageByKeys(pid_t ADesktop, const QStringList& AKeys, const QString& ACaption) {
+        Keys(ADesktop, AKeys);
+        QByteArray window;
+        WaitFor([&] { return !(window = WindowOn(ADesktop, ACaption)).isEmpty(); }, 30000);
+        return window;
+    }
     // StartOnDashboard as root, and Enter on the first tile: the data-class manager's window (empty
     // when it did not come).
     QByteArray StartOnDataClasses(pid_t& ADesktop) {
@@ -250,11 +257,12 @@ protected:
         return StartOnDashboard(ADesktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
                                            QStringLiteral("-password"), APassword});
     }
-    // A field typed into the designer: its name, and the letters that pick its type (none for a
-    // text, as a new field is).
+    // A field typed into the designer: its name, the letters that pick its type (none for a text,
+    // as a new field is), and whether it is the class's caption field.
     struct TTypedField {
         const char* Name;
         const char* Type;
+        bool Caption = false;
     };
     // On the data-class manager: Ctrl+N opens the designer on a new class, typed in with its
     // internal name, script name and label (ANames), category Finance and the fields, not yet
@@ -262,16 +270,18 @@ protected:
     void TypeNewClass(pid_t ADesktop, const QByteArray& AWindow, const std::array<const char*, 3>& ANames,
                       std::initializer_list<TTypedField> AFields, const std::function<void()>& AOnClassTab = {}) {
         // The class designer's Class tab on the new class: a click into its name box, the names typed.
+        // The boxes stand where a window without the messages panel has them (a fresh session
+        // reports nothing there); the panel's rows would press them closer together.
         Keys(ADesktop, {QStringLiteral("ctrl+n")});
         QTest::qWait(1500);
         if (AOnClassTab) AOnClassTab();
         // Each box takes a click and its text; the category list picks the entry its letters begin.
-        for (const auto& [at, text] : {std::pair{216, ANames[0]}, std::pair{231, ANames[1]}, std::pair{246, ANames[2]}}) {
+        for (const auto& [at, text] : {std::pair{229, ANames[0]}, std::pair{249, ANames[1]}, std::pair{268, ANames[2]}}) {
             Click(ADesktop, AWindow, 1060, at);
             Keys(ADesktop, {QStringLiteral("ctrl+a")});
             Type(ADesktop, QString::fromLatin1(text));
         }
-        Click(ADesktop, AWindow, 1060, 260);
+        Click(ADesktop, AWindow, 1060, 287);
         Type(ADesktop, QStringLiteral("Finance"));
         Keys(ADesktop, {QStringLiteral("Return")});
         // Ctrl+Tab to the Fields tab; Ctrl+Insert adds a field with its name row focused, Return
@@ -281,6 +291,13 @@ protected:
             Keys(ADesktop, {QStringLiteral("ctrl+Insert")});
             Type(ADesktop, QString::fromLatin1(field.Name));
             Keys(ADesktop, {QStringLiteral("Return")});
+            // The caption row, the fourth below the full name, is a check that Space ticks.
+            if (field.Caption) {
+                Keys(ADesktop, {QStringLiteral("Home")});
+                for (int row = 0; row < 4; ++row)
+                    Keys(ADesktop, {QStringLiteral("Down")});
+                Keys(ADesktop, {QStringLiteral("space")});
+            }
             if (*field.Type == 0) continue;
             // A row's editor opens as the row is reached, and a list takes Down as its next entry: Down
             // from the first row (the full name) reaches the kind, Tab leaves it as it was for the

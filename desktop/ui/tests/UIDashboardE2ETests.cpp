@@ -118,9 +118,13 @@ TEST_F(DashboardE2ETest, TheDashboardOpensTheDataClassManagerWhoseNewClassTheSer
     ASSERT_FALSE(designer->DataClass()->IsNew()) << asked.join(u'|').toStdString() << " | "
                                                  << Rows().join(u'|').toStdString();
 
-    // Refresh lists it.
-    Command(QStringLiteral("Refresh"))->click();
+    // The save lists it at once, its row focused, the designer staying on it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(u"INVOICE"); }, 5000)) << listed().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Script(QStringLiteral("return %1.list.focused?.getField('NAME').value").arg(manager)) == u"INVOICE"; },
+        5000));
+    EXPECT_EQ(designer->DataClass()->GetName(), QStringLiteral("INVOICE"));
+    EXPECT_EQ(designer->edLabel->text(), QStringLiteral("Invoices"));
 
     ExpectInvoiceKeepsARecord();
     // Each row names the storages its class is attached to: the built-in classes the system's one,
@@ -411,6 +415,41 @@ TEST_F(DashboardE2ETest, AClassTileOpensTheClassesSearch) {
         << RunningApps().join(u',').toStdString();
 }
 
+// A developer's session on a fresh set-up reports no text of the system's own as untranslated: the
+// set-up ships the en-US texts of the desktop's text tables, of the built-in apps and of the
+// built-in classes, also as the dashboard, the data-class manager and a class's search open. A
+// user's own app is still reported: its label, and the text its script asks its localization for.
+TEST_F(DashboardE2ETest, ADevelopersFreshSessionReportsOnlyTheUntranslatedTextsOfTheUsersOwnApps) {
+    SaveScriptApp(QStringLiteral("Desk.Lending"),
+                  "export class Lending extends App {\n"
+                  "  run() { serverStorage.setItem('desk.lending', new ObjectLocalization('LENDING').__('Overdue loans')); }\n"
+                  "}\n");
+    ASSERT_NE(OpenAs(true), nullptr);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard"))) << Rows().join(u'|').toStdString();
+    const auto untranslated = [&] { return Rows().filter(QStringLiteral(" does not have translation.")); };
+    const auto row = [](const char* AObject, const char* AText) {
+        return QStringLiteral("%1 resource string '%2' does not have translation. Double-click to add localization. "
+                              "Use Localization app to translate it.")
+            .arg(QLatin1String(AObject), QLatin1String(AText));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("Data classes")) != nullptr; }, 10000));
+    QTest::keyClick(Button(QStringLiteral("Data classes")), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Data classes"))) << Rows().join(u'|').toStdString();
+    QTest::keyClick(fWindow, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Dashboard")));
+    QAbstractButton* countries = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (countries = Button(QStringLiteral("Countries"))) != nullptr; }, 20000));
+    QTest::mouseClick(countries, Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Countries"))) << Rows().join(u'|').toStdString();
+    EXPECT_EQ(untranslated(), QStringList{row("SYS$APP", "Desk.Lending")});
+
+    Script(QStringLiteral("App.where('NAME', WhereOperator.Equal, 'Desk.Lending').select()[0]"
+                          ".newInstanceAsync(new AppArguments()).then((i) => i.run()); return ''"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return untranslated().size() == 2; }, 20000)) << Rows().join(u'|').toStdString();
+    EXPECT_EQ(untranslated(), (QStringList{row("SYS$APP", "Desk.Lending"), row("LENDING", "Overdue loans")}));
+    EXPECT_EQ(Script(QStringLiteral("return serverStorage.getItem('desk.lending')")), QStringLiteral("Overdue loans"));
+}
+
 // ----- the real program under Xvfb -----
 
 // ./run.sh desktop on a fresh set-up, walked with the keys and the mouse as a user does: the
@@ -464,6 +503,23 @@ TEST_F(DashboardDesktopE2ETest, TheRealProgramMakesAClassByKeysAndClicksAndInsta
     EXPECT_FALSE(told.isEmpty()) << XDoTool(desktop, {QStringLiteral("getwindowname"), QString::fromLatin1(window)}).toStdString()
                                  << '\n' << Outputs();
     EXPECT_TRUE(WaitFor(installed, 60000)) << told.join(u'|').toStdString() << '\n' << Outputs();
+}
+
+// The real program on a fresh set-up, as root (a developer) by the launcher file: the dashboard and
+// the data-class manager opened by keys write no line about an untranslated text of the system's
+// own into the desktop's log, and the label of the user's own app is still reported there.
+TEST_F(DashboardDesktopE2ETest, TheRealProgramLogsOnlyTheUntranslatedTextsOfTheUsersOwnApps) {
+    SaveScriptApp(QStringLiteral("Desk.Lending"), "export class Lending extends App { run() {} }\n");
+    pid_t desktop = 0;
+    ASSERT_FALSE(StartOnDashboard(desktop).isEmpty()) << Outputs();
+    ASSERT_FALSE(PageByKeys(desktop, {QStringLiteral("Return")}, QStringLiteral("Data classes")).isEmpty()) << Outputs();
+    ASSERT_FALSE(PageByKeys(desktop, {QStringLiteral("ctrl+F4")}, QStringLiteral("Dashboard")).isEmpty()) << Outputs();
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(ReadFile(DesktopLog())).split(u'\n'))
+        if (line.contains(QStringLiteral(" does not have translation."))) lines << line;
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("SYS$APP resource string 'Desk.Lending' does not have translation.")))
+        << lines[0].toStdString();
 }
 
 // The real program as a plain user: a click into the navigation, Home on its "Records" node and

@@ -18,6 +18,7 @@
 #include "Client/model/Client.Session.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 
@@ -120,7 +121,7 @@ protected:
             Type(ADesktop, QStringLiteral("Data"));
             Keys(ADesktop, {QStringLiteral("Return")});
             EXPECT_TRUE(WaitFor([&] { return WindowTitled(ADesktop, title).isEmpty(); }, 10000)) << Outputs();
-            Click(ADesktop, AWindow, 786, 304);
+            Click(ADesktop, AWindow, 786, 346);
         });
     }
     // On the data-class manager: the class's name typed into the filter box keeps its row, a click
@@ -321,10 +322,10 @@ TEST_P(GuideWalkE2ETest, ANewUserWalksTheGuideFromTheDashboardToTheControlPanel)
     ASSERT_TRUE(WaitFor([&] { return Documents(QStringLiteral("CONTRACT")) == QStringList{stored}; }, 20000))
         << Documents(QStringLiteral("CONTRACT")).join(u';').toStdString() << Outputs();
     // The pasted file is the focused one: the image viewer below the files shows the plan, its
-    // door in the window's lower right.
+    // door in the window's lower right (lower still without the messages panel).
     const auto showsThePlan = [&] {
         const QImage screen = ScreenOf(fScreen);
-        for (int y = 380; y < 610; y += 2)
+        for (int y = 380; y < 740; y += 2)
             for (int x = 840; x < 1190; x += 2)
                 if (screen.pixelColor(x, y) == door) return true;
         return false;
@@ -456,5 +457,203 @@ INSTANTIATE_TEST_SUITE_P(Styles, GuideWalkE2ETest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& AInfo) {
                              return AInfo.param ? "Dark" : "Light";
                          });
+
+// A new user's small lending library in the real program, in the light style, by keys and clicks:
+// the designer makes BOOK (title, author, year, price, "available") and MEMBER without a look at
+// the key fields (TITLE ticked as BOOK's caption field), each saved with its questions answered by
+// their default buttons; BOOK's records then open from the manager in the default search, whose
+// New gives the default editor, where two books are typed and saved, the first left unavailable,
+// the second ticked available. LOAN looks up BOOK by a search and MEMBER by a list, picked on the
+// designer's rows; a member typed in, a loan takes the book by its typed title and the member from
+// the list opened by F4. Each step checks what the server holds.
+// Where the designer's lookup Type row of a new field lies in the window (1200 by 760, no
+// messages panel); "Lookup On Class" is the row below.
+constexpr int SLookupTypeRow = 502;
+
+class LendingWalkE2ETest : public GuideWalkE2ETest {
+protected:
+    // What ADescribe makes of each field of the class as the server has it (nothing: left out), in
+    // its order; empty while the server has no such class.
+    QStringList Described(const QString& AClass, const std::function<QString(TClassField*)>& ADescribe) const {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* cls = other->Session()->GetDataClasses()->ClassByName(AClass);
+        if (!cls) return {};
+        QStringList fields;
+        for (TClassField* field : *cls->GetDefinition()->GetFields())
+            if (const QString text = ADescribe(field); !text.isEmpty()) fields << text;
+        return fields;
+    }
+    // "name:type" of each field of the class.
+    QStringList Fields(const QString& AClass) const {
+        return Described(AClass, [](TClassField* AField) {
+            return AField->GetName() + u':' + QString::number(int(AField->DataType()));
+        });
+    }
+    // The values of the fields, joined by "|", of each record of the class the server holds, sorted;
+    // a number as its value reads (the server writes an amount as 8.0).
+    QStringList Values(const QString& AClass, const QStringList& AFields) const {
+        const THttpAnswer read = Http(RootCredentials())->Post("/record/read", Form({{"CLS", AClass}}));
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        QStringList rows;
+        for (const auto& value : Records(read)) {
+            const QJsonObject record = value.toObject();
+            QStringList cells;
+            for (const QString& name : AFields) {
+                const QString text = record.value(name).toVariant().toString().trimmed();
+                bool number = false;
+                const double amount = text.toDouble(&number);
+                cells << (number ? QString::number(amount) : text);
+            }
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        return rows;
+    }
+    QStringList Books() const {
+        return Values(QStringLiteral("BOOK"), {QStringLiteral("TITLE"), QStringLiteral("AUTHOR"), QStringLiteral("PUBYEAR"),
+                                               QStringLiteral("PRICE"), QStringLiteral("AVAILABLE")});
+    }
+    // The id of the class's record whose field holds the text; empty for none.
+    QString IdOf(const QString& AClass, const QString& AField, const QString& AText) const {
+        for (const QString& row : Values(AClass, {AField, QStringLiteral("ID")}))
+            if (row.section(u'|', 0, 0) == AText) return row.section(u'|', 1);
+        return {};
+    }
+    // Ctrl+F4 on the editor and on the search: the manager's window.
+    QByteArray BackToTheManager(pid_t ADesktop) {
+        Keys(ADesktop, {QStringLiteral("ctrl+F4")});
+        QTest::qWait(1000);
+        Keys(ADesktop, {QStringLiteral("ctrl+F4")});
+        return Reach(ADesktop, QStringLiteral("Data classes"));
+    }
+    // On the manager: the class's records in the default search and New, the editor on a new
+    // record; the editor's window with the focus.
+    QByteArray NewRecordOf(pid_t ADesktop, const QByteArray& AWindow, const QString& AName, const QString& ALabel) {
+        if (OpenRecordsOf(ADesktop, AWindow, AName, ALabel).isEmpty()) return {};
+        Keys(ADesktop, {QStringLiteral("ctrl+n")});
+        const QByteArray editor = Reach(ADesktop, ALabel + QStringLiteral(": New record"));
+        QTest::qWait(1500);
+        return editor;
+    }
+    // "field:class:type:key" of each lookup of the class.
+    QStringList Lookups(const QString& AClass) const {
+        return Described(AClass, [](TClassField* AField) {
+            if (!AField->IsLookup()) return QString();
+            const TClassFieldLookupDefinition* lookup = AField->GetLookUp();
+            return QStringList{AField->GetName(), lookup->GetDataClass(), lookup->GetType(), lookup->GetKeyField()}.join(u':');
+        });
+    }
+    // Ctrl+S on the designer's class, each question answered with its default button: true once
+    // the server has the class.
+    bool SaveClass(pid_t ADesktop, const QByteArray& AWindow, const QString& AName) {
+        Keys(ADesktop, {QStringLiteral("ctrl+s")});
+        const QStringList asked = AnswerDialogs(ADesktop, AWindow);
+        const bool saved = WaitFor([&] { return !SavedClass(AName).isEmpty(); }, 20000);
+        EXPECT_TRUE(saved) << AName.toStdString() << ": " << asked.join(u'|').toStdString() << Outputs();
+        return saved;
+    }
+};
+
+TEST_P(LendingWalkE2ETest, ANewUserMakesTheLibrarysClassesInTheDesignerAndEntersBooks) {
+    pid_t desktop = 0;
+    QByteArray window = StartOnDashboard(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_FALSE((window = Reach(desktop, QStringLiteral("Data classes"))).isEmpty()) << Outputs();
+    QTest::qWait(1000);
+
+    // BOOK: the types picked by their first letters, the texts as a new field is.
+    TypeNewClass(desktop, window, {"BOOK", "Book", "Books"},
+                 {TTypedField{"TITLE", "", true}, TTypedField{"AUTHOR", ""}, TTypedField{"PUBYEAR", "Whole"},
+                  TTypedField{"PRICE", "Currency"}, TTypedField{"AVAILABLE", "Yes"}});
+    Shot(desktop, window, QStringLiteral("lending-book-class"));
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("BOOK")));
+    const auto typed = [](const char* AName, TDataClassField::DataType AType) {
+        return QLatin1String(AName) + u':' + QString::number(int(AType));
+    };
+    const QStringList bookFields = Fields(QStringLiteral("BOOK"));
+    for (const QString& field : {typed("TITLE", dtVarString), typed("AUTHOR", dtVarString), typed("PUBYEAR", dtInteger),
+                                 typed("PRICE", dtCurrency), typed("AVAILABLE", dtBoolean)})
+        EXPECT_TRUE(bookFields.contains(field)) << field.toStdString() << " in " << bookFields.join(u',').toStdString();
+
+    // MEMBER, with its name.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    TypeNewClass(desktop, window, {"MEMBER", "Member", "Members"}, {TTypedField{"NAME", ""}});
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("MEMBER")));
+    EXPECT_TRUE(Fields(QStringLiteral("MEMBER")).contains(typed("NAME", dtVarString)));
+
+    // The books, typed into the default editor from BOOK's search: the first left unavailable (a
+    // new Yes/No is No), the second ticked with Space.
+    QByteArray editor = NewRecordOf(desktop, window, QStringLiteral("BOOK"), QStringLiteral("Books"));
+    ASSERT_FALSE(editor.isEmpty()) << Outputs();
+    TypeRows(desktop, {QStringLiteral("Dune"), QStringLiteral("Frank Herbert"), QStringLiteral("1965"), QStringLiteral("12.50")});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    QStringList expected{QStringLiteral("Dune|Frank Herbert|1965|12.5|F")};
+    ASSERT_TRUE(WaitFor([&] { return Books() == expected; }, 20000)) << Books().join(u',').toStdString() << Outputs();
+    Keys(desktop, {QStringLiteral("ctrl+n")});
+    ASSERT_TRUE(WaitFor([&] { return !(editor = WindowOn(desktop, QStringLiteral("Books: New record"))).isEmpty(); }, 30000))
+        << Outputs();
+    QTest::qWait(1000);
+    TypeRows(desktop, {QStringLiteral("Emma"), QStringLiteral("Jane Austen"), QStringLiteral("1815"), QStringLiteral("8")});
+    Keys(desktop, {QStringLiteral("space")});
+    Shot(desktop, editor, QStringLiteral("lending-book"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    expected << QStringLiteral("Emma|Jane Austen|1815|8|T");
+    expected.sort();
+    EXPECT_TRUE(WaitFor([&] { return Books() == expected; }, 20000)) << Books().join(u',').toStdString() << Outputs();
+
+    // Back in the manager (Ctrl+F4 on the editor and on the search), LOAN looks up a book by a
+    // search (the designer's default type) and a member by a list: each field's kind picked on
+    // its Kind row, the class on its "Lookup On Class" row, the key field left alone.
+    ASSERT_FALSE((window = BackToTheManager(desktop)).isEmpty()) << Outputs();
+    TypeNewClass(desktop, window, {"LOAN", "Loan", "Loans"}, {});
+    for (const auto& [field, looked, list] : {std::tuple("BOOK", "BOOK", false), std::tuple("MEMBER", "MEMBER", true)}) {
+        Keys(desktop, {QStringLiteral("ctrl+Insert")});
+        Type(desktop, QLatin1String(field));
+        Keys(desktop, {QStringLiteral("Return"), QStringLiteral("Home")});
+        for (int row = 0; row < 5; ++row)
+            Keys(desktop, {QStringLiteral("Down")});
+        Type(desktop, QStringLiteral("Lookup"));
+        Keys(desktop, {QStringLiteral("Return")});
+        // The rows beneath "Lookup", where the window without the messages panel has them.
+        if (list) {
+            Click(desktop, window, 1120, SLookupTypeRow);
+            Type(desktop, QStringLiteral("List"));
+            Keys(desktop, {QStringLiteral("Return")});
+        }
+        Click(desktop, window, 1120, SLookupTypeRow + 16);
+        Type(desktop, QLatin1String(looked));
+        Keys(desktop, {QStringLiteral("Return")});
+    }
+    Shot(desktop, window, QStringLiteral("lending-loan-class"));
+    ASSERT_TRUE(SaveClass(desktop, window, QStringLiteral("LOAN")));
+    EXPECT_EQ(Lookups(QStringLiteral("LOAN")),
+              (QStringList{QStringLiteral("BOOK:BOOK:search:ID"), QStringLiteral("MEMBER:MEMBER:list:ID")}));
+
+    // A member typed into MEMBER's editor; then a loan: the book by its title typed into the
+    // search lookup, the member taken from the list lookup opened by F4.
+    ASSERT_FALSE((editor = NewRecordOf(desktop, window, QStringLiteral("MEMBER"), QStringLiteral("Members"))).isEmpty())
+        << Outputs();
+    Type(desktop, QStringLiteral("Ada"));
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitFor([&] { return !IdOf(QStringLiteral("MEMBER"), QStringLiteral("NAME"), QStringLiteral("Ada")).isEmpty(); }, 20000))
+        << Outputs();
+    ASSERT_FALSE((window = BackToTheManager(desktop)).isEmpty()) << Outputs();
+    ASSERT_FALSE((editor = NewRecordOf(desktop, window, QStringLiteral("LOAN"), QStringLiteral("Loans"))).isEmpty())
+        << Outputs();
+    Type(desktop, QStringLiteral("Dune"));
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("Down"), QStringLiteral("F4")});
+    QTest::qWait(1000);
+    Keys(desktop, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    const QString lent = IdOf(QStringLiteral("BOOK"), QStringLiteral("TITLE"), QStringLiteral("Dune")) + u'|' +
+                         IdOf(QStringLiteral("MEMBER"), QStringLiteral("NAME"), QStringLiteral("Ada"));
+    EXPECT_TRUE(WaitFor([&] { return Values(QStringLiteral("LOAN"), {QStringLiteral("BOOK"), QStringLiteral("MEMBER")}) == QStringList{lent}; },
+                        20000))
+        << Values(QStringLiteral("LOAN"), {QStringLiteral("BOOK"), QStringLiteral("MEMBER")}).join(u',').toStdString()
+        << " for " << lent.toStdString() << Outputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, LendingWalkE2ETest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Light"; });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"
+#include "desktop/ui/designer/UI.ClassDesigner.ClassFieldsDlg.h"
 #include "desktop/ui/records/UI.QueryEditor.h"
 
 #include <QCheckBox>
@@ -94,6 +95,31 @@ protected:
         return codes;
     }
     QString Count() { return Script(QStringLiteral("return %1?.count?.text").arg(SSearch)); }
+    // With PLACE and VISIT (a lookup of PLACE) on the server: the place "Main hall" and its visit
+    // "Audit" added over HTTP, and VISIT's default search, its Find done, shows the lookup as one
+    // column with the place's caption.
+    void ExpectTheVisitsLookupAsOneColumn() {
+        const std::unique_ptr<THttpClient> http = Http(RootCredentials());
+        for (const auto& [cls, id, fields] :
+             {std::tuple("PLACE", "P1", R"([{"name":"NAME","value":"Main hall"}])"),
+              std::tuple("VISIT", "V1", R"([{"name":"TOPIC","value":"Audit"},{"name":"PLACE","value":"P1"}])")}) {
+            const THttpAnswer added = http->Post("/record/add", Form({{"CLS", QLatin1String(cls)},
+                                                                      {"ID", QLatin1String(id)},
+                                                                      {"fields", QLatin1String(fields)}}));
+            ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        }
+        const QString visits = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataSearchApp' && "
+                                              "a.className === 'VISIT' && a.page && !a.page.disposed)");
+        Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'VISIT';"
+                              "App.where('NAME', WhereOperator.Equal, 'System.Internals.DataSearchApp').select()[0]"
+                              ".newInstanceAsync(args).then((i) => i.run()); return ''"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.list").arg(visits)) == u"true"; }, 20000))
+            << Rows().join(u'|').toStdString();
+        Script(QStringLiteral("globalThis.__found = false; %1.find().then(() => { globalThis.__found = true; }); return ''").arg(visits));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.__found")) == u"true"; }, 10000));
+        EXPECT_EQ(Columns(visits), (QStringList{"TOPIC", "PLACE"}));
+        EXPECT_EQ(Shown(QStringLiteral("PLACE"), visits), QStringList{QStringLiteral("Main hall")});
+    }
     // A stand-in for the class's editor app: it tells its arguments in the messages panel.
     // The dashboard's data-class manager on the departments' class, its Records command clicked.
     void OpenDepartments() {
@@ -366,27 +392,68 @@ TEST_F(SearchE2ETest, TheListShowsALookupAsOneColumnWithItsCaption) {
                            e2e::Field(0, QStringLiteral("NAME"), "VarString", 40, CalvenorE2E::ShownAs("Name")) +
                            QStringLiteral("</fields></lookUp>")));
     ASSERT_FALSE(HasFatalFailure());
-    for (const auto& [cls, id, fields] :
-         {std::tuple("PLACE", "P1", R"([{"name":"NAME","value":"Main hall"}])"),
-          std::tuple("VISIT", "V1", R"([{"name":"TOPIC","value":"Audit"},{"name":"PLACE","value":"P1"}])")}) {
-        const THttpAnswer added = http->Post("/record/add", Form({{"CLS", QLatin1String(cls)},
-                                                                  {"ID", QLatin1String(id)},
-                                                                  {"fields", QLatin1String(fields)}}));
-        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
-    }
     OpenDashboard();
     ASSERT_FALSE(HasFatalFailure());
-    const QString visits = QStringLiteral("App.instances.find((a) => a.name === 'System.Internals.DataSearchApp' && "
-                                          "a.className === 'VISIT' && a.page && !a.page.disposed)");
-    Script(QStringLiteral("const args = new AppArguments(); args.dataClass = 'VISIT';"
-                          "App.where('NAME', WhereOperator.Equal, 'System.Internals.DataSearchApp').select()[0]"
-                          ".newInstanceAsync(args).then((i) => i.run()); return ''"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return !!%1?.list").arg(visits)) == u"true"; }, 20000))
-        << Rows().join(u'|').toStdString();
-    Script(QStringLiteral("globalThis.__found = false; %1.find().then(() => { globalThis.__found = true; }); return ''").arg(visits));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Script(QStringLiteral("return globalThis.__found")) == u"true"; }, 10000));
-    EXPECT_EQ(Columns(visits), (QStringList{"TOPIC", "PLACE"}));
-    EXPECT_EQ(Shown(QStringLiteral("PLACE"), visits), QStringList{QStringLiteral("Main hall")});
+    ExpectTheVisitsLookupAsOneColumn();
+}
+
+// The same two classes made in the class designer as a user fills it in: PLACE with its caption
+// NAME, VISIT with TOPIC and PLACE, a lookup of PLACE (its key field left as the designer offers
+// it) that lists NAME, chosen in the list-fields dialog. The default search of VISIT shows the
+// lookup as one column, with the caption of the place, and no column of the listed field.
+TEST_F(SearchE2ETest, AClassMadeInTheDesignerShowsItsLookupAsOneColumn) {
+    using R = TFieldRow;
+    OpenDashboard();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button(QStringLiteral("Data classes")) != nullptr; }, 10000));
+    QTest::mouseClick(Button(QStringLiteral("Data classes")), Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(QStringLiteral("Data classes"))) << Rows().join(u'|').toStdString();
+    auto* designer = fWindow->findChild<TClassDesigner*>();
+    ASSERT_NE(designer, nullptr);
+    TFieldPropertyGrid* grid = designer->vgFields;
+    const auto newClass = [&](const char* AName, const char* AJSName, const char* ALabel) {
+        ASSERT_TRUE(ClickCommand(QStringLiteral("New Class")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer->DataClass() && designer->DataClass()->IsNew(); }, 10000));
+        designer->ToolButton_Edit->trigger();
+        TypeClassNames(designer, QLatin1String(AName), QLatin1String(AJSName), QLatin1String(ALabel));
+    };
+    const auto field = [&](const char* AName, const char* ALabel) {
+        designer->AddField();
+        grid->PostValue(R::Name, TVariant(QLatin1String(AName)));
+        grid->PostValue(R::Label, TVariant(QLatin1String(ALabel)));
+    };
+    const auto save = [&](const char* AName) {
+        const QStringList asked = ClassDesignerTests::AnswerEach([&] { designer->ToolButton_Save->trigger(); },
+                                                                 {QStringLiteral("Continue"), QStringLiteral("OK"),
+                                                                  QStringLiteral("Save"), QStringLiteral("Yes")});
+        ASSERT_FALSE(designer->DataClass()->IsNew()) << AName << ": " << asked.join(u'|').toStdString();
+    };
+    newClass("PLACE", "Place", "Places");
+    ASSERT_FALSE(HasFatalFailure());
+    field("NAME", "Name");
+    grid->PostValue(R::CaptionField, TVariant(true));
+    save("PLACE");
+    ASSERT_FALSE(HasFatalFailure());
+    newClass("VISIT", "Visit", "Visits");
+    ASSERT_FALSE(HasFatalFailure());
+    field("TOPIC", "Topic");
+    field("PLACE", "Place");
+    grid->PostValue(R::Kind, TVariant(int32_t(TDataClassField::LookUp)));
+    grid->PostValue(R::LookupSource, TVariant(QStringLiteral("PLACE")));
+    bool listed = false;
+    ClassDesignerTests::ForEachModal([&] { grid->ClickButton(R::LookupListFields, 0); }, [&](QDialog& ADialog) {
+        auto* fields = qobject_cast<TDataClassListFieldDialog*>(&ADialog);
+        if (!fields) return ADialog.reject();
+        fields->FocusAvailable(QStringLiteral("NAME"));
+        fields->btnAdd->click();
+        listed = true;
+        fields->btnOK->click();
+    });
+    ASSERT_TRUE(listed);
+    save("VISIT");
+    ASSERT_FALSE(HasFatalFailure());
+
+    ExpectTheVisitsLookupAsOneColumn();
 }
 
 // The tile "Users and groups" opens the search of users and groups. New User makes clerk, New

@@ -72,9 +72,21 @@ export async function startEditor(recordClass, id) {
   return true;
 }
 
-// The class's own fields (no looked-up ones), in the class's order.
+// The class's own fields (no looked-up ones), in the class's order. The record class carries a
+// lookup's listed fields flat as well (PLACE_NAME beside PLACE): they show through their lookup.
 export function ownFields(recordClass) {
-  return recordClass.getClassFields().filter((f) => f.fieldIndex >= 0 && !f.fieldParent)
+  const fields = recordClass.getClassFields();
+  const listed = new Set();
+  const collect = (lookup, prefix) => {
+    for (const field of lookup.lookupFields ?? []) {
+      const name = `${prefix}_${field.fieldDatabaseName}`;
+      if (listed.has(name)) continue;
+      listed.add(name);
+      if (field.isLookup) collect(field, name);
+    }
+  };
+  for (const lookup of fields.filter((f) => f.isLookup)) collect(lookup, lookup.fieldDatabaseName);
+  return fields.filter((f) => f.fieldIndex >= 0 && !f.fieldParent && !listed.has(f.fieldDatabaseName))
     .sort((a, b) => a.fieldIndex - b.fieldIndex);
 }
 

@@ -91,7 +91,15 @@ export class DataClassManager extends App {
     designer.align = Align.Client;
     this.designer = designer;
     list.focusRecord((e) => {
-      if (!this.creating && e.record) designer.source = e.record;
+      if (!this.creating && e.record) this.design(e.record);
+    });
+    // A class saved in the designer shows in the list at once, focused, the designer staying on it:
+    // the class it was given by its name, a new one (whose record was not the one saved) as the
+    // class the list did not have.
+    designer.save(() => {
+      const name = this.designed ? valueOf(this.designed, 'NAME') : '';
+      const known = new Set([...(this.list.source ?? [])].map((cls) => valueOf(cls, 'NAME')));
+      this.refresh((cls) => (name !== '' ? valueOf(cls, 'NAME') === name : !known.has(valueOf(cls, 'NAME'))));
     });
 
     this.refresh();
@@ -114,25 +122,41 @@ export class DataClassManager extends App {
   }
 
   // The list again from the server, filtered, once the classes' storages are known; the last
-  // refresh asked for wins.
-  async refresh() {
+  // refresh asked for wins. The first class that pick chooses takes the focus, the designer
+  // staying as it is.
+  async refresh(pick) {
     const asked = (this.refreshes = (this.refreshes ?? 0) + 1);
     const classes = matchingClasses(this.filter.text);
     const storages = new Map();
     await Promise.all([...classes].map(async (cls) => storages.set(valueOf(cls, 'NAME'), await storagesOf(cls))));
     if (asked !== this.refreshes || this.page.disposed) return classes;
     this.storages = storages;
-    this.creating = false;
+    const focused = pick ? [...classes].find(pick) : undefined;
+    this.creating = !!focused;
     this.list.source = classes;
     this.list.expand();
+    if (!focused) return classes;
+    // The view shows its new rows in its own turn: the focus goes to the row once they are there.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (asked === this.refreshes && !this.page.disposed) {
+      this.list.focused = focused;
+      this.designed = focused;
+    }
+    this.creating = false;
     return classes;
+  }
+
+  // The class the designer shows (the view hands back no source of its own).
+  design(cls) {
+    this.designed = cls;
+    this.designer.source = cls;
   }
 
   // The designer on a new class, its boxes open for typing.
   newClass() {
     this.creating = true;
     const cls = new sysClass();
-    this.designer.source = cls;
+    this.design(cls);
     focusLater(this.designer);
     return cls;
   }
@@ -141,7 +165,7 @@ export class DataClassManager extends App {
     const cls = this.list.focused;
     if (!cls) return;
     this.creating = false;
-    this.designer.source = cls;
+    this.design(cls);
     this.designer.edit();
     focusLater(this.designer);
   }
@@ -173,14 +197,14 @@ export class DataClassManager extends App {
     if (!cls) return;
     if (!UI.confirm(`Delete the data class ${valueOf(cls, 'NAME')}?`)) return;
     cls.delete();
-    this.designer.source = undefined;
+    this.design(undefined);
     this.refresh();
   }
 
   attach() {
     const cls = this.list.focused;
     if (!cls) return;
-    this.designer.source = cls;
+    this.design(cls);
     this.designer.attachToStorage();
   }
 }

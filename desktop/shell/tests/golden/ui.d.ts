@@ -531,7 +531,7 @@ declare class QueryParametersView extends View {
 declare class DataClassView extends View {
   constructor(parent: __App | View);
   source: __Class | __record;
-  save(): any;
+  save(handler?: (e: ViewEvent)=>any): any;
   addField(name: string, jsName: string, label: string, desc: string, type: AttributeValueType, size: number, scale: number, must: boolean, values: any[], lookup: string, lookupType: string, lookupClass: __Class): any;
   edit(): void;
   attachToStorage(): void;

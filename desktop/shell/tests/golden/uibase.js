@@ -798,7 +798,10 @@ class DataClassView extends View {
     else if (typeof value === "function" && value.prototype instanceof __record) this.call("setSource", value.dataClass);
     else this.call("setSource", undefined);
   }
-  save() { return this.call("save"); }
+  save(handler) {
+    if (typeof handler === "function") return this.event("save", handler);
+    return this.call("save");
+  }
   addField(name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass) { return this.call("addField", name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass); }
   edit() { this.call("edit"); }
   attachToStorage() { this.call("attachToStorage"); }

@@ -432,22 +432,31 @@ TEST_F(CalvenorKeysWalkE2ETest, ViewsTakeTheFocusAndKeysInTheFormReachTheApp) {
         << Setting("desk.keys").toStdString();
 }
 
-// A start app whose page holds a record form of one text attribute with a key-down handler: each
-// key it hears is added to the server setting "desk.attrkeys".
-const QByteArray SAttributeKeysApp =
-    "export class Start extends App {\n"
-    "  run() {\n"
-    "    const page = new PageView(this);\n"
-    "    page.caption = 'Attribute keys';\n"
-    "    const form = new AttributesView(page);\n"
-    "    form.align = 5;\n"
+// A start app whose page of the caption holds a record form "form" set up by the statements, the
+// form focused once the page shows.
+QByteArray FormPageApp(const char* ACaption, const char* AStatements) {
+    return QByteArray("export class Start extends App {\n"
+                      "  run() {\n"
+                      "    const page = new PageView(this);\n"
+                      "    page.caption = '") +
+           ACaption +
+           "';\n"
+           "    const form = new AttributesView(page);\n"
+           "    form.align = 5;\n" +
+           AStatements +
+           "    page.show();\n"
+           "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
+           "  }\n"
+           "}\n";
+}
+
+// The form of one text attribute with a key-down handler: each key it hears is added to the
+// server setting "desk.attrkeys".
+const QByteArray SAttributeKeysApp = FormPageApp(
+    "Attribute keys",
     "    const keys = [];\n"
     "    form.source = new Attributes([{ name: 'text', label: 'Text', value: 'Wels',\n"
-    "      keyDown: e => { keys.push(e.key + ' ' + e.keyCode); serverStorage.setItem('desk.attrkeys', keys.join(',')); } }]);\n"
-    "    page.show();\n"
-    "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
-    "  }\n"
-    "}\n";
+    "      keyDown: e => { keys.push(e.key + ' ' + e.keyCode); serverStorage.setItem('desk.attrkeys', keys.join(',')); } }]);\n");
 
 class CalvenorAttributeKeysWalkE2ETest : public CalvenorWalkE2ETest {
 protected:
@@ -473,13 +482,8 @@ TEST_F(CalvenorAttributeKeysWalkE2ETest, AnAttributesKeyDownHandlerHearsEachKeyO
 // A start app whose page holds a record form that the script lays out (rows TEXTID and TEXT) over
 // a saved translation: F9 writes the focused attribute's name and value to "desk.focused", F8 gives
 // the focused attribute the value "from the script", saves the record and writes "desk.saved".
-const QByteArray SLaidOutFormApp =
-    "export class Start extends App {\n"
-    "  run() {\n"
-    "    const page = new PageView(this);\n"
-    "    page.caption = 'Laid out';\n"
-    "    const form = new AttributesView(page);\n"
-    "    form.align = 5;\n"
+const QByteArray SLaidOutFormApp = FormPageApp(
+    "Laid out",
     "    const text = new Localization();\n"
     "    text.textObject = 'desk.walk';\n"
     "    text.language = 'en-US';\n"
@@ -488,7 +492,6 @@ const QByteArray SLaidOutFormApp =
     "    text.save();\n"
     "    form.layout = new Attributes([{ name: 'TEXTID', label: 'Text id' }, { name: 'TEXT', label: 'Text' }]);\n"
     "    form.source = text;\n"
-    "    page.show();\n"
     "    this.keyDown(e => {\n"
     "      if (e.key === 'F9') serverStorage.setItem('desk.focused', form.focused.name + '=' + form.focused.value);\n"
     "      if (e.key === 'F8') {\n"
@@ -496,10 +499,7 @@ const QByteArray SLaidOutFormApp =
     "        text.save();\n"
     "        serverStorage.setItem('desk.saved', text.textId);\n"
     "      }\n"
-    "    });\n"
-    "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
-    "  }\n"
-    "}\n";
+    "    });\n");
 
 class CalvenorLaidOutFormWalkE2ETest : public CalvenorWalkE2ETest {
 protected:

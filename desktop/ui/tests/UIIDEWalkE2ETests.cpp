@@ -223,8 +223,18 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
 
     // The watch from the watch tree's menu (right of the call stack, above the messages), typed
     // into its row, and expanded with Right.
-    Click(desktop, window, 1000, 600, 3);
+    // A loaded machine shows the menu late: its letter waits for it, and the keys after the watch
+    // wait for it to be gone, or they would go to the menu.
+    const auto shownWindows = [&] {
+        return XDoTool(desktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral(".")})
+            .split('\n')
+            .size();
+    };
+    const qsizetype alone = shownWindows();
+    ASSERT_TRUE(StepsUntil([&] { Click(desktop, window, 1000, 600, 3); }, [&] { return shownWindows() > alone; }, 10000))
+        << "no watch menu";
     Keys(desktop, {QStringLiteral("a")});
+    EXPECT_TRUE(WaitFor([&] { return shownWindows() == alone; }, 10000)) << "the watch menu stays open";
     Type(desktop, QStringLiteral("x[\"k\"]"));
     Keys(desktop, {QStringLiteral("Return")});
     QTest::qWait(1500);

@@ -230,11 +230,15 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
             .split('\n')
             .size();
     };
+    // The mouse leaves the script first: its value tip is a window too.
+    XDoTool(desktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
+                      QStringLiteral("1000"), QStringLiteral("600")});
+    QTest::qWait(1500);
     const qsizetype alone = shownWindows();
     ASSERT_TRUE(StepsUntil([&] { Click(desktop, window, 1000, 600, 3); }, [&] { return shownWindows() > alone; }, 10000))
         << "no watch menu";
-    Keys(desktop, {QStringLiteral("a")});
-    EXPECT_TRUE(WaitFor([&] { return shownWindows() == alone; }, 10000)) << "the watch menu stays open";
+    EXPECT_TRUE(StepsUntil([&] { Keys(desktop, {QStringLiteral("a")}); }, [&] { return shownWindows() == alone; }, 5000))
+        << "the watch menu stays open";
     Type(desktop, QStringLiteral("x[\"k\"]"));
     Keys(desktop, {QStringLiteral("Return")});
     QTest::qWait(1500);

@@ -135,11 +135,17 @@ void TUIAttribute::CallKeyDown(const TUIScriptFunction& AHandler, IUIAttribute* 
 
 TVariant TUIAttribute::GetValue() {
     if (fValueGetter) return CallGetter(fValueGetter, this);
+    if (TVariant shown; fValueSourceOwner && fValueSource->ReadAttributeValue(this, shown)) return shown;
     return fValue;
 }
 
 void TUIAttribute::SetValueAsync(const TVariant& Value, TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) {
     if (TVarUtils::IsSame(GetValue(), Value)) return;
+    if (!fValueGetter && !fValueSetter && fValueSourceOwner && fValueSource->WriteAttributeValue(this, Value)) {
+        DoChange(acValueChanged, nullptr);
+        if (fChange) fChange.Call(this, {AsVariant(), Value});
+        return;
+    }
     fValue = Value;
     if (fType == dtSpec) fType = TypeFromVariant(fValue);
     if (TAttributes* list = Parent()) list->IsModified(true);

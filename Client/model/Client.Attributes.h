@@ -15,6 +15,7 @@
 
 #include "Common/Common.Attributes.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -270,6 +271,17 @@ public:
 
 using TUIAttributeCommands = std::vector<TRef<IUIAttributeCommand>>;
 
+// Where an attribute's value lives while a form shows its row over a record: the form reads and
+// writes the record's value in place of the attribute's own.
+class IUIAttributeValueSource {
+public:
+    virtual ~IUIAttributeValueSource() = default;
+    // True, with the value, while the attribute's row shows a record's value.
+    virtual bool ReadAttributeValue(IUIAttribute* AAttribute, TVariant& AValue) = 0;
+    // True when the value went to the record.
+    virtual bool WriteAttributeValue(IUIAttribute* AAttribute, const TVariant& AValue) = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The attribute
 
@@ -297,6 +309,12 @@ public:
     TVariant GetValue() override;
     void SetValue(const TVariant& Value) override { SetValueAsync(Value, {}, {}); }
     void Assign(IAttribute* ASource) override;
+    // The source of the value from now on, besides a value function (none: the attribute's own);
+    // it ends with its owner object.
+    void SetValueSource(QObject* AOwner, IUIAttributeValueSource* ASource) {
+        fValueSourceOwner = AOwner;
+        fValueSource = ASource;
+    }
 
     int32_t GetKind() override { return fKind; }
     TVariant GetData() override { return fData; }
@@ -507,6 +525,8 @@ private:
     TUIScriptFunction fSubAttributesGetter;
     TUIScriptFunction fValueGetter;
     TUIScriptFunction fValueSetter;
+    QPointer<QObject> fValueSourceOwner;
+    IUIAttributeValueSource* fValueSource = nullptr;
     TUIScriptFunction fClick;
     TUIScriptFunction fDoubleClick;
     TUIScriptFunction fButtonClick;

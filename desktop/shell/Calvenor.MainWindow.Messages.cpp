@@ -171,7 +171,7 @@ void TMessagesView::AddMessage(int32_t AMessageType, const QString& AText, const
     const QString shown = ScriptMessage(AText);
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
         if (auto* window = dynamic_cast<IMessagesViewOwner*>(parent)) {
-            window->MessagesViewShow();
+            window->MessageAdded();
             break;
         }
     if (!fTreeImageIndexesInit && fIcons) {

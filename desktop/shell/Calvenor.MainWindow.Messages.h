@@ -26,7 +26,7 @@ struct TStackFrameInfo;
 class IMessagesViewOwner {
 public:
     virtual ~IMessagesViewOwner() = default;
-    virtual void MessagesViewShow() = 0;
+    virtual void MessageAdded() = 0;
 };
 
 struct TSourceLocation {

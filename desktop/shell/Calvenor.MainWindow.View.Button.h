@@ -30,7 +30,7 @@ public:
     // itself, on the style's face.
     int32_t IconAlignment() const { return fIconAlignment; }
     void SetIconAlignment(int32_t AValue);
-    // Kept for the scripts; the caption is drawn on one line.
+    // The caption broken into lines in the button's room.
     bool WordWrap = false;
 
     // The transparent look: no face except while the mouse is over the button or it is pressed.

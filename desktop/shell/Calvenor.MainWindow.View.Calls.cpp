@@ -429,7 +429,10 @@ template <class T> void CheckCalls(TGroupBuilder<T>& AGroup, const char* AGetAli
     AGroup.Property("getChecked", "setChecked", [](T& AButton) { return AButton.isChecked(); },
                     [](TCall& ACall, T& AButton) { AButton.setChecked(ACall.Bool(0)); });
     AGroup.Property("getWordWrap", "setWordWrap", [](T& AButton) { return AButton.WordWrap; },
-                    [](TCall& ACall, T& AButton) { AButton.WordWrap = ACall.Bool(0); });
+                    [](TCall& ACall, T& AButton) {
+                        AButton.WordWrap = ACall.Bool(0);
+                        AButton.update();
+                    });
 }
 
 void RadioGroupCalls(TGroupBuilder<TRadioGroupView>& AGroup) {
@@ -451,8 +454,8 @@ void RadioGroupCalls(TGroupBuilder<TRadioGroupView>& AGroup) {
     });
     AGroup.Property("getTexts", "setTexts", [](T& AGroup) { return TextsVariant(AGroup.Items()); },
                     [](TCall& ACall, T& AGroup) { AGroup.SetItems(TextsOf(ACall.Arg(0))); });
-    AGroup.Property("getWordWrap", "setWordWrap", [](T& AGroup) { return AGroup.WordWrap; },
-                    [](TCall& ACall, T& AGroup) { AGroup.WordWrap = ACall.Bool(0); });
+    AGroup.Property("getWordWrap", "setWordWrap", [](T& AGroup) { return AGroup.WordWrap(); },
+                    [](TCall& ACall, T& AGroup) { AGroup.SetWordWrap(ACall.Bool(0)); });
     AGroup.Property("getColumns", "setColumns", [](T& AGroup) { return int32_t(AGroup.Columns()); },
                     [](TCall& ACall, T& AGroup) { AGroup.SetColumns(ACall.Int(0)); });
 }
@@ -643,6 +646,7 @@ void SliderCalls(TGroupBuilder<TSlider>& AGroup) {
     });
     AGroup.On("setThumbSize", [](TCall& ACall, TSlider& ASlider) {
         ASlider.ThumbLength = ACall.Host.ScaleValue(ACall.Int(0));
+        ASlider.updateGeometry();
         ASlider.update();
     });
 }
@@ -655,7 +659,10 @@ void ButtonCalls(TGroupBuilder<TButton>& AGroup) {
     AGroup.Property("getIconAlignment", "setIconAlignment", [](TButton& AButton) { return AButton.IconAlignment(); },
                     [](TCall& ACall, TButton& AButton) { AButton.SetIconAlignment(ACall.Int(0)); });
     AGroup.Property("getWordWrap", "setWordWrap", [](TButton& AButton) { return AButton.WordWrap; },
-                    [](TCall& ACall, TButton& AButton) { AButton.WordWrap = ACall.Bool(0); });
+                    [](TCall& ACall, TButton& AButton) {
+                        AButton.WordWrap = ACall.Bool(0);
+                        AButton.update();
+                    });
     AGroup.On("setEnableDropDownMenu", [](TCall& ACall, TButton& AButton) { AButton.SetEnableDropDown(ACall.Bool(0)); });
 }
 

@@ -30,6 +30,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace CalvenorView {
 
@@ -67,17 +69,28 @@ private:
     TScrollBars fScrollBars = sbNone;
     bool fWantReturns = true;
 };
-// The word-wrap flag is kept; Qt's check box and radio button draw their caption on one line.
+// With word wrap the caption is broken into lines in the room beside the indicator (Qt's own
+// check box and radio button draw it on one line).
 class TCheckBox : public TNative<QCheckBox, false, false> {
 public:
     using TNative::TNative;
     bool WordWrap = false;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
 };
 class TRadioButton : public TNative<QRadioButton, false, false> {
 public:
     using TNative::TNative;
     bool WordWrap = false;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
 };
+// The face of a check box or radio button drawn by the style without its caption, and the caption
+// wrapped in the room the style leaves it.
+void PaintWrappedCaption(QWidget& AButton, QStyleOptionButton& AOption, QStyle::ControlElement AControl,
+                         QStyle::SubElement AContents);
 // The sorted flag sorts the items when set and when the items are replaced.
 class TComboBox : public TNative<QComboBox, false, false> {
 public:
@@ -132,10 +145,11 @@ public:
     explicit TProgressBar(QWidget* AParent = nullptr) : TNative(AParent) { setValue(minimum()); }
     int32_t Step = 10;
 };
-// The thumb length in device pixels is kept for the scripts.
+// The thumb is drawn as long as ThumbLength says, in device pixels: a proxy of the program's style
+// answers the slider's thumb length for this slider.
 class TSlider : public TNative<QSlider, false, false> {
 public:
-    using TNative::TNative;
+    explicit TSlider(QWidget* AParent = nullptr);
     int32_t ThumbLength = 20;
 };
 class TAppsView : public TNative<::TAppsView, false, false> {

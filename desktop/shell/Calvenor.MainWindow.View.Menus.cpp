@@ -364,22 +364,27 @@ void TButton::PaintGlyphAndCaption(QPainter& APainter, QPoint AShift) {
     const bool enabled = isEnabled();
     const QPixmap image = icon().pixmap(iconSize(), enabled ? QIcon::Normal : QIcon::Disabled);
     const QSize glyph = icon().isNull() ? QSize() : image.deviceIndependentSize().toSize();
-    const QSize caption = text().isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text());
+    // A wrapped caption takes the width the glyph beside it and the margins leave.
+    const bool beside = fIconAlignment == 0 || fIconAlignment == 1;
+    const int room = std::max(1, width() - 8 - (beside && !glyph.isEmpty() ? glyph.width() + 4 : 0));
+    const int flags = WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QSize caption = text().isEmpty() ? QSize() : fontMetrics().boundingRect(QRect(0, 0, room, height()), flags, text()).size();
     QRect glyphRect, textRect;
     TransparentLayout(size(), glyph, caption, glyphRect, textRect);
     if (!glyphRect.isEmpty()) APainter.drawPixmap(glyphRect.topLeft() + AShift, image);
     if (textRect.isEmpty()) return;
     APainter.setPen(enabled ? palette().color(QPalette::ButtonText) : TStyleColors::ToQColor(TStyleColors::GrayText));
-    APainter.drawText(textRect.translated(AShift), Qt::AlignCenter | Qt::TextDontClip, text());
+    APainter.drawText(textRect.translated(AShift), int(Qt::AlignCenter | Qt::TextDontClip) | flags, text());
 }
 
 void TButton::paintEvent(QPaintEvent* AEvent) {
     if (fTransparent) {
         QPainter painter(this);
         PaintTransparent(painter);
-    } else if (fIconAlignment == 2 || fIconAlignment == 3) {
-        // Qt's button puts the icon beside its caption only: the face and the focus frame come
-        // from the style, the icon above or below the caption from the layout of the flat look.
+    } else if (fIconAlignment == 2 || fIconAlignment == 3 || WordWrap) {
+        // Qt's button puts the icon beside its caption only, on one line: the face and the focus
+        // frame come from the style, the icon above or below the caption and a wrapped caption
+        // from the layout of the flat look.
         QStyleOptionButton face;
         initStyleOption(&face);
         face.text.clear();

@@ -8,6 +8,8 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QProxyStyle>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -452,10 +454,54 @@ QStringList TRadioGroupView::Items() const {
     return items;
 }
 
+void PaintWrappedCaption(QWidget& AButton, QStyleOptionButton& AOption, QStyle::ControlElement AControl,
+                         QStyle::SubElement AContents) {
+    const QString caption = std::exchange(AOption.text, QString());
+    QPainter painter(&AButton);
+    AButton.style()->drawControl(AControl, &AOption, &painter, &AButton);
+    const QRect room = AButton.style()->subElementRect(AContents, &AOption, &AButton);
+    painter.setPen(AButton.palette().color(AButton.isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const Qt::Alignment side = AButton.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(room, int(side | Qt::AlignVCenter) | Qt::TextWordWrap, caption);
+}
+
+void TCheckBox::paintEvent(QPaintEvent* AEvent) {
+    if (!WordWrap) return TNative::paintEvent(AEvent);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    PaintWrappedCaption(*this, option, QStyle::CE_CheckBox, QStyle::SE_CheckBoxContents);
+}
+
+void TRadioButton::paintEvent(QPaintEvent* AEvent) {
+    if (!WordWrap) return TNative::paintEvent(AEvent);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    PaintWrappedCaption(*this, option, QStyle::CE_RadioButton, QStyle::SE_RadioButtonContents);
+}
+
+namespace {
+
+// A wrapped item takes the width its column has, whatever its one-line caption would need.
+void WrapItem(QRadioButton* AItem, bool AWrap) {
+    static_cast<TRadioButton*>(AItem)->WordWrap = AWrap;
+    AItem->setSizePolicy(AWrap ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    AItem->update();
+}
+
+} // namespace
+
+void TRadioGroupView::SetWordWrap(bool AValue) {
+    fWordWrap = AValue;
+    for (QRadioButton* item : fItems)
+        WrapItem(item, AValue);
+}
+
 void TRadioGroupView::SetItems(const QStringList& AItems) {
     qDeleteAll(std::exchange(fItems, {}));
     for (const QString& text : AItems) {
-        auto* item = new QRadioButton(text, this);
+        auto* item = new TRadioButton(this);
+        item->setText(text);
+        WrapItem(item, fWordWrap);
         fGroup->addButton(item);
         fItems << item;
     }
@@ -495,6 +541,29 @@ void TRadioGroupView::LayOutItems() {
 
 // ---------------------------------------------------------------------------------------------
 // What the standard controls keep
+
+namespace {
+
+class TThumbStyle : public QProxyStyle {
+public:
+    explicit TThumbStyle(TSlider* ASlider) : QProxyStyle(QApplication::style()->name()), fSlider(ASlider) {
+        setParent(ASlider);
+    }
+    // The style is this slider's alone, and some styles ask for the length without naming it.
+    int pixelMetric(PixelMetric AMetric, const QStyleOption* AOption, const QWidget* AWidget) const override {
+        if (AMetric == PM_SliderLength) return std::max(1, fSlider->ThumbLength);
+        return QProxyStyle::pixelMetric(AMetric, AOption, AWidget);
+    }
+
+private:
+    TSlider* fSlider;
+};
+
+} // namespace
+
+TSlider::TSlider(QWidget* AParent) : TNative(AParent) {
+    setStyle(new TThumbStyle(this));
+}
 
 void TMaskEdit::SetPasswordChar(const QString& AValue) {
     fPasswordChar = AValue.left(1);

@@ -376,11 +376,13 @@ public:
     void SetItemIndex(int AIndex);
     int Columns() const { return fColumns; }
     void SetColumns(int AValue);
-    // Kept for the scripts; the items draw their caption on one line.
-    bool WordWrap = false;
+    // The items' captions wrap in their room.
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool AValue);
 
 private:
     void LayOutItems();
+    bool fWordWrap = false;
     QList<QRadioButton*> fItems;
     QButtonGroup* fGroup;
     int fColumns = 1;

@@ -383,6 +383,7 @@ TMainWindow::TMainWindow(QWidget* AParent)
     Action_Help_ToolBar->setChecked(fMainToolBar->isVisibleTo(this));
     if (layout) {
         MessagesViewHide();
+        fMessagesKeptHidden = true;
         MainMenuHide();
     }
     qApp->installEventFilter(this);
@@ -635,7 +636,12 @@ void TMainWindow::NavigationViewHide() {
 }
 
 void TMainWindow::MessagesViewShow() {
+    fMessagesKeptHidden = false;
     if (!fMessagesView->isVisibleTo(this)) fMessagesView->show();
+}
+
+void TMainWindow::MessageAdded() {
+    if (!fMessagesKeptHidden) MessagesViewShow();
 }
 
 void TMainWindow::MessagesViewHide() {

@@ -182,8 +182,10 @@ public:
 
     void NavigationViewShow();
     void NavigationViewHide();
-    void MessagesViewShow() override;
+    void MessagesViewShow();
     void MessagesViewHide();
+    // Shows the panel, unless the layout designer's mode hid it and nothing asked for it since.
+    void MessageAdded() override;
     void MainMenuShow();
     void MainMenuHide();
     void ToolbarShow();
@@ -394,6 +396,8 @@ private:
     int64_t fSessionTime = 0;
     int32_t fUILockCounter = 0;
     bool fApplicationRestartRequired = false;
+    // The layout designer's mode starts with the panel hidden; a message leaves it so.
+    bool fMessagesKeptHidden = false;
     TToolBarEx* fMainToolBar;
     TCommandArray fMainToolbar_FixedCommands;
     TCommandArray fMainToolbar_Commands;

@@ -1,6 +1,7 @@
 #include "desktop/plugins/reports/ReportView.h"
 
 #include "desktop/plugins/reports/Report.Export.h"
+#include "desktop/plugins/reports/Report.PrintDialog.h"
 
 #include "desktop/plugins/charts/HostViewLibrary.h"
 
@@ -155,12 +156,21 @@ void TReportView::Rebuild() {
 void TReportView::Print() {
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty()) throw Exception(QStringLiteral("The print program lp is not installed"));
+    const TPreparedReport& prepared = _Report->PreparedPages;
+    TReportPrintDialog dialog(this, LpPrinters(), LpDefaultPrinter(), int(prepared.Pages.size()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TReportPrintChoice choice = dialog.Choice();
+    // The chosen pages only; the outline points into all of them and is left out.
+    TPreparedReport pages;
+    const int last = std::min<int>(choice.LastPage, int(prepared.Pages.size()));
+    for (int page = choice.FirstPage; page <= last; ++page)
+        pages.Pages.push_back(prepared.Pages[size_t(page - 1)]);
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quorvane-report-XXXXXX.pdf"));
     if (!file.open()) throw Exception(QStringLiteral("Cannot write the print file: %1").arg(file.errorString()));
     file.close();
-    ExportPdf(_Report->PreparedPages, file.fileName());
+    ExportPdf(pages, file.fileName());
     QProcess process;
-    process.start(lp, {file.fileName()});
+    process.start(lp, LpArguments(choice, file.fileName()));
     if (!process.waitForStarted(10000))
         throw Exception(QStringLiteral("lp could not be started: %1").arg(process.errorString()));
     if (!process.waitForFinished(60000)) {

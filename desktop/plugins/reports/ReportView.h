@@ -60,8 +60,8 @@ public:
     TReportPreview* Preview() const { return _Preview; }
     TReportDesigner* Designer() const { return _Designer; }
 
-    // Prints through lp: the prepared pages as a PDF of the temporary folder, handed to the
-    // default printer.
+    // Prints through lp what the print dialog chose: the printer, the copies and the pages, as a
+    // PDF of the temporary folder; nothing when the dialog is cancelled.
     void Print();
 
 private:

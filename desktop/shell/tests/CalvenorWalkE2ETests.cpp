@@ -432,22 +432,31 @@ TEST_F(CalvenorKeysWalkE2ETest, ViewsTakeTheFocusAndKeysInTheFormReachTheApp) {
         << Setting("desk.keys").toStdString();
 }
 
-// A start app whose page holds a record form of one text attribute with a key-down handler: each
-// key it hears is added to the server setting "desk.attrkeys".
-const QByteArray SAttributeKeysApp =
-    "export class Start extends App {\n"
-    "  run() {\n"
-    "    const page = new PageView(this);\n"
-    "    page.caption = 'Attribute keys';\n"
-    "    const form = new AttributesView(page);\n"
-    "    form.align = 5;\n"
+// A start app whose page of the caption holds a record form "form" set up by the statements, the
+// form focused once the page shows.
+QByteArray FormPageApp(const char* ACaption, const char* AStatements) {
+    return QByteArray("export class Start extends App {\n"
+                      "  run() {\n"
+                      "    const page = new PageView(this);\n"
+                      "    page.caption = '") +
+           ACaption +
+           "';\n"
+           "    const form = new AttributesView(page);\n"
+           "    form.align = 5;\n" +
+           AStatements +
+           "    page.show();\n"
+           "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
+           "  }\n"
+           "}\n";
+}
+
+// The form of one text attribute with a key-down handler: each key it hears is added to the
+// server setting "desk.attrkeys".
+const QByteArray SAttributeKeysApp = FormPageApp(
+    "Attribute keys",
     "    const keys = [];\n"
     "    form.source = new Attributes([{ name: 'text', label: 'Text', value: 'Wels',\n"
-    "      keyDown: e => { keys.push(e.key + ' ' + e.keyCode); serverStorage.setItem('desk.attrkeys', keys.join(',')); } }]);\n"
-    "    page.show();\n"
-    "    setTimeout(() => { form.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
-    "  }\n"
-    "}\n";
+    "      keyDown: e => { keys.push(e.key + ' ' + e.keyCode); serverStorage.setItem('desk.attrkeys', keys.join(',')); } }]);\n");
 
 class CalvenorAttributeKeysWalkE2ETest : public CalvenorWalkE2ETest {
 protected:
@@ -468,6 +477,54 @@ TEST_F(CalvenorAttributeKeysWalkE2ETest, AnAttributesKeyDownHandlerHearsEachKeyO
     const QStringList keys = Setting("desk.attrkeys").split(u',');
     EXPECT_EQ(keys.mid(1), (QStringList{QStringLiteral("F5 116"), QStringLiteral("Shift 16"), QStringLiteral("F6 117")}))
         << Setting("desk.attrkeys").toStdString();
+}
+
+// A start app whose page holds a record form that the script lays out (rows TEXTID and TEXT) over
+// a saved translation: F9 writes the focused attribute's name and value to "desk.focused", F8 gives
+// the focused attribute the value "from the script", saves the record and writes "desk.saved".
+const QByteArray SLaidOutFormApp = FormPageApp(
+    "Laid out",
+    "    const text = new Localization();\n"
+    "    text.textObject = 'desk.walk';\n"
+    "    text.language = 'en-US';\n"
+    "    text.textId = 'kept';\n"
+    "    text.text = 'kept';\n"
+    "    text.save();\n"
+    "    form.layout = new Attributes([{ name: 'TEXTID', label: 'Text id' }, { name: 'TEXT', label: 'Text' }]);\n"
+    "    form.source = text;\n"
+    "    this.keyDown(e => {\n"
+    "      if (e.key === 'F9') serverStorage.setItem('desk.focused', form.focused.name + '=' + form.focused.value);\n"
+    "      if (e.key === 'F8') {\n"
+    "        form.focused.value = 'from the script';\n"
+    "        text.save();\n"
+    "        serverStorage.setItem('desk.saved', text.textId);\n"
+    "      }\n"
+    "    });\n");
+
+class CalvenorLaidOutFormWalkE2ETest : public CalvenorWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SLaidOutFormApp; }
+};
+
+// Keys typed into the first row of the script's layout write the record, which the focused
+// attribute then reads; a value the script writes to the attribute goes to the record, which the
+// server holds once saved, and the row shows it.
+TEST_F(CalvenorLaidOutFormWalkE2ETest, TheFocusedAttributeOfAScriptLayoutReadsAndWritesTheRecord) {
+    const pid_t desktop = StartWalk();
+    ASSERT_NE(desktop, 0);
+    const TDisplay display = DisplayOf(desktop);
+    Keys(display, {QStringLiteral("h"), QStringLiteral("i"), QStringLiteral("Return"), QStringLiteral("F9")});
+    ASSERT_TRUE(WaitFor([&] { return !Setting("desk.focused").isEmpty(); }, 10000)) << Outputs();
+    EXPECT_TRUE(Setting("desk.focused").startsWith(u"TEXTID=")) << Setting("desk.focused").toStdString();
+    EXPECT_TRUE(Setting("desk.focused").endsWith(u"hi")) << Setting("desk.focused").toStdString();
+    Keys(display, {QStringLiteral("F8")});
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.saved") == u"from the script"; }, 10000))
+        << Setting("desk.saved").toStdString() << Outputs();
+    EXPECT_EQ(SavedWalkTexts(), QStringList{QStringLiteral("from the script")});
+    // The row shows the written value: a letter opens its editor on it, Return writes it back.
+    Keys(display, {QStringLiteral("x"), QStringLiteral("Return"), QStringLiteral("F9")});
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.focused") == u"TEXTID=from the scriptx"; }, 10000))
+        << Setting("desk.focused").toStdString();
 }
 
 } // namespace

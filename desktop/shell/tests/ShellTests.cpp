@@ -223,6 +223,8 @@ TEST_F(MainWindowTest, TheStatusBarsPanelsFitTheWindowWhichKeepsItsWidth) {
     }
 }
 
+// Each switch's window: its layout key, captions, navigation and menu bar, and whether a message
+// shows the messages panel.
 TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
     struct TRow {
         QStringList Arguments;
@@ -230,11 +232,12 @@ TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
         bool Captions;
         bool Navigation;
         bool MenuBar;
+        bool MessageShowsPanel;
     };
     const TRow rows[] = {
-        {Args({"-app", "Sales"}), QStringLiteral("app:Sales."), false, false, true},
-        {Args({"-layout"}), QStringLiteral("layout."), true, true, false},
-        {Args({"-ide"}), QStringLiteral("ide."), true, true, true},
+        {Args({"-app", "Sales"}), QStringLiteral("app:Sales."), false, false, true, true},
+        {Args({"-layout"}), QStringLiteral("layout."), true, true, false, false},
+        {Args({"-ide"}), QStringLiteral("ide."), true, true, true, true},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Arguments.join(u' ').toStdString());
@@ -248,6 +251,12 @@ TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
         EXPECT_EQ(window->NavigationView()->isVisible(), row.Navigation);
         EXPECT_EQ(window->MainMenu()->isVisible(), row.MenuBar);
         EXPECT_FALSE(window->MessagesView()->isVisible());
+        // A message shows the panel, except in the layout designer's mode, which hid it; there
+        // the app's own request shows it.
+        window->MessagesView()->AddInfo(QStringLiteral("Compiling..."));
+        EXPECT_EQ(window->MessagesView()->isVisible(), row.MessageShowsPanel);
+        window->OnMessagesShow(true);
+        EXPECT_TRUE(window->MessagesView()->isVisible());
         window->close();
         // The layout is kept under the prefix.
         EXPECT_TRUE(WindowSettings()->ValueExists(row.Prefix + QStringLiteral("width")));

@@ -4,11 +4,13 @@
 #include "desktop/ui/tests/UITestSupport.h"
 
 #include "desktop/shell/Calvenor.MainWindow.View.Button.h"
+#include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 
 #include "desktop/ui/framework/UI.Style.h"
 
 #include <QCursor>
 #include <QPainter>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace {
@@ -196,6 +198,83 @@ TEST(ViewHostButton, ATransparentButtonShowsNoFaceUntilTheMouseIsOverItAndLaysOu
     transparent->SetTransparent(false);
     QCursor::setPos(parent.mapToGlobal(QPoint(190, 55)));
     EXPECT_NE(parent.grab().toImage().pixelColor(14, 14), QColor(10, 200, 30)) << "an opaque button's face";
+}
+
+// With word wrap a button's, a check box's, a radio button's and a radio group's item's caption is
+// drawn on more lines than one in its room; without it on one.
+TEST(ViewHostCaptions, WordWrapBreaksTheCaptionIntoLines) {
+    const QString caption = QStringLiteral("alpha beta gamma delta epsilon");
+    // The rows of the widget's picture where the caption's ink lies, in the caption's colour.
+    const auto inkedRows = [](QWidget& AWidget, const QColor& AInk) {
+        const QImage shown = AWidget.grab().toImage();
+        int first = -1, last = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == AInk) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    TButton button;
+    TCheckBox check;
+    TRadioButton radio;
+    TRadioGroupView group;
+    group.SetItems({caption});
+    for (QAbstractButton* shown : {static_cast<QAbstractButton*>(&button), static_cast<QAbstractButton*>(&check),
+                                   static_cast<QAbstractButton*>(&radio)})
+        shown->setText(caption);
+    const struct {
+        const char* Name;
+        QWidget* Widget;
+        std::function<void(bool)> Wrap;
+    } rows[] = {
+        {"button", &button, [&](bool AOn) { button.WordWrap = AOn; }},
+        {"check box", &check, [&](bool AOn) { check.WordWrap = AOn; }},
+        {"radio button", &radio, [&](bool AOn) { radio.WordWrap = AOn; }},
+        {"radio group", &group, [&](bool AOn) { group.SetWordWrap(AOn); }},
+    };
+    for (const auto& row : rows) {
+        // Black text on white, so that only the caption has the text's colour.
+        QPalette colors = row.Widget->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            colors.setColor(role, Qt::black);
+        row.Widget->setPalette(colors);
+        row.Widget->resize(110, 90);
+        row.Widget->show();
+        const int line = row.Widget->fontMetrics().height();
+        row.Wrap(false);
+        QCoreApplication::processEvents();
+        EXPECT_LE(inkedRows(*row.Widget, Qt::black), line) << row.Name << ": one line";
+        row.Wrap(true);
+        // A window's layout held it as wide as the one-line caption; it shrinks again.
+        QCoreApplication::processEvents();
+        row.Widget->resize(110, 90);
+        QCoreApplication::processEvents();
+        EXPECT_GT(inkedRows(*row.Widget, Qt::black), line * 3 / 2) << row.Name << ": lines";
+        row.Widget->hide();
+    }
+}
+
+// A slider's thumb is as long as its thumb length says, in the geometry its style paints with.
+TEST(ViewHostCaptions, ASlidersThumbIsAsLongAsItsThumbLength) {
+    TSlider slider;
+    slider.setOrientation(Qt::Horizontal);
+    slider.resize(240, 30);
+    slider.show();
+    for (const int length : {12, 20, 60}) {
+        slider.ThumbLength = length;
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider.minimum();
+        option.maximum = slider.maximum();
+        option.sliderPosition = slider.value();
+        option.subControls = QStyle::SC_All;
+        const QRect thumb = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+        EXPECT_EQ(thumb.width(), length);
+    }
 }
 
 } // namespace

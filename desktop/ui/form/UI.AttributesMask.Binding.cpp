@@ -65,31 +65,12 @@ private:
 
 namespace {
 
-// The attribute the form makes for the row of a field. The row shows the value of the record the
-// form is bound to, and so does the attribute while the form shows a record: a script that holds
-// the focused attribute reads the value of the focused row, and the next record's once the form
-// moves on. Without a record, and for a row that does not read the record, it is its own value.
-class TFieldRowAttribute : public TUIAttribute {
-public:
-    void ShowIn(TAttributesMask* AControl) { fControl = AControl; }
-    TVariant GetValue() override {
-        if (fControl && fControl->Root()) {
-            TAttributesMask_BaseView* view = fControl->Root()->Find(this);
-            if (view && view->IsFieldView() && view->AsFieldView()->ShowsRecordValue())
-                return view->AsFieldView()->Value();
-        }
-        return TUIAttribute::GetValue();
-    }
-
-private:
-    QPointer<TAttributesMask> fControl;
-};
-
+// The attribute the form makes for the row of a field: while the form shows a record it reads
+// and writes the record's value, as every attribute of a field row does.
 TRef<IUIAttribute> NewFieldAttribute(TAttributesMask* AControl) {
-    TRef<TFieldRowAttribute> attribute =
-        AControl->Client() ? AControl->Client()->NewV8Object<TFieldRowAttribute>() : MakeRef<TFieldRowAttribute>();
-    attribute->ShowIn(AControl);
-    return TRef<IUIAttribute>(attribute.get());
+    TRef<IUIAttribute> attribute = AControl->NewAttribute();
+    dynamic_cast<TUIAttribute*>(attribute.get())->SetValueSource(AControl, AControl);
+    return attribute;
 }
 
 } // namespace
@@ -515,10 +496,36 @@ void TAttributesMask::SyncViewsFieldsFromRecord(TAttributesMask_BaseView* AView)
         if (!AChild->IsFieldView()) return;
         auto* view = static_cast<TAttributesMask_FieldView*>(AChild);
         if (TClassField* field = fields->ByName(view->FieldName())) view->SetField(new TAttributesMask_Field(this, field));
+        // A script's own layout attribute too: a script that holds it reads and writes the record.
+        for (IUIAttribute* attribute : {view->Layout(), view->Attribute()})
+            if (auto* own = dynamic_cast<TUIAttribute*>(attribute)) own->SetValueSource(this, this);
         view->Initialize(false);
     };
     tie(AView);
     AView->ForEach(tie, true);
+}
+
+namespace {
+
+// The field row the attribute stands for while it shows the bound record's value; none else.
+TAttributesMask_FieldView* RecordRowOf(TAttributesMask* AControl, IUIAttribute* AAttribute) {
+    TAttributesMask_BaseView* view = AControl->Root() ? AControl->Root()->Find(AAttribute) : nullptr;
+    if (!view || !view->IsFieldView() || !view->AsFieldView()->ShowsRecordValue()) return nullptr;
+    return view->AsFieldView();
+}
+
+} // namespace
+
+bool TAttributesMask::ReadAttributeValue(IUIAttribute* AAttribute, TVariant& AValue) {
+    TAttributesMask_FieldView* view = RecordRowOf(this, AAttribute);
+    if (!view) return false;
+    AValue = view->Value();
+    return true;
+}
+
+bool TAttributesMask::WriteAttributeValue(IUIAttribute* AAttribute, const TVariant& AValue) {
+    TAttributesMask_FieldView* view = RecordRowOf(this, AAttribute);
+    return view && !view->ValueSetter() && !view->ValueGetter() && WriteFieldValue(view, AValue);
 }
 
 TAttributesMask_Field* TAttributesMask::DesignFieldInfoByName(const QString& AName) {

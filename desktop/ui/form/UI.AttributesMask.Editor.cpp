@@ -277,31 +277,12 @@ void TAttributesMask::ValueEditorSaveValue(bool AInvalidate) {
         self->RefreshData(invalidate);
         self->DoAttributeValueChange(ASettled);
     };
-    if (TRecord* record = fRecord) {
+    if (fRecord) {
         if (const TUIScriptFunction setter = view->ValueSetter()) {
             TUIAttribute::CallSetter(setter, view->GetterReceiver(), value, completed, {});
             return;
         }
-        TDataRecord* dataRecord = fDataRecord;
-        if (field && field->IsLookup() && dataRecord) {
-            TDataRecords* records = view->LookupRecords();
-            TRecord* found = records && !field->LookupKeyField().isEmpty()
-                                 ? records->Find(field->LookupKeyField(), value, false)
-                                 : nullptr;
-            auto* lookup = dynamic_cast<TDataRecord*>(found);
-            if (!view->FieldJSName().isEmpty())
-                dataRecord->SetJSValueByName(view->FieldJSName(), lookup ? UIScript::VariantOf(lookup) : TVariant());
-            else
-                dataRecord->SetLookupValue(view->FieldName(), lookup);
-        } else if (field) {
-            if (!view->FieldJSName().isEmpty()) {
-                record->SetJSValueByName(view->FieldJSName(), value);
-            } else if (TClassField* own = record->__Fields()->ByName(view->FieldName())) {
-                record->SetValueByIndex(own->Index(), value);
-            }
-        } else {
-            return;
-        }
+        if (!WriteFieldValue(view, value)) return;
     } else if (fAttributes) {
         IUIAttribute* attribute = view->Attribute();
         if (!attribute) return;
@@ -323,6 +304,29 @@ void TAttributesMask::ValueEditorSaveValue(bool AInvalidate) {
     // A Yes/No field changes to a Boolean, whatever text its check box writes back.
     if (view->FieldDataType() == dtBoolean && value.IsString()) value = TVariant(V2Bool(value));
     DoAttributeValueChange(value);
+}
+
+bool TAttributesMask::WriteFieldValue(TAttributesMask_FieldView* AView, const TVariant& AValue) {
+    TRecord* record = fRecord;
+    TAttributesMask_Field* field = AView->Field();
+    if (!record || !field) return false;
+    TDataRecord* dataRecord = fDataRecord;
+    if (field->IsLookup() && dataRecord) {
+        TDataRecords* records = AView->LookupRecords();
+        TRecord* found = records && !field->LookupKeyField().isEmpty()
+                             ? records->Find(field->LookupKeyField(), AValue, false)
+                             : nullptr;
+        auto* lookup = dynamic_cast<TDataRecord*>(found);
+        if (!AView->FieldJSName().isEmpty())
+            dataRecord->SetJSValueByName(AView->FieldJSName(), lookup ? UIScript::VariantOf(lookup) : TVariant());
+        else
+            dataRecord->SetLookupValue(AView->FieldName(), lookup);
+    } else if (!AView->FieldJSName().isEmpty()) {
+        record->SetJSValueByName(AView->FieldJSName(), AValue);
+    } else if (TClassField* own = record->__Fields()->ByName(AView->FieldName())) {
+        record->SetValueByIndex(own->Index(), AValue);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1439,7 +1439,8 @@ class TAttributesMask : public QAbstractScrollArea,
                         public virtual IOnRecordAfterDelete,
                         public virtual IOnRecordAfterCancel,
                         public virtual IOnRecordAfterChange,
-                        public virtual IRecordTarget {
+                        public virtual IRecordTarget,
+                        public IUIAttributeValueSource {
     Q_OBJECT
 public:
     explicit TAttributesMask(QWidget* AParent = nullptr);
@@ -1509,6 +1510,12 @@ public:
                             bool AsSubViews);
     void InitViewsDataFromAttributes(IUIAttributes* AAttributes);
     void SyncViewsFieldsFromRecord(TAttributesMask_BaseView* AView);
+    // The attributes of a field row read and write the value of the record the row shows.
+    bool ReadAttributeValue(IUIAttribute* AAttribute, TVariant& AValue) override;
+    bool WriteAttributeValue(IUIAttribute* AAttribute, const TVariant& AValue) override;
+    // The value written to the field of the bound record the view shows; false when the view
+    // shows none.
+    bool WriteFieldValue(TAttributesMask_FieldView* AView, const TVariant& AValue);
     // The first design field descriptor of that class field name (exact); none when missing.
     TAttributesMask_Field* DesignFieldInfoByName(const QString& AName);
 

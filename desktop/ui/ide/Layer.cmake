@@ -39,8 +39,13 @@ target_sources(quorvane.layer.ui.ide PRIVATE ${designer_writer})
 target_sources(quorvane.layer.ui.ide PRIVATE
   ide/UI.js.ide.debugger.h ide/UI.js.ide.debugger.cpp
   ide/UI.js.ide.window.h ide/UI.js.ide.window.cpp ide/UI.js.ide.window.Session.cpp
-  ide/UI.js.ide.window.Pause.cpp ide/UI.js.ide.window.Breakpoints.cpp ide/UI.js.ide.window.Watches.cpp)
+  ide/UI.js.ide.window.Pause.cpp ide/UI.js.ide.window.Breakpoints.cpp ide/UI.js.ide.window.Watches.cpp
+  ide/UI.js.ide.activation.h ide/UI.js.ide.activation.cpp)
 quorvane_layer_files(ui.ide.window RANK 27 FOLDER ide SOURCES
   UI.js.ide.debugger.h UI.js.ide.debugger.cpp
   UI.js.ide.window.h UI.js.ide.window.cpp UI.js.ide.window.Session.cpp
-  UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp)
+  UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp
+  UI.js.ide.activation.h UI.js.ide.activation.cpp)
+# The foreground handed back on X11 goes over the X connection Qt has.
+find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
+target_link_libraries(quorvane.layer.ui.ide PRIVATE ${QUORVANE_XCB_LIBRARY})

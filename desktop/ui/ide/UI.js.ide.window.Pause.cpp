@@ -2,6 +2,7 @@
 // frame among the watches, the tab of the frame shown with its paused row, the sources of scripts
 // that are no files, and the return to running.
 #include "desktop/ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.activation.h"
 
 #include "desktop/ui/ide/UI.js.ide.editor.h"
 
@@ -144,5 +145,6 @@ void TIDEWindow::Process_Debugger_Resumed() {
     CallStackTreeView_->clear();
     ColorWatchNodes();
     if (TJavaScriptEditor* editor = ActiveEditor()) editor->Invalidate();
+    if (const uint32_t before = std::exchange(fWindowBeforePause, 0)) WindowActivation::RequestActivation(before, this);
     if (OnResumed) OnResumed(this);
 }

@@ -1,6 +1,7 @@
 // The IDE window: its parts, its tabs, opening files, the app operations, the keys and the
 // settings. The debugger's parts are in the family sources.
 #include "desktop/ui/ide/UI.js.ide.window.h"
+#include "desktop/ui/ide/UI.js.ide.activation.h"
 
 #include "desktop/ui/ide/UI.js.ide.editor.h"
 
@@ -654,6 +655,9 @@ void TIDEWindow::MainPageControl_OnChange() {
 void TIDEWindow::Timer_BringToFrontTimer() {
     Timer_BringToFront->stop();
     QWidget* top = window();
+    // The window in front before the pause gets the foreground back when the program resumes.
+    if (const uint32_t active = WindowActivation::ActiveWindow(); active && active != uint32_t(top->winId()))
+        fWindowBeforePause = active;
     top->raise();
     top->activateWindow();
 }

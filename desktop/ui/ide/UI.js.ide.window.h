@@ -319,4 +319,6 @@ private:
     QTreeWidget* WatchTreeView_ = nullptr;
     QMenu* PopupMenu_Watch_ = nullptr;
     QTimer* Timer_BringToFront = nullptr;
+    // The X11 window that was active when the pause brought this window to the front; 0 for none.
+    uint32_t fWindowBeforePause = 0;
 };

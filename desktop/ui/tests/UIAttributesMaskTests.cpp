@@ -634,6 +634,38 @@ TEST_F(AttributesMask, TheFocusedAttributesValueIsTheShownRecordsAndFollowsTheFo
     EXPECT_EQ(focused(), QStringLiteral("CUSTOMER_NAME=Ann"));
 }
 
+// A form laid out by a script shows a record as one laid out from the record's class does: the
+// focused layout attribute reads the record's value, follows the record and the next record, and a
+// value a script writes to it writes the record; without a record it is the attribute's own again.
+TEST_F(AttributesMask, AScriptLayoutsAttributeReadsAndWritesTheShownRecord) {
+    const TRef<TDataRecord> first = Record(Customer.get());
+    first->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Anna"));
+    first->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Graz"));
+    const TRef<TDataRecord> second = Record(Customer.get());
+    second->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Linz"));
+    Tv8Object* read = UIScript::ObjectOf(Eval("(function (a) { return a.name + '=' + a.value; })"));
+    Tv8Object* write = UIScript::ObjectOf(Eval("(function (a, v) { a.value = v; })"));
+    const auto focused = [&] { return V2Str(UIScript::CallFunction(read, nullptr, {Form->Focused()})); };
+    Form->SetLayout(Eval("new Attributes([{ name: 'NAME', label: 'Name', value: 'own' }, { name: 'CITY', label: 'City' }])"));
+    Form->SetRecord(first.get());
+    EXPECT_EQ(focused(), QStringLiteral("NAME=Anna"));
+    Form->FocusField(QStringLiteral("CITY"));
+    const TVariant city = Form->Focused();
+    EXPECT_EQ(focused(), QStringLiteral("CITY=Graz"));
+    UIScript::CallFunction(write, nullptr, {city, TVariant(QStringLiteral("Wels"))});
+    EXPECT_EQ(V2Str(first->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Wels"));
+    EXPECT_EQ(Row(1)->ValueText(), QStringLiteral("Wels"));
+    EXPECT_TRUE(Form->GetModified());
+    first->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Enns"));
+    EXPECT_EQ(focused(), QStringLiteral("CITY=Enns")) << "the record changed";
+    Form->SetRecord(second.get());
+    EXPECT_EQ(V2Str(UIScript::CallFunction(read, nullptr, {city})), QStringLiteral("CITY=Linz")) << "the next record";
+    EXPECT_EQ(V2Str(first->GetValueByName(QStringLiteral("CITY"))), QStringLiteral("Enns")) << "the first kept";
+    Form->SetRecord(static_cast<TRecord*>(nullptr));
+    Form->FocusField(QStringLiteral("NAME"));
+    EXPECT_EQ(focused(), QStringLiteral("NAME=own")) << "no record: the attribute's own";
+}
+
 TEST_F(AttributesMask, AHorizontalSplitResetsANumericLabelsWidth) {
     const struct {
         TVariant Width;

@@ -328,6 +328,24 @@ TEST_F(ClassDesignerGeneralTest, RemovingTheVersioningFieldsWhileOneIsFocusedLea
     }
 }
 
+// A class attached to no storage: its Storages tab's empty grid says "no storages" in its middle.
+TEST_F(ClassDesignerGeneralTest, TheStoragesGridOfADetachedClassSaysItHasNone) {
+    designer->MainPageControl->SetActivePage(designer->tsStorages);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(designer->StoragesModel->rowCount(), 0);
+    QWidget* grid = designer->grdStorages->viewport();
+    const QImage shown = grid->grab().toImage();
+    const QRgb background = shown.pixel(2, shown.height() - 3);
+    QRect inked;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty()) << "the grid is blank";
+    const int wide = grid->fontMetrics().horizontalAdvance(QStringLiteral("no storages"));
+    EXPECT_NEAR(inked.width(), wide, wide / 4) << "one line of the text's width";
+    EXPECT_NEAR(inked.center().x(), shown.width() / 2, 4);
+}
+
 TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {
     designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_FRESH_TITLE"));
     designer->ClassDefinition()->GetSQL()->SetSelect(QStringLiteral("select 1"));

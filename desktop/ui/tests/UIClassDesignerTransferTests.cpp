@@ -300,6 +300,11 @@ TEST_F(ClassDesignerTransferTest, BuildFromSchemaMergesTheTableOfTheInternalName
         designer->BuildFromSchema(schema.get(), AllSchemaKinds);
         // The table's order first; a field the table lacks comes after.
         EXPECT_EQ(Names(), built) << "run " << run;
+        // The field tree shows them at once, below the base class's row.
+        QStringList rows;
+        for (const auto& root : designer->FieldsModel->Roots())
+            rows << designer->FieldsModel->CellText(root.get(), TClassFieldsModel::colName);
+        EXPECT_EQ(rows, QStringList{QStringLiteral("BASEC (Basec)")} + built) << "run " << run;
     }
     TClassFields* fields = designer->ClassDefinition()->GetFields();
     TClassField* date = fields->ByName(QStringLiteral("ORDER_DATE"));

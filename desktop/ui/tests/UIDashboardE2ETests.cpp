@@ -29,6 +29,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -540,26 +541,32 @@ TEST_F(DashboardDesktopE2ETest, ThePlainUserOpensAClassesSearchFromTheNavigation
     Shot(QStringLiteral("plain-navigation-departments"));
 }
 
+// A new class of the names with one text field TITLE (its caption), saved by a designer in this
+// process over the client, attached to no storage; AShape changes it before the save.
+void SaveClassOfATitle(TYRClient* AClient, const QString& AName, const QString& AJSName, const QString& ALabel,
+                       const std::function<void(TClassDesigner&)>& AShape) {
+    const std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
+    designer->SetClient(AClient);
+    const TRef<TDataClass> made(static_cast<TDataClass*>(AClient->Session()->GetDataClasses()->Add()));
+    ClassDesignerTests::FillNewClass(*designer, made.get(), AName, AJSName, ALabel);
+    designer->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50, 0,
+                       true, {}, {}, {}, nullptr);
+    designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
+    if (AShape) AShape(*designer);
+    bool saved = false;
+    const QStringList asked = ClassDesignerTests::AnswerEach(
+        [&] { saved = designer->InternalSave(); },
+        {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("No")});
+    ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
+}
+
 // A class the server keeps attached to no working storage, loaded into the real program's class
 // designer beside the data-class manager (Enter on the dashboard, a click on its row): a second later the designer asks to attach it, and the question's default,
 // Yes, attaches it to the system's storage, which the server then holds.
 TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutAStorageAndAttachesIt) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    {
-        const std::unique_ptr<TClassDesigner> designer = ClassDesignerTests::ShownDesigner();
-        designer->SetClient(fRoot.get());
-        const TRef<TDataClass> parts(static_cast<TDataClass*>(fRoot->Session()->GetDataClasses()->Add()));
-        ClassDesignerTests::FillNewClass(*designer, parts.get(), QStringLiteral("PARTS"), QStringLiteral("parts"),
-                                         QStringLiteral("Parts"));
-        designer->AddField(QStringLiteral("TITLE"), QStringLiteral("title"), QStringLiteral("Title"), {}, dtVarString, 50, 0,
-                           true, {}, {}, {}, nullptr);
-        designer->ClassDefinition()->GetFields()->ByName(QStringLiteral("TITLE"))->SetCaptionField(true);
-        bool saved = false;
-        const QStringList asked = ClassDesignerTests::AnswerEach(
-            [&] { saved = designer->InternalSave(); },
-            {QStringLiteral("Continue"), QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("No")});
-        ASSERT_TRUE(saved) << asked.join(u'|').toStdString();
-    }
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PARTS"), QStringLiteral("parts"), QStringLiteral("Parts"), {});
+    ASSERT_FALSE(HasFatalFailure());
     const auto workingStorages = [&] {
         std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
         TDataClass* parts = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PARTS"));
@@ -585,6 +592,78 @@ TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutA
     const QStringList asked = AnswerDialogs(desktop, window);
     EXPECT_FALSE(asked.isEmpty());
     EXPECT_TRUE(WaitFor([&] { return workingStorages() > 0; }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
+}
+
+// A class with files and its versioning fields, attached to the system's storage, opened in the
+// real program's class designer from the data-class manager: a click on Has Files unticks it, Return
+// answers "Remove versioning fields", the program lives on with only the title row in the field
+// tree, and Ctrl+S saves the class, which the server then holds without the versioning fields.
+TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTheServerKeepsTheRest) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PAPERS"), QStringLiteral("papers"), QStringLiteral("Papers"), [](TClassDesigner& ADesigner) {
+        ClassDesignerTests::AnswerEach([&] { ADesigner.chkFlagHasFiles->setChecked(true); },
+                                       {QStringLiteral("Add versioning fields")});
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const THttpAnswer attached =
+        Http(RootCredentials())->Post("/classstorage/attach", Form({{"CLS", QStringLiteral("PAPERS")},
+                                                                   {"STORAGE", QStringLiteral("SYSTEM")},
+                                                                   {"CREATESCH", QStringLiteral("true")},
+                                                                   {"ACTV", QStringLiteral("true")}}));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    // The names of the class's own fields as the server keeps them ("-" without the class), and its flags.
+    const auto held = [&](int32_t& AFlags) {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* papers = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PAPERS"));
+        if (!papers) return QStringList{QStringLiteral("-")};
+        AFlags = papers->GetFlags();
+        QStringList names;
+        for (TClassField* field : *papers->GetFields())
+            names << field->GetName();
+        return names;
+    };
+    int32_t flags = 0;
+    ASSERT_EQ(held(flags), (QStringList{"ID", "TITLE"} + TClassDesigner::VersioningFieldNames()));
+    ASSERT_TRUE(flags & DataClassFlags::HasFiles);
+
+    pid_t desktop = 0;
+    QByteArray window = StartOnDataClasses(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2000);
+    Click(desktop, window, 330, 518);
+    QTest::qWait(2500);
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
+    Shot(QStringLiteral("hasfiles-loaded"));
+    // The designer's Edit, then the Has Files box on its Class tab.
+    Click(desktop, window, 795, 137);
+    QTest::qWait(1500);
+    Click(desktop, window, 786, 304);
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    Shot(QStringLiteral("hasfiles-question"));
+    const QStringList removed = AnswerDialogs(desktop, window);
+    ASSERT_EQ(kill(desktop, 0), 0) << "the desktop lives on\n" << Outputs();
+    // The Fields tab's tree.
+    Click(desktop, window, 833, 164);
+    Shot(QStringLiteral("hasfiles-fields"));
+    // Two rows drawn (ID and TITLE), and below them the tree's empty background where VER stood.
+    const auto colours = [&](const QRect& AArea) {
+        const QImage screen = ScreenOf(fScreen);
+        QSet<QRgb> seen;
+        for (int y = AArea.top(); y <= AArea.bottom(); ++y)
+            for (int x = AArea.left(); x <= AArea.right(); ++x)
+                seen.insert(screen.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_GT(colours(QRect(775, 196, 200, 30)), 2) << "the rows of ID and TITLE";
+    EXPECT_EQ(colours(QRect(775, 230, 200, 270)), 1) << "nothing below them";
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    const QStringList saved = AnswerDialogs(desktop, window);
+    EXPECT_TRUE(WaitFor([&] { return held(flags) == QStringList{"ID", "TITLE"}; }, 20000))
+        << held(flags).join(u'|').toStdString() << " | " << removed.join(u'|').toStdString() << " | "
+        << saved.join(u'|').toStdString() << '\n' << Outputs();
+    EXPECT_FALSE(flags & DataClassFlags::HasFiles);
 }
 
 } // namespace

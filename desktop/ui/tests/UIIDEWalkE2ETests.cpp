@@ -5,17 +5,21 @@
 // console runner started with "-debug" in the desktop's own home takes the session that F9 starts
 // (its copy of the module is cached encrypted: the IDE shows the engine's text), the paused row's
 // bar stands on the breakpoint's row on the screen, a watch x["k"] added from the watch tree's menu
-// is expanded; Ctrl+F2 stops.
+// is expanded; F9 resumes and the IDE asks for the window that was in front before the pause; Ctrl+F2
+// stops, the runner ends and the watch is kept.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 #include "desktop/ui/tests/UIXvfbDesktopSupport.h"
 
 #include "Common/Common.Crypto.h"
 
+#include <QDirIterator>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <atomic>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -55,6 +59,62 @@ int Unlike(const QImage& AScreen, const QRect& AArea, QRgb AColour) {
             count += (AScreen.pixel(x, y) & 0xFFFFFF) != (AColour & 0xFFFFFF) ? 1 : 0;
     return count;
 }
+
+// On the desktop's display, as a window manager would keep them: a window of another program,
+// mapped and named the active one on the root window, and the activation requests sent to the
+// root (client messages of _NET_ACTIVE_WINDOW) as they come.
+class TActivationWatch {
+public:
+    explicit TActivationWatch(pid_t ADesktop) {
+        const QByteArray display = EnvironmentOf(ADesktop, "DISPLAY").toLocal8Bit();
+        const QByteArray previous = qgetenv("XAUTHORITY");
+        qputenv("XAUTHORITY", EnvironmentOf(ADesktop, "XAUTHORITY").toLocal8Bit());
+        fConnection = xcb_connect(display.constData(), nullptr);
+        qputenv("XAUTHORITY", previous);
+        if (xcb_connection_has_error(fConnection)) return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(fConnection)).data;
+        fOther = xcb_generate_id(fConnection);
+        xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fOther, screen->root, 1100, 900, 80, 60, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(fConnection, fOther);
+        fActive = Atom("_NET_ACTIVE_WINDOW");
+        xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, screen->root, fActive, XCB_ATOM_WINDOW, 32, 1, &fOther);
+        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(fConnection, screen->root, XCB_CW_EVENT_MASK, &events);
+        fReady = xcb_flush(fConnection) > 0;
+    }
+    ~TActivationWatch() { xcb_disconnect(fConnection); }
+    TActivationWatch(const TActivationWatch&) = delete;
+    TActivationWatch& operator=(const TActivationWatch&) = delete;
+
+    bool Ready() const { return fReady; }
+    uint32_t Other() const { return fOther; }
+    // The next activation request that came; false while none has.
+    bool Asked(xcb_client_message_event_t& AEvent) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection)) {
+            const bool asked = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                               reinterpret_cast<xcb_client_message_event_t*>(event)->type == fActive;
+            if (asked) AEvent = *reinterpret_cast<xcb_client_message_event_t*>(event);
+            free(event);
+            if (asked) return true;
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t Atom(const char* AName) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(fConnection, xcb_intern_atom(fConnection, 0, uint16_t(strlen(AName)), AName), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* fConnection = nullptr;
+    uint32_t fOther = 0;
+    xcb_atom_t fActive = XCB_ATOM_NONE;
+    bool fReady = false;
+};
 
 class IDEWalkE2ETest : public DashboardDesktopE2ETest {
 protected:
@@ -163,8 +223,22 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
 
     // The watch from the watch tree's menu (right of the call stack, above the messages), typed
     // into its row, and expanded with Right.
-    Click(desktop, window, 1000, 600, 3);
-    Keys(desktop, {QStringLiteral("a")});
+    // A loaded machine shows the menu late: its letter waits for it, and the keys after the watch
+    // wait for it to be gone, or they would go to the menu.
+    const auto shownWindows = [&] {
+        return XDoTool(desktop, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral(".")})
+            .split('\n')
+            .size();
+    };
+    // The mouse leaves the script first: its value tip is a window too.
+    XDoTool(desktop, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
+                      QStringLiteral("1000"), QStringLiteral("600")});
+    QTest::qWait(1500);
+    const qsizetype alone = shownWindows();
+    ASSERT_TRUE(StepsUntil([&] { Click(desktop, window, 1000, 600, 3); }, [&] { return shownWindows() > alone; }, 10000))
+        << "no watch menu";
+    EXPECT_TRUE(StepsUntil([&] { Keys(desktop, {QStringLiteral("a")}); }, [&] { return shownWindows() == alone; }, 5000))
+        << "the watch menu stays open";
     Type(desktop, QStringLiteral("x[\"k\"]"));
     Keys(desktop, {QStringLiteral("Return")});
     QTest::qWait(1500);
@@ -173,14 +247,32 @@ TEST_F(IDEWalkE2ETest, TheIDEStopsAtAKeyedBreakpointAndExpandsAWatch) {
     Shot(QStringLiteral("3-watch"));
     SaveScreenShot(desktop, window, QStringLiteral("ide-walk"));
 
-    // Ctrl+F2 stops the session at the pause. The runner's end and the watches the session's end
-    // writes are not asserted: in the real program the runner goes on after the stop in about one
-    // run in two (a fault not yet found); what the session's end writes is checked by the IDE's
-    // own tests, and the walk ends the runner at its time limit when it runs on.
+    // Another program's window in front, as a window manager names it (the root's active window):
+    // the IDE, brought to the front by the next pause, asks for it back when F9 resumes, on behalf
+    // of its own window with its user time.
+    TActivationWatch watch(desktop);
+    ASSERT_TRUE(watch.Ready());
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("F9")});
+    QTest::qWait(1500);
+    Keys(desktop, {QStringLiteral("F9")});
+    xcb_client_message_event_t asked{};
+    EXPECT_TRUE(WaitFor([&] { return watch.Asked(asked); }, 10000)) << "no activation asked for on resume";
+    EXPECT_EQ(asked.window, watch.Other());
+    EXPECT_EQ(asked.data.data32[0], 1u) << "as an application";
+    EXPECT_NE(asked.data.data32[1], 0u) << "with the user time";
+    EXPECT_EQ(asked.data.data32[2], window.toUInt()) << "on behalf of the desktop's window";
+    QTest::qWait(1500);
+
+    // Ctrl+F2 at the pause (the breakpoint's again) stops the session: the runner ends and the
+    // desktop keeps the watch for the next session.
     Keys(desktop, {QStringLiteral("ctrl+F2")});
-    std::ignore = WaitFor([&] { return fRunnerEnded.load(); }, 30000);
+    EXPECT_TRUE(WaitFor([&] { return fRunnerEnded.load(); }, 30000)) << "the runner runs on" << Outputs();
     Shot(QStringLiteral("4-stopped"));
+    QString watches;
+    for (QDirIterator it(fDesk, {QStringLiteral("watches")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        watches += QString::fromUtf8(ReadFile(it.next()));
+    EXPECT_TRUE(watches.contains(QStringLiteral("Expression="))) << watches.toStdString();
 }
 
 } // namespace

@@ -178,6 +178,8 @@ TEST_F(LayoutWalkE2ETest, TheDesignPageShowsTheBlocksPageAndAMovedButtonIsSavedW
     Keys(desktop, {QStringLiteral("ctrl+s")});
     AnswerDialogs(desktop, window, 3000);
     Shot(QStringLiteral("3-saved"));
+    // The save's messages leave the messages panel hidden: the page keeps its height.
+    EXPECT_EQ(AreaOf(ScreenOf(fScreen), qRgb(255, 0, 0)).bottom(), page.bottom()) << "the messages panel showed";
 
     QStringList block;
     const QString module = ModuleFile();

@@ -64,6 +64,9 @@ LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/webe
       quorvane.charts quorvane.reports quorvane.clipboardfiles quorvane.serverapp)
     quorvane_server_data(${target} ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
+  # The IDE's walk watches the display's activation requests as a window manager does.
+  find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
+  target_link_libraries(quorvane.ui.walk.e2e PRIVATE ${QUORVANE_XCB_LIBRARY})
   # The guide's walk once more, in the light style, on a MariaDB system database (the server test
   # support's QUORVANE_E2E_MARIADB run: a MariaDB server of the test's own).
   target_compile_definitions(quorvane.ui.walk.e2e PRIVATE

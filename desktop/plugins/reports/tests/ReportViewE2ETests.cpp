@@ -9,7 +9,14 @@
 
 #include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -101,25 +108,74 @@ TEST_F(ReportViewE2ETest, AnAppsScriptShowsItsReportWithTheOutline) {
     EXPECT_TRUE(Disposed(QStringLiteral("report")));
 }
 
+// "print" asks in the print dialog, whose printers lpstat lists with its default chosen: Cancel
+// prints nothing; the other printer, two copies and the first page go to lp as its printer and
+// copies and a job of that page.
 TEST_F(ReportViewE2ETest, TheScriptExportsAndPrintsItsReport) {
     ChartTests::TFakeLp lp;
+    QTemporaryDir stat;
+    {
+        QFile lpstat(stat.filePath(QStringLiteral("lpstat")));
+        ASSERT_TRUE(lpstat.open(QIODevice::WriteOnly));
+        lpstat.write("#!/bin/sh\n"
+                     "if [ \"$1\" = -d ]; then echo 'system default destination: office'; else printf 'office\\nlab\\n'; fi\n");
+        lpstat.close();
+        lpstat.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(stat.path()) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
     QTemporaryDir dir;
     ASSERT_EQ(Init(), QStringLiteral("undefined"));
     const QString pdf = dir.filePath(QStringLiteral("orders.pdf"));
     EXPECT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(pdf)), QStringLiteral("undefined"));
     const QString exported = ReportTests::PdfText(pdf);
     EXPECT_TRUE(exported.contains(u"Grand total 82.5 of 9 orders")) << exported.toStdString();
+    EXPECT_GT(exported.count(u'\f'), 1) << "pages to choose from";
     EXPECT_EQ(Script(QStringLiteral("return report.call('export', '%1')").arg(dir.filePath(QStringLiteral("o.docx")))),
               QStringLiteral("failed: Report generation does not support format .docx"));
 
-    EXPECT_EQ(Script(QStringLiteral("return report.call('print')")), QStringLiteral("undefined"));
-    ASSERT_EQ(lp.Arguments().size(), 1);
+    // The dialog answered as the step says, once it shows; what it offered.
+    QStringList offered;
+    const auto printAnswering = [&](const std::function<void(QDialog&)>& AAnswer) {
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != u"ReportPrintDialog") return;
+            poll.stop();
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("cbPrinter"));
+            offered.clear();
+            for (int i = 0; i < printers->count(); ++i)
+                offered << printers->itemText(i) + (i == printers->currentIndex() ? QStringLiteral("*") : QString());
+            AAnswer(*dialog);
+        });
+        poll.start();
+        return Script(QStringLiteral("return report.call('print')"));
+    };
+    EXPECT_EQ(printAnswering([](QDialog& ADialog) { ADialog.reject(); }), QStringLiteral("undefined"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("office*"), QStringLiteral("lab")}));
+    EXPECT_TRUE(lp.Arguments().isEmpty()) << "cancelled: nothing printed";
+
+    EXPECT_EQ(printAnswering([](QDialog& ADialog) {
+                  ADialog.findChild<QComboBox*>(QStringLiteral("cbPrinter"))->setCurrentIndex(1);
+                  ADialog.findChild<QSpinBox*>(QStringLiteral("seCopies"))->setValue(2);
+                  ADialog.findChild<QRadioButton*>(QStringLiteral("rbPages"))->setChecked(true);
+                  ADialog.findChild<QSpinBox*>(QStringLiteral("seTo"))->setValue(1);
+                  ADialog.accept();
+              }),
+              QStringLiteral("undefined"));
+    const QStringList arguments = lp.Arguments();
+    ASSERT_EQ(arguments.size(), 5) << arguments.join(u' ').toStdString();
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{QStringLiteral("-d"), QStringLiteral("lab"), QStringLiteral("-n"), QStringLiteral("2")}));
     const QString job = dir.filePath(QStringLiteral("job.pdf"));
     QFile file(job);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(lp.Job());
     file.close();
-    EXPECT_EQ(ReportTests::PdfText(job), exported) << "the printed pages are the exported ones";
+    const QString printed = ReportTests::PdfText(job);
+    EXPECT_TRUE(exported.startsWith(printed.left(40))) << printed.toStdString();
+    EXPECT_EQ(printed.count(u'\f'), 1) << "one page: " << printed.toStdString();
 }
 
 TEST_F(ReportViewE2ETest, TheTemplatesScriptRunsInTheAppsEngineWithTheReportsObjects) {

@@ -219,11 +219,11 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         // A worker node's request for one of its sessions: the locks of every node are kept here.
         if (params.Exists(QLatin1String(NodeLocks::SOperation))) {
             NodeLocks::Answer(server, session.get(), params, results);
-            break;
+        } else {
+            TRef<IRecordLockInfos> locks = LockList(params);
+            results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
+            writeLocks(locks);
         }
-        TRef<IRecordLockInfos> locks = LockList(params);
-        results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
-        writeLocks(locks);
         break;
     }
     case RequestID::RecordUnlock: {

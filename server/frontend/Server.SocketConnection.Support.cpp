@@ -138,12 +138,12 @@ QString CallerErrorText(const std::exception& AError) {
     for (const char* statement : {"Error executing SQL: ", "Error executing DDL: ", "Error executing PROCEDURE: "}) {
         const qsizetype at = text.indexOf(QLatin1String(statement));
         if (at < 0) continue;
-        // A lost commit (a deadlock, or a conflict between the nodes of a cluster) is the caller's
-        // to run again: its reason, which names no statement, is kept.
+        // The statement stays in the server's log. The database's reason follows the last line
+        // break the server put after it (a statement may hold line breaks of its own, the reasons
+        // of the drivers hold none of that form), so no part of the statement reaches the caller.
         const qsizetype end = text.lastIndexOf(QLatin1String("\r\n"));
         const QString reason = end > at ? text.mid(end + 2).trimmed() : QString();
-        if (reason.contains(QLatin1String("Deadlock found when trying to get lock")))
-            return text.left(at) + QStringLiteral("The database refused the request: ") + reason;
+        if (!reason.isEmpty()) return text.left(at) + QStringLiteral("The database refused the request: ") + reason;
         return text.left(at) + QStringLiteral("The database refused the request; the server's log holds the "
                                               "statement and the database's reason.");
     }

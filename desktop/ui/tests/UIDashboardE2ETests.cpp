@@ -637,7 +637,8 @@ TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTh
     // The designer's Edit, then the Has Files box on its Class tab.
     Click(desktop, window, 795, 137);
     QTest::qWait(1500);
-    Click(desktop, window, 786, 304);
+    Shot(QStringLiteral("hasfiles-editing"));
+    Click(desktop, window, 786, 346);
     QList<QByteArray> shown;
     ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
     Shot(QStringLiteral("hasfiles-question"));

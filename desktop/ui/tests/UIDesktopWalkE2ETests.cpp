@@ -1231,10 +1231,17 @@ TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExpor
     ASSERT_NO_FATAL_FAILURE(ExportBy(desktop, window, report - origin, 1, pdf));
     EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF"));
 
-    // Print, the third command of each, hands a PDF to the printer.
+    // Print, the third command of each, hands a PDF to the printer; the report's asks first in its
+    // print dialog, whose Print (the default button) takes the default printer.
     for (const auto& [at, file] : {std::pair{bars.center() - origin, "quorvane-chart-"}, std::pair{report - origin, "quorvane-report-"}}) {
         Pick(desktop, window, at, 3);
-        EXPECT_TRUE(WaitFor([&] { return lp.Arguments().value(0).contains(QLatin1String(file)); }, 15000))
+        if (QLatin1String(file) == QLatin1String("quorvane-report-")) {
+            QList<QByteArray> dialogs;
+            ASSERT_TRUE(WaitFor([&] { return !(dialogs = Dialogs(desktop, window)).isEmpty(); }, 8000)) << Outputs();
+            XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(dialogs.back())});
+            Keys(desktop, {QStringLiteral("Return")});
+        }
+        EXPECT_TRUE(WaitFor([&] { return lp.Arguments().value(lp.Arguments().size() - 1).contains(QLatin1String(file)); }, 15000))
             << lp.Arguments().join(u' ').toStdString() << Outputs();
         EXPECT_TRUE(lp.Job().startsWith("%PDF")) << file;
     }

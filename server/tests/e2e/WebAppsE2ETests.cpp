@@ -156,9 +156,7 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
              "The built-in user anonymous cannot be granted rights: a visitor without a login is asked "
              "to log in wherever a right is needed. Grant the right to a user or a group.")},
         {"a grantee that does not exist", QStringLiteral("A00000000000000000000000000000FF"),
-         QStringLiteral("kasse:x"),
-         QStringLiteral("The database refused the request; the server's log holds the statement and the "
-                        "database's reason.")},
+         QStringLiteral("kasse:x"), QStringLiteral("The database refused the request: ")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -167,8 +165,10 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
                                                                      {"GRANTEE", row.Grantee},
                                                                      {"ACL", row.ACL}}));
         EXPECT_EQ(answer.Status, 500);
-        EXPECT_EQ(QJsonDocument::fromJson("[" + answer.Body + "]").array().at(0).toString(), row.Text);
-        for (const char* statement : {"insert", "SYS$", "FOREIGN KEY"})
+        // The database's reason follows the refusal; its statement never does.
+        EXPECT_TRUE(QJsonDocument::fromJson("[" + answer.Body + "]").array().at(0).toString().startsWith(row.Text))
+            << answer.Body.toStdString();
+        for (const char* statement : {"insert", "values (", "Error executing"})
             EXPECT_FALSE(answer.Body.toLower().contains(QByteArray(statement).toLower()))
                 << answer.Body.toStdString();
     }
@@ -180,7 +180,8 @@ TEST_F(WebAppsE2ETest, AGrantToAnonymousIsRefusedWithATextAndNoAnswerCarriesASta
                                          {"GRANTEE", QStringLiteral("A00000000000000000000000000000FF")},
                                          {"ACL", QStringLiteral("kasse:x")}});
     EXPECT_FALSE(Succeeded(*refused));
-    EXPECT_EQ(ErrorOf(*refused), rows[2].Text);
+    EXPECT_TRUE(ErrorOf(*refused).startsWith(rows[2].Text)) << ErrorOf(*refused).toStdString();
+    EXPECT_FALSE(ErrorOf(*refused).contains(QLatin1String("insert"), Qt::CaseInsensitive));
     // The refusals lost nothing: kasse still runs the app.
     EXPECT_EQ(THttpClient(Server->HttpPort, "kasse:" + SKassePassword.toUtf8()).Get("/app/Shop/Items").Status,
               200);

@@ -231,10 +231,16 @@ TEST_F(ReportViewTest, TheGeneratorsMessagesReachTheCaller) {
 TEST_F(ReportViewTest, PrintHandsLpAPdfOfThePagesAndExportWritesTheFile) {
     ChartTests::TFakeLp lp;
     ASSERT_TRUE(Call(QStringLiteral("init"), InitArguments(ExampleTemplate())).IsEmpty());
-    EXPECT_TRUE(Call(QStringLiteral("print")).IsEmpty());
+    // The print dialog, accepted as it opens: the one printer lpstat lists (its default), every page.
+    const auto print = [&] {
+        return UITests::WithModal<TVariant>([&] { return Call(QStringLiteral("print")); },
+                                            [](QDialog& ADialog) { ADialog.accept(); });
+    };
+    EXPECT_TRUE(print().IsEmpty());
     const QStringList arguments = lp.Arguments();
-    ASSERT_EQ(arguments.size(), 1);
-    EXPECT_FALSE(QFile::exists(arguments[0])) << "the print file is removed";
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments.mid(0, 2), (QStringList{QStringLiteral("-d"), QStringLiteral("desk")}));
+    EXPECT_FALSE(QFile::exists(arguments.last())) << "the print file is removed";
     const QString job = fDir.filePath(QStringLiteral("job.pdf"));
     QFile file(job);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -248,8 +254,7 @@ TEST_F(ReportViewTest, PrintHandsLpAPdfOfThePagesAndExportWritesTheFile) {
     EXPECT_TRUE(Call(QStringLiteral("export"), {Text(path)}).IsEmpty());
     EXPECT_EQ(PdfText(path), printed);
     lp.Refuse("lp: Error - no default destination available.");
-    EXPECT_EQ(Call(QStringLiteral("print")).AsString(),
-              QStringLiteral("failed: lp: Error - no default destination available."));
+    EXPECT_EQ(print().AsString(), QStringLiteral("failed: lp: Error - no default destination available."));
 }
 
 TEST_F(ReportViewTest, APreviewInTheGallery) {

@@ -15,7 +15,8 @@ namespace ChartTests {
 
 // An lp in a folder of its own, first on PATH while it lives: it writes its arguments one a line
 // into "args" and copies its last argument to "job.pdf" beside it; with a file "refuse" there it
-// fails with that file's text on standard error.
+// fails with that file's text on standard error. Beside it an lpstat lists the one printer "desk",
+// the default, for the print dialogs that ask.
 class TFakeLp {
 public:
     TFakeLp() {
@@ -32,6 +33,12 @@ public:
         file.write(script.toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile lpstat(fDir.filePath(QStringLiteral("lpstat")));
+        lpstat.open(QIODevice::WriteOnly);
+        lpstat.write("#!/bin/sh\n"
+                     "if [ \"$1\" = -d ]; then echo 'system default destination: desk'; else echo desk; fi\n");
+        lpstat.close();
+        lpstat.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         fPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(fDir.path()) + ':' + fPath);
     }

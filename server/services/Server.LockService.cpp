@@ -182,7 +182,7 @@ void TNodeLockService::Connect() {
 
 TRef<TParameters> TNodeLockService::Ask(const QString& AOperation, TParameters& AParams) {
     AParams.Add(SOperationName, TVariant(AOperation), false);
-    const TRef<TParameters> answer(new TParameters());
+    TRef<TParameters> answer(new TParameters());
     const std::lock_guard guard(fConnectionLock);
     // A connection the main node dropped (it restarted, or ended this node's session) is made
     // again once.

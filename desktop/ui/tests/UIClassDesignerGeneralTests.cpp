@@ -342,8 +342,8 @@ TEST_F(ClassDesignerGeneralTest, TheStoragesGridOfADetachedClassSaysItHasNone) {
             if (shown.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
     ASSERT_FALSE(inked.isEmpty()) << "the grid is blank";
     const int wide = grid->fontMetrics().horizontalAdvance(QStringLiteral("no storages"));
-    EXPECT_NEAR(inked.width(), wide, wide / 4) << "one line of the text's width";
-    EXPECT_NEAR(inked.center().x(), shown.width() / 2, 4);
+    EXPECT_NEAR(inked.width(), wide, wide / 4.0) << "one line of the text's width";
+    EXPECT_NEAR(inked.center().x(), shown.width() / 2.0, 4);
 }
 
 TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {

@@ -1233,7 +1233,8 @@ TEST_F(DesktopBoardScreenE2ETest, TheRealProgramsBoardChartsEveryContactAndExpor
 
     // Print, the third command of each, hands a PDF to the printer; the report's asks first in its
     // print dialog, whose Print (the default button) takes the default printer.
-    for (const auto& [at, file] : {std::pair{bars.center() - origin, "quorvane-chart-"}, std::pair{report - origin, "quorvane-report-"}}) {
+    for (const auto& [at, name] : {std::pair{bars.center() - origin, "quorvane-chart-"}, std::pair{report - origin, "quorvane-report-"}}) {
+        const char* file = name;
         Pick(desktop, window, at, 3);
         if (QLatin1String(file) == QLatin1String("quorvane-report-")) {
             QList<QByteArray> dialogs;

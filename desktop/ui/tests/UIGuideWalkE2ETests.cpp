@@ -531,7 +531,7 @@ protected:
     QByteArray NewRecordOf(pid_t ADesktop, const QByteArray& AWindow, const QString& AName, const QString& ALabel) {
         if (OpenRecordsOf(ADesktop, AWindow, AName, ALabel).isEmpty()) return {};
         Keys(ADesktop, {QStringLiteral("ctrl+n")});
-        const QByteArray editor = Reach(ADesktop, ALabel + QStringLiteral(": New record"));
+        QByteArray editor = Reach(ADesktop, ALabel + QStringLiteral(": New record"));
         QTest::qWait(1500);
         return editor;
     }

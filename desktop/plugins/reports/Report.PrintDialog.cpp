@@ -5,42 +5,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-// The standard output of the program; empty when it cannot run.
-QString Output(const QString& AProgram, const QStringList& AArguments) {
-    QProcess process;
-    process.start(AProgram, AArguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-} // namespace
-
-QStringList LpPrinters() {
-    QStringList printers;
-    for (const QString& line : Output(QStringLiteral("lpstat"), {QStringLiteral("-e")}).split(u'\n'))
-        if (const QString name = line.trimmed(); !name.isEmpty()) printers << name;
-    return printers;
-}
-
-QString LpDefaultPrinter() {
-    // "system default destination: <name>"; anything else names none.
-    const QString text = Output(QStringLiteral("lpstat"), {QStringLiteral("-d")}).trimmed();
-    const qsizetype colon = text.indexOf(u':');
-    return text.startsWith(QLatin1String("system default destination")) && colon > 0 ? text.mid(colon + 1).trimmed()
-                                                                                     : QString();
-}
 
 QStringList LpArguments(const TReportPrintChoice& AChoice, const QString& AFile) {
     QStringList arguments;

@@ -37,8 +37,5 @@ private:
     int fPageCount;
 };
 
-// The printers lpstat lists, and the default it names ("" for none).
-QStringList LpPrinters();
-QString LpDefaultPrinter();
 // lp's arguments that print the file on the chosen printer as often as chosen.
 QStringList LpArguments(const TReportPrintChoice& AChoice, const QString& AFile);

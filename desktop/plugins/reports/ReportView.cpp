@@ -2,6 +2,7 @@
 
 #include "desktop/plugins/reports/Report.Export.h"
 #include "desktop/plugins/reports/Report.PrintDialog.h"
+#include "Common/Common.Printers.h"
 
 #include "desktop/plugins/charts/HostViewLibrary.h"
 

@@ -4,6 +4,7 @@
 #include "desktop/ui/documents/UI.FileView.h"
 #include "desktop/ui/documents/UI.DocumentChange.h"
 #include "desktop/ui/documents/UI.FilesView.h"
+#include "Common/Common.Printers.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.Resources.h"
@@ -88,18 +89,6 @@ TErrorCallback Failure(const QPointer<TFilesView>& AView, QString TFilesView::*A
 
 void ShowError(const Exception& AError) {
     ShowMessage(AError.Message(), {Text(TUIText::OK)}, IDI_ERROR, 0, QString());
-}
-
-// What a program prints on its standard output, "" when it does not start or end in time.
-QString Output(const QString& AProgram, const QStringList& AArguments) {
-    QProcess process;
-    process.start(AProgram, AArguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -304,18 +293,11 @@ void TFilesView::InitContextMenuWithConvertion(QAction* AItem) {
 // Printing
 
 QStringList TFilesView::Printers() {
-    QStringList printers;
-    for (const QString& line : Output(QStringLiteral("lpstat"), {QStringLiteral("-e")}).split(u'\n'))
-        if (const QString name = line.trimmed(); !name.isEmpty()) printers << name;
-    return printers;
+    return LpPrinters();
 }
 
 QString TFilesView::DefaultPrinter() {
-    // "system default destination: <name>"; anything else names none.
-    const QString text = Output(QStringLiteral("lpstat"), {QStringLiteral("-d")}).trimmed();
-    const qsizetype colon = text.indexOf(u':');
-    return text.startsWith(QLatin1String("system default destination")) && colon > 0 ? text.mid(colon + 1).trimmed()
-                                                                                     : QString();
+    return LpDefaultPrinter();
 }
 
 void TFilesView::PrintFile() {

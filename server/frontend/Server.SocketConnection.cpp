@@ -370,15 +370,19 @@ static_assert(AscendingAndApart(TYRSocketServerConnection::RequestFamilies),
 } // namespace
 
 void TYRSocketServerConnection::DispatchRedoingDeadlocks(IRequest* ARequest, IResponse* AResponse) {
-    const TRef<IServerSession> session = Session();
-    const int32_t id = ARequest->GetRequestID();
     // A request in a client's own transaction is not redone alone: the deadlock took the rest of
-    // that transaction with it. Nor one of the transaction requests themselves, nor one whose
-    // attached data it has read already.
-    constexpr int32_t FirstTransactionRequest = 1750, LastTransactionRequest = 2049;
-    const bool redoable = !(session && session->Transactions()->GetByID(ARequest->GetTransactionID())) &&
-                          !(id >= FirstTransactionRequest && id <= LastTransactionRequest) &&
-                          ARequest->GetData()->Count() == 0;
+    // that transaction with it (known before the request runs, which may end the transaction; only
+    // a request that names one looks it up). Nor one of the transaction requests themselves, nor
+    // one whose attached data it has read already.
+    const int64_t transactionID = ARequest->GetTransactionID();
+    const TRef<IServerSession> session = transactionID != 0 ? Session() : TRef<IServerSession>();
+    const bool inClientTransaction = session && session->Transactions()->GetByID(transactionID);
+    const auto redoable = [ARequest, inClientTransaction] {
+        constexpr int32_t FirstTransactionRequest = 1750, LastTransactionRequest = 2049;
+        const int32_t id = ARequest->GetRequestID();
+        return !inClientTransaction && !(id >= FirstTransactionRequest && id <= LastTransactionRequest) &&
+               ARequest->GetData()->Count() == 0;
+    };
     auto* http = GetIsHTTP() ? dynamic_cast<THTTPResponse*>(AResponse) : nullptr;
     TParameters& results = *AResponse->GetResults();
     TParameters before;
@@ -386,7 +390,7 @@ void TYRSocketServerConnection::DispatchRedoingDeadlocks(IRequest* ARequest, IRe
     DeadlockRetry::Run(
         [&] { Dispatch(ARequest, AResponse); },
         // An HTTP answer whose first chunks went out is answered already.
-        [&] { return redoable && !(http && http->ChunksBegun()); },
+        [&] { return !(http && http->ChunksBegun()) && redoable(); },
         [&] {
             results.Clear();
             results.Append(&before);

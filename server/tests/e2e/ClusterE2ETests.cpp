@@ -403,7 +403,9 @@ TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnswer
         const std::lock_guard guard(lock);
         return std::all_of(writesAfterKill.begin(), writesAfterKill.end(), [](int n) { return n >= 3; });
     };
-    waitFor(allWroteAgain, std::chrono::seconds(60));
+    // The killed worker's clients log in again, each a slow password check by design: on a loaded
+    // machine under a sanitizer that takes a while.
+    waitFor(allWroteAgain, std::chrono::seconds(150));
     stop = true;
     for (std::thread& t : clients)
         t.join();

@@ -2,7 +2,7 @@
 # the client session (rank 5) and below nothing yet, so it takes the top rank; a static library
 # over the foundation alone (script twins are the foundation's Tv8Object state, nothing of the
 # script engine's host side).
-quorvane_layer(client.model RANK 17 FOLDER model SOURCES
+quorvane_layer(client.model RANK 17 FOLDER model USES services model SOURCES
   Client.EventDispatcher.h Client.EventDispatcher.cpp
   Client.Data.EventDispatcher.h Client.Data.EventDispatcher.cpp
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp

@@ -2,7 +2,7 @@
 # publishes every script class with its declarations, the bootstrap scripts, the script classes'
 # members (one unit per topic, Script.<Topic>) and the program-level client object. It publishes
 # the wrappers below it, so it takes the rank above them.
-quorvane_layer(client.script RANK 20 FOLDER script SOURCES
+quorvane_layer(client.script RANK 20 FOLDER script USES client.wrappers SOURCES
   Script.Export.h Script.Export.cpp
   Script.Engine.h Script.Engine.cpp
   Client.h Client.cpp

@@ -3,7 +3,7 @@
 # environment ...). They stand on the record model and the engine's host side, so they take the
 # rank above both. Each topic is a unit of its own (v8.wrappers.part1.<Topic>,
 # v8.wrappers.part2.<Topic>); v8.wrappers.classes holds what they share.
-quorvane_layer(client.wrappers RANK 19 FOLDER wrappers SOURCES
+quorvane_layer(client.wrappers RANK 19 FOLDER wrappers USES client client.model client.v8 SOURCES
   v8.wrappers.classes.h v8.wrappers.classes.cpp
   v8.wrappers.part1.Library.h v8.wrappers.part1.Library.cpp v8.wrappers.part1.File.h v8.wrappers.part1.File.cpp
   v8.wrappers.part1.Timer.h v8.wrappers.part1.Timer.cpp v8.wrappers.part1.Path.h v8.wrappers.part1.Path.cpp

@@ -1,6 +1,6 @@
 # The class designer layer (rank 25): the designer's window, its field tree and its small helpers,
 # over the records layer (whose records view feeds it the focused class).
-quorvane_layer(ui.designer RANK 25 FOLDER designer SOURCES
+quorvane_layer(ui.designer RANK 25 FOLDER designer USES ui.form ui.records SOURCES
   UI.ClassDesigner.h UI.ClassDesigner.cpp UI.ClassDesigner.Fields.cpp UI.ClassDesigner.Grid.cpp UI.ClassDesigner.Save.cpp
   UI.ClassDesigner.Utils.h UI.ClassDesigner.Utils.cpp
   UI.ClassDesigner.Lookup.cpp UI.ClassDesigner.ClassFieldsDlg.h UI.ClassDesigner.ClassFieldsDlg.cpp

@@ -2,7 +2,7 @@
 # dialog, the notes views, the file viewer host and the files view.
 find_package(ZLIB REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
-quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
+quorvane_layer(ui.documents RANK 22 FOLDER documents USES ui.framework ui.plugin.interface SOURCES
   UI.Diff.h UI.Diff.cpp
   UI.CodeView.h UI.CodeView.cpp
   UI.RichTextEditor.h UI.RichTextEditor.cpp UI.RichTextEditor.Rtf.cpp

@@ -1,5 +1,5 @@
 # The record form (layer 23): the control TAttributesMask, its view tree, binding and options.
-quorvane_layer(ui.form RANK 23 FOLDER form SOURCES
+quorvane_layer(ui.form RANK 23 FOLDER form USES ui.documents SOURCES
   UI.AttributesMask.h UI.AttributesMask.cpp UI.AttributesMask.Views.cpp UI.AttributesMask.Properties.cpp
   UI.AttributesMask.Binding.cpp UI.AttributesMask.Field.cpp UI.AttributesMask.Geometry.cpp
   UI.AttributesMask.Containers.cpp UI.AttributesMask.FormView.cpp UI.AttributesMask.Painter.cpp

@@ -1,10 +1,30 @@
 # The IDE (layer 27): the breakpoint list and the script editor's contract, and the script editor
 # with its lexer and its go-to-line dialog, over the document widgets, the record form and the
 # records view; the WebSocket client of the debugger session.
-quorvane_layer(ui.ide RANK 27 FOLDER ide SOURCES
+set(ide_editor
   UI.js.ide.breakpoints.h UI.js.ide.breakpoints.cpp
   UI.js.ide.editor.h UI.js.ide.editor.cpp UI.js.ide.editor.Lexer.cpp UI.js.ide.editor.Design.cpp
   UI.js.v8.web.client.h UI.js.v8.web.client.cpp)
+# The page designer: the design surface, the registry of designed controls with their filters, the
+# message hook and keys, selection, moving and sizing with the drag handles, and the code registries.
+set(ide_designer UI.js.ide.designer.h UI.js.ide.designer.cpp UI.js.ide.designer.Moving.cpp
+  UI.js.ide.designer.Selection.cpp UI.js.ide.designer.handles.h UI.js.ide.designer.handles.cpp
+  UI.js.ide.designer.registries.h UI.js.ide.designer.registries.cpp)
+# The page designer's live page, palettes and property grid.
+set(ide_designer_page UI.js.ide.designer.page.h UI.js.ide.designer.page.cpp UI.js.ide.designer.Init.cpp
+  UI.js.ide.designer.Palette.cpp UI.js.ide.designer.Grid.cpp)
+# The page designer's layout code writer, clipboard and external editor hand-off.
+set(ide_designer_writer UI.js.ide.designer.writer.h UI.js.ide.designer.writer.cpp UI.js.ide.designer.Clipboard.cpp
+  UI.js.ide.designer.External.cpp)
+# The IDE window with its debugger session, paused state, breakpoints and watches, and the
+# debugger's records and messages.
+set(ide_window
+  UI.js.ide.debugger.h UI.js.ide.debugger.cpp
+  UI.js.ide.window.h UI.js.ide.window.cpp UI.js.ide.window.Session.cpp
+  UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp
+  UI.js.ide.activation.h UI.js.ide.activation.cpp)
+quorvane_layer(ui.ide RANK 27 FOLDER ide USES ui.form ui.records SOURCES
+  ${ide_editor} ${ide_designer} ${ide_designer_page} ${ide_designer_writer} ${ide_window})
 target_link_libraries(quorvane.layer.ui.ide PUBLIC quorvane.layer.ui.records quorvane.layer.ui.form)
 # The debugger's WebSocket client.
 target_link_libraries(quorvane.layer.ui.ide PUBLIC quorvane.client.v8)
@@ -12,40 +32,6 @@ if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the layers below: the editor binds to the program-level client.
   target_compile_options(quorvane.layer.ui.ide PRIVATE -fno-sanitize=vptr)
 endif()
-# The page designer: the design surface, the registry of designed controls with their filters, the
-# message hook and keys, selection, moving and sizing with the drag handles, and the code registries
-# (units of the same layer, listed apart).
-set(designer UI.js.ide.designer.h UI.js.ide.designer.cpp UI.js.ide.designer.Moving.cpp
-  UI.js.ide.designer.Selection.cpp UI.js.ide.designer.handles.h UI.js.ide.designer.handles.cpp
-  UI.js.ide.designer.registries.h UI.js.ide.designer.registries.cpp)
-quorvane_layer_files(ui.ide.designer RANK 27 FOLDER ide SOURCES ${designer})
-list(TRANSFORM designer PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
-target_sources(quorvane.layer.ui.ide PRIVATE ${designer})
-# The page designer's live page, palettes and property grid (units of the same layer).
-set(designer_page UI.js.ide.designer.page.h UI.js.ide.designer.page.cpp UI.js.ide.designer.Init.cpp
-  UI.js.ide.designer.Palette.cpp UI.js.ide.designer.Grid.cpp)
-quorvane_layer_files(ui.ide.designer.page RANK 27 FOLDER ide SOURCES ${designer_page})
-list(TRANSFORM designer_page PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
-target_sources(quorvane.layer.ui.ide PRIVATE ${designer_page})
-# The page designer's layout code writer, clipboard and external editor hand-off (units of the
-# same layer).
-set(designer_writer UI.js.ide.designer.writer.h UI.js.ide.designer.writer.cpp UI.js.ide.designer.Clipboard.cpp
-  UI.js.ide.designer.External.cpp)
-quorvane_layer_files(ui.ide.designer.writer RANK 27 FOLDER ide SOURCES ${designer_writer})
-list(TRANSFORM designer_writer PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/ide/")
-target_sources(quorvane.layer.ui.ide PRIVATE ${designer_writer})
-# The IDE window with its debugger session, paused state, breakpoints and watches, and the
-# debugger's records and messages.
-target_sources(quorvane.layer.ui.ide PRIVATE
-  ide/UI.js.ide.debugger.h ide/UI.js.ide.debugger.cpp
-  ide/UI.js.ide.window.h ide/UI.js.ide.window.cpp ide/UI.js.ide.window.Session.cpp
-  ide/UI.js.ide.window.Pause.cpp ide/UI.js.ide.window.Breakpoints.cpp ide/UI.js.ide.window.Watches.cpp
-  ide/UI.js.ide.activation.h ide/UI.js.ide.activation.cpp)
-quorvane_layer_files(ui.ide.window RANK 27 FOLDER ide SOURCES
-  UI.js.ide.debugger.h UI.js.ide.debugger.cpp
-  UI.js.ide.window.h UI.js.ide.window.cpp UI.js.ide.window.Session.cpp
-  UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp
-  UI.js.ide.activation.h UI.js.ide.activation.cpp)
 # The foreground handed back on X11 goes over the X connection Qt has.
 find_library(QUORVANE_XCB_LIBRARY xcb REQUIRED)
 target_link_libraries(quorvane.layer.ui.ide PRIVATE ${QUORVANE_XCB_LIBRARY})

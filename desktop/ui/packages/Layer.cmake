@@ -1,6 +1,6 @@
 # The package window (layer 26): the change entries and their comparisons, the read of a package
 # on the thread pool and the window with its content tree, over the record form and records layers.
-quorvane_layer(ui.packages RANK 26 FOLDER packages SOURCES
+quorvane_layer(ui.packages RANK 26 FOLDER packages USES ui.designer SOURCES
   UI.PackageManager.h UI.PackageManager.cpp UI.PackageManager.Changes.cpp UI.PackageManager.Read.cpp
   UI.PackageManager.Tabs.cpp UI.PackageManager.Diff.cpp UI.PackageManager.Install.cpp UI.PackageManager.Build.cpp)
 target_link_libraries(quorvane.layer.ui.packages PUBLIC quorvane.layer.ui.form quorvane.layer.ui.records quorvane.layer.ui.designer)

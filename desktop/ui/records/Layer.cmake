@@ -1,7 +1,7 @@
 # The records layer (rank 24): the query editor and its dialog, and the records view with its grid
 # layer (delayed actions and table views, options and styles, row references, view structures and
 # columns, levels and data views), over the UI framework.
-quorvane_layer(ui.records RANK 24 FOLDER records SOURCES
+quorvane_layer(ui.records RANK 24 FOLDER records USES ui.documents SOURCES
   UI.QueryEditor.h UI.QueryEditor.cpp UI.QueryEditor.Rows.cpp UI.QueryEditor.Editors.cpp
   UI.QueryEditor.Interaction.cpp UI.QueryEditor.Painting.cpp UI.QueryEditorDlg.h UI.QueryEditorDlg.cpp
   UI.RecordsView.h UI.RecordsView.cpp UI.RecordsView.Options.cpp UI.RecordsView.Structure.cpp

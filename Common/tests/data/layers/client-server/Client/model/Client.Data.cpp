@@ -1,0 +1,4 @@
+#include "Client/model/Client.Data.h"
+
+// Of a lower rank, yet of the other stack: the layer check refuses it.
+#include "server/session/Server.Session.h"

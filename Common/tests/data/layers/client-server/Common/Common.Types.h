@@ -1,0 +1,2 @@
+// The foundation of the fixture, which every stack uses.
+#pragma once

@@ -1,0 +1,1 @@
+#include "server/session/Server.Session.h"

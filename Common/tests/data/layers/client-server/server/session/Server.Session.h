@@ -1,0 +1,4 @@
+// The server's session of the fixture.
+#pragma once
+
+#include "Common/Common.Types.h"

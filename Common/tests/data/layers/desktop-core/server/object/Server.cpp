@@ -1,0 +1,1 @@
+#include "server/object/Server.h"

@@ -1,0 +1,2 @@
+// The foundation of the fixture.
+#pragma once

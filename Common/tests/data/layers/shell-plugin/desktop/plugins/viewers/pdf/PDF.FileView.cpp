@@ -1,0 +1,1 @@
+#include "desktop/plugins/viewers/pdf/PDF.FileView.h"

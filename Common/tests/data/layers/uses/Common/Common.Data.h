@@ -1,0 +1,2 @@
+// A layer of the fixture that uses one that no line declares.
+#pragma once

@@ -1,0 +1,2 @@
+// The foundation's lowest layer of the fixture.
+#pragma once

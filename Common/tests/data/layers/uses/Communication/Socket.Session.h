@@ -1,0 +1,2 @@
+// The other of the two layers that use each other.
+#pragma once

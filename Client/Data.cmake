@@ -1,8 +1,8 @@
-# The client's record model: records and record sets with their events and streams. It sits above
-# the client session (rank 5) and below nothing yet, so it takes the top rank; a static library
-# over the foundation alone (script twins are the foundation's Tv8Object state, nothing of the
-# script engine's host side).
-quorvane_layer(client.model RANK 17 FOLDER model USES services model SOURCES
+# The client's record model: records and record sets with their events and streams. A static
+# library over the foundation, which may use the client session (script twins are the foundation's
+# Tv8Object state, nothing of the script engine's host side); the engine's host side and the
+# layers above it use it.
+quorvane_layer(client.model RANK 17 FOLDER model USES client services model SOURCES
   Client.EventDispatcher.h Client.EventDispatcher.cpp
   Client.Data.EventDispatcher.h Client.Data.EventDispatcher.cpp
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp

@@ -8,7 +8,7 @@ quorvane_layer_paths(paths v8 ${QUORVANE_CLIENT_V8_SOURCES})
 add_library(quorvane.client.v8 STATIC ${paths})
 # Its headers are recorded for the layer check: above the record model, which never includes the
 # engine, and below the script wrappers.
-quorvane_layer_files(client.v8 RANK 18 FOLDER v8 USES runtime jsbridge SOURCES v8.h v8.Classes.h v8.Objects.h v8.Async.h v8.Members.h
+quorvane_layer_files(client.v8 RANK 18 FOLDER v8 USES client.model jsbridge SOURCES v8.h v8.Classes.h v8.Objects.h v8.Async.h v8.Members.h
   v8.Properties.h v8.Globals.h v8.Debugger.h v8.Debugger.Server.h v8.Watchdog.h)
 target_link_libraries(quorvane.client.v8 PUBLIC "${QUORVANE_LIBNODE}" quorvane.jsbridge quorvane.common)
 # The debugger's WebSocket server.

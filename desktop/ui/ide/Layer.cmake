@@ -23,7 +23,7 @@ set(ide_window
   UI.js.ide.window.h UI.js.ide.window.cpp UI.js.ide.window.Session.cpp
   UI.js.ide.window.Pause.cpp UI.js.ide.window.Breakpoints.cpp UI.js.ide.window.Watches.cpp
   UI.js.ide.activation.h UI.js.ide.activation.cpp)
-quorvane_layer(ui.ide RANK 27 FOLDER ide USES ui.form ui.records SOURCES
+quorvane_layer(ui.ide RANK 27 FOLDER ide USES ui.packages SOURCES
   ${ide_editor} ${ide_designer} ${ide_designer_page} ${ide_designer_writer} ${ide_window})
 target_link_libraries(quorvane.layer.ui.ide PUBLIC quorvane.layer.ui.records quorvane.layer.ui.form)
 # The debugger's WebSocket client.

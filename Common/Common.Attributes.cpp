@@ -1,3 +1,4 @@
+// Attribute values and their change notification.
 #include "Common/Common.Attributes.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,4 @@
+// The cache folders of the clients.
 #include "Common/Common.Cache.h"
 
 #include "Common/Common.Environment.h"

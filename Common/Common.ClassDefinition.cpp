@@ -1,3 +1,5 @@
+// The definition of a data class as client and server share it, stored as XML (the definition text
+// of a data class), and the carriers that move definitions and their companions around.
 #include "Common/Common.ClassDefinition.h"
 
 #include "Common/Common.Serialization.h"

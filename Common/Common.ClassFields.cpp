@@ -1,3 +1,4 @@
+// The fields of a data class.
 #include "Common/Common.ClassFields.h"
 
 #include "Common/Common.Utils.h"

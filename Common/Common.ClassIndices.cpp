@@ -1,3 +1,5 @@
+// The index definitions of a data class: one named index over one or more fields, and the ordered
+// list of them that a class definition owns.
 #include "Common/Common.ClassIndices.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The normalized field list of a data class: the one flat list of fields that queries, record sets,
+// forms and the schema model work with.
 #include "Common/Common.ClassUtils.h"
 
 #include "Common/Common.ClassDefinition.h"

@@ -1,3 +1,4 @@
+// Root classes of the system.
 #include "Common/Common.Classes.h"
 
 #include "Common/Common.Serialization.h"

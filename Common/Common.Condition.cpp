@@ -1,3 +1,4 @@
+// The condition tree: the filter of a search, a record set, a lookup or a saved search.
 #include "Common/Common.Condition.h"
 
 #include "Common/Common.Stream.h"

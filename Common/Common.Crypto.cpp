@@ -1,3 +1,4 @@
+// The cryptography of the system.
 #include "Common/Common.Crypto.h"
 
 #include "Common/Common.Serialization.JSON.h"

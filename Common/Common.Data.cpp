@@ -1,3 +1,5 @@
+// The data holder: the system's table of values, a list of field names and a number of records with
+// one variant per field.
 #include "Common/Common.Data.h"
 
 #include "Common/Common.Exception.h"

@@ -1,3 +1,5 @@
+// Where things live: the one environment object of the process with the program's own folder and
+// name, its other folders, the runner and editor, the language and the machine facts.
 #include "Common/Common.Environment.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The error classes of the system and the text form in which an error's details travel and are
+// raised again as the same class.
 #include "Common/Common.Exception.h"
 
 #include "Common/Common.Parameters.h"

@@ -1,3 +1,5 @@
+// The folder watcher: one worker thread per watch, named "WFS", waits on inotify for changes of one
+// folder and hands each batch to the main thread, where the callback runs.
 #include "Common/Common.FileSystemNotifier.h"
 
 #include "Common/Common.MainThread.h"

@@ -1,3 +1,5 @@
+// File-transfer descriptions: when a client adds or edits a document (or a data class with attached
+// files) it tells the server which files change and how, one item per file.
 #include "Common/Common.FileTransfer.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,4 @@
+// The grouping of a list of records: the fields the record views group by, in order.
 #include "Common/Common.Grouping.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,5 @@
+// The ini files of the system (the log configuration, the configuration file, driver ini files):
+// sections of "key=value" lines.
 #include "Common/Common.IniFile.h"
 
 #include <QFile>

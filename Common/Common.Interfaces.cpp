@@ -1,3 +1,5 @@
+// The interfaces through which client and server code meet data classes, storages, transactions,
+// number generators and sessions.
 #include "Common/Common.Interfaces.h"
 
 namespace {

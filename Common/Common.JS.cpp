@@ -1,3 +1,4 @@
+// Script text generated from the data-class model.
 #include "Common/Common.JS.h"
 
 #include "Common/Common.ClassFields.h"

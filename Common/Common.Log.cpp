@@ -1,3 +1,4 @@
+// The diagnostic logs of a process.
 #include "Common/Common.Log.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// The login tokens that a server issues to a user: "qlt1." + the user name + "." + 32 random bytes,
+// both Base64url without padding.
 #include "Common/Common.LoginTokens.h"
 
 #include "Common/Common.Crypto.h"

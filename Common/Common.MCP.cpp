@@ -1,3 +1,4 @@
+// The texts that AI agents see of the system's tool protocol.
 #include "Common/Common.MCP.h"
 
 #include "Common/Common.ClassFields.h"

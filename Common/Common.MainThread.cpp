@@ -1,3 +1,4 @@
+// "The main thread" of every program: the thread that runs its event loop.
 #include "Common/Common.MainThread.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// Named-property lists: ordered bags of name, label, value and flag entries that travel as text.
 #include "Common/Common.NamedProperties.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,5 @@
+// Parameter lists: the ordered named values that every request carries as its parameters and every
+// response as its results.
 #include "Common/Common.Parameters.h"
 
 #include "Common/Common.Serialization.JSON.h"

@@ -1,3 +1,5 @@
+// The machine's printers as CUPS's lpstat names them, for the print dialogs of the desktop and its
+// plug-ins.
 #include "Common/Common.Printers.h"
 
 #include <QProcess>

@@ -1,3 +1,4 @@
+// The channel between the server and a long-running console runner.
 #include "Common/Common.ProcessCommunication.h"
 
 #include "Common/Common.Environment.h"

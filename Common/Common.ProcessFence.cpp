@@ -1,3 +1,4 @@
+// The fence a server-started runner lives in.
 #include "Common/Common.ProcessFence.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// The relational schema of one data class in one storage: tables with their columns (fields),
+// indices and constraints.
 #include "Common/Common.Query.Schema.h"
 
 #include "Common/Common.ClassDefinition.h"

@@ -1,3 +1,5 @@
+// The query object model: one read or write against the tables of one or more storages, built with
+// fluent calls and read by the transaction that executes it through the reader interfaces.
 #include "Common/Common.Query.h"
 
 #include "Common/Common.ClassFields.h"

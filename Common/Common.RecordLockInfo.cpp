@@ -1,3 +1,4 @@
+// Record lock descriptions: which record of which data class is locked, by whom and since when.
 #include "Common/Common.RecordLockInfo.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,4 @@
+// The translatable captions of the system fields and the two messages of protected archives.
 #include "Common/Common.Resources.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Rights and access lists: what a user may do with a data class or one of its records.
 #include "Common/Common.Security.h"
 
 #include "Common/Common.Interfaces.h"

@@ -1,3 +1,5 @@
+// The byte-stream back-end of the serializer: elements go straight into the stream as they come and
+// are read back in the same order.
 #include "Common/Common.Serialization.Binary.h"
 
 #include "Common/Common.Stream.h"

@@ -1,3 +1,5 @@
+// The JSON back-end of the serializer: a document of JSON values kept in an arena, written as UTF-8
+// text by our own writer (exact number and escape forms) and parsed with RapidJSON.
 #include "Common/Common.Serialization.JSON.h"
 
 #include "Common/Common.Stream.h"

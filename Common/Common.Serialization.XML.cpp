@@ -1,3 +1,4 @@
+// The XML back-end of the serializer.
 #include "Common/Common.Serialization.XML.h"
 
 #include "Common/Common.Serialization.JSON.h"

@@ -1,3 +1,5 @@
+// The object serializer: the abstract serialization context of every back-end, the property driver
+// over published properties, the reflection cache, and TWriter/TReader.
 #include "Common/Common.Serialization.h"
 
 #include "Common/Common.Stream.h"

@@ -1,3 +1,5 @@
+// Server messages: the small notices that the server pushes to a client between responses, or that
+// a client posts to other sessions through the server.
 #include "Common/Common.ServerMessage.h"
 
 #include "Common/Common.Utils.h"

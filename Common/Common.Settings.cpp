@@ -1,3 +1,5 @@
+// The per-user settings of a program: a tree of named nodes whose values carry their type in a
+// short text prefix, with long texts in encrypted files, and a session-long twin in memory.
 #include "Common/Common.Settings.h"
 
 #include "Common/Common.Crypto.h"

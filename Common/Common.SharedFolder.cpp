@@ -1,3 +1,5 @@
+// Files of a folder that several processes use at once (one user's cache folder, which each of the
+// user's sessions fills).
 #include "Common/Common.SharedFolder.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,5 @@
+// Named objects that the processes of one user share: a mapped shared-memory object and a
+// manual-reset event kept in one.
 #include "Common/Common.SharedMemory.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The sort order of a list of records, and the base that the sorting, grouping and summary settings
+// share.
 #include "Common/Common.Sorting.h"
 
 #include "Common/Common.Stream.h"

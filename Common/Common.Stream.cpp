@@ -1,3 +1,5 @@
+// The stream family of the system: one abstract stream with memory, file, buffered file and string
+// streams.
 #include "Common/Common.Stream.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The summaries of a list of records: which aggregate of which field the record views show, and
+// where.
 #include "Common/Common.Summary.h"
 
 void TSummaryItem::Assign(ISummaryItem* ASource) {

@@ -1,3 +1,4 @@
+// The run-time library layer that the rest of the system is written against.
 #include "Common/Common.SysUtils.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The folder name of a system in a client's folder roots (its cache root and its data root).
 #include "Common/Common.SystemFolder.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,5 @@
+// Facts about the machine and the user that the programs send at login and show in their connection
+// information.
 #include "Common/Common.SystemInfo.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// A timer without a window or a message queue of its own.
 #include "Common/Common.ThreadTimer.h"
 
 #include "Common/Common.MainThread.h"

@@ -1,3 +1,5 @@
+// Two sorters that put elements in an order in which every element comes after the elements it
+// depends on.
 #include "Common/Common.TopologicalSort.h"
 
 #include "Common/Common.Utils.h"

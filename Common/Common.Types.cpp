@@ -1,3 +1,5 @@
+// The enumerations that the data-class model, the query and schema models, the client and the
+// server share, with their texts.
 #include "Common/Common.Types.h"
 
 #include "Common/Common.Serialization.h"

@@ -1,3 +1,5 @@
+// Logged-user statistics: one entry per open server session (who, from where, since when, how
+// recently active, how much traffic).
 #include "Common/Common.UserStatistics.h"
 
 #include "Common/Common.Serialization.h"

@@ -1,3 +1,4 @@
+// Helpers shared by the whole system.
 #include "Common/Common.Utils.h"
 
 #include "Common/Common.Serialization.JSON.h"

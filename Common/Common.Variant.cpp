@@ -1,3 +1,5 @@
+// The variant of the system: the COM type codes, currency, day-number dates, counted interface
+// values and one-dimensional arrays with bounds.
 #include "Common/Common.Variant.h"
 
 #include <QDate>

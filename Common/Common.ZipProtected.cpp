@@ -1,3 +1,5 @@
+// ZIP archives, plain or protected by a password with the traditional PKWARE encryption that every
+// ZIP tool reads, over libzip.
 #include "Common/Common.ZipProtected.h"
 
 #include "Common/Common.Resources.h"

@@ -1,3 +1,4 @@
+// The connections over Boost.Asio sockets: plain TCP and TLS.
 #include "Communication/Socket.AsioConnection.h"
 
 #include "Common/Common.ProcessFence.h"

@@ -1,3 +1,5 @@
+// The client end of the socket protocol, for the client programs and for one server node talking to
+// another.
 #include "Communication/Socket.ClientConnection.h"
 
 #include "Common/Common.Environment.h"

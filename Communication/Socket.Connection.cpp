@@ -1,3 +1,5 @@
+// The TCP connection that the socket protocol is spoken over: a byte stream with a read time-out,
+// an input buffer of its own and gather writes.
 #include "Communication/Socket.Connection.h"
 
 #include "Common/Common.Log.h"

@@ -1,3 +1,5 @@
+// The record of the opening exchange of the socket protocol, which the client sends after the magic
+// bytes and the server returns with its ids filled in, and the reading and writing of it.
 #include "Communication/Socket.ConnectionInfo.h"
 
 #include "Common/Common.Serialization.h"

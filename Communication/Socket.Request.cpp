@@ -1,3 +1,4 @@
+// The transfer objects of the socket protocol.
 #include "Communication/Socket.Request.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// The socket protocol's request table, one for client and server: every request by its named id and
+// its path.
 #include "Communication/Socket.RequestIDs.h"
 
 #include "Communication/Socket.Request.h"

@@ -1,3 +1,4 @@
+// The server's network endpoint.
 #include "Communication/Socket.Server.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,5 @@
+// The server's record of one client connection, which outlives the TCP connection so that a
+// reconnecting client finds its login again, and the thread-safe list of those records.
 #include "Communication/Socket.ServerConnection.h"
 
 #include "Common/Common.Log.h"

@@ -1,3 +1,4 @@
+// The ACME v2 client (RFC 8555) over the HTTP routines the server hands over.
 #include "acme/Acme.Client.h"
 
 #include <rapidjson/document.h>

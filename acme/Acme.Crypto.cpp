@@ -1,3 +1,4 @@
+// The key work of the ACME client over OpenSSL.
 #include "acme/Acme.Crypto.h"
 
 #include <openssl/bio.h>

@@ -1,3 +1,4 @@
+// The AI drivers' settings file: "[Section]" headers and "key=value" lines, read once.
 #include "ai/Driver.AI.IniFile.h"
 
 #include <cctype>

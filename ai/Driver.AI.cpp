@@ -1,3 +1,5 @@
+// What the two AI chat drivers share: the settings read when a library is loaded, the JSON texts
+// they write, the HTTPS call, the two result files and the frame of the `Ask` export.
 #include "ai/Driver.AI.h"
 
 #include <curl/curl.h>

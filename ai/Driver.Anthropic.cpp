@@ -1,3 +1,4 @@
+// The Anthropic chat driver quorvane.anthropic.
 #include "ai/Driver.Anthropic.h"
 
 namespace Driver::Anthropic {

@@ -1,3 +1,5 @@
+// The OpenAI chat driver quorvane.openai: one prompt to "/v1/responses" with the key as a bearer
+// token; its settings in "quorvane.openai.ini", section "OpenAI", beside the library.
 #include "ai/Driver.OpenAI.h"
 
 #include <cstring>

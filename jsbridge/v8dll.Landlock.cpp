@@ -1,3 +1,4 @@
+// The engine's file-system restriction.
 #include "jsbridge/v8dll.Landlock.h"
 
 #include <algorithm>

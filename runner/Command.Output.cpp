@@ -1,3 +1,4 @@
+// What the console runner writes.
 #include "runner/Command.Output.h"
 
 #include "Common/Common.SysUtils.h"

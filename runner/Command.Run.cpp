@@ -1,3 +1,5 @@
+// The console runner's run: the checks of its switches, the login, the engine and context with the
+// user-interface stub, the entry app, the pump loop, the result files and the channel's commands.
 #include "runner/Command.Run.h"
 
 #include "runner/Command.Output.h"

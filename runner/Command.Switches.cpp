@@ -1,3 +1,5 @@
+// The console runner's command line: the switches it reads, the server it logs in to, the usage
+// text and the login secret's sources (a token, a token file of the user's own, standard input).
 #include "runner/Command.Switches.h"
 
 #include "Common/Common.SysUtils.h"

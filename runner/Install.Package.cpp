@@ -1,3 +1,4 @@
+// The installation of a package folder on a running server through a logged-in model session.
 #include "runner/Install.Package.h"
 
 #include "Client/model/Client.Applications.h"

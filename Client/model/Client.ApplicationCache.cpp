@@ -1,3 +1,5 @@
+// The session's application cache: per app name met, the app record that defines the app and the
+// app's running instances.
 #include "Client/model/Client.ApplicationCache.h"
 
 #include "Client/model/Client.Session.h"

@@ -1,3 +1,5 @@
+// Running apps: the arguments object a new instance gets, and the script side's seams of the app
+// class (construction, instance creation and close).
 #include "Client/model/Client.ApplicationInstances.h"
 
 #include "Client/model/Client.ApplicationCache.h"

@@ -1,3 +1,5 @@
+// The run scripts of the navigation tree: what a double click on a node evaluates to start the
+// node's app.
 #include "Client/model/Client.ApplicationRuns.h"
 
 #include "Client/model/Client.ApplicationCache.h"

@@ -1,3 +1,5 @@
+// Apps: records of SYS$APP, each a named unit of script code (document files with an index.mjs,
+// index.js or index.html) with its label, icon, kind and place in the navigation tree.
 #include "Client/model/Client.Applications.h"
 
 

@@ -1,3 +1,4 @@
+// The attribute objects of record forms.
 #include "Client/model/Client.Attributes.h"
 
 #include "Client/model/Client.Session.h"

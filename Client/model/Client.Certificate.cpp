@@ -1,3 +1,4 @@
+// Certificates and signers.
 #include "Client/model/Client.Certificate.h"
 
 #include "Client/model/Client.ApplicationInstances.h"

@@ -1,3 +1,5 @@
+// Commands: the host form of a script object that describes a menu or toolbar entry, its label,
+// icon, shortcut, group, sub-commands and function, and its fixed or computed states.
 #include "Client/model/Client.Commands.h"
 
 #include "Client/model/Client.Icons.h"

@@ -1,3 +1,5 @@
+// Converters: apps whose class name is the input format they accept and whose exported class names
+// the output formats it makes ("formats") and converts one file into one of them ("convert").
 #include "Client/model/Client.Converter.h"
 
 #include "Client/model/Client.ApplicationInstances.h"

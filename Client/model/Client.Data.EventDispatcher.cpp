@@ -1,3 +1,4 @@
+// The events of records and record sets.
 #include "Client/model/Client.Data.EventDispatcher.h"
 
 void TRecordEventDispatcher::DoOnBeforeSave(TRecord* ARecord) {

@@ -1,3 +1,4 @@
+// The client's in-memory records and record sets.
 #include "Client/model/Client.Data.h"
 
 #include "Common/Common.Cache.h"

@@ -1,3 +1,5 @@
+// The references between data classes as the server keeps them in SYS$DEPENDENCY: a lookup, a
+// master and its details, a base and its derived class.
 #include "Client/model/Client.DataClass.Dependencies.h"
 
 #include "Client/model/Client.DataClass.h"

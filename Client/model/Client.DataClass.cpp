@@ -1,3 +1,5 @@
+// Data classes on the client: each is a record of SYS$CLASS that also answers as IDataClass, and
+// the session keeps one list of all of them.
 #include "Client/model/Client.DataClass.h"
 
 #include "Client/model/Client.Session.h"

@@ -1,3 +1,5 @@
+// The events that only records of data classes send: the server add, change and delete around their
+// requests, check-out and check-in, the user's access state, and the document-file list.
 #include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 void TDataRecordEventDispatcher::DoOnBeforePermanentAdd(TDataRecord* ARecord) {

@@ -1,3 +1,5 @@
+// The record's and the record set's checks that the generated data-class modules call: the record's
+// integrity, its locally changed files, the set's silent right check.
 #include "Client/model/Client.DataRecord.h"
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"

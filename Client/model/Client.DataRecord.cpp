@@ -1,3 +1,5 @@
+// A record of a data class: a row of the class's normalized fields that knows its data class and
+// reaches the server through the model's session.
 #include "Client/model/Client.DataRecord.h"
 
 #include "Client/model/Client.Files.h"

@@ -1,3 +1,5 @@
+// The versions of a document record: the rows the server keeps for each committed version in the
+// system class SYS$VERSION, read as a list per document.
 #include "Client/model/Client.DataRecordVersions.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,5 @@
+// The record set of one data class: its records are TDataRecord objects over the class's normalized
+// fields, read from the server through the model's session.
 #include "Client/model/Client.DataRecords.h"
 
 #include "Client/model/Client.DataRecord.h"

@@ -1,3 +1,5 @@
+// The subscriber list of a record or record set: counted references in delivery order, an enable
+// flag and a lock counter.
 #include "Client/model/Client.EventDispatcher.h"
 
 TEventDispatcher::TEventDispatcher(IEventDispatcherOwner* AOwner) : fOwner(AOwner) {}

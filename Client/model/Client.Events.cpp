@@ -1,3 +1,5 @@
+// The program's subscriber list for the two events of its client object: the server ended the
+// connection, and a server message for the user.
 #include "Client/model/Client.Events.h"
 
 void TYRClientNotifier::DoClientConnectionTerminated(TObject* AClient, const QString& ADescription) {

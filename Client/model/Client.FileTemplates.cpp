@@ -1,3 +1,4 @@
+// Two small system record lists of the document model.
 #include "Client/model/Client.FileTemplates.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,5 @@
+// Viewer records: records of SYS$VIEWER naming, for a file type, the viewer plug-in library that
+// shows such files, and the host side of loading that library and asking it for a viewer.
 #include "Client/model/Client.FileViewers.h"
 
 #include "Client/model/Client.DataClass.h"

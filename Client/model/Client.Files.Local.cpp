@@ -1,3 +1,4 @@
+// Adding what lies on disk by its absolute path to a document's file list.
 #include "Client/model/Client.Files.Local.h"
 
 #include "Client/model/Client.Files.h"

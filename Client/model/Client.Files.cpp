@@ -1,3 +1,5 @@
+// The files of a document record: a tree of file and folder entries, each a record of the file
+// table's layout ("files.fields" in the program folder).
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Files.Support.h"
 #include "Client/model/Client.Session.h"

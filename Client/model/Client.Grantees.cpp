@@ -1,3 +1,5 @@
+// Users and groups (grantees): records of SYS$GRANTEE, their record sets and their membership
+// lists.
 #include "Client/model/Client.Grantees.h"
 
 #include "Client/model/Client.Searches.h"

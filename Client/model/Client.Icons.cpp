@@ -1,3 +1,5 @@
+// The server's icons: records of SYS$ICON (NAME, EXT the image format, DATA the image bytes) as the
+// desktop's image lists and the record forms use them.
 #include "Client/model/Client.Icons.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,4 @@
+// Sorting, grouping and summary items from what a script hands over.
 #include "Client/model/Client.ItemConversions.h"
 
 #include "Client/model/Client.Attributes.h"

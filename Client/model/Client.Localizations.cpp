@@ -1,3 +1,5 @@
+// Translations of the texts the system shows: records of the localization class, one per text of
+// one object in one language.
 #include "Client/model/Client.Localizations.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,4 @@
+// The change log of a record.
 #include "Client/model/Client.LogChanges.h"
 
 #include "Client/model/Client.DataClass.h"

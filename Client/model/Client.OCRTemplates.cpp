@@ -1,3 +1,4 @@
+// OCR templates: records of SYS$OCR, each naming in "DCLS" the data class it applies to.
 #include "Client/model/Client.OCRTemplates.h"
 
 #include "Client/model/Client.DataClass.h"

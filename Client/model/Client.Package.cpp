@@ -1,3 +1,4 @@
+// Package folders: a plain folder that carries data classes and apps from one system to another.
 #include "Client/model/Client.Package.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,4 @@
+// Relations of a data record.
 #include "Client/model/Client.Relations.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,5 @@
+// The remarks of a record: short dated notes by users, only ever added and deleted on the server (a
+// remark is identified there by its record and its date).
 #include "Client/model/Client.Remarks.h"
 
 #include "Client/model/Client.DataRecord.h"

@@ -1,3 +1,5 @@
+// The record model's message texts: built-in English from program start, translated once by Init
+// when the desktop client starts (the console runner keeps the built-in texts).
 #include "Client/model/Client.Resources.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Names that the model writes into generated script text.
 #include "Client/model/Client.ScriptNames.h"
 
 #include "Common/Common.Exception.h"

@@ -1,3 +1,5 @@
+// The query tree of a saved search: each query names a data class and carries a condition, sorting,
+// grouping, a having condition, limit, offset and a distinct flag, and may hold sub-queries.
 #include "Client/model/Client.SearchQueries.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,5 @@
+// Saved searches: records of SYS$SEARCH whose query tree the server keeps as a definition of its
+// own, sent with every add and edit and read back on first use.
 #include "Client/model/Client.Searches.h"
 
 #include "Client/model/Client.DataClass.h"

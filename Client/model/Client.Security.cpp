@@ -1,3 +1,5 @@
+// The client's access evaluation of one record (a data record or a data class) for the logged-in
+// user.
 #include "Client/model/Client.Security.h"
 
 #include "Client/model/Client.Data.h"

@@ -1,3 +1,5 @@
+// The server's system-wide settings as a settings store: reads come from one cached copy of the
+// server's settings table, writes and deletes go straight to the server and drop the copy.
 #include "Client/model/Client.ServerSettings.h"
 
 #include "Client/model/Client.Session.h"

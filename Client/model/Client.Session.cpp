@@ -1,3 +1,4 @@
+// The session as the record model sees it.
 #include "Client/model/Client.Session.h"
 
 #include "Client/model/Client.Events.h"

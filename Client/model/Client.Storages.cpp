@@ -1,3 +1,5 @@
+// Storages on the client: every storage of the system as a record of SYS$STORAGE, and the
+// attachment of a storage to a data class (class storages).
 #include "Client/model/Client.Storages.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,4 @@
+// The pending generated values of a data record.
 #include "Client/model/Client.SystemGeneratorInfos.h"
 
 #include "Client/model/Client.DataRecord.h"

@@ -1,3 +1,5 @@
+// The server's number generators as records of SYS$GENERATOR: one list per login, read from the
+// server, each record saved, reset and deleted through the session.
 #include "Client/model/Client.SystemGenerators.h"
 
 #include "Client/model/Client.ScriptNames.h"

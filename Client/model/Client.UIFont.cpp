@@ -1,3 +1,5 @@
+// The font, font style and margins objects of the user interface as scripts see them: plain stored
+// values here; a view's own kinds (Client.UIView) ask and tell the view host as well.
 #include "Client/model/Client.UIFont.h"
 
 #include "Common/Common.Utils.h"

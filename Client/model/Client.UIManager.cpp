@@ -1,3 +1,5 @@
+// The session's user-interface object (scripts' class UI) with the main window's parts that scripts
+// see and the other desktop sessions on this computer.
 #include "Client/model/Client.UIManager.h"
 
 #include "Client/model/Client.Data.h"

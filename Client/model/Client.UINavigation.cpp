@@ -1,3 +1,5 @@
+// The navigation tree: the apps the user may see, arranged by their PARENT under one root app, as
+// the desktop's apps view shows them.
 #include "Client/model/Client.UINavigation.h"
 
 #include "Client/model/Client.Applications.h"

@@ -1,3 +1,5 @@
+// The base of the application model's script-visible objects (commands, fonts, margins, views, the
+// UI manager and its bars).
 #include "Client/model/Client.UIObject.h"
 
 #include "Client/model/Client.Session.h"

@@ -1,3 +1,5 @@
+// A size of the user interface: the left, top, width or height of a view, or one side of a margin,
+// as a number of pixels, of characters or a percentage of the parent's size.
 #include "Client/model/Client.UISize.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// Views: the host objects behind every page, panel, dialog or control that an app's scripts create.
 #include "Client/model/Client.UIView.h"
 
 #include "Client/model/Client.Applications.h"

@@ -1,3 +1,4 @@
+// The one object through which a client program holds its session.
 #include "Client/script/Client.h"
 
 #include "Client/model/Client.ApplicationInstances.h"

@@ -1,3 +1,5 @@
+// The AI class of the script API, "_ai": static members only, without declarations (editors see the
+// bootstrap's AI and MCP classes): ask, the three catalogue texts and callTool.
 #include "Client/script/Script.AI.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,4 @@
+// The administration classes of the script API.
 #include "Client/script/Script.Administration.h"
 
 #include "Client/v8/v8.Members.h"

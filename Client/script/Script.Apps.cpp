@@ -1,3 +1,4 @@
+// The script classes of apps.
 #include "Client/script/Script.Apps.h"
 
 #include "Client/v8/v8.Properties.h"

@@ -1,3 +1,4 @@
+// What the attribute family's registrations share.
 #include "Client/script/Script.Attributes.Design.h"
 
 #include "Client/model/Client.Attributes.h"

@@ -1,3 +1,4 @@
+// The scripts that finish a new script context of a session.
 #include "Client/script/Script.Bootstrap.h"
 
 #include "Common/Common.JS.h"

@@ -1,3 +1,4 @@
+// The data-class and field classes of the script API.
 #include "Client/script/Script.DataClasses.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,4 @@
+// The session's script engine and its current context.
 #include "Client/script/Script.Engine.h"
 
 #include "Client/script/Script.Bootstrap.h"

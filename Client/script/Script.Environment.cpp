@@ -1,3 +1,5 @@
+// The script classes `Environment` (the global env) and the value stores `LocalStorage`,
+// `SessionStorage` and `ServerStorage`: the members of v8.wrappers.part2.Env and .Storages.
 #include "Client/script/Script.Environment.h"
 
 #include "Client/v8/v8.Members.h"

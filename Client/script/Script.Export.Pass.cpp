@@ -1,3 +1,4 @@
+// The session's registration pass.
 #include "Client/script/Script.Export.Pass.h"
 
 #include "Client/script/Script.AI.h"

@@ -1,3 +1,4 @@
+// What the session's registration pass hands to each class registration of the script API.
 #include "Client/script/Script.Export.h"
 
 void TScriptExport::Declare(const QString& AText) {

@@ -1,3 +1,5 @@
+// The script classes `__file` (io.file) and `Zip`: the members of the file and archive services of
+// v8.wrappers.part1.File and .Zip.
 #include "Client/script/Script.Files.h"
 
 #include "Client/v8/v8.Members.h"

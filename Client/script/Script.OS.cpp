@@ -1,3 +1,5 @@
+// The script classes `OS` (the global os) and `__path` (io.path): both static-only, their members
+// the operating-system and path services of v8.wrappers.part1.Path.
 #include "Client/script/Script.OS.h"
 
 #include "Client/v8/v8.Members.h"

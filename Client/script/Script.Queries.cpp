@@ -1,3 +1,4 @@
+// The query classes of the script API.
 #include "Client/script/Script.Queries.h"
 
 #include "Client/v8/v8.Members.h"

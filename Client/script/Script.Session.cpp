@@ -1,3 +1,4 @@
+// The script classes of the product object, script sessions and transaction scopes.
 #include "Client/script/Script.Session.h"
 
 #include "Client/v8/v8.Properties.h"

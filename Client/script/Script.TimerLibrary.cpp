@@ -1,3 +1,5 @@
+// The script classes `Timer`, `Library` and `LibraryMethod`: the members of the timers and native
+// libraries of v8.wrappers.part1.Timer and .Library.
 #include "Client/script/Script.TimerLibrary.h"
 
 #include "Client/v8/v8.Members.h"

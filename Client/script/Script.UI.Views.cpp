@@ -1,3 +1,5 @@
+// The script classes View and TopmostView over the application model's views, registered in that
+// order.
 #include "Client/script/Script.UI.Views.h"
 
 #include "Client/v8/v8.Properties.h"

@@ -1,3 +1,4 @@
+// The script classes of the desktop session's user interface.
 #include "Client/script/Script.UI.h"
 
 #include "Client/v8/v8.Properties.h"

@@ -1,3 +1,5 @@
+// The login tokens of a client session: a token the server issues to the logged-in user for a later
+// login without the password (sent in its place), and its revocation.
 #include "Client/session/Session.LoginTokens.h"
 
 #include "Client/session/Session.Socket.Requests.h"

@@ -1,3 +1,5 @@
+// The client's session with the server: one operation per server request, over one socket
+// connection.
 #include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Attributes.h"

@@ -1,3 +1,5 @@
+// Host work that scripts start asynchronously: it runs on Qt's global thread pool and its promise
+// is settled on the main thread (the script thread) through TMainThread::Queue.
 #include "Client/v8/v8.Async.h"
 
 #include "Common/Common.MainThread.h"

@@ -1,3 +1,4 @@
+// Class templates: how a host class reaches scripts as a script class.
 #include "Client/v8/v8.Classes.h"
 
 std::atomic<int32_t> Tv8Engine::_class_counter{1};

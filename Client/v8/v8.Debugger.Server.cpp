@@ -1,3 +1,5 @@
+// The DevTools WebSocket server of the script debugger: the discovery endpoints over plain HTTP,
+// the upgrade of one connection to WebSocket and the frames of the protocol messages.
 #include "Client/v8/v8.Debugger.Server.h"
 
 #include "Common/Common.Log.h"

@@ -1,3 +1,5 @@
+// The script debugger of a context: it owns the context's inspector client in the bridge and relays
+// the protocol messages between it and the process's DevTools WebSocket server.
 #include "Client/v8/v8.Debugger.h"
 #include "Client/v8/v8.Debugger.Server.h"
 

@@ -1,3 +1,5 @@
+// The script twins of host objects: made on first use from the class template of their class, weak
+// by default, strong while host code asks for it.
 #include "Client/v8/v8.Objects.h"
 
 TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj, TClassTemplate* default_template) {

@@ -1,3 +1,4 @@
+// The watch over scripts that keep their engine's thread from its event loop.
 #include "Client/v8/v8.Watchdog.h"
 
 #include "Client/v8/v8.h"

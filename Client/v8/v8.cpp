@@ -1,3 +1,4 @@
+// The host side of the script engine.
 #include "Client/v8/v8.h"
 #include "Client/v8/v8.Classes.h"
 #include "Client/v8/v8.Objects.h"

@@ -1,3 +1,5 @@
+// What the script wrappers share: the session a static callback works with, and the refusal of a
+// wrong call.
 #include "Client/wrappers/v8.wrappers.classes.h"
 
 #include "Client/v8/v8.Objects.h"

@@ -1,3 +1,4 @@
+// The callbacks behind the script classes of apps and commands.
 #include "Client/wrappers/v8.wrappers.part1.Apps.h"
 
 #include "Client/wrappers/v8.wrappers.part1.UI.h"

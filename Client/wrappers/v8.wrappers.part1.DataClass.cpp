@@ -1,3 +1,4 @@
+// The host classes the generated data-class modules stand on.
 #include "Client/wrappers/v8.wrappers.part1.DataClass.h"
 
 #include "Client/v8/v8.Properties.h"

@@ -1,3 +1,5 @@
+// Script files: `__file` (reached as io.file and io.File) is an open file with a read-write
+// position, made from a path, optional initial bytes and an options object.
 #include "Client/wrappers/v8.wrappers.part1.File.h"
 
 #include "Client/v8/v8.Properties.h"

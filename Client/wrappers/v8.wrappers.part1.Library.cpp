@@ -1,3 +1,4 @@
+// Native libraries for scripts.
 #include "Client/wrappers/v8.wrappers.part1.Library.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,4 @@
+// The product object of the scripts ("Quorvane").
 #include "Client/wrappers/v8.wrappers.part1.Loader.h"
 
 #include "Client/wrappers/v8.wrappers.classes.h"

@@ -1,3 +1,4 @@
+// The administration entry points scripts reach.
 #include "Client/wrappers/v8.wrappers.part1.Management.h"
 
 #include "Client/wrappers/v8.wrappers.part1.DataClass.h"

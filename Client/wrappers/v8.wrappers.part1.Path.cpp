@@ -1,3 +1,4 @@
+// Script paths and operating-system services, both static-only.
 #include "Client/wrappers/v8.wrappers.part1.Path.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,4 @@
+// The host side of the query builder that scripts chain from a data class ("__query").
 #include "Client/wrappers/v8.wrappers.part1.Query.h"
 
 #include "Client/v8/v8.Properties.h"

@@ -1,3 +1,5 @@
+// The script's global data functions (raw SQL, server messages, restarts, running an app on the
+// server), the value objects queries and searches take, and raw data tables.
 #include "Client/wrappers/v8.wrappers.part1.QueryGlobals.h"
 
 #include "Client/v8/v8.Globals.h"

@@ -1,3 +1,4 @@
+// The host work of the record-side script classes.
 #include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
 #include "Client/wrappers/v8.wrappers.part1.DataClass.h"

@@ -1,3 +1,5 @@
+// Script sessions: "Session" logs a second client session in with an address, user and password a
+// script gives; "SessionContext" makes it the engine's current one until closed.
 #include "Client/wrappers/v8.wrappers.part1.Sessions.h"
 
 #include "Client/wrappers/v8.wrappers.classes.h"

@@ -1,3 +1,5 @@
+// Client-only data classes made at run time for query and SQL results whose columns match no stored
+// class, kept in one process-wide registry by key.
 #include "Client/wrappers/v8.wrappers.part1.TemporaryDataClass.h"
 
 #include "Client/v8/v8.Classes.h"

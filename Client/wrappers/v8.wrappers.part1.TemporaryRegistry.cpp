@@ -1,3 +1,5 @@
+// The process-wide registry of the temporary data classes: keys from 10000, the key of a freed
+// entry reused by the next one, a creation counter for the clean-up check.
 #include "Client/wrappers/v8.wrappers.part1.TemporaryRegistry.h"
 
 TTemporaryClassRegistry& TTemporaryClassRegistry::Instance() {

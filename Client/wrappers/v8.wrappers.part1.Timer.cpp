@@ -1,3 +1,5 @@
+// Script timers: `Timer` calls a script function at a fixed interval through a thread timer whose
+// ticks run on the main thread.
 #include "Client/wrappers/v8.wrappers.part1.Timer.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,5 @@
+// The callbacks behind the script classes of the desktop session's user interface (UI, UISession,
+// the navigation tree, the main window's bars, View and Attribute).
 #include "Client/wrappers/v8.wrappers.part1.UI.h"
 
 #include "Client/v8/v8.h"

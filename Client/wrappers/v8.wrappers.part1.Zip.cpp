@@ -1,3 +1,5 @@
+// Script ZIP archives: `Zip` adds and extracts the entries of one archive (plain, or protected by a
+// password), extracts a whole archive and packs a whole folder, and deflates and inflates buffers.
 #include "Client/wrappers/v8.wrappers.part1.Zip.h"
 
 #include "Client/v8/v8.Members.h"

@@ -1,3 +1,4 @@
+// The AI object scripts reach as "_ai".
 #include "Client/wrappers/v8.wrappers.part2.AI.h"
 
 #include "Client/v8/v8.Async.h"

@@ -1,3 +1,5 @@
+// Scripts' one static class about the session, the user, the server, the local folders and the
+// desktop's look ("Environment", also reached as env).
 #include "Client/wrappers/v8.wrappers.part2.Env.h"
 
 #include "Client/model/Client.Certificate.h"

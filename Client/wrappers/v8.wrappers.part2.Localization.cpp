@@ -1,3 +1,5 @@
+// Scripts' translations of their texts ("ObjectLocalization"): an object bound to the session's
+// localization of one object name (a data class, an app ...).
 #include "Client/wrappers/v8.wrappers.part2.Localization.h"
 
 #include "Client/v8/v8.Members.h"

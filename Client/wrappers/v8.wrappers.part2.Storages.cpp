@@ -1,3 +1,4 @@
+// Scripts' key/value stores.
 #include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
 #include "Client/v8/v8.Properties.h"

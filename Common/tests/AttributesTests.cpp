@@ -1,3 +1,5 @@
+// Tests of the attribute values: change notification to the list and the owner, read-only lists,
+// types that follow the variant, the text form.
 #include "Common/Common.Attributes.h"
 
 #include "Common/tests/TestErrorText.h"

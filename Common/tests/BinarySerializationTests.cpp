@@ -1,3 +1,5 @@
+// Tests of the serializer's byte-stream back-end: the layouts of properties, lists and variants,
+// and round trips of the sample classes.
 #include "Common/tests/TestObjects.h"
 
 #include "Common/Common.Serialization.Binary.h"

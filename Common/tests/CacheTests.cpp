@@ -1,3 +1,5 @@
+// Tests of the clients' cache folders: what a clear keeps, the excluded folders, symbolic links
+// never followed, the clean passes.
 #include "Common/Common.Cache.h"
 #include "Common/Common.Settings.h"
 #include "Common/tests/TestHome.h"

@@ -1,3 +1,5 @@
+// Tests of the data-class definition: its XML round trips, renames, dependences, and damaged texts
+// that raise and keep the definition.
 #include "Common/Common.ClassDefinition.h"
 #include "Common/Common.Serialization.XML.h"
 #include "Common/Common.Stream.h"

@@ -1,3 +1,5 @@
+// Tests of the fields of a data class: defaults, types with their sizes and scales, names,
+// visibility and attribute texts, the verify rules.
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 

@@ -1,3 +1,5 @@
+// Tests of the index definitions of a data class: the fields text, the verify rules, names and
+// table names.
 #include "Common/Common.ClassIndices.h"
 
 #include "Common/tests/TestErrorText.h"

@@ -1,3 +1,5 @@
+// Tests of the normalized field list: document version fields, base fields first, access fields,
+// lookups expanded.
 #include "Common/Common.ClassUtils.h"
 #include "Common/Common.Resources.h"
 

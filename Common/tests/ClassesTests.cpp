@@ -1,3 +1,5 @@
+// Tests of the root classes: counted references and their release, variants of them, invokables and
+// assign errors.
 #include "Common/tests/TestObjects.h"
 
 #include <QDir>

@@ -1,3 +1,5 @@
+// Tests of the condition tree: fluent calls, brackets, calendar ranges on a pinned date, day
+// counts, items on one field.
 #include "Common/tests/TestErrorText.h"
 
 #include "Common/Common.Condition.h"

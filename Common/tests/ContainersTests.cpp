@@ -1,3 +1,5 @@
+// Tests of the smart pointer and the locks of the containers: shared tokens, counted objects,
+// detach and attach, nested writers.
 #include "Common/Common.Classes.h"
 
 #include <gtest/gtest.h>

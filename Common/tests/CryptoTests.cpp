@@ -1,3 +1,5 @@
+// Tests of the encryption: known answers, frames and fresh IVs, authentication failures, the text
+// form, streaming, and the openssl command line.
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestErrorText.h"

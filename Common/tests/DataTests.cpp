@@ -1,3 +1,5 @@
+// Tests of the data holder: round trips of mixed records in each form, fields from meta or holder,
+// damaged streams that raise and keep the holder.
 #include "Common/Common.Data.h"
 #include "Common/Common.Serialization.Binary.h"
 #include "Common/Common.Stream.h"

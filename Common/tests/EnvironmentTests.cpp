@@ -1,3 +1,5 @@
+// Tests of the environment: the XDG folders, the log folder, the state folder, language and roots,
+// the computer identifier, adapter addresses.
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.SystemFolder.h"

@@ -1,3 +1,5 @@
+// Tests of the error classes' text form: the data lines, registered classes raised again with their
+// data, plain and malformed texts.
 #include "Common/Common.Exception.h"
 #include "Common/Common.Parameters.h"
 

@@ -1,3 +1,5 @@
+// Tests of the file-transfer descriptions: round trips, lookups by file id, damaged texts that keep
+// the items.
 #include "Common/Common.FileTransfer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the field filter of a record view: the operator written as its serialization string.
 #include "Common/Common.Filtering.h"
 
 #include "Common/Common.Utils.h"

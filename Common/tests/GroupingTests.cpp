@@ -1,3 +1,4 @@
+// Tests of the grouping of a list of records: adding, assigning and its text in streams.
 #include "Common/Common.Grouping.h"
 
 #include "Common/Common.Stream.h"

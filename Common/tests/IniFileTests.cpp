@@ -1,3 +1,5 @@
+// Tests of the ini files: changes keep comments, order and unknown keys; numbers, booleans and
+// deletion.
 #include "Common/Common.IniFile.h"
 #include "Common/tests/TestHome.h"
 

@@ -1,3 +1,5 @@
+// Tests of the shared interfaces' helpers: statement lists of one kind replaced with fresh
+// parameters, the schema kinds as bits.
 #include "Common/Common.Interfaces.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the diagnostic logs: the configuration written when missing, record lines, levels,
+// buffering, console echo and rotation.
 #include "Common/Common.IniFile.h"
 #include "Common/Common.Log.h"
 #include "Common/tests/TestHome.h"

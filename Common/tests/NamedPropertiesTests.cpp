@@ -1,3 +1,5 @@
+// Tests of the named-property lists: exact and repeated names, the text form, reads in place whole
+// or not at all.
 #include "Common/Common.NamedProperties.h"
 #include "Common/Common.Serialization.h"
 

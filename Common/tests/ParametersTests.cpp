@@ -1,3 +1,5 @@
+// Tests of the parameter lists: name matching, deletion, missing parameters and defaults, damaged
+// texts that leave the list as it was.
 #include "Common/tests/TestObjects.h"
 
 #include "Common/Common.Attributes.h"

@@ -1,3 +1,5 @@
+// Tests of the channel between the server and a console runner: its layout, the start, arguments
+// and results through files, the areas' limits, the quit.
 #include "Common/Common.Environment.h"
 #include "Common/Common.Exception.h"
 #include "Common/Common.Log.h"

@@ -1,3 +1,5 @@
+// Tests of the relational schema of a data class: the lists, the table of a system class and of a
+// derived one, and the verify comparison.
 #include "Common/Common.Query.Schema.h"
 
 #include "Common/tests/TestDataClasses.h"

@@ -1,3 +1,5 @@
+// Tests of the query object model: the joins of a class chain, the security and access joins,
+// memory and custom classes, lookups.
 #include "Common/Common.Query.h"
 #include "Common/Common.Utils.h"
 

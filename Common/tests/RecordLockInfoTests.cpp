@@ -1,3 +1,5 @@
+// Tests of the record lock descriptions: their texts, round trips, lookups and removal by record
+// id, assign, damaged texts.
 #include "Common/Common.RecordLockInfo.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of rights and access lists: list operations, the rights each kind of class offers, group
+// expansion, allowed, denied and effective rights.
 #include "Common/Common.Security.h"
 
 #include "Common/tests/TestDataClasses.h"

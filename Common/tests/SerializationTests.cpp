@@ -1,3 +1,5 @@
+// Tests of the serializer's JSON form: members in property order and back, float and number texts,
+// dates, enumerations and sets.
 #include "Common/tests/TestObjects.h"
 
 #include "Common/Common.Serialization.JSON.h"

@@ -1,3 +1,5 @@
+// Tests of the server messages: the text form and its reading, damaged texts that keep the message,
+// delivery to each subscriber once.
 #include "Common/Common.ServerMessage.h"
 
 #include <gtest/gtest.h>

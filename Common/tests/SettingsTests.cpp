@@ -1,3 +1,5 @@
+// Tests of the per-user settings: typed values in any locale, texts and defaults, long texts
+// encrypted in local storage, nodes and removal.
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.Settings.h"

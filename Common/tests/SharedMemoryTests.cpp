@@ -1,3 +1,5 @@
+// Tests of the named shared objects of one user: the creator's private zeroed name, the
+// manual-reset event's signals, waits and wake-ups.
 #include "Common/Common.SharedMemory.h"
 #include "Common/Common.Utils.h"
 

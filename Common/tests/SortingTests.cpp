@@ -1,3 +1,5 @@
+// Tests of the sort order of a list of records: field names matched without regard to case, the
+// text and assign.
 #include "Common/Common.Sorting.h"
 
 #include "Common/tests/TestErrorText.h"

@@ -1,3 +1,5 @@
+// Tests of the stream family: seeking and sizes, copies and strings, open and create errors, the
+// buffered file stream beside the plain one.
 #include "Common/Common.Stream.h"
 #include "Common/tests/TestFiles.h"
 

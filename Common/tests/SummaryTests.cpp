@@ -1,3 +1,4 @@
+// Tests of the summaries of a list of records: defaults of kind and position, assign and the text.
 #include "Common/Common.Summary.h"
 
 #include <gtest/gtest.h>

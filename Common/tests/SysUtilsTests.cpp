@@ -1,3 +1,5 @@
+// Tests of the run-time library layer: exception messages, freeing, day numbers, milliseconds and
+// ISO 8601 texts.
 #include "Common/Common.SysUtils.h"
 
 #include <gtest/gtest.h>

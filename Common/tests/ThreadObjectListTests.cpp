@@ -1,3 +1,5 @@
+// Tests of the thread-safe object list: owning and not owning its items, sorting and finding under
+// its lock, readers and writers on many threads.
 #include "Common/Common.Containers.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the thread timer: callbacks on the main thread at the rounded interval, stopping from
+// its own callback, no callback after freeing.
 #include "Common/Common.MainThread.h"
 #include "Common/Common.ThreadTimer.h"
 

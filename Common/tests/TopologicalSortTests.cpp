@@ -1,3 +1,5 @@
+// Tests of the topological sorters: the orders of the examples, dependencies first, cycles that
+// fail and leave the output alone, named nodes.
 #include "Common/Common.TopologicalSort.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the shared enumerations: operator texts and round trips, unknown texts and ordinals, the
+// serializer's strings, variant kinds.
 #include "Common/Common.Resources.h"
 #include "Common/Common.Types.h"
 #include "Common/Common.Utils.h"

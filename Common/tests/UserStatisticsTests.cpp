@@ -1,3 +1,5 @@
+// Tests of the logged-user statistics: the text form and its reading, damaged texts that keep the
+// entries, assign.
 #include "Common/Common.UserStatistics.h"
 
 #include <gtest/gtest.h>

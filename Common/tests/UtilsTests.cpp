@@ -1,3 +1,5 @@
+// Tests of the shared helpers: GUIDs, hex increments, command-line switches, names for scripts and
+// files, splitting, case and quoting.
 #include "Common/Common.Serialization.h"
 #include "Common/Common.Utils.h"
 #include "Common/tests/TestFiles.h"

@@ -1,3 +1,5 @@
+// Tests of the variant helpers: no value, booleans, and the conversions to texts, dates, integers
+// and booleans.
 #include "Common/Common.Utils.h"
 
 #include <QDir>

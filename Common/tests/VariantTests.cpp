@@ -1,3 +1,5 @@
+// Tests of the variant: strings copied and moved, counted interfaces, copies on write, array bounds
+// and element types, values.
 #include "Common/Common.Variant.h"
 
 #include <gtest/gtest.h>

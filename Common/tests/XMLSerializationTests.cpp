@@ -1,3 +1,5 @@
+// Tests of the serializer's XML back-end: dates, the root signature and value texts, definition
+// sets, booleans, variants, arrays and byte arrays.
 #include "Common/tests/TestObjects.h"
 #include "Common/tests/TestProcess.h"
 

@@ -1,3 +1,5 @@
+// Tests of the ZIP archives: a protected archive that unzip extracts, password errors, plain
+// archives, folder contents that stay inside.
 #include "Common/Common.Utils.h"
 #include "Common/Common.ZipProtected.h"
 #include "Common/tests/TestErrorText.h"

@@ -1,3 +1,5 @@
+// Tests of the opening exchange: its JSON with the wire options, reads until the text is complete,
+// bad openings that close the connection.
 #include "Communication/Socket.Connection.h"
 #include "Communication/Socket.ConnectionInfo.h"
 #include "Communication/Socket.Request.h"

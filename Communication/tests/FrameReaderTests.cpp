@@ -1,3 +1,5 @@
+// Tests of the frame reader: malformed frames, attachments within the memory limit, time-outs,
+// fuzzed messages, trickling frames closed at their deadline.
 #include "Communication/Socket.Connection.h"
 #include "Communication/Socket.Request.h"
 #include "Communication/tests/ServerTestKit.h"

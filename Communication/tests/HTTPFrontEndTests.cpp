@@ -1,3 +1,5 @@
+// Tests of the HTTP front end: unknown paths and methods, bodies, limits, the session cookie,
+// forwarded addresses, kept records.
 #include "Communication/tests/ServerTestKit.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,5 @@
+// Tests of the HTTP request and response objects: JSON bodies and query fields as parameters,
+// accepted languages, headers, UTF-8 texts.
 #include "Communication/Socket.Request.h"
 #include "Communication/tests/TestMappings.h"
 #include "Communication/tests/TestSockets.h"

@@ -1,3 +1,5 @@
+// Tests of the request table's mappings: exact socket paths, HTTP exact then longest wildcard,
+// duplicates that refuse the table.
 #include "Communication/tests/TestMappings.h"
 
 #include "Common/Common.Containers.h"

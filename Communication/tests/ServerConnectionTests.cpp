@@ -1,3 +1,5 @@
+// Tests of the server's connection records: idle expiry, lookups, the sweep, the index by id, and
+// the cap of records per peer.
 #include "Communication/Socket.ServerConnection.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the socket server under load: many connections beside slow and half-open clients, a
+// short fuzz, the peer cap, concurrent logins.
 #include "Communication/tests/ServerTestKit.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// A connection record for the transport's tests, the benchmarks and the fuzz targets.
 #include "Communication/tests/Socket.TestConnection.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,5 @@
+// Tests of the socket server: its bindings with and without TLS, the sniffing of each path, refused
+// logins, reconnects of live and expired logins.
 #include "Communication/tests/ServerTestKit.h"
 
 #include <QElapsedTimer>

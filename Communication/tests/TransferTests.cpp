@@ -1,3 +1,5 @@
+// Tests of the transfer objects: requests and their attachment frames, unknown paths and ids,
+// attachments spilled to files, large entries.
 #include "Communication/Socket.Connection.h"
 #include "Communication/Socket.Request.h"
 #include "Communication/tests/TestMappings.h"

@@ -1,3 +1,4 @@
+// The Firebird side of the database-access layer, over the Firebird OO API of the client library.
 #include "Storages/Data/Data.Access.Firebird.h"
 
 #include <firebird/Interface.h>

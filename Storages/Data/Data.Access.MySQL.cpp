@@ -1,3 +1,4 @@
+// The MySQL side of the database-access layer, over MariaDB Connector/C.
 #include "Storages/Data/Data.Access.MySQL.h"
 
 #include <mysql.h>

@@ -1,3 +1,4 @@
+// The Oracle client interface as the Oracle driver uses it.
 #include "Storages/Data/Data.Access.Oracle.h"
 
 #include <dlfcn.h>

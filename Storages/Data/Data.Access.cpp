@@ -1,3 +1,4 @@
+// The database-access layer of the SQL drivers, the part that no database system owns.
 #include "Storages/Data/Data.Access.h"
 
 #include <cmath>

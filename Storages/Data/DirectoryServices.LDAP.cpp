@@ -1,3 +1,4 @@
+// The back end through which the directory context talks to a directory.
 #include "Storages/Data/DirectoryServices.LDAP.h"
 
 #include <ldap.h>

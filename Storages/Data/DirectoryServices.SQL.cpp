@@ -1,3 +1,5 @@
+// The SELECT statements that the directory storage accepts, read by a small recursive-descent
+// parser, and the WHERE clause of one turned into an LDAP filter.
 #include "Storages/Data/DirectoryServices.SQL.h"
 
 #include "Storages/Data/DirectoryServices.h"

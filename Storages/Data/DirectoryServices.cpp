@@ -1,3 +1,5 @@
+// The directory context: the connection settings of one directory, its root entry and partitions,
+// the schema tables it uses, searches, accounts, group membership and the two logins.
 #include "Storages/Data/DirectoryServices.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Reading a table's schema from the Firebird catalogue: its columns, indices and key constraints.
 #include "Storages/Data/Driver.Firebird.Schema.h"
 
 #include <QStringList>

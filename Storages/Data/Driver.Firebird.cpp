@@ -1,3 +1,4 @@
+// The Firebird driver library.
 #include "Storages/Data/Driver.Firebird.h"
 
 #include "Storages/Data/Driver.Exports.h"

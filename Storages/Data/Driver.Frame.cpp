@@ -1,3 +1,4 @@
+// The frame that the SQL drivers over the database-access layer share.
 #include "Storages/Data/Driver.Frame.h"
 
 #include "Storages/Data/Driver.Exports.h"

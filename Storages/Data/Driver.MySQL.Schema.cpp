@@ -1,3 +1,5 @@
+// Reading a table's schema from the server's INFORMATION_SCHEMA views: its columns, indices and key
+// constraints.
 #include "Storages/Data/Driver.MySQL.Schema.h"
 
 #include <QStringList>

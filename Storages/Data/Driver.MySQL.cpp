@@ -1,3 +1,5 @@
+// The MySQL driver library: the driver object with its connection and dialect record, the driver
+// transaction as an XA transaction (a plain one on a Galera cluster), the exports.
 #include "Storages/Data/Driver.MySQL.h"
 
 #include "Storages/Data/Driver.Exports.h"

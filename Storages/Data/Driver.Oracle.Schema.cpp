@@ -1,3 +1,5 @@
+// Reading a table's schema from the Oracle catalogue of the connecting user: its columns through a
+// described empty query, its keys, unique constraints, indices and foreign keys from the views.
 #include "Storages/Data/Driver.Oracle.Schema.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The Oracle driver library.
 #include "Storages/Data/Driver.Oracle.h"
 
 #include "Storages/Data/Driver.Oracle.Schema.h"

@@ -1,3 +1,5 @@
+// Value and parameter conversion of the SQL drivers, shared by every driver over the database
+// access layer.
 #include "Storages/Data/Driver.Values.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A chat service on loopback HTTPS for the AI driver tests.
 #include "ai/tests/FakeAIService.h"
 
 #include "Common/tests/TestProcess.h"

@@ -1,3 +1,5 @@
+// The server control panel: the user's server configurations whose service is installed, the main
+// keys of a stopped one, the service's start and stop, the state messages as balloons.
 #include "desktop/controlpanel/ServerForm.h"
 
 #include "Common/Common.Crypto.h"

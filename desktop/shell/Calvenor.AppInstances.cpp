@@ -1,3 +1,4 @@
+// The running desktop instances of this user and the messages between their main windows.
 #include "desktop/shell/Calvenor.AppInstances.h"
 
 #include "Common/Common.SysUtils.h"

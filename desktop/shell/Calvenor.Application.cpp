@@ -1,3 +1,4 @@
+// The desktop client's one application UI manager.
 #include "desktop/shell/Calvenor.Application.h"
 
 #include "desktop/shell/Calvenor.MainWindow.Messages.h"

@@ -1,3 +1,5 @@
+// The form a script's dialog view is made from: an empty form with a bottom panel of five hidden
+// buttons that the dialog view captions and shows.
 #include "desktop/shell/Calvenor.DialogView.h"
 
 #include "desktop/ui/framework/UI.Style.h"

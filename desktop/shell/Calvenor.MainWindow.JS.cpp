@@ -1,3 +1,5 @@
+// The UI base library: the typed view classes of the desktop client (RecordsView, DialogView ...),
+// written in script over the host classes View and TopmostView.
 #include "desktop/shell/Calvenor.MainWindow.JS.h"
 
 #include <initializer_list>

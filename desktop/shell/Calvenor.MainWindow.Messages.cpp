@@ -1,3 +1,4 @@
+// The main window's messages panel.
 #include "desktop/shell/Calvenor.MainWindow.Messages.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

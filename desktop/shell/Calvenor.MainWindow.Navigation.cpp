@@ -1,3 +1,4 @@
+// The main window's navigation panel.
 #include "desktop/shell/Calvenor.MainWindow.Navigation.h"
 
 #include "desktop/shell/Calvenor.MainWindow.Messages.h"

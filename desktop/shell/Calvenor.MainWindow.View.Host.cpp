@@ -1,3 +1,5 @@
+// The host view: the native of a script view whose implementation lives in a host-view library
+// (desktop/ui/UI.PluginInterface.h).
 #include "desktop/shell/Calvenor.MainWindow.View.Host.h"
 
 #include "desktop/ui/documents/UI.FileViewerSchemes.h"

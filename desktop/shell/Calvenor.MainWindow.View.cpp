@@ -1,3 +1,5 @@
+// The view host: the panel in the main window's client area between the script views of apps and
+// the native controls that show them.
 #include "desktop/shell/Calvenor.MainWindow.View.h"
 
 #include "desktop/shell/Calvenor.MainWindow.Messages.h"

@@ -1,3 +1,5 @@
+// The desktop client's session window: one client object (one login, one script engine, one start
+// app) per window, several windows per process.
 #include "desktop/shell/Calvenor.MainWindow.h"
 
 #include "desktop/shell/Calvenor.AppInstances.h"

@@ -1,3 +1,4 @@
+// The Markdown viewer of script apps and its panel blocks.
 #include "desktop/shell/Calvenor.MarkdownView.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,3 +1,5 @@
+// The shell's own texts with their English values; Init replaces the translated ones, in order, by
+// what the text function gives for each English value.
 #include "desktop/shell/Calvenor.Resources.h"
 
 namespace CalvenorResources {

@@ -1,3 +1,4 @@
+// The event objects of particular views that the host's relays hand script handlers.
 #include "desktop/shell/Calvenor.ViewEvents.h"
 
 #include "Client/model/Client.Applications.h"

@@ -1,3 +1,4 @@
+// The borderless window shown while the desktop logs in with a remembered login.
 #include "desktop/shell/UI.Splash.h"
 
 #include "desktop/ui/framework/UI.Login.h"

@@ -1,3 +1,5 @@
+// Tests of what the console runner writes: module paths below the cache root, the error text, the
+// in and out checks, the error file.
 #include "runner/Command.Output.h"
 #include "Common/tests/TestFiles.h"
 

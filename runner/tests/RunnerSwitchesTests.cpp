@@ -1,3 +1,5 @@
+// Tests of the console runner's command line: switch names and values, host and port, the heap
+// option, the usage text, the token file's owner.
 #include "runner/Command.Switches.h"
 #include "Common/tests/TestFiles.h"
 

@@ -1,3 +1,5 @@
+// A request whose transaction lost a deadlock (on one MariaDB server, or a Galera node's lost
+// certification) is run again, whole, a few times, while nothing of it has been answered.
 #include "server/frontend/Server.DeadlockRetry.h"
 
 #include "Common/Common.Exception.h"

@@ -1,3 +1,4 @@
+// The brake on guessed passwords.
 #include "server/frontend/Server.LoginThrottle.h"
 
 #include "Common/Common.Log.h"

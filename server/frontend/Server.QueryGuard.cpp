@@ -1,3 +1,5 @@
+// A query that a client sent in its text form, checked against the data-class model before any
+// statement is built from it.
 #include "server/frontend/Server.QueryGuard.h"
 
 #include "Common/Common.ClassFields.h"

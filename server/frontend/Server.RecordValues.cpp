@@ -1,3 +1,5 @@
+// The values of a record change checked against the fields of its data class before any statement
+// is built, and the caller's text of a database error of a record change.
 #include "server/frontend/Server.RecordValues.h"
 
 #include "Common/Common.ClassFields.h"

@@ -1,3 +1,5 @@
+// What the request families share: reading parameter values by their conversion rules, the lookups
+// of classes and storages that must succeed, and the intake of the files attached to a request.
 #include "server/frontend/Server.SocketConnection.Requests.h"
 
 #include "Common/Common.Environment.h"

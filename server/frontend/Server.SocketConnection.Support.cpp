@@ -1,3 +1,5 @@
+// What the request families of the connection share besides their parameters (read through
+// RequestValues of Server.SocketConnection.Requests.h).
 #include "server/frontend/Server.SocketConnection.Support.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,4 @@
+// The application server's end of every client connection.
 #include "server/frontend/Server.SocketConnection.h"
 
 #include "Common/Common.Crypto.h"

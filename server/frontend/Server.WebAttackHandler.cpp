@@ -1,3 +1,4 @@
+// The answers of the web front end to requests that find nothing.
 #include "server/frontend/Server.WebAttackHandler.h"
 
 #include "Common/Common.Log.h"

@@ -1,3 +1,4 @@
+// The host of the application server.
 #include "server/host/Server.ServiceHost.h"
 
 #include "Common/Common.Environment.h"

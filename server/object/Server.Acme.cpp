@@ -1,3 +1,5 @@
+// Renewal of the HTTPS and TLS certificate through the ACME client library "quorvane.acme.so" of
+// the drivers folder.
 #include "server/object/Server.Acme.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,4 @@
+// The passwords of the configuration file as the server and the control panel read them.
 #include "server/object/Server.ConfigPassword.h"
 
 #include "Common/Common.Crypto.h"

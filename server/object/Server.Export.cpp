@@ -1,3 +1,4 @@
+// The export folder of the system database and the archive set-up that reads it back.
 #include "server/object/Server.Export.h"
 
 #include "Common/Common.ClassDefinition.h"

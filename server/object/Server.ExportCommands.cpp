@@ -1,3 +1,5 @@
+// What the program's switches -initarchive, -export and -exportsys call on a server object for the
+// instance: the runs of the export unit, with an exception that ends one printed and logged.
 #include "server/object/Server.ExportCommands.h"
 
 #include "Common/Common.Exception.h"

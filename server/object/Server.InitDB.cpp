@@ -1,3 +1,4 @@
+// The set-up and the upgrade of the system database from a set-up folder.
 #include "server/object/Server.InitDB.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,4 @@
+// What a server that ended without its stop (killed, crashed, its machine gone) leaves on disk.
 #include "server/object/Server.Leftovers.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,4 @@
+// Server messages between sessions and between the nodes of one system.
 #include "server/object/Server.MessagePropagator.h"
 
 #include "Common/Common.Exception.h"

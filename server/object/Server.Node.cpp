@@ -1,3 +1,5 @@
+// The load-balancing nodes of a main node: the worker servers that its configuration lists, each
+// with the number of logins sent there since the server started.
 #include "server/object/Server.Node.h"
 
 #include "Common/Common.Utils.h"

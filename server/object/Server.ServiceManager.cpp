@@ -1,3 +1,5 @@
+// The server's systemd service as the host installs it and the control panel starts and stops it:
+// the service names of an instance, the service states, and systemctl run with argument lists.
 #include "server/object/Server.ServiceManager.h"
 
 #include "Common/Common.SysUtils.h"

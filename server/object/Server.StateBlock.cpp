@@ -1,3 +1,5 @@
+// The block of shared memory through which the server host tells the control panel how its start
+// and stop went.
 #include "server/object/Server.StateBlock.h"
 
 #include "Common/Common.SysUtils.h"

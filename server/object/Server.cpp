@@ -1,3 +1,4 @@
+// The server object: the root of the server program.
 #include "server/object/Server.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,5 @@
+// AI requests: a prompt goes to the AI driver library named by the configuration on a worker thread
+// of its own, and the caller gets a request id at once.
 #include "server/services/Server.AIService.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// The data-class service: a data class is a document of SYS$CLASS with its definition, layout and
+// script in SYS$BINARIES (kinds 0, 1 and 2) and its field-level dependencies in SYS$DEPENDENCY.
 #include "server/services/Server.DataClassService.h"
 
 #include "Common/Common.ClassDefinition.h"

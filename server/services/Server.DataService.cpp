@@ -1,3 +1,5 @@
+// The records service: reads of a data class's records over its storages through data-class queries
+// with the access filter, and the changes of one record.
 #include "server/services/Server.DataService.h"
 
 #include "Common/Common.ClassFields.h"

@@ -1,3 +1,4 @@
+// The document service: documents are records with versions and files.
 #include "server/services/Server.DocumentService.h"
 
 #include "Common/Common.ClassFields.h"

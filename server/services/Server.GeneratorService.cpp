@@ -1,3 +1,5 @@
+// Generators: named number sequences of the system database, each kept as the database's sequence
+// (which alone hands out values) and as a row of SYS$GENERATOR.
 #include "server/services/Server.GeneratorService.h"
 
 #include "Common/Common.Data.h"

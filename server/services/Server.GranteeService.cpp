@@ -1,3 +1,5 @@
+// Users and groups: reading, adding, editing and deleting grantees, their memberships, passwords
+// and languages, and the login against the system storage or the directory storage.
 #include "server/services/Server.GranteeService.h"
 
 #include "Common/Common.Crypto.h"

@@ -1,3 +1,5 @@
+// The server's table of record locks, kept in memory only: a client about to edit records locks
+// them, and other sessions asking for the same records are told who holds them.
 #include "server/services/Server.LockService.h"
 
 #include "Common/Common.Log.h"

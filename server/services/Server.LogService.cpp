@@ -1,3 +1,5 @@
+// The change log: one entry per reported change of a record, document or data class, written in its
+// own automatic transaction, so that it stays whatever the caller's transaction does.
 #include "server/services/Server.LogService.h"
 
 #include "Common/Common.Attributes.h"

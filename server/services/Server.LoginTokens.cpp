@@ -1,3 +1,5 @@
+// The login tokens that the server issues to a logged-in user for a later login without the
+// password: a remembered desktop login, or a launcher's login.
 #include "server/services/Server.LoginTokens.h"
 
 #include "Common/Common.Crypto.h"

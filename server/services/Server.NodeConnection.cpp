@@ -1,3 +1,4 @@
+// How the nodes of one system reach each other.
 #include "server/services/Server.NodeConnection.h"
 
 #include "Common/Common.Crypto.h"

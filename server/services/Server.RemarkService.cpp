@@ -1,3 +1,5 @@
+// Remarks: short texts with author and time that users attach to records, kept in SYS$NOTE of the
+// storages of the record's class and shown newest first.
 #include "server/services/Server.RemarkService.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,5 @@
+// The login tokens of console runners that the server starts for a session: a random secret that
+// the server keeps, bound to the session's user and ending after the configured validity.
 #include "server/services/Server.RunnerTokens.h"
 
 #include "Common/Common.Utils.h"

@@ -1,3 +1,5 @@
+// The scheduler: the loop, on the server's "Scheduler" thread, that decides when to read the
+// enabled rows of SYS$SCHEDULER and when to start the scheduler app, which does the scheduled work.
 #include "server/services/Server.Scheduler.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,5 @@
+// Saved searches: the attributes are a record of the data class SYS$SEARCH, written and read as any
+// record.
 #include "server/services/Server.SearchService.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,5 @@
+// Rights on the server: the access-list evaluator that knows the session user's groups by name, and
+// the rights service that stores access lists and rows and answers the checks.
 #include "server/services/Server.SecurityManagement.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,5 @@
+// The tool-protocol service: one method of an AI client's request, run for one session and answered
+// as JSON text.
 #include "server/services/Server.Service.MCP.h"
 
 #include "Common/Common.ClassFields.h"

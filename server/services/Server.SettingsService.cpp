@@ -1,3 +1,5 @@
+// System-wide settings: the name/value rows of SYS$META in the system storage, read by every client
+// through a cache and changed by administrators.
 #include "server/services/Server.SettingsService.h"
 
 #include "Common/Common.Data.h"

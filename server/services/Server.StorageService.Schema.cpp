@@ -1,3 +1,4 @@
+// The layouts of the system tables as schema descriptions.
 #include "server/services/Server.StorageService.Schema.h"
 
 #include "server/services/Server.DocumentService.h"

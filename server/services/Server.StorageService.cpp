@@ -1,3 +1,5 @@
+// The storage service: the server's list of storages as SYS$STORAGE keeps it, and the attachments
+// of data classes to storages in SYS$CLASS_STORAGE with the classes' schemas there.
 #include "server/services/Server.StorageService.h"
 
 #include "Common/Common.ClassDefinition.h"

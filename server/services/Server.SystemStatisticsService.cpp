@@ -1,3 +1,5 @@
+// Who is logged in: one entry per live session of the server's list that has a user and has not
+// expired.
 #include "server/services/Server.SystemStatisticsService.h"
 
 #include "Common/Common.UserStatistics.h"

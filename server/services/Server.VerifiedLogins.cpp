@@ -1,3 +1,4 @@
+// The password checks a login has passed lately.
 #include "server/services/Server.VerifiedLogins.h"
 
 #include "Common/Common.SysUtils.h"

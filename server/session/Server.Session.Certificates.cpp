@@ -1,3 +1,5 @@
+// The session's certificates: which records of a certificate class and which of their files the
+// user owns, and the limits of reads to those.
 #include "server/session/Server.Session.h"
 
 #include "Common/Common.Data.h"

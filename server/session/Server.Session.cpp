@@ -1,3 +1,5 @@
+// The server session: the object behind each logged-in connection, and the root session that the
+// server's own work runs under.
 #include "server/session/Server.Session.h"
 
 #include "Common/Common.Attributes.h"

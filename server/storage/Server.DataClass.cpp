@@ -1,3 +1,4 @@
+// The server's data classes.
 #include "server/storage/Server.DataClass.h"
 
 #include "Common/Common.ClassUtils.h"

@@ -1,3 +1,4 @@
+// The interfaces through which the parts of the server reach each other.
 #include "server/storage/Server.Interfaces.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,4 @@
+// The base of every domain service: the server object and the session the service works for.
 #include "server/storage/Server.Service.h"
 
 #include <atomic>

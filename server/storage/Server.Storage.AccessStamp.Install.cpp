@@ -1,3 +1,5 @@
+// The access stamp (Server.Storage.AccessStamp) on a storage's database: put in place, read and
+// merged, each in transactions of its own.
 #include "server/storage/Server.Storage.AccessStamp.Install.h"
 
 #include "Common/Common.Data.h"

@@ -1,3 +1,4 @@
+// The change stamp of a database's access rows, and the server's cache of what a grantee may see.
 #include "server/storage/Server.Storage.AccessStamp.h"
 
 

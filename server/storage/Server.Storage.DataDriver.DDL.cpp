@@ -1,3 +1,5 @@
+// The pieces of table DDL that the schema operations share, filled from the driver's syntax
+// templates.
 #include "server/storage/Server.Storage.DataDriver.DDL.h"
 
 #include "Common/Common.Exception.h"

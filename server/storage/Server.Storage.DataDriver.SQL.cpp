@@ -1,3 +1,5 @@
+// The clauses every generated statement shares, built from a query's reader interfaces in a
+// storage's SQL dialect.
 #include "server/storage/Server.Storage.DataDriver.SQL.h"
 
 #include "Common/Common.Exception.h"

@@ -1,3 +1,4 @@
+// The schema operations of a driver transaction.
 #include "server/storage/Server.Storage.DataDriver.Schema.h"
 
 #include "Common/Common.Interfaces.h"

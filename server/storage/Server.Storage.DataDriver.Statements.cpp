@@ -1,3 +1,4 @@
+// The data statements of a driver transaction.
 #include "server/storage/Server.Storage.DataDriver.Statements.h"
 
 #include "Common/Common.ClassFields.h"

@@ -1,3 +1,4 @@
+// One driver instance of one data storage.
 #include "server/storage/Server.Storage.DataDriver.h"
 
 #include "Common/Common.Exception.h"

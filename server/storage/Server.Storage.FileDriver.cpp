@@ -1,3 +1,5 @@
+// One file driver instance of a file storage: either a file driver library bound by its five
+// exports, or the built-in folder archive.
 #include "server/storage/Server.Storage.FileDriver.h"
 
 #include "Common/Common.Environment.h"

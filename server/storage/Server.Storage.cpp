@@ -1,3 +1,4 @@
+// The storages of the server.
 #include "server/storage/Server.Storage.h"
 #include "server/storage/Server.Storage.AccessStamp.Install.h"
 

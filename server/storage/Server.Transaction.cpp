@@ -1,3 +1,4 @@
+// The server transaction: one task's reads and writes across any number of storages.
 #include "server/storage/Server.Transaction.h"
 
 #include "Common/Common.Exception.h"

@@ -1,3 +1,4 @@
+// The home of a server object that a test runs in its own process.
 #include "server/tests/ServerHome.h"
 
 #include "server/tests/DriverTestSupport.h"

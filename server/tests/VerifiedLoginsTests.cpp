@@ -1,3 +1,5 @@
+// Tests of the kept password checks: a repeated pair skips the slow check for its lifetime, grantee
+// changes drop the kept pairs, bursts check once.
 #include "server/services/Server.VerifiedLogins.h"
 
 #include <gtest/gtest.h>

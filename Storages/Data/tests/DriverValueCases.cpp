@@ -1,3 +1,4 @@
+// The value, row and failing-statement cases that every SQL driver passes, as one table.
 #include "Storages/Data/tests/DriverValueCases.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The Firebird driver library as the server loads it.
 #include "Storages/Data/tests/FirebirdTestSupport.h"
 
 #include "Common/tests/TestPorts.h"

@@ -1,3 +1,4 @@
+// The report designer: a template of docs/REPORTS.md edited as it stands in its JSON file.
 #include "desktop/plugins/reports/Report.Designer.h"
 
 #include "desktop/plugins/reports/Report.Pages.h"

@@ -1,3 +1,5 @@
+// The report engine: a report holds a template, the data sets its data bands find by their user
+// names and the answer to the expressions it does not know itself.
 #include "desktop/plugins/reports/Report.Engine.h"
 
 #include "desktop/plugins/reports/Report.Preview.h"

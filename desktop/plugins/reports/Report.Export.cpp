@@ -1,3 +1,4 @@
+// Prepared pages written to files.
 #include "desktop/plugins/reports/Report.Export.h"
 
 #include "Common/Common.SysUtils.h"

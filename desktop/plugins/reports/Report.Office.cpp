@@ -1,3 +1,4 @@
+// Prepared pages written as office documents.
 #include "desktop/plugins/reports/Report.Office.h"
 
 #include "Common/Common.SysUtils.h"

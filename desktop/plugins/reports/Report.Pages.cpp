@@ -1,3 +1,5 @@
+// Prepared pages: what the engine made of a template and its data, each page a list of items placed
+// in millimetres with every expression already evaluated, and the outline of its group headers.
 #include "desktop/plugins/reports/Report.Pages.h"
 
 #include "Common/Common.SysUtils.h"

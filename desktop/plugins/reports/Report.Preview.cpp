@@ -1,3 +1,4 @@
+// The preview of prepared pages.
 #include "desktop/plugins/reports/Report.Preview.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,5 @@
+// The report view's print dialog: one of the printers lpstat lists (its default chosen first), the
+// number of copies and the pages, all or a range of the prepared ones.
 #include "desktop/plugins/reports/Report.PrintDialog.h"
 
 #include <QComboBox>

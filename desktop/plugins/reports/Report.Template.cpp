@@ -1,3 +1,5 @@
+// Report templates: the page, the bands and the objects placed on them, read from the JSON files
+// that docs/REPORTS.md describes.
 #include "desktop/plugins/reports/Report.Template.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// What the report library's units share.
 #include "desktop/plugins/reports/ReportCommon.h"
 
 namespace QuorvaneReports {

@@ -1,3 +1,5 @@
+// The report's data set over one of the app's data sources: its fields and their types are asked of
+// the app once, when the data set is made; its records are the app's, through the generator.
 #include "desktop/plugins/reports/ReportDataSet.h"
 
 namespace QuorvaneReports {

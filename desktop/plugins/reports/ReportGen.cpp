@@ -1,3 +1,4 @@
+// The report generator: one report over the app's data.
 #include "desktop/plugins/reports/ReportGen.h"
 
 #include "desktop/plugins/reports/Report.Export.h"

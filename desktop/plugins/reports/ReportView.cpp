@@ -1,3 +1,5 @@
+// The report library's one host view, "ReportView": a panel that shows a report of the app's data
+// as a preview of its prepared pages, or in design mode with the report designer inside the view.
 #include "desktop/plugins/reports/ReportView.h"
 
 #include "desktop/plugins/reports/Report.Export.h"

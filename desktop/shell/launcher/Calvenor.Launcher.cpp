@@ -1,3 +1,5 @@
+// The editor's launcher, which the editor project folder's tasks run: "-start -host host[:port]"
+// before a debugging session, "-stop" after it.
 #include "desktop/shell/launcher/Calvenor.Launcher.h"
 
 #include "desktop/shell/Calvenor.AppInstances.h"

@@ -1,3 +1,4 @@
+// The class designer's small helpers, shared with its tabs and the package window.
 #include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

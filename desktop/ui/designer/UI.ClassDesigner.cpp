@@ -1,3 +1,4 @@
+// The class designer: the view in which one data class is read or changed.
 #include "desktop/ui/designer/UI.ClassDesigner.h"
 
 #include "desktop/ui/designer/UI.ClassDesigner.SQL.h"

@@ -1,3 +1,5 @@
+// A panel that shows one text of JavaScript code in the syntax-highlighting editor, from a string
+// (Code) or from a file (File).
 #include "desktop/ui/documents/UI.CodeView.h"
 
 #include "Common/Common.Stream.h"

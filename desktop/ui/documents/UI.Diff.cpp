@@ -1,3 +1,5 @@
+// Element-by-element comparison of two texts (character by character) or two lists of 32-bit
+// numbers: which elements match, were added, deleted or changed.
 #include "desktop/ui/documents/UI.Diff.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// What the views that change a document's files on the user's behalf share.
 #include "desktop/ui/documents/UI.DocumentChange.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

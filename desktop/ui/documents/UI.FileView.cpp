@@ -1,3 +1,4 @@
+// The file view: one file shown inside the window by a viewer plug-in.
 #include "desktop/ui/documents/UI.FileView.h"
 #include "desktop/ui/documents/UI.FileViewerSchemes.h"
 

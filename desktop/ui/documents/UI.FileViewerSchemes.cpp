@@ -1,3 +1,5 @@
+// The address schemes of the viewers that embed the web engine: "quorvane-viewer" serves a viewer's
+// own page folder and its document, "quorvane-content" the host's app content.
 #include "desktop/ui/documents/UI.FileViewerSchemes.h"
 
 #include <QCoreApplication>

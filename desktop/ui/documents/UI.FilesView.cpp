@@ -1,3 +1,5 @@
+// The files view: the file tree of one document record, or in version mode its versions, over a
+// model of its own that reads the lists in place and fills a node when it first expands.
 #include "desktop/ui/documents/UI.FilesView.h"
 
 #include "desktop/ui/framework/UI.DragAndDrop.h"

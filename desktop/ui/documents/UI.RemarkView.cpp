@@ -1,3 +1,4 @@
+// One note's text in a multi-line editor filling the panel.
 #include "desktop/ui/documents/UI.RemarkView.h"
 
 #include "Client/model/Client.Remarks.h"

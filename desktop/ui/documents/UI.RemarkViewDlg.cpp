@@ -1,3 +1,4 @@
+// The modal dialog in which a user writes a new note: the note's editor above OK and Cancel.
 #include "desktop/ui/documents/UI.RemarkViewDlg.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,5 @@
+// The notes of one record in a one-column grid, with adding ("Add Note", Ins, the button) and
+// deleting ("Delete Note", Del).
 #include "desktop/ui/documents/UI.RemarksView.h"
 
 #include "desktop/ui/documents/UI.RemarkViewDlg.h"

@@ -1,3 +1,5 @@
+// The rich text editor: a word-processor style control (a text edit with a toolbar, a popup menu
+// and a status bar) whose Text is rich text markup, bound to a file through Path.
 #include "desktop/ui/documents/UI.RichTextEditor.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -1,3 +1,5 @@
+// The resizable dialog that hosts one rich text editor: the record form's value editor and the
+// class designer edit a rich-text value in it.
 #include "desktop/ui/documents/UI.RichTextEditorDlg.h"
 
 #include "Common/Common.Utils.h"

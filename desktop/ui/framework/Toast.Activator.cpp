@@ -1,3 +1,4 @@
+// What a click on one of the client's notifications starts.
 #include "desktop/ui/framework/Toast.Activator.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// The desktop's notification centre: desktop notifications over the session bus
+// (org.freedesktop.Notifications).
 #include "desktop/ui/framework/Toast.DBus.Notification.h"
 
 #include "Common/Common.Environment.h"

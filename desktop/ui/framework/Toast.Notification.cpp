@@ -1,3 +1,5 @@
+// The notification centre of the desktop client: notifications and channels, the component the
+// shell holds, and the base of the platform centre (Toast.DBus.Notification) it forwards to.
 #include "desktop/ui/framework/Toast.Notification.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The desktop client's about box: the product name, the client's version and a link to the
+// product's web site, opened with the desktop's default browser.
 #include "desktop/ui/framework/UI.About.h"
 
 #include "Client/script/Client.h"

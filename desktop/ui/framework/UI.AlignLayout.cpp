@@ -1,3 +1,4 @@
+// Alignment of child controls to their parent's edges.
 #include "desktop/ui/framework/UI.AlignLayout.h"
 
 #include <QEvent>

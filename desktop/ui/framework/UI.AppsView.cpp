@@ -1,3 +1,4 @@
+// The apps view: the navigation tree of apps with an optional search box on top.
 #include "desktop/ui/framework/UI.AppsView.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

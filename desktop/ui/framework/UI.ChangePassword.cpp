@@ -1,3 +1,4 @@
+// The change-password dialog: the old password and the new one typed twice.
 #include "desktop/ui/framework/UI.ChangePassword.h"
 
 #include <QApplication>

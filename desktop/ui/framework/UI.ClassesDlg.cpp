@@ -1,3 +1,5 @@
+// "Choose Data Class...": one class of a record set, the last one picked and the window placement
+// kept in "SelectWindow"/"Classes".
 #include "desktop/ui/framework/UI.ClassesDlg.h"
 
 #include "desktop/ui/framework/UI.Style.h"

@@ -1,3 +1,5 @@
+// The data-classes view: data classes in a grid grouped by category and sub-category, the
+// "Unclassified" groups first.
 #include "desktop/ui/framework/UI.ClassesView.h"
 
 #include "desktop/ui/framework/UI.FindTextDlg.h"

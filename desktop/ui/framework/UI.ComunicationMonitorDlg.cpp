@@ -1,3 +1,4 @@
+// The communication monitor.
 #include "desktop/ui/framework/UI.ComunicationMonitorDlg.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

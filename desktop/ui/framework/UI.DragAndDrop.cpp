@@ -1,3 +1,4 @@
+// Files between the desktop client and other programs, and between the client's own document views.
 #include "desktop/ui/framework/UI.DragAndDrop.h"
 
 #include "Client/model/Client.DataClass.h"

@@ -1,3 +1,4 @@
+// The value editors of data-class fields.
 #include "desktop/ui/framework/UI.Editors.h"
 
 #include "desktop/ui/framework/UI.Resources.h"

@@ -1,3 +1,5 @@
+// The find dialog: a small window, always on top and not modal, in which the user types a text and
+// steps to its next or previous occurrence in the view whose text finder it was given.
 #include "desktop/ui/framework/UI.FindTextDlg.h"
 
 #include <QCheckBox>

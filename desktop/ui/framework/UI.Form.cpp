@@ -1,3 +1,4 @@
+// The base form of the desktop client's own dialogs.
 #include "desktop/ui/framework/UI.Form.h"
 
 #include "Common/Common.Settings.h"

@@ -1,3 +1,5 @@
+// What own-painted controls and image combo boxes take their icons from: an index by name and the
+// picture at an index.
 #include "desktop/ui/framework/UI.IconSource.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

@@ -1,3 +1,5 @@
+// The image lists of the icons users keep on the server (records of SYS$ICON): controls ask for an
+// image by the icon's name.
 #include "desktop/ui/framework/UI.IconsImageList.h"
 
 #include "Client/model/Client.Icons.h"

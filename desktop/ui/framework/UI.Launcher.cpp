@@ -1,3 +1,5 @@
+// Opening links and starting programs outside the program: the desktop's URL handler and a detached
+// process, or, in tests, functions that record what would have been opened or started.
 #include "desktop/ui/framework/UI.Launcher.h"
 
 #include <QDesktopServices>

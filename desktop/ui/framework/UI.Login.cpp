@@ -1,3 +1,4 @@
+// The desktop client's login window.
 #include "desktop/ui/framework/UI.Login.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

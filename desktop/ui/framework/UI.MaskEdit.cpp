@@ -1,3 +1,4 @@
+// The two kinds of input masks of the desktop's edits, both our own.
 #include "desktop/ui/framework/UI.MaskEdit.h"
 
 #include <QKeyEvent>

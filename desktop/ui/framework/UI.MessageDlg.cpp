@@ -1,3 +1,4 @@
+// The desktop's message box.
 #include "desktop/ui/framework/UI.MessageDlg.h"
 
 #include "desktop/ui/framework/UI.Resources.h"

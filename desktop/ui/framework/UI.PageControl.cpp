@@ -1,3 +1,4 @@
+// The desktop's own page control.
 #include "desktop/ui/framework/UI.PageControl.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// A progress bar with a line of text centred over it (the item being processed).
 #include "desktop/ui/framework/UI.ProgressBar.h"
 
 #include <QPainter>

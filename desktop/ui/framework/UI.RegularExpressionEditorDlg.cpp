@@ -1,3 +1,4 @@
+// The "Input Mask Editor..." with which a developer writes the input mask of a data-class field.
 #include "desktop/ui/framework/UI.RegularExpressionEditorDlg.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -1,3 +1,4 @@
+// The texts that several views, menus and dialogs share, each with its built-in English value.
 #include "desktop/ui/framework/UI.Resources.h"
 
 #include <array>

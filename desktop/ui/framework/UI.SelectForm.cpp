@@ -1,3 +1,4 @@
+// What the pickers "Choose Application..." and "Choose Data Class..." share.
 #include "desktop/ui/framework/UI.SelectForm.h"
 
 #include "desktop/ui/framework/UI.VisualPanel.h"

@@ -1,3 +1,5 @@
+// The list-select dialog: the user checks one or several items of a list of any type, some items
+// shown but not selectable, with an optional explanatory text.
 #include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -1,3 +1,5 @@
+// The light or dark look of the desktop client, decided once per process, the colours every own
+// control paints with, and the colour names that layouts, views and scripts use.
 #include "desktop/ui/framework/UI.Style.h"
 
 #include "Common/Common.Environment.h"

@@ -1,3 +1,5 @@
+// Pick lists of enumeration names for image combo boxes: one line per value, the name, a tab and
+// the ordinal.
 #include "desktop/ui/framework/UI.Types.h"
 
 #include "Common/Common.Types.h"

@@ -1,3 +1,4 @@
+// Pictures and other small answers fetched by address for the desktop's views, over libcurl.
 #include "desktop/ui/framework/UI.UrlFetch.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// Helpers of the desktop's controls.
 #include "desktop/ui/framework/UI.Utils.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

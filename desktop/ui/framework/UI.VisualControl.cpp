@@ -1,3 +1,5 @@
+// A panel built from its own layout, like a form but placed inside other windows: the big views
+// derive from it.
 #include "desktop/ui/framework/UI.VisualControl.h"
 
 #include "Common/Common.Log.h"

@@ -1,3 +1,5 @@
+// The base panels of the desktop's own controls: borderless, in the style's window colour or the
+// parent's, with an optional thin border of a colour of their own and a design mode for designers.
 #include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// Handing the foreground between top-level windows on X11.
 #include "desktop/ui/ide/UI.js.ide.activation.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// The IDE's breakpoints and the contract of a script editor.
 #include "desktop/ui/ide/UI.js.ide.breakpoints.h"
 
 TBreakPoint::TBreakPoint(const QString& AId, const QString& AScriptUrl, int32_t AScriptId, int32_t ALineNumber,

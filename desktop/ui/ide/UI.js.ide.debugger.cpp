@@ -1,3 +1,4 @@
+// What the IDE's debugger client keeps between a request and its answer.
 #include "desktop/ui/ide/UI.js.ide.debugger.h"
 
 #include <QDir>

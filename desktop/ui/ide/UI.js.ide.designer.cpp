@@ -1,3 +1,5 @@
+// The page designer: the design surface that holds the native controls of a page's script views,
+// the palettes, the list of designed controls and the property grid.
 #include "desktop/ui/ide/UI.js.ide.designer.h"
 #include "desktop/ui/ide/UI.js.ide.designer.page.h"
 

@@ -1,3 +1,4 @@
+// The page designer's drag handles and rectangle modifiers.
 #include "desktop/ui/ide/UI.js.ide.designer.handles.h"
 
 #include "desktop/ui/framework/UI.Style.h"

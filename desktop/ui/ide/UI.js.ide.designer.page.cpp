@@ -1,3 +1,4 @@
+// The page designer's root panel TPagePanel.
 #include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
 #include <QDragEnterEvent>

@@ -1,3 +1,4 @@
+// The page designer's registries of code it keeps but does not parse.
 #include "desktop/ui/ide/UI.js.ide.designer.registries.h"
 
 QString TControlEvent::func() const {

@@ -1,3 +1,5 @@
+// The editor of one app script in the IDE: a "Code" page with the highlighting editor and a
+// "Design" page for the page designer.
 #include "desktop/ui/ide/UI.js.ide.editor.h"
 #include "desktop/ui/ide/UI.js.ide.designer.h"
 

@@ -1,3 +1,4 @@
+// A small WebSocket client for the IDE's debugger session.
 #include "desktop/ui/ide/UI.js.v8.web.client.h"
 
 #include <QThread>

@@ -1,3 +1,5 @@
+// The records view's selection, the deleting of the selected rows and the in-place editing through
+// its delegate TRecordsView_EditDelegate.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

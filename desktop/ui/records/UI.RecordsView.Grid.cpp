@@ -1,3 +1,4 @@
+// The records view's grid pieces below the panel.
 #include "desktop/ui/records/UI.RecordsView.Grid.h"
 
 #include <QApplication>

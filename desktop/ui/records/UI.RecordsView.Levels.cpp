@@ -1,3 +1,5 @@
+// The records view's levels and data views, and the item model TRecordsViewModel that reads record
+// sets, attribute lists and value arrays in place and hands rows out in pages.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/records/UI.RecordsView.Records.h"

@@ -1,3 +1,5 @@
+// The records view's item model over the records in place: its group rows, sorting, filter and
+// summaries.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/framework/UI.Editors.h"

@@ -1,3 +1,4 @@
+// The records view's options and styles.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QApplication>

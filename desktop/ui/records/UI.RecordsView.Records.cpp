@@ -1,3 +1,4 @@
+// Rows and lists of rows of a records view behind one set of operations.
 #include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include "Client/model/Client.Attributes.h"

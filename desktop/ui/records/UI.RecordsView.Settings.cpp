@@ -1,3 +1,4 @@
+// The records view's grouping, sorting, summary and filter trees, and how a level applies them.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/records/UI.RecordsView.Records.h"

@@ -1,3 +1,4 @@
+// The records view's view structures and their columns.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/framework/UI.Editors.h"

@@ -1,3 +1,5 @@
+// The records view: a panel that shows record sets of data classes, lists of attribute rows or
+// plain value rows in a grid, one table view per view; top-level views are tabs.
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

@@ -1,3 +1,5 @@
+// The chart library's one host view, "ChartView": a Qt Charts chart that an app fills and styles
+// through named calls.
 #include "desktop/plugins/charts/view/ChartView.h"
 
 #include "desktop/plugins/charts/HostViewLibrary.h"

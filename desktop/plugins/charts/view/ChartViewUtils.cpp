@@ -1,3 +1,4 @@
+// The chart library's conversions.
 #include "desktop/plugins/charts/view/ChartViewUtils.h"
 
 #include <QColor>

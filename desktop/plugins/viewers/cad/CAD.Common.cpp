@@ -1,3 +1,4 @@
+// What the viewers of quorvane.viewer.cad share.
 #include "desktop/plugins/viewers/cad/CAD.Common.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// DWG: a drawing read by the drawing helper beside the library (LibreDWG as WebAssembly on the
+// system's Node.js, a child process), which writes it out as the ASCII DXF the reader takes.
 #include "desktop/plugins/viewers/cad/CAD.Dwg.h"
 
 #include <QFileInfo>

@@ -1,3 +1,5 @@
+// Binary DXF: the group codes and values of a binary drawing written out as the ASCII DXF text that
+// the DXF reader takes, so that both forms of a drawing go through one reader.
 #include "desktop/plugins/viewers/cad/CAD.DxfBinary.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The shapes of the DXF reader that are worked out rather than read: B-spline curves, the lines of
+// a pattern hatch inside its boundary, and the lines, arrows and measurement of a dimension.
 #include "desktop/plugins/viewers/cad/CAD.DxfGeometry.h"
 
 #include <QLineF>

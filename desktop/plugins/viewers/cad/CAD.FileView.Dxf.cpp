@@ -1,3 +1,4 @@
+// The DXF viewer of quorvane.viewer.cad.
 #include "desktop/plugins/viewers/cad/CAD.FileView.Dxf.h"
 
 #include "desktop/plugins/viewers/cad/CAD.DxfBinary.h"

@@ -1,3 +1,4 @@
+// The panel every viewer is built on: a widget whose life is its reference count alone.
 #include "desktop/plugins/viewers/common/Viewers.InterfacedPanel.h"
 
 #include "Common/Common.Log.h"

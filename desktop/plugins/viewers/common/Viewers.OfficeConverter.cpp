@@ -1,3 +1,5 @@
+// Documents converted to PDF by the office suite run headless into a folder of the client cache,
+// named after the file's path, size and write time so that a second showing converts nothing.
 #include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"
 
 #include "Common/Common.Environment.h"

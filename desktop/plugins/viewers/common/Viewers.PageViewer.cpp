@@ -1,3 +1,4 @@
+// The viewers that show a document through a page of their own (the PDF and the document viewer).
 #include "desktop/plugins/viewers/common/Viewers.PageViewer.h"
 
 #include "desktop/ui/documents/UI.FileViewerSchemes.h"

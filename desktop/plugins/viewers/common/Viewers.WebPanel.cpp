@@ -1,3 +1,4 @@
+// What the viewers that embed the web engine share.
 #include "desktop/plugins/viewers/common/Viewers.WebPanel.h"
 
 #include "desktop/ui/documents/UI.FileViewerSchemes.h"

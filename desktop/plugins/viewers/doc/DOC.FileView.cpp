@@ -1,3 +1,4 @@
+// The document viewer of quorvane.viewer.doc.
 #include "desktop/plugins/viewers/doc/DOC.FileView.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// The prepared-report viewer of quorvane.viewer.fr.
 #include "desktop/plugins/viewers/fr/FR.FileView.h"
 
 #include "Common/Common.SysUtils.h"

@@ -1,3 +1,4 @@
+// The web page viewer of quorvane.viewer.ie.
 #include "desktop/plugins/viewers/ie/IE.FileView.h"
 
 #include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"

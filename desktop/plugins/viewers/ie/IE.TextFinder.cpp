@@ -1,3 +1,4 @@
+// The text search of the web page viewer.
 #include "desktop/plugins/viewers/ie/IE.TextFinder.h"
 
 #include "desktop/plugins/viewers/common/Viewers.WebPanel.h"

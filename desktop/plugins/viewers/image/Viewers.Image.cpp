@@ -1,3 +1,4 @@
+// The image viewer of quorvane.viewer.image.
 #include "desktop/plugins/viewers/image/Viewers.Image.h"
 
 #include "desktop/plugins/viewers/image/Viewers.Metafile.h"

@@ -1,3 +1,5 @@
+// Windows metafiles as SVG documents that Qt SVG draws: WMF (placeable or not) through libwmf's SVG
+// device, EMF (with its EMF+ records) through libemf2svg.
 #include "desktop/plugins/viewers/image/Viewers.Metafile.h"
 
 #include <QtEndian>

@@ -1,3 +1,4 @@
+// The office document viewer of quorvane.viewer.oo.
 #include "desktop/plugins/viewers/oo/OO.FileView.h"
 
 #include "desktop/plugins/viewers/common/Viewers.OfficeConverter.h"

@@ -1,3 +1,5 @@
+// The PDF viewer of quorvane.viewer.pdf: PDF files shown by its page over pdf.js, with the text
+// search of the page (TTextFinder).
 #include "desktop/plugins/viewers/pdf/PDF.FileView.h"
 
 #include <QPointer>

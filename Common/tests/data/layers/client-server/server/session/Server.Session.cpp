@@ -1,1 +1,2 @@
+// The server session's source in the fixture.
 #include "server/session/Server.Session.h"

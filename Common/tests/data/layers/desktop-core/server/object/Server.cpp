@@ -1,1 +1,2 @@
+// The server core's source in the fixture.
 #include "server/object/Server.h"

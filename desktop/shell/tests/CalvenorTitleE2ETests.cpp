@@ -67,7 +67,10 @@ protected:
             event.data.data32[0] = atom("WM_DELETE_WINDOW");
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-            sent = xcb_flush(connection) > 0;
+            // An X server that finds the connection closed drops what it has not read yet, so a
+            // request answered after the event makes sure the server took it before we close.
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            sent = !xcb_connection_has_error(connection);
         }
         xcb_disconnect(connection);
         return sent;

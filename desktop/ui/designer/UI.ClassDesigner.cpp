@@ -39,7 +39,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QMenu>
-#include <QPainter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTimer>
@@ -58,26 +57,6 @@ const bool SRegistered = [] {
 }();
 
 const QString SClassDesignerSettings = QStringLiteral("ClassDesigner");
-
-// A grid that says so when it has no rows.
-class TEmptyTextTableView : public QTableView {
-public:
-    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent) : QTableView(AParent), fEmptyText(AEmptyText) {
-        setProperty("emptyText", AEmptyText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* AEvent) override {
-        QTableView::paintEvent(AEvent);
-        if (model() && model()->rowCount() > 0) return;
-        QPainter painter(viewport());
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        DrawCenteredText(painter, viewport()->rect(), fEmptyText);
-    }
-
-private:
-    QString fEmptyText;
-};
 
 bool IsVersioningField(const QString& AName) {
     static const QStringList names{QStringLiteral("VER"),   QStringLiteral("VERC"),  QStringLiteral("VERD"),
@@ -564,7 +543,7 @@ void TClassDesigner::BuildFieldsTab() {
 void TClassDesigner::BuildStoragesTab() {
     auto* layout = new QVBoxLayout(tsStorages);
     StoragesModel = new TStorageRowsModel(this);
-    grdStorages = new TEmptyTextTableView(QStringLiteral("no storages"), tsStorages);
+    grdStorages = TClassDesignerUtils::EmptyTextTableView(QStringLiteral("no storages"), tsStorages);
     grdStorages->setObjectName(QStringLiteral("gStoragesTableView"));
     grdStorages->setModel(StoragesModel);
     for (const int hidden : {TStorageRowsModel::colSel, TStorageRowsModel::colName, TStorageRowsModel::colError})

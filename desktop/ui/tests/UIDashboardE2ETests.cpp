@@ -7,7 +7,10 @@
 // under Xvfb does the same by xdotool's keys and clicks: the dashboard, the manager, the new class
 // with its three fields saved, and the example installed from the Packages tile's folder chooser.
 // The New package tile opens the package manager in create mode on the folder chosen, where Save
-// writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
+// writes the package. The real program's class designer, beside the manager, is walked on classes
+// the test made: the attach question, Has Files unticked, a reserved field name named by the save's
+// verification, Build from schema's further column and a detached class's empty storage grids, with
+// the texts a user sees read back by Ctrl+C from the display's clipboard. The test writes the gallery's desktop-dashboard, desktop-data-classes and
 // desktop-new-class pictures of the main window in both styles.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 

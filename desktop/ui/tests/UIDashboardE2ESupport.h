@@ -268,17 +268,25 @@ protected:
                                            QStringLiteral("-password"), APassword});
     }
     // Ctrl+C in the window with the input focus, and the text that the clipboard of the program's
-    // display then holds, as a paste into another program reads it (empty when none came).
-    QString CopiedText(pid_t ADesktop) const {
+    // display then holds, as a paste into another program reads it (empty when none came). A
+    // loaded machine's program can take the key late: while the clipboard is empty or still holds
+    // what the last copy gave, it is read again a few times.
+    QString CopiedText(pid_t ADesktop) {
         Keys(ADesktop, {QStringLiteral("ctrl+c")});
         TToolOptions options = OnDisplayOf(ADesktop);
         options.Environment.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         options.TimeoutMs = 20000;
-        return QString::fromUtf8(
-            RunTool(QStringLiteral(QUORVANE_CLIPBOARD_FILES), {QStringLiteral("-text")}, options).Output);
+        QString text;
+        for (int attempt = 0; attempt < 4 && (attempt == 0 || text.isEmpty() || text == fLastCopied); ++attempt) {
+            if (attempt > 0) QTest::qWait(400);
+            text = QString::fromUtf8(
+                RunTool(QStringLiteral(QUORVANE_CLIPBOARD_FILES), {QStringLiteral("-text")}, options).Output);
+        }
+        fLastCopied = text;
+        return text;
     }
     // The text of the dialog, as its Ctrl+C copies it.
-    QString DialogText(pid_t ADesktop, const QByteArray& ADialog) const {
+    QString DialogText(pid_t ADesktop, const QByteArray& ADialog) {
         XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(ADialog)});
         return CopiedText(ADesktop);
     }
@@ -372,6 +380,8 @@ protected:
         }
         return told;
     }
+    // What CopiedText read last.
+    QString fLastCopied;
 };
 
 } // namespace DashboardTests

@@ -949,7 +949,7 @@ void TClassDesigner::UpdateUI() {
     ToolButton_Delete->setEnabled(onFieldsOrIndices);
     ToolButton_Find->setEnabled(onFieldsOrIndices || active == tsLayout || active == tsScript || active == tsSQL);
     ToolButton_BuildFromScheme->setEnabled(E && C && !customOrMemory &&
-                                           (fDataClass->GetPrimaryStorage() || storageRow));
+                                           (fDataClass->GetPrimaryStorage() || storageRow >= 0));
 }
 
 // ---------------------------------------------------------------------------------------------

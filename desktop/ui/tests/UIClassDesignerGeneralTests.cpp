@@ -354,6 +354,14 @@ TEST_F(ClassDesignerGeneralTest, TheStoragesTabsGridsOfADetachedClassSayTheyAreE
     }
 }
 
+// Build from schema reads the table of a storage: a class in editing with neither a primary
+// storage nor a focused storage row has none to read, and the button waits.
+TEST_F(ClassDesignerGeneralTest, BuildFromSchemaWaitsForAStorage) {
+    designer->UpdateUI();
+    ASSERT_EQ(designer->FocusedStorageRow(), -1);
+    EXPECT_FALSE(designer->ToolButton_BuildFromScheme->isEnabled());
+}
+
 TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {
     designer->ClassDefinition()->GetIndices()->Add()->SetName(QStringLiteral("IX_FRESH_TITLE"));
     designer->ClassDefinition()->GetSQL()->SetSelect(QStringLiteral("select 1"));

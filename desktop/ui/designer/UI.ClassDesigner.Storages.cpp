@@ -1,8 +1,8 @@
 // The marks of a verification on the Storages tab: each storage row's action ("Create" when a
 // table is missing, else "Update") and state (info, warning, error), the errors grid over the
 // verification results, and the warning and error texts of the fields concerned.
-#include "desktop/ui/designer/UI.ClassDesigner.h"
 #include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/designer/UI.ClassDesigner.h"
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.PageControl.h"

@@ -253,7 +253,8 @@ namespace {
 
 class TEmptyTextTableView : public QTableView {
 public:
-    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent) : QTableView(AParent), fEmptyText(AEmptyText) {
+    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent)
+        : QTableView(AParent), fEmptyText(AEmptyText) {
         setProperty("emptyText", AEmptyText);
     }
 

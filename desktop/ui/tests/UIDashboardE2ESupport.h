@@ -277,7 +277,8 @@ protected:
         options.Environment.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         options.TimeoutMs = 20000;
         QString text;
-        for (int attempt = 0; attempt < 4 && (attempt == 0 || text.isEmpty() || text == fLastCopied); ++attempt) {
+        for (int attempt = 0; attempt < 4 && (attempt == 0 || text.isEmpty() || text == fLastCopied);
+             ++attempt) {
             if (attempt > 0) QTest::qWait(400);
             text = QString::fromUtf8(
                 RunTool(QStringLiteral(QUORVANE_CLIPBOARD_FILES), {QStringLiteral("-text")}, options).Output);
@@ -287,7 +288,8 @@ protected:
     }
     // The text of the dialog, as its Ctrl+C copies it.
     QString DialogText(pid_t ADesktop, const QByteArray& ADialog) {
-        XDoTool(ADesktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(ADialog)});
+        XDoTool(ADesktop,
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(ADialog)});
         return CopiedText(ADesktop);
     }
     // A field typed into the designer: its name, the letters that pick its type (none for a text,

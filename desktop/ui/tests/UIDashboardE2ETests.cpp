@@ -10,8 +10,9 @@
 // writes the package. The real program's class designer, beside the manager, is walked on classes
 // the test made: the attach question, Has Files unticked, a reserved field name named by the save's
 // verification, Build from schema's further column and a detached class's empty storage grids, with
-// the texts a user sees read back by Ctrl+C from the display's clipboard. The test writes the gallery's desktop-dashboard, desktop-data-classes and
-// desktop-new-class pictures of the main window in both styles.
+// the texts a user sees read back by Ctrl+C from the display's clipboard. The test writes the
+// gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
+// window in both styles.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"
@@ -600,14 +601,16 @@ TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutA
 }
 
 // SaveClassOfATitle, and the class attached to the system's storage with its table.
-void SaveAttachedClassOfATitle(TYRClient* AClient, THttpClient& AHttp, const QString& AName, const QString& AJSName,
-                               const QString& ALabel, const std::function<void(TClassDesigner&)>& AShape = {}) {
+void SaveAttachedClassOfATitle(TYRClient* AClient, THttpClient& AHttp, const QString& AName,
+                               const QString& AJSName, const QString& ALabel,
+                               const std::function<void(TClassDesigner&)>& AShape = {}) {
     SaveClassOfATitle(AClient, AName, AJSName, ALabel, AShape);
     if (testing::Test::HasFatalFailure()) return;
-    const THttpAnswer attached = AHttp.Post("/classstorage/attach", Form({{"CLS", AName},
-                                                                         {"STORAGE", QStringLiteral("SYSTEM")},
-                                                                         {"CREATESCH", QStringLiteral("true")},
-                                                                         {"ACTV", QStringLiteral("true")}}));
+    const THttpAnswer attached =
+        AHttp.Post("/classstorage/attach", Form({{"CLS", AName},
+                                                 {"STORAGE", QStringLiteral("SYSTEM")},
+                                                 {"CREATESCH", QStringLiteral("true")},
+                                                 {"ACTV", QStringLiteral("true")}}));
     ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
 }
 
@@ -630,11 +633,12 @@ QStringList HeldFields(const e2e::TServerProcess& AServer, const QString& AName,
 // tree, and Ctrl+S saves the class, which the server then holds without the versioning fields.
 TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTheServerKeepsTheRest) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("PAPERS"), QStringLiteral("papers"),
-                              QStringLiteral("Papers"), [](TClassDesigner& ADesigner) {
-                                  ClassDesignerTests::AnswerEach([&] { ADesigner.chkFlagHasFiles->setChecked(true); },
-                                                                 {QStringLiteral("Add versioning fields")});
-                              });
+    SaveAttachedClassOfATitle(
+        fRoot.get(), *Http(RootCredentials()), QStringLiteral("PAPERS"), QStringLiteral("papers"),
+        QStringLiteral("Papers"), [](TClassDesigner& ADesigner) {
+            ClassDesignerTests::AnswerEach([&] { ADesigner.chkFlagHasFiles->setChecked(true); },
+                                           {QStringLiteral("Add versioning fields")});
+        });
     ASSERT_FALSE(HasFatalFailure());
     const auto held = [&](int32_t& AFlags) { return HeldFields(*Server, QStringLiteral("PAPERS"), &AFlags); };
     int32_t flags = 0;
@@ -687,8 +691,8 @@ TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTh
 // the designer still shows the new field.
 TEST_F(DashboardDesktopE2ETest, AFieldNamedAfterAReservedWordIsNamedByTheSavesVerificationAndNothingIsSaved) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("BOOKS"), QStringLiteral("books"),
-                              QStringLiteral("Books"));
+    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("BOOKS"),
+                              QStringLiteral("books"), QStringLiteral("Books"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(HeldFields(*Server, QStringLiteral("BOOKS")), (QStringList{"ID", "TITLE"}));
 
@@ -705,8 +709,8 @@ TEST_F(DashboardDesktopE2ETest, AFieldNamedAfterAReservedWordIsNamedByTheSavesVe
     Shot(QStringLiteral("reserved-typed"));
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
     Keys(desktop, {QStringLiteral("ctrl+s")});
-    // Each question as it comes, read by its Ctrl+C: the verification's is declined, the others
-    // (the missing default apps) take their default.
+    // Each question as it comes, read by its Ctrl+C: the verification's is declined, any other
+    // takes its default.
     QString verification;
     QStringList asked;
     QElapsedTimer waited;
@@ -744,16 +748,19 @@ TEST_F(DashboardDesktopE2ETest, AFieldNamedAfterAReservedWordIsNamedByTheSavesVe
 
 // A class with its title whose table in the system's storage has a further column ORDER_DATE (a
 // date the class does not know), opened in the real program's class designer from the data-class
-// manager: Edit, and Build from schema from the tool bar's overflow menu, answered Yes; the field
-// tree shows the column's field at once below the others (its cells read by Ctrl+C: the name, the
-// JavaScript name made of it, the type), and Ctrl+S saves it: the server holds the field.
+// manager: Edit, the Fields tab, and Build from schema from the tool bar's overflow menu, answered
+// Yes; the field tree shows the column's field at once below the others (its cells read by Ctrl+C:
+// the name, the JavaScript name made of it, the type), and Ctrl+S saves it (the verification's
+// question about its empty label answered by its default, Save): the server holds the field.
 TEST_F(DashboardDesktopE2ETest, BuildFromSchemaShowsTheTablesFurtherColumnInTheTreeAndSaveKeepsIt) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("ORDERS"), QStringLiteral("orders"),
-                              QStringLiteral("Orders"));
+    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("ORDERS"),
+                              QStringLiteral("orders"), QStringLiteral("Orders"));
     ASSERT_FALSE(HasFatalFailure());
-    const THttpAnswer altered = Http(RootCredentials())->Post(
-        "/record/query/runsql", Form({{"sql", QStringLiteral("alter table ORDERS add ORDER_DATE date")}}));
+    const THttpAnswer altered =
+        Http(RootCredentials())
+            ->Post("/record/query/runsql",
+                   Form({{"sql", QStringLiteral("alter table ORDERS add ORDER_DATE date")}}));
     ASSERT_EQ(altered.Status, 200) << altered.Body.toStdString();
     ASSERT_EQ(HeldFields(*Server, QStringLiteral("ORDERS")), (QStringList{"ID", "TITLE"}));
 
@@ -772,7 +779,8 @@ TEST_F(DashboardDesktopE2ETest, BuildFromSchemaShowsTheTablesFurtherColumnInTheT
     Click(desktop, window, 1121, 183);
     QList<QByteArray> shown;
     ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 10000)) << Outputs();
-    EXPECT_EQ(DialogText(desktop, shown.back()), QStringLiteral("Build data class definition from storage Schema?"));
+    EXPECT_EQ(DialogText(desktop, shown.back()),
+              QStringLiteral("Build data class definition from storage Schema?"));
     Keys(desktop, {QStringLiteral("Return")});
     ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
     // A third row below ID and TITLE, each of its cells read by a click and Ctrl+C.
@@ -787,13 +795,18 @@ TEST_F(DashboardDesktopE2ETest, BuildFromSchemaShowsTheTablesFurtherColumnInTheT
     EXPECT_EQ(cell(930), QStringLiteral("Date"));
     Keys(desktop, {QStringLiteral("ctrl+s")});
     const QStringList saved = AnswerDialogs(desktop, window);
-    EXPECT_TRUE(WaitFor([&] { return HeldFields(*Server, QStringLiteral("ORDERS")) == QStringList{"ID", "TITLE", "ORDER_DATE"}; },
-                        20000))
-        << HeldFields(*Server, QStringLiteral("ORDERS")).join(u'|').toStdString() << " | " << saved.join(u'|').toStdString()
-        << '\n' << Outputs();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return HeldFields(*Server, QStringLiteral("ORDERS")) == QStringList{"ID", "TITLE", "ORDER_DATE"};
+        },
+        20000))
+        << HeldFields(*Server, QStringLiteral("ORDERS")).join(u'|').toStdString() << " | "
+        << saved.join(u'|').toStdString() << '\n'
+        << Outputs();
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
-    TClassField* date = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("ORDERS"))->GetFields()->ByName(
-        QStringLiteral("ORDER_DATE"));
+    TDataClass* orders = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    TClassField* date = orders->GetFields()->ByName(QStringLiteral("ORDER_DATE"));
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->DataType(), dtDate);
     EXPECT_EQ(date->GetJavaScriptName(), QStringLiteral("oRDER_DATE"));
@@ -805,14 +818,16 @@ TEST_F(DashboardDesktopE2ETest, BuildFromSchemaShowsTheTablesFurtherColumnInTheT
 // middle, "no storages" and "no warnings/errors"; the class stays without a storage.
 TEST_F(DashboardDesktopE2ETest, TheStoragesTabOfADetachedClassSaysItsGridsAreEmpty) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLACES"), QStringLiteral("places"), QStringLiteral("Places"), {});
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLACES"), QStringLiteral("places"),
+                      QStringLiteral("Places"), {});
     ASSERT_FALSE(HasFatalFailure());
     pid_t desktop = 0;
     const QByteArray window = StartOnTheMadeClass(desktop);
     ASSERT_FALSE(window.isEmpty()) << Outputs();
     QList<QByteArray> shown;
     ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
-    EXPECT_TRUE(DialogText(desktop, shown.back()).startsWith(QStringLiteral("If you have finished designing your data class")));
+    EXPECT_TRUE(DialogText(desktop, shown.back())
+                    .startsWith(QStringLiteral("If you have finished designing your data class")));
     Keys(desktop, {QStringLiteral("Escape")});
     ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
     XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
@@ -827,7 +842,8 @@ TEST_F(DashboardDesktopE2ETest, TheStoragesTabOfADetachedClassSaysItsGridsAreEmp
     const struct {
         QRect Inside;
         const char* Text;
-    } grids[] = {{QRect(786, 210, 396, 158), "no storages"}, {QRect(786, 416, 396, 242), "no warnings/errors"}};
+    } grids[] = {{QRect(786, 210, 396, 158), "no storages"},
+                 {QRect(786, 416, 396, 242), "no warnings/errors"}};
     for (const auto& grid : grids) {
         const QRgb background = screen.pixel(grid.Inside.bottomLeft());
         QRect inked;
@@ -841,8 +857,9 @@ TEST_F(DashboardDesktopE2ETest, TheStoragesTabOfADetachedClassSaysItsGridsAreEmp
         EXPECT_NEAR(inked.center().y(), grid.Inside.center().y(), 12) << grid.Text;
     }
     std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
-    const TRef<IStorages> working =
-        other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLACES"))->GetWorkingStorages();
+    TDataClass* places = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLACES"));
+    ASSERT_NE(places, nullptr);
+    const TRef<IStorages> working = places->GetWorkingStorages();
     EXPECT_TRUE(!working || working->Count() == 0) << "closing the question attaches nothing";
 }
 

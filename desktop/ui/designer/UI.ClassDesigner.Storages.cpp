@@ -1,6 +1,7 @@
 // The marks of a verification on the Storages tab: each storage row's action ("Create" when a
 // table is missing, else "Update") and state (info, warning, error), the errors grid over the
 // verification results, and the warning and error texts of the fields concerned.
+#include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
 #include "desktop/ui/designer/UI.ClassDesigner.h"
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
@@ -180,7 +181,7 @@ QVariant TSchemaErrorsModel::headerData(int ASection, Qt::Orientation AOrientati
 void TClassDesigner::BuildSchemaErrorsView() {
     auto* layout = qobject_cast<QVBoxLayout*>(tsStorages->layout());
     SchemaErrorsModel = new TSchemaErrorsModel(this);
-    gErrorsView = new QTableView(tsStorages);
+    gErrorsView = TClassDesignerUtils::EmptyTextTableView(QStringLiteral("no warnings/errors"), tsStorages);
     gErrorsView->setObjectName(QStringLiteral("gErrorsView"));
     gErrorsView->setModel(SchemaErrorsModel);
     gErrorsView->setColumnHidden(TSchemaErrorsModel::colName, true);
@@ -192,7 +193,7 @@ void TClassDesigner::BuildSchemaErrorsView() {
     gErrorsView->horizontalHeader()->setStretchLastSection(true);
     gErrorsView->setColumnWidth(TSchemaErrorsModel::colIcon, 22);
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("Warnings && Errors:"), tsStorages));
+    header->addWidget(new QLabel(QStringLiteral("Warnings & Errors:"), tsStorages));
     header->addStretch(1);
     auto* refresh = new QToolButton(tsStorages);
     refresh->setObjectName(QStringLiteral("btnWarningErrorsRefresh"));

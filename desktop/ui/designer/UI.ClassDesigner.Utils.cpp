@@ -3,12 +3,15 @@
 
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.SimpleListSelectDlg.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Types.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPainter>
+#include <QTableView>
 #include <Qsci/qsciscintilla.h>
 
 void TClassDesignerUtils::AddComboItem(QComboBox* ACombo, TIconsImageList* AImages, const QString& ACaption,
@@ -245,4 +248,32 @@ QString _ifAutoSystemFieldMessage(const QString& AClassName, bool AHasFiles, con
         if (AFieldName == QLatin1String(document.Name))
             return managed.arg(AFieldName, QStringLiteral("document's ") + QLatin1String(document.Meaning));
     return {};
+}
+
+namespace {
+
+class TEmptyTextTableView : public QTableView {
+public:
+    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent)
+        : QTableView(AParent), fEmptyText(AEmptyText) {
+        setProperty("emptyText", AEmptyText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override {
+        QTableView::paintEvent(AEvent);
+        if (model() && model()->rowCount() > 0) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        DrawCenteredText(painter, viewport()->rect(), fEmptyText);
+    }
+
+private:
+    QString fEmptyText;
+};
+
+} // namespace
+
+QTableView* TClassDesignerUtils::EmptyTextTableView(const QString& AEmptyText, QWidget* AParent) {
+    return new TEmptyTextTableView(AEmptyText, AParent);
 }

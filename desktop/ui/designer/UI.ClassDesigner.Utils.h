@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QsciScintilla;
+class QTableView;
 class QWidget;
 class TClassField;
 class IDataClass;
@@ -56,6 +57,8 @@ public:
     // matches; -1 when none does).
     static QStringList NameFilters(const QStringList& AFilters);
     static int PreferredFilter(const QStringList& AFilters, const QString& APreferredType);
+    // A grid that says the text in its middle while its model has no rows.
+    static QTableView* EmptyTextTableView(const QString& AEmptyText, QWidget* AParent);
 };
 
 // The class's own field of that name (ignoring case), else the nearest base class's; none.

@@ -36,16 +36,15 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableView>
-#include <QMenu>
-#include <QPainter>
 #include <QTextBrowser>
-#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,26 +58,6 @@ const bool SRegistered = [] {
 }();
 
 const QString SClassDesignerSettings = QStringLiteral("ClassDesigner");
-
-// A grid that says so when it has no rows.
-class TEmptyTextTableView : public QTableView {
-public:
-    TEmptyTextTableView(const QString& AEmptyText, QWidget* AParent) : QTableView(AParent), fEmptyText(AEmptyText) {
-        setProperty("emptyText", AEmptyText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* AEvent) override {
-        QTableView::paintEvent(AEvent);
-        if (model() && model()->rowCount() > 0) return;
-        QPainter painter(viewport());
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        DrawCenteredText(painter, viewport()->rect(), fEmptyText);
-    }
-
-private:
-    QString fEmptyText;
-};
 
 bool IsVersioningField(const QString& AName) {
     static const QStringList names{QStringLiteral("VER"),   QStringLiteral("VERC"),  QStringLiteral("VERD"),
@@ -565,7 +544,7 @@ void TClassDesigner::BuildFieldsTab() {
 void TClassDesigner::BuildStoragesTab() {
     auto* layout = new QVBoxLayout(tsStorages);
     StoragesModel = new TStorageRowsModel(this);
-    grdStorages = new TEmptyTextTableView(QStringLiteral("no storages"), tsStorages);
+    grdStorages = TClassDesignerUtils::EmptyTextTableView(QStringLiteral("no storages"), tsStorages);
     grdStorages->setObjectName(QStringLiteral("gStoragesTableView"));
     grdStorages->setModel(StoragesModel);
     for (const int hidden : {TStorageRowsModel::colSel, TStorageRowsModel::colName, TStorageRowsModel::colError})
@@ -971,7 +950,7 @@ void TClassDesigner::UpdateUI() {
     ToolButton_Delete->setEnabled(onFieldsOrIndices);
     ToolButton_Find->setEnabled(onFieldsOrIndices || active == tsLayout || active == tsScript || active == tsSQL);
     ToolButton_BuildFromScheme->setEnabled(E && C && !customOrMemory &&
-                                           (fDataClass->GetPrimaryStorage() || storageRow));
+                                           (fDataClass->GetPrimaryStorage() || storageRow >= 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// The files a file manager copies, as a process of its own on the display it is given: puts the
-// files named on its command line on the clipboard as their URLs (as a file manager's Copy does),
-// prints "ready" and keeps the clipboard until it is ended. The desktop's Paste reads them from
-// there.
+// The clipboard of the display it is given, as a process of its own there. With file paths on its
+// command line it is a file manager's Copy: puts the files on the clipboard as their URLs, prints
+// "ready" and keeps the clipboard until it is ended (the desktop's Paste reads them from there).
+// With "-text" it is the paste of a user's text editor: prints the clipboard's text, as the program
+// that owns it gives it, and ends.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -11,8 +12,13 @@
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
+    const QStringList arguments = QGuiApplication::arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("-text")}) {
+        std::fputs(QGuiApplication::clipboard()->text().toUtf8().constData(), stdout);
+        return 0;
+    }
     QList<QUrl> urls;
-    for (const QString& path : QGuiApplication::arguments().mid(1))
+    for (const QString& path : arguments)
         urls << QUrl::fromLocalFile(path);
     auto* data = new QMimeData();
     data->setUrls(urls);

@@ -328,22 +328,38 @@ TEST_F(ClassDesignerGeneralTest, RemovingTheVersioningFieldsWhileOneIsFocusedLea
     }
 }
 
-// A class attached to no storage: its Storages tab's empty grid says "no storages" in its middle.
-TEST_F(ClassDesignerGeneralTest, TheStoragesGridOfADetachedClassSaysItHasNone) {
+// A class attached to no storage and never verified: each grid of its Storages tab is empty and
+// says so in its middle, one line of the text's width.
+TEST_F(ClassDesignerGeneralTest, TheStoragesTabsGridsOfADetachedClassSayTheyAreEmpty) {
     designer->MainPageControl->SetActivePage(designer->tsStorages);
     QCoreApplication::processEvents();
-    ASSERT_EQ(designer->StoragesModel->rowCount(), 0);
-    QWidget* grid = designer->grdStorages->viewport();
-    const QImage shown = grid->grab().toImage();
-    const QRgb background = shown.pixel(2, shown.height() - 3);
-    QRect inked;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
-    ASSERT_FALSE(inked.isEmpty()) << "the grid is blank";
-    const int wide = grid->fontMetrics().horizontalAdvance(QStringLiteral("no storages"));
-    EXPECT_NEAR(inked.width(), wide, wide / 4.0) << "one line of the text's width";
-    EXPECT_NEAR(inked.center().x(), shown.width() / 2.0, 4);
+    const struct {
+        QTableView* Grid;
+        const char* Text;
+    } cases[] = {{designer->grdStorages, "no storages"}, {designer->gErrorsView, "no warnings/errors"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.Grid->model()->rowCount(), 0) << c.Text;
+        QWidget* grid = c.Grid->viewport();
+        const QImage shown = grid->grab().toImage();
+        const QRgb background = shown.pixel(2, shown.height() - 3);
+        QRect inked;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(inked.isEmpty()) << c.Text << ": the grid is blank";
+        const int wide = grid->fontMetrics().horizontalAdvance(QLatin1String(c.Text));
+        EXPECT_NEAR(inked.width(), wide, wide / 4.0) << c.Text << ": one line of the text's width";
+        EXPECT_LT(inked.height(), 2 * grid->fontMetrics().height()) << c.Text;
+        EXPECT_NEAR(inked.center().x(), shown.width() / 2.0, 4) << c.Text;
+    }
+}
+
+// Build from schema reads the table of a storage: a class in editing with neither a primary
+// storage nor a focused storage row has none to read, and the button waits.
+TEST_F(ClassDesignerGeneralTest, BuildFromSchemaWaitsForAStorage) {
+    designer->UpdateUI();
+    ASSERT_EQ(designer->FocusedStorageRow(), -1);
+    EXPECT_FALSE(designer->ToolButton_BuildFromScheme->isEnabled());
 }
 
 TEST_F(ClassDesignerGeneralTest, TheOptionsSetTheFlagWord) {

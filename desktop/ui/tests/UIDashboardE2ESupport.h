@@ -247,6 +247,16 @@ protected:
         WaitFor([&] { return !(window = WindowOn(ADesktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000);
         return window;
     }
+    // StartOnDataClasses, and a click on the row of the class the test made, the last of the list
+    // below its category "Other": the designer beside the list loads it. The window's id (empty
+    // when the manager did not come).
+    QByteArray StartOnTheMadeClass(pid_t& ADesktop) {
+        const QByteArray window = StartOnDataClasses(ADesktop);
+        if (window.isEmpty()) return {};
+        QTest::qWait(2000);
+        Click(ADesktop, window, 330, 518);
+        return window;
+    }
     // StartOnDashboard as a new plain user "plain" (no developer, no administrator) of the id and
     // password; empty when the user or the window did not come.
     QByteArray StartAsPlainUser(pid_t& ADesktop, const QString& AID, const QString& APassword) {
@@ -256,6 +266,31 @@ protected:
         if (added.Status != 200) return {};
         return StartOnDashboard(ADesktop, {QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("plain"),
                                            QStringLiteral("-password"), APassword});
+    }
+    // Ctrl+C in the window with the input focus, and the text that the clipboard of the program's
+    // display then holds, as a paste into another program reads it (empty when none came). A
+    // loaded machine's program can take the key late: while the clipboard is empty or still holds
+    // what the last copy gave, it is read again a few times.
+    QString CopiedText(pid_t ADesktop) {
+        Keys(ADesktop, {QStringLiteral("ctrl+c")});
+        TToolOptions options = OnDisplayOf(ADesktop);
+        options.Environment.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        options.TimeoutMs = 20000;
+        QString text;
+        for (int attempt = 0; attempt < 4 && (attempt == 0 || text.isEmpty() || text == fLastCopied);
+             ++attempt) {
+            if (attempt > 0) QTest::qWait(400);
+            text = QString::fromUtf8(
+                RunTool(QStringLiteral(QUORVANE_CLIPBOARD_FILES), {QStringLiteral("-text")}, options).Output);
+        }
+        fLastCopied = text;
+        return text;
+    }
+    // The text of the dialog, as its Ctrl+C copies it.
+    QString DialogText(pid_t ADesktop, const QByteArray& ADialog) {
+        XDoTool(ADesktop,
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(ADialog)});
+        return CopiedText(ADesktop);
     }
     // A field typed into the designer: its name, the letters that pick its type (none for a text,
     // as a new field is), and whether it is the class's caption field.
@@ -347,6 +382,8 @@ protected:
         }
         return told;
     }
+    // What CopiedText read last.
+    QString fLastCopied;
 };
 
 } // namespace DashboardTests

@@ -7,8 +7,12 @@
 // under Xvfb does the same by xdotool's keys and clicks: the dashboard, the manager, the new class
 // with its three fields saved, and the example installed from the Packages tile's folder chooser.
 // The New package tile opens the package manager in create mode on the folder chosen, where Save
-// writes the package. The test writes the gallery's desktop-dashboard, desktop-data-classes and
-// desktop-new-class pictures of the main window in both styles.
+// writes the package. The real program's class designer, beside the manager, is walked on classes
+// the test made: the attach question, Has Files unticked, a reserved field name named by the save's
+// verification, Build from schema's further column and a detached class's empty storage grids, with
+// the texts a user sees read back by Ctrl+C from the display's clipboard. The test writes the
+// gallery's desktop-dashboard, desktop-data-classes and desktop-new-class pictures of the main
+// window in both styles.
 #include "desktop/ui/tests/UIDashboardE2ESupport.h"
 
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"
@@ -23,10 +27,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -594,43 +600,54 @@ TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutA
     EXPECT_TRUE(WaitFor([&] { return workingStorages() > 0; }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
 }
 
+// SaveClassOfATitle, and the class attached to the system's storage with its table.
+void SaveAttachedClassOfATitle(TYRClient* AClient, THttpClient& AHttp, const QString& AName,
+                               const QString& AJSName, const QString& ALabel,
+                               const std::function<void(TClassDesigner&)>& AShape = {}) {
+    SaveClassOfATitle(AClient, AName, AJSName, ALabel, AShape);
+    if (testing::Test::HasFatalFailure()) return;
+    const THttpAnswer attached =
+        AHttp.Post("/classstorage/attach", Form({{"CLS", AName},
+                                                 {"STORAGE", QStringLiteral("SYSTEM")},
+                                                 {"CREATESCH", QStringLiteral("true")},
+                                                 {"ACTV", QStringLiteral("true")}}));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+}
+
+// The names of the class's own fields as the server keeps them ("-" without the class), and in
+// AFlags its flags when one is given.
+QStringList HeldFields(const e2e::TServerProcess& AServer, const QString& AName, int32_t* AFlags = nullptr) {
+    std::unique_ptr<TYRClient> other = UITests::LoggedInClient(AServer);
+    TDataClass* held = other->Session()->GetDataClasses()->ClassByName(AName);
+    if (!held) return {QStringLiteral("-")};
+    if (AFlags) *AFlags = held->GetFlags();
+    QStringList names;
+    for (TClassField* field : *held->GetFields())
+        names << field->GetName();
+    return names;
+}
+
 // A class with files and its versioning fields, attached to the system's storage, opened in the
 // real program's class designer from the data-class manager: a click on Has Files unticks it, Return
 // answers "Remove versioning fields", the program lives on with only the title row in the field
 // tree, and Ctrl+S saves the class, which the server then holds without the versioning fields.
 TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTheServerKeepsTheRest) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveClassOfATitle(fRoot.get(), QStringLiteral("PAPERS"), QStringLiteral("papers"), QStringLiteral("Papers"), [](TClassDesigner& ADesigner) {
-        ClassDesignerTests::AnswerEach([&] { ADesigner.chkFlagHasFiles->setChecked(true); },
-                                       {QStringLiteral("Add versioning fields")});
-    });
+    SaveAttachedClassOfATitle(
+        fRoot.get(), *Http(RootCredentials()), QStringLiteral("PAPERS"), QStringLiteral("papers"),
+        QStringLiteral("Papers"), [](TClassDesigner& ADesigner) {
+            ClassDesignerTests::AnswerEach([&] { ADesigner.chkFlagHasFiles->setChecked(true); },
+                                           {QStringLiteral("Add versioning fields")});
+        });
     ASSERT_FALSE(HasFatalFailure());
-    const THttpAnswer attached =
-        Http(RootCredentials())->Post("/classstorage/attach", Form({{"CLS", QStringLiteral("PAPERS")},
-                                                                   {"STORAGE", QStringLiteral("SYSTEM")},
-                                                                   {"CREATESCH", QStringLiteral("true")},
-                                                                   {"ACTV", QStringLiteral("true")}}));
-    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
-    // The names of the class's own fields as the server keeps them ("-" without the class), and its flags.
-    const auto held = [&](int32_t& AFlags) {
-        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
-        TDataClass* papers = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PAPERS"));
-        if (!papers) return QStringList{QStringLiteral("-")};
-        AFlags = papers->GetFlags();
-        QStringList names;
-        for (TClassField* field : *papers->GetFields())
-            names << field->GetName();
-        return names;
-    };
+    const auto held = [&](int32_t& AFlags) { return HeldFields(*Server, QStringLiteral("PAPERS"), &AFlags); };
     int32_t flags = 0;
     ASSERT_EQ(held(flags), (QStringList{"ID", "TITLE"} + TClassDesigner::VersioningFieldNames()));
     ASSERT_TRUE(flags & DataClassFlags::HasFiles);
 
     pid_t desktop = 0;
-    QByteArray window = StartOnDataClasses(desktop);
+    const QByteArray window = StartOnTheMadeClass(desktop);
     ASSERT_FALSE(window.isEmpty()) << Outputs();
-    QTest::qWait(2000);
-    Click(desktop, window, 330, 518);
     QTest::qWait(2500);
     ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
     Shot(QStringLiteral("hasfiles-loaded"));
@@ -665,6 +682,185 @@ TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTh
         << held(flags).join(u'|').toStdString() << " | " << removed.join(u'|').toStdString() << " | "
         << saved.join(u'|').toStdString() << '\n' << Outputs();
     EXPECT_FALSE(flags & DataClassFlags::HasFiles);
+}
+
+// A class with its title, attached to the system's storage, opened in the real program's class
+// designer from the data-class manager: on its Fields tab Ctrl+Insert adds a field, SELECT typed as
+// its name, and Ctrl+S asks whether to save although the verification failed, naming the reserved
+// word (the box's Ctrl+C copies its text); Escape declines, the server keeps the class as it was and
+// the designer still shows the new field.
+TEST_F(DashboardDesktopE2ETest, AFieldNamedAfterAReservedWordIsNamedByTheSavesVerificationAndNothingIsSaved) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("BOOKS"),
+                              QStringLiteral("books"), QStringLiteral("Books"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(HeldFields(*Server, QStringLiteral("BOOKS")), (QStringList{"ID", "TITLE"}));
+
+    pid_t desktop = 0;
+    const QByteArray window = StartOnTheMadeClass(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
+    // The Fields tab; Ctrl+Insert edits the class and adds a field whose name row takes the typing.
+    Click(desktop, window, 833, 164);
+    Keys(desktop, {QStringLiteral("ctrl+Insert")});
+    Type(desktop, QStringLiteral("SELECT"));
+    Keys(desktop, {QStringLiteral("Return")});
+    Shot(QStringLiteral("reserved-typed"));
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    // Each question as it comes, read by its Ctrl+C: the verification's is declined, any other
+    // takes its default.
+    QString verification;
+    QStringList asked;
+    QElapsedTimer waited;
+    waited.start();
+    while (verification.isEmpty() && waited.elapsed() < 30000) {
+        const QList<QByteArray> dialogs = Dialogs(desktop, window);
+        if (dialogs.isEmpty()) {
+            QTest::qWait(250);
+            continue;
+        }
+        const QString text = DialogText(desktop, dialogs.back());
+        asked << text;
+        if (text.startsWith(QStringLiteral("Class verification failed!"))) {
+            verification = text;
+            Shot(QStringLiteral("reserved-verification"));
+            Keys(desktop, {QStringLiteral("Escape")});
+        } else {
+            Keys(desktop, {QStringLiteral("Return")});
+        }
+        QTest::qWait(700);
+    }
+    ASSERT_FALSE(verification.isEmpty()) << asked.join(u'|').toStdString() << '\n' << Outputs();
+    EXPECT_TRUE(verification.contains(QStringLiteral("Field SELECT: name this is reserved SQL keyword!")))
+        << verification.toStdString();
+    const QStringList after = AnswerDialogs(desktop, window, 3000);
+    EXPECT_TRUE(after.isEmpty()) << "nothing follows the declined save: " << after.join(u'|').toStdString();
+    ASSERT_EQ(kill(desktop, 0), 0) << "the desktop lives on\n" << Outputs();
+    EXPECT_EQ(HeldFields(*Server, QStringLiteral("BOOKS")), (QStringList{"ID", "TITLE"}));
+    // The new field's row, the third, keeps its name.
+    Shot(QStringLiteral("reserved-declined"));
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Click(desktop, window, 800, 234);
+    EXPECT_EQ(CopiedText(desktop), QStringLiteral("SELECT"));
+}
+
+// A class with its title whose table in the system's storage has a further column ORDER_DATE (a
+// date the class does not know), opened in the real program's class designer from the data-class
+// manager: Edit, the Fields tab, and Build from schema from the tool bar's overflow menu, answered
+// Yes; the field tree shows the column's field at once below the others (its cells read by Ctrl+C:
+// the name, the JavaScript name made of it, the type), and Ctrl+S saves it (the verification's
+// question about its empty label answered by its default, Save): the server holds the field.
+TEST_F(DashboardDesktopE2ETest, BuildFromSchemaShowsTheTablesFurtherColumnInTheTreeAndSaveKeepsIt) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    SaveAttachedClassOfATitle(fRoot.get(), *Http(RootCredentials()), QStringLiteral("ORDERS"),
+                              QStringLiteral("orders"), QStringLiteral("Orders"));
+    ASSERT_FALSE(HasFatalFailure());
+    const THttpAnswer altered =
+        Http(RootCredentials())
+            ->Post("/record/query/runsql",
+                   Form({{"sql", QStringLiteral("alter table ORDERS add ORDER_DATE date")}}));
+    ASSERT_EQ(altered.Status, 200) << altered.Body.toStdString();
+    ASSERT_EQ(HeldFields(*Server, QStringLiteral("ORDERS")), (QStringList{"ID", "TITLE"}));
+
+    pid_t desktop = 0;
+    const QByteArray window = StartOnTheMadeClass(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QTest::qWait(2500);
+    Shot(QStringLiteral("build-loaded"));
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
+    // Edit and the Fields tab, then the overflow menu at the tool bar's end, its Build.
+    Click(desktop, window, 795, 137);
+    QTest::qWait(1000);
+    Click(desktop, window, 833, 164);
+    Click(desktop, window, 1188, 137);
+    Shot(QStringLiteral("build-overflow"));
+    Click(desktop, window, 1121, 183);
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 10000)) << Outputs();
+    EXPECT_EQ(DialogText(desktop, shown.back()),
+              QStringLiteral("Build data class definition from storage Schema?"));
+    Keys(desktop, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
+    // A third row below ID and TITLE, each of its cells read by a click and Ctrl+C.
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Shot(QStringLiteral("build-fields"));
+    const auto cell = [&](int AX) {
+        Click(desktop, window, AX, 234);
+        return CopiedText(desktop);
+    };
+    EXPECT_EQ(cell(800), QStringLiteral("ORDER_DATE"));
+    EXPECT_EQ(cell(843), QStringLiteral("oRDER_DATE"));
+    EXPECT_EQ(cell(930), QStringLiteral("Date"));
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    const QStringList saved = AnswerDialogs(desktop, window);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return HeldFields(*Server, QStringLiteral("ORDERS")) == QStringList{"ID", "TITLE", "ORDER_DATE"};
+        },
+        20000))
+        << HeldFields(*Server, QStringLiteral("ORDERS")).join(u'|').toStdString() << " | "
+        << saved.join(u'|').toStdString() << '\n'
+        << Outputs();
+    std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+    TDataClass* orders = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    TClassField* date = orders->GetFields()->ByName(QStringLiteral("ORDER_DATE"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->DataType(), dtDate);
+    EXPECT_EQ(date->GetJavaScriptName(), QStringLiteral("oRDER_DATE"));
+}
+
+// A class the server keeps attached to no storage, opened in the real program's class designer
+// from the data-class manager: the question to attach it, a second later, is closed by Escape, and
+// the Storages tab, the last, shows its two empty grids, each with its one short line in the
+// middle, "no storages" and "no warnings/errors"; the class stays without a storage.
+TEST_F(DashboardDesktopE2ETest, TheStoragesTabOfADetachedClassSaysItsGridsAreEmpty) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLACES"), QStringLiteral("places"),
+                      QStringLiteral("Places"), {});
+    ASSERT_FALSE(HasFatalFailure());
+    pid_t desktop = 0;
+    const QByteArray window = StartOnTheMadeClass(desktop);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    QList<QByteArray> shown;
+    ASSERT_TRUE(WaitFor([&] { return !(shown = Dialogs(desktop, window)).isEmpty(); }, 20000)) << Outputs();
+    EXPECT_TRUE(DialogText(desktop, shown.back())
+                    .startsWith(QStringLiteral("If you have finished designing your data class")));
+    Keys(desktop, {QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitFor([&] { return Dialogs(desktop, window).isEmpty(); }, 10000)) << Outputs();
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    // The Class tab, and Ctrl+Shift+Tab from there to the last, Storages.
+    Click(desktop, window, 791, 164);
+    Keys(desktop, {QStringLiteral("ctrl+shift+Tab")});
+    QTest::qWait(1000);
+    Shot(QStringLiteral("storages-none"));
+    // Inside each grid below its header (the storages above, the warnings and errors below): the
+    // extent of what differs from its background is one line of the text's width in the middle.
+    const QImage screen = ScreenOf(fScreen);
+    const struct {
+        QRect Inside;
+        const char* Text;
+    } grids[] = {{QRect(786, 210, 396, 158), "no storages"},
+                 {QRect(786, 416, 396, 242), "no warnings/errors"}};
+    for (const auto& grid : grids) {
+        const QRgb background = screen.pixel(grid.Inside.bottomLeft());
+        QRect inked;
+        for (int y = grid.Inside.top(); y <= grid.Inside.bottom(); ++y)
+            for (int x = grid.Inside.left(); x <= grid.Inside.right(); ++x)
+                if (screen.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
+        const int wide = QFontMetrics(QApplication::font()).horizontalAdvance(QLatin1String(grid.Text));
+        EXPECT_NEAR(inked.width(), wide, wide / 3.0) << grid.Text;
+        EXPECT_LT(inked.height(), 25) << grid.Text;
+        EXPECT_NEAR(inked.center().x(), grid.Inside.center().x(), 6) << grid.Text;
+        EXPECT_NEAR(inked.center().y(), grid.Inside.center().y(), 12) << grid.Text;
+    }
+    std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+    TDataClass* places = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLACES"));
+    ASSERT_NE(places, nullptr);
+    const TRef<IStorages> working = places->GetWorkingStorages();
+    EXPECT_TRUE(!working || working->Count() == 0) << "closing the question attaches nothing";
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 # the IDE stopped at a breakpoint of the example app, the control panel on the running server, the
 # dark style's contrast and a records view of 10,000 contacts; a second program shows the letter's
 # PDF in the PDF viewer under Xvfb. On a fresh set-up with no package the desktop starts on the
-# dashboard, whose data-class manager makes a class and whose package manager installs the example;
+# dashboard, whose data-class manager makes a class and whose package manager installs the example,
+# and whose class designer refuses a reserved field name before saving, builds fields from a
+# table's columns and shows a detached class's empty storage grids;
 # the manager's Records opens a class's records in the default search, and the search of users and
 # groups makes a user whose own desktop follows its rights; the default record editor saves typed
 # records, keeps a refused one and asks before its page closes.
@@ -45,7 +47,8 @@ if(NOT QUORVANE_TSAN)
     "QT_QPA_PLATFORM=xcb;QT_XCB_GL_INTEGRATION=;\
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:new_delete_type_mismatch=0;\
 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/desktop/plugins/viewers/tests/webengine.lsan.supp")
-  # The files a file manager copies onto the clipboard of the walk's display.
+  # The files a file manager copies onto the clipboard of the walk's display; with "-text" the
+  # clipboard's text read back there, as what a user's Ctrl+C in the program copied.
   add_executable(quorvane.clipboardfiles ClipboardFiles.cpp)
   target_link_libraries(quorvane.clipboardfiles PRIVATE Qt6::Gui)
   foreach(target quorvane.ui.walk.e2e quorvane.ui.walk.pdf.e2e)

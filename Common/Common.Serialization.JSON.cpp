@@ -1142,8 +1142,8 @@ TNode* VariantNode(TDocument& doc, const TVariant& v, TSerializationOptions opti
     case varDate: {
         const double d = v.RawDouble();
         if (IsNoDate(d)) return doc.New(TNode::kNull);
-        const QByteArray iso = DateToISO8601(d).toLatin1();
-        TNode* s = doc.NarrowString(iso.constData(), size_t(iso.size()));
+        char iso[ISO8601MaxChars];
+        TNode* s = doc.NarrowString(iso, DateToISO8601Chars(d, iso));
         if (simple) return s;
         TNode* obj = doc.New(TNode::kObject);
         doc.AddMember(obj, "type", 4, doc.NarrowString("date", 4));
@@ -1201,8 +1201,8 @@ TElement TJSONSerializationContext::WriteUInt64(TElement block, const QByteArray
     return Add(*fDoc, block, name, fDoc->Integer(value));
 }
 TElement TJSONSerializationContext::WriteDateTime(TElement block, const QByteArray& name, TDateTime value, TSerializationAtributes) {
-    const QByteArray iso = DateToISO8601(value).toLatin1();
-    return Add(*fDoc, block, name, fDoc->NarrowString(iso.constData(), size_t(iso.size())));
+    char iso[ISO8601MaxChars];
+    return Add(*fDoc, block, name, fDoc->NarrowString(iso, DateToISO8601Chars(value, iso)));
 }
 TElement TJSONSerializationContext::WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes) {
     char buf[40];

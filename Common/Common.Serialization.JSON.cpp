@@ -505,8 +505,13 @@ public:
             for (uint32_t i = 0; i < n->Count; ++i) {
                 if (i) Text += ',';
                 Break(depth + 1);
-                Name(n->Members()[i].Name, n->Members()[i].NameLen);
-                Value(n->Members()[i].Value, depth + 1);
+                const TMember& m = n->Members()[i];
+                Name(m.Name, m.NameLen);
+                // Most members are numbers: written here, without a call for each.
+                if (m.Value->K == TNode::kNumber)
+                    Text.append(static_cast<const char*>(m.Value->Text), m.Value->Len);
+                else
+                    Value(m.Value, depth + 1);
             }
             if (n->Count) Break(depth);
             Text += '}';

@@ -20,6 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Document: nodes in an arena, so that handles stay valid until the document is cleared
 
@@ -422,12 +426,54 @@ constexpr auto PlainJSONChars = [] {
     return t;
 }();
 
+// The number of plain characters (those PlainJSONChars lets through) that s starts with, looked at
+// sixteen bytes at a time; a run that reaches the last sixteen bytes is finished by the caller.
+size_t PlainPrefix(const char* s, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Signed: the bytes of multi-byte sequences are below the space too.
+        const __m128i odd = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F))),
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))));
+        if (const int mask = _mm_movemask_epi8(odd)) return i + size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    while (i < n && PlainJSONChars[uint8_t(s[i])]) ++i;
+    return i;
+}
+
 } // namespace
 
 size_t EscapeJSONText(const char16_t* s, size_t n, char* out) {
     char* o = out;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
+    size_t i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Eight plain units narrowed in one store; out has room for six bytes a unit, so the
+        // store's bytes past a shorter run stay inside it and are written over next.
+        for (; i + 8 <= n;) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            // Signed: units from 0x8000 on are below the space too.
+            const __m128i odd = _mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi16(u, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(u, _mm_set1_epi16(0x7E))),
+                _mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16('"')), _mm_cmpeq_epi16(u, _mm_set1_epi16('\\'))));
+            const int mask = _mm_movemask_epi8(odd);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(u, u));
+            if (mask == 0) {
+                o += 8;
+                i += 8;
+                continue;
+            }
+            const size_t run = size_t(__builtin_ctz(unsigned(mask))) / 2;
+            o += run;
+            i += run;
+            break;
+        }
+        if (i == n) break;
+#endif
+        const char16_t c = s[i++];
         // Surrogate halves are written one by one, which is what they are.
         if (c < 0x80 && PlainJSONChars[c])
             *o++ = char(c);
@@ -461,8 +507,13 @@ public:
             for (uint32_t i = 0; i < n->Count; ++i) {
                 if (i) Text += ',';
                 Break(depth + 1);
-                Name(n->Members()[i].Name, n->Members()[i].NameLen);
-                Value(n->Members()[i].Value, depth + 1);
+                const TMember& m = n->Members()[i];
+                Name(m.Name, m.NameLen);
+                // Most members are numbers: written here, without a call for each.
+                if (m.Value->K == TNode::kNumber)
+                    Text.append(static_cast<const char*>(m.Value->Text), m.Value->Len);
+                else
+                    Value(m.Value, depth + 1);
             }
             if (n->Count) Break(depth);
             Text += '}';
@@ -523,10 +574,9 @@ private:
         while (i < n) {
             const auto c = uint8_t(s[i]);
             if (Plain(c)) {
-                uint32_t j = i + 1;
-                while (j < n && Plain(uint8_t(s[j]))) ++j;
-                Text.append(s + i, j - i);
-                i = j;
+                const auto run = uint32_t(PlainPrefix(s + i, n - i));
+                Text.append(s + i, run);
+                i += run;
                 continue;
             }
             if (c < 0x80) {
@@ -1144,8 +1194,8 @@ TNode* VariantNode(TDocument& doc, const TVariant& v, TSerializationOptions opti
     case varDate: {
         const double d = v.RawDouble();
         if (IsNoDate(d)) return doc.New(TNode::kNull);
-        const QByteArray iso = DateToISO8601(d).toLatin1();
-        TNode* s = doc.NarrowString(iso.constData(), size_t(iso.size()));
+        char iso[ISO8601MaxChars];
+        TNode* s = doc.NarrowString(iso, DateToISO8601Chars(d, iso));
         if (simple) return s;
         TNode* obj = doc.New(TNode::kObject);
         doc.AddMember(obj, "type", 4, doc.NarrowString("date", 4));
@@ -1203,8 +1253,8 @@ TElement TJSONSerializationContext::WriteUInt64(TElement block, const QByteArray
     return Add(*fDoc, block, name, fDoc->Integer(value));
 }
 TElement TJSONSerializationContext::WriteDateTime(TElement block, const QByteArray& name, TDateTime value, TSerializationAtributes) {
-    const QByteArray iso = DateToISO8601(value).toLatin1();
-    return Add(*fDoc, block, name, fDoc->NarrowString(iso.constData(), size_t(iso.size())));
+    char iso[ISO8601MaxChars];
+    return Add(*fDoc, block, name, fDoc->NarrowString(iso, DateToISO8601Chars(value, iso)));
 }
 TElement TJSONSerializationContext::WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes) {
     char buf[40];

@@ -184,20 +184,53 @@ uint64_t MonotonicMilliseconds() {
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-QString DateToISO8601(TDateTime value) {
+size_t DateToISO8601Chars(TDateTime value, char* out) {
     const int64_t msecs = DayNumberToMSecs(value);
     const int64_t days = FloorDiv(msecs, MSecsPerDay);
     const TCivilDate civil = CivilFromDays(days - DayNumberOfUnixEpoch);
+    // Within the day, so every field below is non-negative.
     int64_t rest = msecs - days * MSecsPerDay;
     const int ms = int(rest % 1000);
     rest /= 1000;
     const int second = int(rest % 60);
     rest /= 60;
-    char text[48];
-    const int length = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
-                                     static_cast<long long>(civil.year), civil.month, civil.day,
-                                     int(rest / 60), int(rest % 60), second, ms);
-    return QString::fromLatin1(text, length);
+    const int minute = int(rest % 60);
+    const int hour = int(rest / 60);
+    char* o = out;
+    if (civil.year >= 0 && civil.year <= 9999) {
+        const int y = int(civil.year);
+        *o++ = char('0' + y / 1000);
+        *o++ = char('0' + y / 100 % 10);
+        *o++ = char('0' + y / 10 % 10);
+        *o++ = char('0' + y % 10);
+    } else {
+        // Far outside the calendar's use: the year as printf's "%04lld" gives it.
+        o += std::snprintf(o, 24, "%04lld", static_cast<long long>(civil.year));
+    }
+    const auto two = [&o](int v) {
+        *o++ = char('0' + v / 10);
+        *o++ = char('0' + v % 10);
+    };
+    *o++ = '-';
+    two(civil.month);
+    *o++ = '-';
+    two(civil.day);
+    *o++ = 'T';
+    two(hour);
+    *o++ = ':';
+    two(minute);
+    *o++ = ':';
+    two(second);
+    *o++ = '.';
+    *o++ = char('0' + ms / 100);
+    two(ms % 100);
+    *o++ = 'Z';
+    return size_t(o - out);
+}
+
+QString DateToISO8601(TDateTime value) {
+    char text[ISO8601MaxChars];
+    return QString::fromLatin1(text, qsizetype(DateToISO8601Chars(value, text)));
 }
 
 namespace {

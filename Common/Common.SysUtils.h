@@ -276,6 +276,9 @@ void IgnoreBrokenPipeSignal() noexcept;
 
 // "yyyy-mm-ddThh:nn:ss.zzzZ" of a value taken as UTC (no conversion).
 QString DateToISO8601(TDateTime value);
+// The same text into out (at least ISO8601MaxChars bytes); returns its length.
+inline constexpr size_t ISO8601MaxChars = 48;
+size_t DateToISO8601Chars(TDateTime value, char* out);
 // Parses ISO 8601 (date, optional time with fraction, optional "Z" or offset; an offset is converted
 // to UTC). False when the text does not parse; `value` is then left unchanged.
 bool TryISO8601ToDate(const QString& text, TDateTime& value);

@@ -69,8 +69,9 @@ TParameters& Results() {
 //       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
 //   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParseOnce*' ...
 //   'BM_ListRapidParse$'
-// (a request as the server reads it: ReadRequest). The count per call is the total over the
-// calls that callgrind_annotate --tree=caller shows for the toggled function.
+// (a request as the server reads it: ReadRequest; one object written: TWriter::WriteObject* beside
+// RapidWriteOnce*). The count per call is the total over the calls that
+// callgrind_annotate --tree=caller shows for the toggled function.
 template <class T> [[gnu::noinline]] void Write(benchmark::State& state, T& obj) {
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -127,15 +128,19 @@ void RapidParse(benchmark::State& state, const QByteArray& text) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-[[gnu::noinline]] void RapidWrite(benchmark::State& state, const QByteArray& text) {
+[[gnu::noinline]] size_t RapidWriteOnce(const rapidjson::Document& doc) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    benchmark::DoNotOptimize(buffer.GetString());
+    return buffer.GetSize();
+}
+
+void RapidWrite(benchmark::State& state, const QByteArray& text) {
     rapidjson::Document doc;
     doc.Parse(text.constData(), size_t(text.size()));
-    for (auto _ : state) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        doc.Accept(writer);
-        benchmark::DoNotOptimize(buffer.GetString());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RapidWriteOnce(doc));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 

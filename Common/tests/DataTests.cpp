@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -106,6 +107,38 @@ TEST(Data, MixedRecordsRoundTripInEachForm) {
             EXPECT_EQ(Show(back->GetValue(0, f)), c.row0[size_t(f)]) << int(c.format) << " field " << f;
             EXPECT_EQ(Show(back->GetValue(1, f)), c.row1[size_t(f)]) << int(c.format) << " field " << f;
         }
+    }
+}
+
+// The JSON text of one cell at the edges of its type: the record's text as a reader gets it.
+TEST(Data, JSONCellTextsAtTheEdges) {
+    struct TCase {
+        TVariant value;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {TVariant(-0.0), R"("0.0")"},
+        {TVariant(1E300), R"("1E300")"},
+        {TVariant(-1.7976931348623157E308), R"("-1.79769313486232E308")"},
+        {TVariant(5E-324), R"("4.94065645841247E-324")"},
+        {TVariant(0.000123), R"("0.000123")"},
+        {TVariant(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+        {TVariant(std::numeric_limits<int64_t>::max()), "9223372036854775807"},
+        {TVariant(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
+        {TVariant(std::numeric_limits<int32_t>::min()), "-2147483648"},
+        {TVariant::FromDate(EncodeDateTime(1, 1, 1)), R"("0001-01-01T00:00:00.000Z")"},
+        {TVariant::FromDate(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)), R"("9999-12-31T23:59:59.999Z")"},
+        {TVariant::FromDate(EncodeDateTime(2024, 2, 29, 1, 2, 3, 4)), R"("2024-02-29T01:02:03.004Z")"},
+        {TVariant::FromDate(EncodeDateTime(1899, 12, 30, 0, 0, 0, 50)), R"("1899-12-30T00:00:00.050Z")"},
+        // A day before the first year is no date.
+        {TVariant::FromDate(-700000.0), "null"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TRef<TData> data = MakeData({"V"});
+        data->SetValue(0, 0, c.value);
+        EXPECT_EQ(Save(data.get(), dsfJson).toStdString(),
+                  std::string(R"({"meta":{"source":"","fields":["V"]},"records":[{"V":)") + c.text + "}]}");
     }
 }
 

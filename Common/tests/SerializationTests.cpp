@@ -733,3 +733,39 @@ TEST(SerializationContext, TrimShortRight) {
 }
 
 } // namespace
+
+// A character that needs an escape, at every place of a text long enough for the writer's wide
+// steps and in both of its string forms: the wide texts of objects and the UTF-8 ones of parsed
+// documents come out with the same escapes, and the plain characters around them unchanged.
+TEST(SerializationJSON, EscapesAtEveryPlaceOfALongText) {
+    struct TCase {
+        QString odd;
+        const char* escaped;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("\""), R"(\")"},
+        {QStringLiteral("\\"), R"(\\)"},
+        {QString(QChar(1)), R"(\u0001)"},
+        {QString(QChar(0x1F)), R"(\u001f)"},
+        {QString(QChar(0x7F)), R"(\u007f)"},
+        {QStringLiteral("\u00e9"), R"(\u00e9)"},
+        {QStringLiteral("\u20ac"), R"(\u20ac)"},
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), R"(\ud83d\ude00)"},
+    };
+    constexpr int Length = 40;
+    for (const TCase& c : cases) {
+        for (int at = 0; at <= Length; ++at) {
+            SCOPED_TRACE(std::string(c.escaped) + " at " + std::to_string(at));
+            const QString text = QString(at, u'a') + c.odd + QString(Length - at, u'b');
+            const std::string expected = std::string(size_t(at), 'a') + c.escaped + std::string(size_t(Length - at), 'b');
+            std::string wide(size_t(text.size()) * 6, '\0');
+            wide.resize(EscapeJSONText(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()),
+                                       wide.data()));
+            EXPECT_EQ(wide, expected);
+            TJSONSerializationContext context(0);
+            const std::string document = "{\"t\":\"" + expected + "\"}";
+            context.ParseText(document.data(), document.size());
+            EXPECT_EQ(context.DocumentText().toStdString(), document);
+        }
+    }
+}

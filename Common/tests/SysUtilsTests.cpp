@@ -84,6 +84,9 @@ TEST(SysUtilsDateTime, ISO8601Text) {
     EXPECT_EQ(DateToISO8601(EncodeDateTime(2024, 1, 31, 12)), "2024-01-31T12:00:00.000Z");
     EXPECT_EQ(DateToISO8601(EncodeDateTime(987, 3, 4, 5, 6, 7, 89)), "0987-03-04T05:06:07.089Z");
     EXPECT_EQ(DateToISO8601(-1.25), "1899-12-29T06:00:00.000Z");
+    // Years outside four digits keep the sign and the widths of the others.
+    EXPECT_EQ(DateToISO8601(-700000.0), "-017-06-18T00:00:00.000Z");
+    EXPECT_EQ(DateToISO8601(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999) + 1.0), "10000-01-01T23:59:59.999Z");
 }
 
 TEST(SysUtilsDateTime, ParsesISO8601) {

@@ -55,6 +55,13 @@ QString FocusedWindowName(const TDisplay& ADisplay) {
     return QString::fromUtf8(XDoTool(ADisplay, {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")})).trimmed();
 }
 
+// A window of the desktop other than its main one has the focus: a question. Between two questions
+// the focus may rest on no window for a moment, whose name reads empty.
+bool IsQuestionFocused(const TDisplay& ADisplay) {
+    const QString name = FocusedWindowName(ADisplay);
+    return !name.isEmpty() && !name.startsWith(QStringLiteral("Quorvane"));
+}
+
 // The id of the window that has the focus; empty when it cannot be read.
 QString FocusedWindow(const TDisplay& ADisplay) {
     return QString::fromUtf8(XDoTool(ADisplay, {QStringLiteral("getwindowfocus")})).trimmed();
@@ -192,17 +199,12 @@ TEST_F(CalvenorWalkE2ETest, DarkThemeRestartsTheDesktopDarkWithItsMenuTicked) {
     EXPECT_EQ(MenuTicks(before, Grab(display), 24).mid(0, 4), QList<bool>({true, false, false, true}));
     Keys(display, {QStringLiteral("Escape"), QStringLiteral("Escape")});
     Keys(display, {QStringLiteral("alt+h"), QStringLiteral("d")});
-    ASSERT_TRUE(WaitFor([&] { return !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane")); }, 10000))
-        << "the question takes the focus";
+    ASSERT_TRUE(WaitFor([&] { return IsQuestionFocused(display); }, 10000)) << "the question takes the focus";
     const QString question = FocusedWindow(display);
     KeysToFocus(display, {QStringLiteral("Return")});
     // The form's own question, once the theme's has gone (a loaded machine may still show it).
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return FocusedWindow(display) != question &&
-                   !FocusedWindowName(display).startsWith(QStringLiteral("Quorvane"));
-        },
-        10000));
+    ASSERT_TRUE(WaitFor([&] { return FocusedWindow(display) != question && IsQuestionFocused(display); }, 10000))
+        << FocusedWindowName(display).toStdString();
     // The walk's form asks first: Tab goes from Save to Discard.
     KeysToFocus(display, {QStringLiteral("Tab"), QStringLiteral("Return")});
     const pid_t dark = WaitForWindow({int64_t(light)});

@@ -247,6 +247,16 @@ protected:
         WaitFor([&] { return !(window = WindowOn(ADesktop, QStringLiteral("Data classes"))).isEmpty(); }, 30000);
         return window;
     }
+    // StartOnDataClasses, then a click on the list's last row (a class of the category "Other"),
+    // which loads that class into the designer beside the list.
+    QByteArray StartOnLastClass(pid_t& ADesktop) {
+        const QByteArray window = StartOnDataClasses(ADesktop);
+        if (window.isEmpty()) return {};
+        QTest::qWait(2000);
+        Click(ADesktop, window, 330, 518);
+        QTest::qWait(2500);
+        return window;
+    }
     // StartOnDashboard as a new plain user "plain" (no developer, no administrator) of the id and
     // password; empty when the user or the window did not come.
     QByteArray StartAsPlainUser(pid_t& ADesktop, const QString& AID, const QString& APassword) {

@@ -22,17 +22,17 @@
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QCalendarWidget>
-#include <QImage>
-#include <QPointer>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTableView>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 
 namespace CalvenorView {
 

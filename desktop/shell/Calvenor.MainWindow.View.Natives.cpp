@@ -672,9 +672,10 @@ TCalendarView::TCalendarView(QWidget* AParent) : TNative(AParent) {
     if (!fDays) return;
     // The cell under the keys' cursor is the selected day's; Qt empties it for a moment before it
     // moves, and leaves it empty while the selected day lies on another page.
-    connect(fDays->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& ACurrent) {
-        if (ACurrent.isValid()) ShowWeekRows(ACurrent.row() - HeaderRows());
-    });
+    connect(fDays->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& ACurrent) {
+                if (ACurrent.isValid()) ShowWeekRows(ACurrent.row() - HeaderRows());
+            });
     // A new page starts at the week of its first day (the cursor still stands on the old page).
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] {
         fFirstWeek = -1;
@@ -689,9 +690,13 @@ void TCalendarView::SetWeeksShown(int32_t AValue) {
     ShowWeekRows(cursor.isValid() ? cursor.row() - HeaderRows() : FirstOfMonthWeek());
 }
 
-int32_t TCalendarView::HeaderRows() const { return fDays->model()->rowCount() - 6; }
+int32_t TCalendarView::HeaderRows() const {
+    return fDays->model()->rowCount() - 6;
+}
 
-bool TCalendarView::WeekRowShown(int32_t AWeek) const { return !fDays || !fDays->isRowHidden(HeaderRows() + AWeek); }
+bool TCalendarView::WeekRowShown(int32_t AWeek) const {
+    return !fDays || !fDays->isRowHidden(HeaderRows() + AWeek);
+}
 
 int32_t TCalendarView::FirstOfMonthWeek() const {
     // The first cell of the first two weeks that reads 1: a week before it shows the previous
@@ -699,7 +704,8 @@ int32_t TCalendarView::FirstOfMonthWeek() const {
     const QAbstractItemModel& days = *fDays->model();
     for (int32_t week = 0; week < 2; ++week)
         for (int32_t column = 0; column < days.columnCount(); ++column)
-            if (days.data(days.index(HeaderRows() + week, column)).toString() == QLatin1String("1")) return week;
+            if (days.data(days.index(HeaderRows() + week, column)).toString() == QLatin1String("1"))
+                return week;
     return 0;
 }
 

@@ -1788,8 +1788,9 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
     // The calendar draws the week rows the script asks for, the selected day's among them; a
     // number outside 1 to 6 keeps them.
     EXPECT_EQ(Run(QStringLiteral("CalendarView"),
-                  QStringLiteral("v.firstDayOfWeek = CalendarViewDays.Sunday; v.date = new Date(2027, 0, 27);"
-                                 "v.numberOfWeeksShown = 2; v.numberOfWeeksShown = 9; return v.numberOfWeeksShown")),
+                  QStringLiteral(
+                      "v.firstDayOfWeek = CalendarViewDays.Sunday; v.date = new Date(2027, 0, 27);"
+                      "v.numberOfWeeksShown = 2; v.numberOfWeeksShown = 9; return v.numberOfWeeksShown")),
               QStringLiteral("2"));
     auto* calendar = qobject_cast<QCalendarWidget*>(Widget(QStringLiteral("v")));
     ASSERT_NE(calendar, nullptr);
@@ -1797,7 +1798,8 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
     ASSERT_NE(days, nullptr);
     // Below the day names' row.
     QString weeks;
-    for (int32_t week = 1; week <= 6; ++week) weeks += days->isRowHidden(week) ? u'-' : u'x';
+    for (int32_t week = 1; week <= 6; ++week)
+        weeks += days->isRowHidden(week) ? u'-' : u'x';
     EXPECT_EQ(weeks, QStringLiteral("---xx-")) << "the 27th in the fifth week";
 }
 

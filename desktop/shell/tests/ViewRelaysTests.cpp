@@ -291,13 +291,15 @@ TEST(ViewHostCaptions, ACalendarShowsItsWeekRowsAndTheSelectedDateStaysInSight) 
     calendar.setSelectedDate(QDate(2027, 1, 13));
     const auto shown = [&] {
         QString weeks;
-        for (int32_t week = 0; week < 6; ++week) weeks += calendar.WeekRowShown(week) ? u'x' : u'-';
+        for (int32_t week = 0; week < 6; ++week)
+            weeks += calendar.WeekRowShown(week) ? u'x' : u'-';
         return weeks;
     };
     // The selected day's cell lies in the view's picture, not in a hidden row.
     const auto inSight = [&] {
         const QRect cell = days->visualRect(days->currentIndex());
-        return !days->isRowHidden(days->currentIndex().row()) && days->viewport()->rect().contains(cell.center());
+        return !days->isRowHidden(days->currentIndex().row()) &&
+               days->viewport()->rect().contains(cell.center());
     };
     EXPECT_EQ(shown(), QStringLiteral("xxxxxx")) << "six by default";
     calendar.SetWeeksShown(3);
@@ -334,12 +336,14 @@ TEST(ViewHostCaptions, ACalendarShowsItsWeekRowsAndTheSelectedDateStaysInSight) 
     calendar.setSelectedDate(QDate(2027, 1, 13));
     EXPECT_EQ(shown(), QStringLiteral("xxx---"));
     QCoreApplication::processEvents();
-    const QModelIndex tenth = days->indexAt(days->visualRect(days->currentIndex()).center() - QPoint(days->columnWidth(1) * 3, 0));
+    const QPoint thirteenth = days->visualRect(days->currentIndex()).center();
+    const QModelIndex tenth = days->indexAt(thirteenth - QPoint(days->columnWidth(1) * 3, 0));
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(tenth).center());
     EXPECT_EQ(calendar.selectedDate(), QDate(2027, 1, 10));
 
     // Numbers outside 1 to 6 keep the rows; one row and six.
-    for (const int32_t wrong : {0, 7, -1}) calendar.SetWeeksShown(wrong);
+    for (const int32_t wrong : {0, 7, -1})
+        calendar.SetWeeksShown(wrong);
     EXPECT_EQ(calendar.WeeksShown(), 3);
     calendar.SetWeeksShown(1);
     EXPECT_EQ(shown(), QStringLiteral("--x---"));

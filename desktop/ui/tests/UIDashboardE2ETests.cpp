@@ -597,9 +597,9 @@ TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutA
 // The class attached to the system's storage, its table made there and the storage active.
 THttpAnswer AttachToSystemStorage(THttpClient& AHttp, const QString& AClass) {
     return AHttp.Post("/classstorage/attach", Form({{"CLS", AClass},
-                                                     {"STORAGE", QStringLiteral("SYSTEM")},
-                                                     {"CREATESCH", QStringLiteral("true")},
-                                                     {"ACTV", QStringLiteral("true")}}));
+                                                    {"STORAGE", QStringLiteral("SYSTEM")},
+                                                    {"CREATESCH", QStringLiteral("true")},
+                                                    {"ACTV", QStringLiteral("true")}}));
 }
 
 // A class with files and its versioning fields, attached to the system's storage, opened in the
@@ -676,8 +676,8 @@ TEST_F(DashboardDesktopE2ETest, UntickingHasFilesRemovesTheVersioningFieldsAndTh
 // touched otherwise).
 TEST_F(DashboardDesktopE2ETest, AMarginTypedIntoTheLayoutDesignersGridIsSavedWithTheClass) {
     ShotsInto("QUORVANE_WALK_SHOTS");
-    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLATES"), QStringLiteral("plates"), QStringLiteral("Plates"),
-                      [](TClassDesigner& ADesigner) {
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLATES"), QStringLiteral("plates"),
+                      QStringLiteral("Plates"), [](TClassDesigner& ADesigner) {
                           ADesigner.DataClass()->SetAttributesLayoutCode(
                               QStringLiteral("[ new Attribute( { name: plates.title } ) ]"));
                       });
@@ -696,8 +696,8 @@ TEST_F(DashboardDesktopE2ETest, AMarginTypedIntoTheLayoutDesignersGridIsSavedWit
     ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
     // The splitter between the list and the designer dragged to the left, for the designer's room.
     const auto mouse = [&](int AX, const char* AButton) {
-        QStringList steps{QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
-                          QString::number(AX), QStringLiteral("400")};
+        QStringList steps{QStringLiteral("mousemove"), QStringLiteral("--window"),
+                          QString::fromLatin1(window), QString::number(AX), QStringLiteral("400")};
         if (AButton) steps << QLatin1String(AButton) << QStringLiteral("1");
         XDoTool(desktop, steps);
         QTest::qWait(200);
@@ -724,7 +724,8 @@ TEST_F(DashboardDesktopE2ETest, AMarginTypedIntoTheLayoutDesignersGridIsSavedWit
     // last row, font, Up to margins, + expands it, Down to its left, whose editor opens there;
     // Ctrl+A, 7 typed and Return write it.
     Click(desktop, window, 794, 513);
-    Keys(desktop, {QStringLiteral("Escape"), QStringLiteral("End"), QStringLiteral("Up"), QStringLiteral("plus")});
+    Keys(desktop,
+         {QStringLiteral("Escape"), QStringLiteral("End"), QStringLiteral("Up"), QStringLiteral("plus")});
     QTest::qWait(500);
     Shot(QStringLiteral("grid-expanded"));
     Keys(desktop, {QStringLiteral("Down"), QStringLiteral("ctrl+a")});
@@ -736,7 +737,8 @@ TEST_F(DashboardDesktopE2ETest, AMarginTypedIntoTheLayoutDesignersGridIsSavedWit
     const QStringList saved = AnswerDialogs(desktop, window);
     Shot(QStringLiteral("grid-saved"));
     EXPECT_TRUE(WaitFor([&] { return layout().contains(QStringLiteral("margins: { left: 7")); }, 20000))
-        << layout().toStdString() << " | " << saved.join(u'|').toStdString() << '\n' << Outputs();
+        << layout().toStdString() << " | " << saved.join(u'|').toStdString() << '\n'
+        << Outputs();
 }
 
 } // namespace

@@ -436,7 +436,8 @@ struct LayoutDesignerSubProperties : LayoutDesignerGrid {
     static QStringList Names(IUIAttribute* AOwner) {
         QStringList names;
         const TRef<IUIAttributes> subs = AOwner ? AOwner->GetSubAttributes() : TRef<IUIAttributes>();
-        for (int32_t i = 0; subs && i < subs->Count(); ++i) names << subs->Get(i)->GetName();
+        for (int32_t i = 0; subs && i < subs->Count(); ++i)
+            names << subs->Get(i)->GetName();
         return names;
     }
 };
@@ -446,7 +447,8 @@ TEST_F(LayoutDesignerSubProperties, AnElementsFontAndMarginsNestTheirRowsAndAnEd
     Eval(QStringLiteral("globalThis.__colors = []; 'ok'"));
     Start(QString());
     ToDesigner();
-    Designer->LayoutViewDesigner->AddField(Designed.GetFields()->ByName(QStringLiteral("CITY")), false, false);
+    Designer->LayoutViewDesigner->AddField(Designed.GetFields()->ByName(QStringLiteral("CITY")), false,
+                                           false);
     IUIAttribute* margins = Property("margins");
     IUIAttribute* font = Property("font");
     ASSERT_TRUE(margins && font);
@@ -466,10 +468,13 @@ TEST_F(LayoutDesignerSubProperties, AnElementsFontAndMarginsNestTheirRowsAndAnEd
     EXPECT_TRUE(Designer->GetIsModified()) << "an edit below the element changes the layout";
     Edit(Sub(font, "size"), TVariant(QStringLiteral("14")));
     Edit(Sub(Sub(font, "style"), "bold"), TVariant(true));
-    EXPECT_EQ(V2Str(Sub(margins, "left")->GetValue()), QStringLiteral("7")) << "the row reads the object back";
+    EXPECT_EQ(V2Str(Sub(margins, "left")->GetValue()), QStringLiteral("7"))
+        << "the row reads the object back";
     const QString code = Designer->GetLayoutCode();
-    EXPECT_TRUE(code.contains(QStringLiteral("margins: { left: 7, top: 0, right: 0, bottom: 0 }"))) << code.toStdString();
-    EXPECT_TRUE(code.contains(QStringLiteral("font: { size: 14, style: { bold: true } }"))) << code.toStdString();
+    EXPECT_TRUE(code.contains(QStringLiteral("margins: { left: 7, top: 0, right: 0, bottom: 0 }")))
+        << code.toStdString();
+    EXPECT_TRUE(code.contains(QStringLiteral("font: { size: 14, style: { bold: true } }")))
+        << code.toStdString();
 }
 
 } // namespace

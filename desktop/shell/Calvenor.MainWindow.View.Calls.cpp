@@ -576,8 +576,9 @@ void CalendarCalls(TGroupBuilder<TCalendarView>& AGroup) {
                         const int32_t day = ACall.Int(0);
                         if (day >= 0 && day <= 6) ACalendar.setFirstDayOfWeek(Qt::DayOfWeek(day == 0 ? 7 : day));
                     });
-    AGroup.Property("getNumberOfWeeksShown", "setNumberOfWeeksShown", [](T& ACalendar) { return ACalendar.WeeksShown; },
-                    [](TCall& ACall, T& ACalendar) { ACalendar.WeeksShown = ACall.Int(0); });
+    AGroup.Property(
+        "getNumberOfWeeksShown", "setNumberOfWeeksShown", [](T& ACalendar) { return ACalendar.WeeksShown(); },
+        [](TCall& ACall, T& ACalendar) { ACalendar.SetWeeksShown(ACall.Int(0)); });
     AGroup.Property("getHeaderForeground", "setHeaderForeground",
                     [](T& ACalendar) { return ColorToString(ACalendar.HeaderForeground()); },
                     [](TCall& ACall, T& ACalendar) {

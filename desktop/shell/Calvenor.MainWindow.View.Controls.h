@@ -22,16 +22,17 @@
 #include "desktop/ui/records/UI.RecordsView.h"
 
 #include <QCalendarWidget>
-#include <QImage>
-#include <QPointer>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 
 namespace CalvenorView {
 
@@ -126,17 +127,30 @@ private:
     bool fShortDate = true;
 };
 // Its client rectangle is its own rectangle, with or without a window.
-// The number of week rows is kept (Qt's calendar always shows six); the header colours paint the
-// header's texts.
+// Qt's calendar lays out six week rows; it shows WeeksShown (1 to 6) of them, a run that holds the
+// selected date (or the month's first day while the selected date lies on another page) and
+// follows it as keys and clicks move it. The header colours paint the header's texts.
 class TCalendarView : public TNative<QCalendarWidget, false, false> {
 public:
-    using TNative::TNative;
-    int32_t WeeksShown = 6;
+    explicit TCalendarView(QWidget* AParent = nullptr);
+    int32_t WeeksShown() const { return fWeeksShown; }
+    // A number outside 1 to 6 keeps the current one.
+    void SetWeeksShown(int32_t AValue);
+    // Whether a week row (0 to 5) is shown.
+    bool WeekRowShown(int32_t AWeek) const;
     TColor HeaderForeground() const { return fHeaderForeground; }
     void SetHeaderForeground(TColor AValue);
     TColor HeaderHighlight = TStyleColors::HighlightText;
 
 private:
+    // The model's rows: the day names' row while shown, then six weeks.
+    int32_t HeaderRows() const;
+    int32_t FirstOfMonthWeek() const;
+    // Moves the run of shown weeks as little as it takes to hold the week.
+    void ShowWeekRows(int32_t AWeek);
+    QTableView* fDays = nullptr;
+    int32_t fWeeksShown = 6;
+    int32_t fFirstWeek = 0;
     TColor fHeaderForeground = TStyleColors::WindowText;
 };
 // It starts at its lower bound.

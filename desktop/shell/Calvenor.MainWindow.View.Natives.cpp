@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -664,6 +665,57 @@ void TDateTimePicker::ApplyFormat() {
     const QString date = locale.dateFormat(fShortDate ? QLocale::ShortFormat : QLocale::LongFormat);
     const QString time = locale.timeFormat(QLocale::ShortFormat);
     setDisplayFormat(fKind == 0 ? date : fKind == 1 ? time : date + u' ' + time);
+}
+
+TCalendarView::TCalendarView(QWidget* AParent) : TNative(AParent) {
+    fDays = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!fDays) return;
+    // The cell under the keys' cursor is the selected day's; Qt empties it for a moment before it
+    // moves, and leaves it empty while the selected day lies on another page.
+    connect(fDays->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& ACurrent) {
+                if (ACurrent.isValid()) ShowWeekRows(ACurrent.row() - HeaderRows());
+            });
+    // A new page starts at the week of its first day (the cursor still stands on the old page).
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this] {
+        fFirstWeek = -1;
+        ShowWeekRows(FirstOfMonthWeek());
+    });
+}
+
+void TCalendarView::SetWeeksShown(int32_t AValue) {
+    if (AValue < 1 || AValue > 6) return;
+    fWeeksShown = AValue;
+    const QModelIndex cursor = fDays ? fDays->currentIndex() : QModelIndex();
+    ShowWeekRows(cursor.isValid() ? cursor.row() - HeaderRows() : FirstOfMonthWeek());
+}
+
+int32_t TCalendarView::HeaderRows() const {
+    return fDays->model()->rowCount() - 6;
+}
+
+bool TCalendarView::WeekRowShown(int32_t AWeek) const {
+    return !fDays || !fDays->isRowHidden(HeaderRows() + AWeek);
+}
+
+int32_t TCalendarView::FirstOfMonthWeek() const {
+    // The first cell of the first two weeks that reads 1: a week before it shows the previous
+    // month's end.
+    const QAbstractItemModel& days = *fDays->model();
+    for (int32_t week = 0; week < 2; ++week)
+        for (int32_t column = 0; column < days.columnCount(); ++column)
+            if (days.data(days.index(HeaderRows() + week, column)).toString() == QLatin1String("1"))
+                return week;
+    return 0;
+}
+
+void TCalendarView::ShowWeekRows(int32_t AWeek) {
+    if (!fDays) return;
+    if (fFirstWeek < 0 || AWeek < fFirstWeek) fFirstWeek = AWeek;
+    if (AWeek >= fFirstWeek + fWeeksShown) fFirstWeek = AWeek - fWeeksShown + 1;
+    fFirstWeek = std::clamp(fFirstWeek, 0, 6 - fWeeksShown);
+    for (int32_t week = 0; week < 6; ++week)
+        fDays->setRowHidden(HeaderRows() + week, week < fFirstWeek || week >= fFirstWeek + fWeeksShown);
 }
 
 void TCalendarView::SetHeaderForeground(TColor AValue) {

@@ -18,6 +18,9 @@
 #include "Common/Common.IniFile.h"
 #include "Common/Common.LoginTokens.h"
 
+#include <QCalendarWidget>
+#include <QTableView>
+
 #include <dlfcn.h>
 
 using namespace CalvenorE2E;
@@ -1781,6 +1784,23 @@ TEST_F(ViewCallsE2ETest, EveryControlGroupAnswersItsNamesAndIgnoresOthers) {
     fHost->SetScaleFactor(1);
     EXPECT_EQ(Eval(QStringLiteral("v.call('getThumbSize')")).AsInteger(), 30) << "30 device pixels";
     fHost->SetScaleFactor(0);
+
+    // The calendar draws the week rows the script asks for, the selected day's among them; a
+    // number outside 1 to 6 keeps them.
+    EXPECT_EQ(Run(QStringLiteral("CalendarView"),
+                  QStringLiteral(
+                      "v.firstDayOfWeek = CalendarViewDays.Sunday; v.date = new Date(2027, 0, 27);"
+                      "v.numberOfWeeksShown = 2; v.numberOfWeeksShown = 9; return v.numberOfWeeksShown")),
+              QStringLiteral("2"));
+    auto* calendar = qobject_cast<QCalendarWidget*>(Widget(QStringLiteral("v")));
+    ASSERT_NE(calendar, nullptr);
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    // Below the day names' row.
+    QString weeks;
+    for (int32_t week = 1; week <= 6; ++week)
+        weeks += days->isRowHidden(week) ? u'-' : u'x';
+    EXPECT_EQ(weeks, QStringLiteral("---xx-")) << "the 27th in the fifth week";
 }
 
 TEST_F(ViewCallsE2ETest, TheGeneratedClassesPassOnlyNamesTheirGroupKnows) {

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -275,6 +276,79 @@ TEST(ViewHostCaptions, ASlidersThumbIsAsLongAsItsThumbLength) {
         const QRect thumb = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
         EXPECT_EQ(thumb.width(), length);
     }
+}
+
+// A calendar shows as many week rows as asked, a run that holds the selected date: keys move it
+// across the hidden weeks and into the next month, and the rows follow; a click picks a shown day.
+TEST(ViewHostCaptions, ACalendarShowsItsWeekRowsAndTheSelectedDateStaysInSight) {
+    TCalendarView calendar;
+    calendar.setFirstDayOfWeek(Qt::Sunday);
+    calendar.resize(320, 260);
+    calendar.show();
+    auto* days = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    // January 2027 from Sunday: week 0 holds the 1st (a Friday), week 2 the 13th.
+    calendar.setSelectedDate(QDate(2027, 1, 13));
+    const auto shown = [&] {
+        QString weeks;
+        for (int32_t week = 0; week < 6; ++week)
+            weeks += calendar.WeekRowShown(week) ? u'x' : u'-';
+        return weeks;
+    };
+    // The selected day's cell lies in the view's picture, not in a hidden row.
+    const auto inSight = [&] {
+        const QRect cell = days->visualRect(days->currentIndex());
+        return !days->isRowHidden(days->currentIndex().row()) &&
+               days->viewport()->rect().contains(cell.center());
+    };
+    EXPECT_EQ(shown(), QStringLiteral("xxxxxx")) << "six by default";
+    calendar.SetWeeksShown(3);
+    EXPECT_EQ(calendar.WeeksShown(), 3);
+    EXPECT_EQ(shown(), QStringLiteral("xxx---"));
+    QCoreApplication::processEvents();
+    // The three rows share the room of six.
+    const int32_t header = days->model()->rowCount() - 6;
+    EXPECT_GE(days->rowHeight(header + 1) * 3, (days->viewport()->height() - days->rowHeight(0)) * 9 / 10);
+
+    const struct {
+        Qt::Key Key;
+        QDate Selected;
+        const char* Weeks;
+    } steps[] = {
+        {Qt::Key_Down, QDate(2027, 1, 20), "-xxx--"},
+        {Qt::Key_Down, QDate(2027, 1, 27), "--xxx-"},
+        {Qt::Key_Up, QDate(2027, 1, 20), "--xxx-"},
+        {Qt::Key_Down, QDate(2027, 1, 27), "--xxx-"},
+        // February's page starts at its first week, which holds the 3rd.
+        {Qt::Key_Down, QDate(2027, 2, 3), "xxx---"},
+        {Qt::Key_Up, QDate(2027, 1, 27), "--xxx-"},
+        {Qt::Key_PageUp, QDate(2026, 12, 27), "--xxx-"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(days, step.Key);
+        EXPECT_EQ(calendar.selectedDate(), step.Selected) << step.Weeks;
+        EXPECT_EQ(shown(), QLatin1String(step.Weeks)) << step.Selected.toString().toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inSight()) << step.Selected.toString().toStdString();
+    }
+
+    // A click on a shown cell picks its day.
+    calendar.setSelectedDate(QDate(2027, 1, 13));
+    EXPECT_EQ(shown(), QStringLiteral("xxx---"));
+    QCoreApplication::processEvents();
+    const QPoint thirteenth = days->visualRect(days->currentIndex()).center();
+    const QModelIndex tenth = days->indexAt(thirteenth - QPoint(days->columnWidth(1) * 3, 0));
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(tenth).center());
+    EXPECT_EQ(calendar.selectedDate(), QDate(2027, 1, 10));
+
+    // Numbers outside 1 to 6 keep the rows; one row and six.
+    for (const int32_t wrong : {0, 7, -1})
+        calendar.SetWeeksShown(wrong);
+    EXPECT_EQ(calendar.WeeksShown(), 3);
+    calendar.SetWeeksShown(1);
+    EXPECT_EQ(shown(), QStringLiteral("--x---"));
+    calendar.SetWeeksShown(6);
+    EXPECT_EQ(shown(), QStringLiteral("xxxxxx"));
 }
 
 } // namespace

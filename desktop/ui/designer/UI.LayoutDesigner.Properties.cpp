@@ -253,6 +253,9 @@ void TLayoutDesigner::ViewPropertiesMaskAttributeValueChange(IUIAttribute* AProp
                     Tv8ObjectHelper::Set<TVariant>(target, property->GetName(), value);
                 else if (ConvertedValue(property.get(), value, written))
                     Tv8ObjectHelper::Set<TVariant>(target, property->GetName(), written);
+                // A sub-property writes into the element's font or margins object, which tells the
+                // element nothing: the layout counts as changed all the same, so that it is saved.
+                self->LayoutViewDesigner->SetModified(true);
                 self->LayoutViewDesigner->UpdateDisplay();
             }
         } catch (const std::exception& e) {

@@ -600,17 +600,21 @@ TEST_F(DashboardDesktopE2ETest, TheDesignerAsksASecondAfterLoadingAClassWithoutA
     EXPECT_TRUE(WaitFor([&] { return workingStorages() > 0; }, 20000)) << asked.join(u'|').toStdString() << '\n' << Outputs();
 }
 
+// The class attached to the system's storage, its table made there and the storage active.
+THttpAnswer AttachToSystemStorage(THttpClient& AHttp, const QString& AClass) {
+    return AHttp.Post("/classstorage/attach", Form({{"CLS", AClass},
+                                                    {"STORAGE", QStringLiteral("SYSTEM")},
+                                                    {"CREATESCH", QStringLiteral("true")},
+                                                    {"ACTV", QStringLiteral("true")}}));
+}
+
 // SaveClassOfATitle, and the class attached to the system's storage with its table.
 void SaveAttachedClassOfATitle(TYRClient* AClient, THttpClient& AHttp, const QString& AName,
                                const QString& AJSName, const QString& ALabel,
                                const std::function<void(TClassDesigner&)>& AShape = {}) {
     SaveClassOfATitle(AClient, AName, AJSName, ALabel, AShape);
     if (testing::Test::HasFatalFailure()) return;
-    const THttpAnswer attached =
-        AHttp.Post("/classstorage/attach", Form({{"CLS", AName},
-                                                 {"STORAGE", QStringLiteral("SYSTEM")},
-                                                 {"CREATESCH", QStringLiteral("true")},
-                                                 {"ACTV", QStringLiteral("true")}}));
+    const THttpAnswer attached = AttachToSystemStorage(AHttp, AName);
     ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
 }
 
@@ -861,6 +865,80 @@ TEST_F(DashboardDesktopE2ETest, TheStoragesTabOfADetachedClassSaysItsGridsAreEmp
     ASSERT_NE(places, nullptr);
     const TRef<IStorages> working = places->GetWorkingStorages();
     EXPECT_TRUE(!working || working->Count() == 0) << "closing the question attaches nothing";
+}
+
+// A class with a saved layout of its TITLE, attached to the system's storage, opened in the real
+// program's class designer from the data-class manager: the splitter dragged for the designer's
+// room, Edit, the Layout tab, its Designer page; a click on the TITLE element shows its rows in the
+// property grid, where the keys go to "margins", expand it with +, and type 7 into its "left"; Ctrl+S
+// saves the class, whose layout the server then holds with that margin (the layout itself was not
+// touched otherwise).
+TEST_F(DashboardDesktopE2ETest, AMarginTypedIntoTheLayoutDesignersGridIsSavedWithTheClass) {
+    ShotsInto("QUORVANE_WALK_SHOTS");
+    SaveClassOfATitle(fRoot.get(), QStringLiteral("PLATES"), QStringLiteral("plates"),
+                      QStringLiteral("Plates"), [](TClassDesigner& ADesigner) {
+                          ADesigner.DataClass()->SetAttributesLayoutCode(
+                              QStringLiteral("[ new Attribute( { name: plates.title } ) ]"));
+                      });
+    ASSERT_FALSE(HasFatalFailure());
+    const THttpAnswer attached = AttachToSystemStorage(*Http(RootCredentials()), QStringLiteral("PLATES"));
+    ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    const auto layout = [&] {
+        std::unique_ptr<TYRClient> other = UITests::LoggedInClient(*Server);
+        TDataClass* plates = other->Session()->GetDataClasses()->ClassByName(QStringLiteral("PLATES"));
+        return plates ? plates->GetAttributesLayoutCode() : QStringLiteral("-");
+    };
+
+    pid_t desktop = 0;
+    QByteArray window = StartOnTheMadeClass(desktop);
+    QTest::qWait(2500);
+    ASSERT_FALSE(window.isEmpty()) << Outputs();
+    ASSERT_TRUE(Dialogs(desktop, window).isEmpty()) << "a class with its storage is not asked about";
+    // The splitter between the list and the designer dragged to the left, for the designer's room.
+    const auto mouse = [&](int AX, const char* AButton) {
+        QStringList steps{QStringLiteral("mousemove"), QStringLiteral("--window"),
+                          QString::fromLatin1(window), QString::number(AX), QStringLiteral("400")};
+        if (AButton) steps << QLatin1String(AButton) << QStringLiteral("1");
+        XDoTool(desktop, steps);
+        QTest::qWait(200);
+    };
+    mouse(768, "mousedown");
+    mouse(500, nullptr);
+    mouse(215, "mouseup");
+    QTest::qWait(600);
+    // Edit, then the Layout tab; the layout is still the saved one.
+    Click(desktop, window, 242, 137);
+    QTest::qWait(1500);
+    Click(desktop, window, 476, 164);
+    QTest::qWait(1500);
+    AnswerDialogs(desktop, window, 1500);
+    ASSERT_EQ(layout(), QStringLiteral("[ new Attribute( { name: plates.title } ) ]"));
+    // Its Designer page shows the saved layout, whose TITLE element a click chooses.
+    Click(desktop, window, 289, 185);
+    QTest::qWait(1000);
+    AnswerDialogs(desktop, window, 1500);
+    Click(desktop, window, 235, 209);
+    QTest::qWait(1000);
+    Shot(QStringLiteral("grid-chosen"));
+    // Into the grid on its label row, whose editor the click opens and Escape closes; End to its
+    // last row, font, Up to margins, + expands it, Down to its left, whose editor opens there;
+    // Ctrl+A, 7 typed and Return write it.
+    Click(desktop, window, 794, 513);
+    Keys(desktop,
+         {QStringLiteral("Escape"), QStringLiteral("End"), QStringLiteral("Up"), QStringLiteral("plus")});
+    QTest::qWait(500);
+    Shot(QStringLiteral("grid-expanded"));
+    Keys(desktop, {QStringLiteral("Down"), QStringLiteral("ctrl+a")});
+    Type(desktop, QStringLiteral("7"));
+    Keys(desktop, {QStringLiteral("Return")});
+    QTest::qWait(800);
+    XDoTool(desktop, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    Keys(desktop, {QStringLiteral("ctrl+s")});
+    const QStringList saved = AnswerDialogs(desktop, window);
+    Shot(QStringLiteral("grid-saved"));
+    EXPECT_TRUE(WaitFor([&] { return layout().contains(QStringLiteral("margins: { left: 7")); }, 20000))
+        << layout().toStdString() << " | " << saved.join(u'|').toStdString() << '\n'
+        << Outputs();
 }
 
 } // namespace

@@ -420,4 +420,61 @@ TEST_F(LayoutDesignerGrid, AnElementWhosePropertyFunctionGivesNoArrayShowsItsOwn
     EXPECT_EQ(V2Str(Property("shade")->GetValue()), QStringLiteral("dark"));
 }
 
+// The element's own rows in developer mode: its margins and font are objects of their own, whose
+// rows nest below theirs (the font's style one level deeper); an edit there writes into the
+// element's object, counts as a change of the layout, and the layout's code holds it.
+struct LayoutDesignerSubProperties : LayoutDesignerGrid {
+    void PrepareClasses() override { Client->Session()->fIsDeveloperMode = true; }
+    static IUIAttribute* Sub(IUIAttribute* AOwner, const char* AName) {
+        const TRef<IUIAttributes> subs = AOwner ? AOwner->GetSubAttributes() : TRef<IUIAttributes>();
+        for (int32_t i = 0; subs && i < subs->Count(); ++i) {
+            const TRef<IAttribute> element = subs->Get(i);
+            if (element->GetName() == QLatin1String(AName)) return dynamic_cast<IUIAttribute*>(element.get());
+        }
+        return nullptr;
+    }
+    static QStringList Names(IUIAttribute* AOwner) {
+        QStringList names;
+        const TRef<IUIAttributes> subs = AOwner ? AOwner->GetSubAttributes() : TRef<IUIAttributes>();
+        for (int32_t i = 0; subs && i < subs->Count(); ++i)
+            names << subs->Get(i)->GetName();
+        return names;
+    }
+};
+
+TEST_F(LayoutDesignerSubProperties, AnElementsFontAndMarginsNestTheirRowsAndAnEditThereIsSaved) {
+    // The colour choices the desktop's library gives the colour rows.
+    Eval(QStringLiteral("globalThis.__colors = []; 'ok'"));
+    Start(QString());
+    ToDesigner();
+    Designer->LayoutViewDesigner->AddField(Designed.GetFields()->ByName(QStringLiteral("CITY")), false,
+                                           false);
+    IUIAttribute* margins = Property("margins");
+    IUIAttribute* font = Property("font");
+    ASSERT_TRUE(margins && font);
+    EXPECT_EQ(Names(margins), (QStringList{"left", "top", "right", "bottom"}));
+    EXPECT_EQ(Names(font), (QStringList{"name", "size", "style"}));
+    EXPECT_EQ(Names(Sub(font, "style")), (QStringList{"bold", "italic", "underline", "strikethrough"}));
+    EXPECT_EQ(Labels(Sub(Sub(font, "style"), "bold")), (QStringList{"Yes", "No"}));
+    // The grid offers them to expand, and expanded shows their rows.
+    TAttributesMask_BaseView* shown = Designer->ViewPropertiesMask->Root()->Find(margins);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->Expandable());
+    shown->SetExpanded(true);
+    EXPECT_TRUE(Designer->ViewPropertiesMask->Root()->Find(Sub(margins, "left")));
+
+    Designer->SetIsModified(false);
+    Edit(Sub(margins, "left"), TVariant(QStringLiteral("7")));
+    EXPECT_TRUE(Designer->GetIsModified()) << "an edit below the element changes the layout";
+    Edit(Sub(font, "size"), TVariant(QStringLiteral("14")));
+    Edit(Sub(Sub(font, "style"), "bold"), TVariant(true));
+    EXPECT_EQ(V2Str(Sub(margins, "left")->GetValue()), QStringLiteral("7"))
+        << "the row reads the object back";
+    const QString code = Designer->GetLayoutCode();
+    EXPECT_TRUE(code.contains(QStringLiteral("margins: { left: 7, top: 0, right: 0, bottom: 0 }")))
+        << code.toStdString();
+    EXPECT_TRUE(code.contains(QStringLiteral("font: { size: 14, style: { bold: true } }")))
+        << code.toStdString();
+}
+
 } // namespace

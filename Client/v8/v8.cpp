@@ -348,6 +348,8 @@ void Tv8Engine::StartProcessEarly() {
     engine.fStarter = std::thread([&engine] { StartProcess(engine); });
 }
 
+void Tv8Engine::SetCodeCacheFolder(const QString& folder) { v8_code_cache_folder(Text(folder)); }
+
 void Tv8Engine::WaitForProcessStart() {
     TProcessEngine& engine = ProcessEngine();
     if (engine.fStarter.joinable()) engine.fStarter.join();
@@ -404,7 +406,7 @@ Tv8Context::Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback er
     _context = v8_context_new(engine->_isolate, _number, engine->_global_template, &Tv8Context::ErrorCallback, this);
     ++Tv8Engine::_next_context_id;
     try {
-        Eval<TVoid>(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
+        EvalAtStart(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
     } catch (...) {
         ReleaseContext();
         throw;
@@ -515,6 +517,11 @@ void Tv8Context::Leave() {
 
 void Tv8Context::ProcessMessages(bool high_priority) {
     v8_process_messages(Isolate(), _context, PumpCycles(high_priority));
+}
+
+void Tv8Context::EvalAtStart(const QString& name, const QString& code) {
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(this));
+    eval->RunAtStart(name, code);
 }
 
 bool Tv8Context::Compile(const QString& name, const QString& code) {

@@ -341,11 +341,14 @@ V8Shape Tv8Engine::Shape(const TScriptObjectShape& AShape) {
     return shape;
 }
 
-void Tv8Engine::StartProcessEarly() {
+void Tv8Engine::StartProcessEarly(std::function<void()> AThen) {
     TProcessEngine& engine = ProcessEngine();
     if (engine.fInitialized || engine.fStarter.joinable()) return;
     KeepArguments(engine);
-    engine.fStarter = std::thread([&engine] { StartProcess(engine); });
+    engine.fStarter = std::thread([&engine, then = std::move(AThen)] {
+        StartProcess(engine);
+        if (then) then();
+    });
 }
 
 void Tv8Engine::SetCodeCacheFolder(const QString& folder) { v8_code_cache_folder(Text(folder)); }

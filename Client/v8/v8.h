@@ -124,8 +124,9 @@ public:
     static QString Version();
     // Starts the process's part of the engine (Node.js and V8) on a thread of its own, so that a
     // program's window is built meanwhile; the first engine waits for it. A program that started
-    // it waits with WaitForProcessStart before it ends, also when it made no engine.
-    static void StartProcessEarly();
+    // it waits with WaitForProcessStart before it ends, also when it made no engine. AThen runs on
+    // that thread once the start is over.
+    static void StartProcessEarly(std::function<void()> AThen = {});
     static void WaitForProcessStart();
     // The folder where the compiled code of the scripts that run at every start and of the
     // modules is kept between starts (set before the first context; empty: none).

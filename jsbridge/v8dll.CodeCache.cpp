@@ -148,6 +148,8 @@ void Store(const v8::FunctionCallbackInfo<v8::Value>& info) {
     const QString part = folder + key + QStringLiteral(".%1.part").arg(::getpid());
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    // The compiled code holds the texts' literals: for the user alone, as the texts are.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const bool written = file.write(reinterpret_cast<const char*>(header), kHeaderSize) == qint64(kHeaderSize) &&
                          file.write(reinterpret_cast<const char*>(payload), qint64(length)) == qint64(length);
     file.close();

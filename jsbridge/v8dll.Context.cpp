@@ -88,8 +88,15 @@ const char16_t kBootstrap[] = uR"js(
     const { translators, ModuleWrap, registerModule, maybeCacheSourceMap } = internals;
     const fromText = translators.get('module');
     const importModuleDynamically = (specifier, { url }, attributes) => esmLoader.import(specifier, url, attributes);
+    // The modules whose compiled code is never kept: the loader names them (texts it keeps
+    // protected) before they are translated.
+    const unkept = new Set();
+    Object.defineProperty(process, Symbol.for('quorvane.codeCache.unkept'), {
+      value: (url) => { unkept.add(String(url)); },
+    });
     let decoder;
     translators.set('module', async function moduleStrategy(url, body, isMain) {
+      if (unkept.has(url)) return Reflect.apply(fromText, this, [url, body, isMain]);
       let source = body;
       if (typeof source !== 'string') {
         if (!ArrayBuffer.isView(source) && !(source instanceof ArrayBuffer))

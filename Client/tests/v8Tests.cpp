@@ -142,10 +142,13 @@ private:
         auto* context = static_cast<Tv8Context*>(context_data);
         ++Self(data)->fLoadCalls;
         const QString path = Argument<QString>(context, info, 0);
-        if (!path.endsWith(QLatin1String("supplied.mjs"))) return Return(context, info, false);
+        const bool kept = path.endsWith(QLatin1String("protected.mjs"));
+        if (!path.endsWith(QLatin1String("supplied.mjs")) && !kept) return Return(context, info, false);
         TRef<Tv8JsObject> record = Argument<TRef<Tv8JsObject>>(context, info, 1);
         record->Set<QString>(QStringLiteral("__format"), QStringLiteral("module"));
-        record->Set<QString>(QStringLiteral("__source"), QStringLiteral("export default 'supplied';"));
+        record->Set<QString>(QStringLiteral("__source"), kept ? QStringLiteral("export default 'protected';")
+                                                                : QStringLiteral("export default 'supplied';"));
+        if (kept) record->Set<QString>(QStringLiteral("__protected"), QStringLiteral("1"));
         Return(context, info, true);
     }
     static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
@@ -1024,6 +1027,7 @@ protected:
         Tv8Engine::SetCodeCacheFolder(fFolder);
         // The host supplies the text of this one; it need only be there.
         WriteFile(fRoot + QStringLiteral("/lib/supplied.mjs"), "export default 'disk';");
+        WriteFile(fRoot + QStringLiteral("/lib/protected.mjs"), "export default 'disk';");
     }
     void TearDown() override {
         Tv8Engine::SetCodeCacheFolder(QString());
@@ -1037,9 +1041,10 @@ protected:
         context->EvalAtStart(QStringLiteral("start.js"), QStringLiteral("globalThis.started = () => 40 + 2;"));
         context->EvalAtStart(QStringLiteral("later.js"),
                              QStringLiteral("globalThis.later = () => Promise.all([import('./lib/supplied.mjs'), "
-                                            "import('class:Orders')]);"));
+                                            "import('class:Orders'), import('./lib/protected.mjs')]);"));
         const QString result = context->Eval<QString>(
-            QStringLiteral("test.js"), QStringLiteral("later().then(([a, b]) => `${started()} ${a.default} ${b.name}`)"));
+            QStringLiteral("test.js"),
+            QStringLiteral("later().then(([a, b, c]) => `${started()} ${a.default} ${b.name} ${c.default}`)"));
         for (int i = 0; i < 200 && CacheFiles(fFolder).size() < AFiles; ++i) {
             context->ProcessMessages(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1052,16 +1057,18 @@ protected:
     QString fFolder;
 };
 
-// The start script without dynamic imports and both modules: three files, taken as they are at
-// the next start (the texts with a dynamic import, the context's bootstrap and the second script,
-// are compiled anew and still import); files cut short, of garbage or of another text (whole to
+// The start script without dynamic imports and two modules: three files, taken as they are at the
+// next start (the texts with a dynamic import, the context's bootstrap and the second script, and
+// the module the host keeps protected are compiled anew, and the two scripts still import); files cut short, of garbage or of another text (whole to
 // the cache's own check, refused by the engine's) start as before and are written anew.
 TEST_F(V8CodeCacheTest, KeptCodeIsTakenAtTheNextStartAndABadFileIsWrittenAnew) {
-    const QString expected = QStringLiteral("42 supplied Orders");
+    const QString expected = QStringLiteral("42 supplied Orders protected");
     ASSERT_EQ(Start(3), expected);
     const QMap<QString, QByteArray> kept = CacheFiles(fFolder);
     ASSERT_EQ(kept.size(), 3);
     for (const QByteArray& file : kept) EXPECT_TRUE(WholeEntry(file));
+    for (const QString& name : kept.keys())
+        EXPECT_EQ(QFileInfo(fFolder + name).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     const QStringList names = kept.keys();
     QMap<QString, QDateTime> times;
@@ -1104,8 +1111,8 @@ TEST_F(V8CodeCacheTest, KeptCodeIsTakenAtTheNextStartAndABadFileIsWrittenAnew) {
 // A cache folder that cannot be made leaves the starts as they were.
 TEST_F(V8CodeCacheTest, AFolderThatCannotBeWrittenStartsAsBefore) {
     WriteFile(fRoot + QStringLiteral("/cache"), "not a folder");
-    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders"));
-    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders"));
+    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders protected"));
+    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders protected"));
     EXPECT_TRUE(QFileInfo(fRoot + QStringLiteral("/cache")).isFile());
     EXPECT_TRUE(fContextErrors.isEmpty()) << fContextErrors.join(u'\n').toStdString();
 }

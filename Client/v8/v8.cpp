@@ -129,8 +129,11 @@ const char kBootstrap[] = R"js((async () => {
   };
   loader.load = async (url, context) => {
     if ((url.endsWith('.mjs') || url.endsWith('.js')) && url.startsWith(rootURL) && !url.includes('node_modules')) {
-      const m = { __format: '', __source: '' };
-      if (Quorvane.loadModule(fileURLToPath(url), m)) return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
+      const m = { __format: '', __source: '', __protected: '' };
+      if (Quorvane.loadModule(fileURLToPath(url), m)) {
+        if (m.__protected) process[Symbol.for('quorvane.codeCache.unkept')]?.(url);
+        return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
+      }
     }
     return defaultLoad(url, context);
   };

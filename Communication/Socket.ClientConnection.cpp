@@ -221,15 +221,21 @@ bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowU
 
 namespace {
 
-// The system's trusted certificates read ahead into one store, which every TLS context shares
-// from its making on, while the reader may still be filling it.
+// The system's trusted certificates read into one store, which every TLS context shares from its
+// making on, while the reader may still be filling it. The reading starts when asked for ahead, or
+// else when the first peer's chain is checked.
 struct TTrustedCertificates {
     std::mutex Lock;
     std::thread Reader;
     X509_STORE* Store = nullptr;
+    bool Started = false;
     ~TTrustedCertificates() {
         if (Reader.joinable()) Reader.join();
         X509_STORE_free(Store);
+    }
+    // The store made, still empty, unless there is one; under Lock.
+    void Prepare() {
+        if (!Store) Store = X509_STORE_new();
     }
 };
 
@@ -238,14 +244,22 @@ TTrustedCertificates& TrustedCertificates() {
     return certificates;
 }
 
-// Returns once the store read ahead is whole (at once when it is, or when none was read ahead).
+// A default path that cannot be read leaves the store as a context's own reading would.
+void Fill(X509_STORE* AStore) { X509_STORE_set_default_paths(AStore); }
+
+// Returns once the shared store is whole: at once when it is, after the reader when it reads, after
+// reading it here when nobody has begun to (or when there is none).
 void WaitForTrustedCertificates() {
     TTrustedCertificates& certificates = TrustedCertificates();
     const std::lock_guard guard(certificates.Lock);
     if (certificates.Reader.joinable()) certificates.Reader.join();
+    if (certificates.Store && !certificates.Started) {
+        certificates.Started = true;
+        Fill(certificates.Store);
+    }
 }
 
-// The store read ahead with a reference for the caller, or null when none was: the caller's
+// The shared store with a reference for the caller, or null when none was prepared: the caller's
 // context then reads its own. It may not be whole yet: nothing may read it before
 // WaitForTrustedCertificates returned.
 X509_STORE* ShareTrustedCertificates() {
@@ -255,8 +269,8 @@ X509_STORE* ShareTrustedCertificates() {
     return certificates.Store;
 }
 
-// Checks a peer's chain once the certificates read ahead are whole: a peer that does not speak
-// TLS (a plain server, which a login tries TLS on first) sends no chain and never waits for them.
+// Checks a peer's chain once the shared certificates are whole: a peer that does not speak TLS (a
+// plain server, which a login tries TLS on first) sends no chain and never waits for them.
 int VerifyOnceTrustedCertificatesAreRead(X509_STORE_CTX* AChain, void*) {
     WaitForTrustedCertificates();
     return X509_verify_cert(AChain);
@@ -264,15 +278,19 @@ int VerifyOnceTrustedCertificatesAreRead(X509_STORE_CTX* AChain, void*) {
 
 } // namespace
 
+void TSocketClientConnection::PrepareTrustedCertificates() {
+    TTrustedCertificates& certificates = TrustedCertificates();
+    const std::lock_guard guard(certificates.Lock);
+    certificates.Prepare();
+}
+
 void TSocketClientConnection::ReadTrustedCertificatesAhead() {
     TTrustedCertificates& certificates = TrustedCertificates();
     const std::lock_guard guard(certificates.Lock);
-    if (certificates.Reader.joinable() || certificates.Store) return;
-    X509_STORE* store = X509_STORE_new();
-    if (!store) return;
-    certificates.Store = store;
-    // A default path that cannot be read leaves the store as a context's own reading would.
-    certificates.Reader = std::thread([store] { X509_STORE_set_default_paths(store); });
+    certificates.Prepare();
+    if (certificates.Started || !certificates.Store) return;
+    certificates.Started = true;
+    certificates.Reader = std::thread([store = certificates.Store] { Fill(store); });
 }
 
 struct TSocketClientConnection::TIO {

@@ -67,6 +67,11 @@ public:
     // chain waits for the reading to end. A program that logs in at its start calls it first, so
     // that the reading runs beside its other start work.
     static void ReadTrustedCertificatesAhead();
+    // Makes that store without reading it yet: the TLS connections share it from now on, and it is
+    // read when ReadTrustedCertificatesAhead is called or else when the first peer's chain is
+    // checked. A program whose start reads certificates elsewhere calls it first and asks for the
+    // reading once that is over, so that the two never contend.
+    static void PrepareTrustedCertificates();
     // Keep-alive and polling off, then Disconnect.
     ~TSocketClientConnection() override;
     TSocketClientConnection(const TSocketClientConnection&) = delete;

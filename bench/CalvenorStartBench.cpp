@@ -1,7 +1,9 @@
 // Starts of the desktop program to its visible main window (login, script engine and context, the
 // root app's run), plain and with "-ide", on an X server of the bench's own, interleaved round by
 // round with starts of the floor: a plain Qt Widgets program whose window holds a 1,000-row table.
-// Beside each start, the process's resident size when its window showed. Then one one-shot run of
+// Beside each start, the process's resident size when its window showed, and the time to its first
+// picture with content: the first screen read back from the X server after the window showed with
+// as many colours as a painted window has (an unpainted one is a plain area). Then one one-shot run of
 // the same app by the console runner (login, engine, context, the entry app starting it, logout).
 // All against the started server program; the closing note gives the medians and their ratios.
 #include "Common/tests/TestHome.h"
@@ -34,6 +36,10 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <unordered_set>
 
 namespace {
 
@@ -152,10 +158,56 @@ void End(pid_t APid) {
     waitpid(APid, nullptr, 0);
 }
 
-// One start's time to its window and its resident size then; a time of 0 when it did not show.
+// One start's time to its window and its resident size then, and its time to its first picture
+// with content; a time of 0 when it did not show.
 struct TStart {
     double Seconds = 0;
     double MiB = 0;
+    double PictureSeconds = 0;
+};
+
+// The bench's X server, read back: whether the screen holds a picture with content, sampled on a
+// grid (a painted window's text, icons and frames give many colours; the empty screen and a window
+// not painted yet give one or two).
+class TScreen {
+public:
+    explicit TScreen(const QString& ADisplay) {
+        fConnection = xcb_connect(ADisplay.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(fConnection)) return;
+        fScreen = xcb_setup_roots_iterator(xcb_get_setup(fConnection)).data;
+    }
+    ~TScreen() { xcb_disconnect(fConnection); }
+    TScreen(const TScreen&) = delete;
+    TScreen& operator=(const TScreen&) = delete;
+    bool HasContent() {
+        if (!fScreen) return false;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            fConnection,
+            xcb_get_image(fConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, fScreen->root, 0, 0, fScreen->width_in_pixels,
+                          fScreen->height_in_pixels, ~0u),
+            nullptr);
+        if (!image) return false;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        std::unordered_set<uint32_t> colours;
+        for (int i = 0; i < count && colours.size() < kColours; i += 7)
+            colours.insert(pixels[i] & 0xffffff);
+        std::free(image);
+        return colours.size() >= kColours;
+    }
+    // Waits for a picture with content; the time since AStart when it came, 0 when it did not.
+    double WaitForContent(std::chrono::steady_clock::time_point AStart) {
+        while (std::chrono::steady_clock::now() - AStart < std::chrono::seconds(60)) {
+            if (HasContent()) return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 0;
+    }
+
+private:
+    static constexpr size_t kColours = 24;
+    xcb_connection_t* fConnection = nullptr;
+    xcb_screen_t* fScreen = nullptr;
 };
 
 // The desktop program, shown once the instances file marks its window visible.
@@ -174,6 +226,7 @@ TStart StartDesktop(TBench& ABench, bool AIDE) {
         if (visible) {
             result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             result.MiB = ResidentMiB(pid);
+            result.PictureSeconds = TScreen(ABench.Display).WaitForContent(start);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -195,6 +248,7 @@ TStart StartFloor(TBench& ABench) {
     if (::poll(&wait, 1, 120000) == 1 && ::read(pipe[0], &shown, 1) == 1) {
         result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.MiB = ResidentMiB(pid);
+        result.PictureSeconds = TScreen(ABench.Display).WaitForContent(start);
     }
     ::close(pipe[0]);
     End(pid);
@@ -209,10 +263,11 @@ double Median(std::vector<double> AValues) {
 
 // The medians of the starts, by program.
 struct TStarts {
-    std::vector<double> Seconds, MiB;
+    std::vector<double> Seconds, MiB, PictureSeconds;
     void Add(const TStart& AStart) {
         Seconds.push_back(AStart.Seconds);
         MiB.push_back(AStart.MiB);
+        PictureSeconds.push_back(AStart.PictureSeconds);
     }
 };
 TStarts SFloor, SDesktop, SIDE;
@@ -227,6 +282,8 @@ void DesktopStart(benchmark::State& state) {
         const TStart ide = StartDesktop(bench, true);
         if (floor.Seconds <= 0) state.SkipWithError("the floor's window did not show");
         if (desktop.Seconds <= 0 || ide.Seconds <= 0) state.SkipWithError("the main window did not show");
+        if (floor.PictureSeconds <= 0 || desktop.PictureSeconds <= 0 || ide.PictureSeconds <= 0)
+            state.SkipWithError("a window showed no picture with content");
         SFloor.Add(floor);
         SDesktop.Add(desktop);
         SIDE.Add(ide);
@@ -234,6 +291,8 @@ void DesktopStart(benchmark::State& state) {
     state.counters["floor_ms"] = Median(SFloor.Seconds) * 1000;
     state.counters["desktop_ms"] = Median(SDesktop.Seconds) * 1000;
     state.counters["ide_ms"] = Median(SIDE.Seconds) * 1000;
+    state.counters["floor_picture_ms"] = Median(SFloor.PictureSeconds) * 1000;
+    state.counters["desktop_picture_ms"] = Median(SDesktop.PictureSeconds) * 1000;
     state.counters["floor_MiB"] = Median(SFloor.MiB);
     state.counters["desktop_MiB"] = Median(SDesktop.MiB);
 }
@@ -271,6 +330,13 @@ int main(int argc, char** argv) {
         std::printf("start to a visible window (medians of %zu interleaved rounds): floor %.0f ms, desktop %.0f ms "
                     "(ratio %.2f), desktop -ide %.0f ms (ratio %.2f)\n",
                     SFloor.Seconds.size(), floor * 1000, desktop * 1000, desktop / floor, ide * 1000, ide / floor);
+    const double floorPicture = Median(SFloor.PictureSeconds), desktopPicture = Median(SDesktop.PictureSeconds),
+                 idePicture = Median(SIDE.PictureSeconds);
+    if (floorPicture > 0 && desktopPicture > 0 && idePicture > 0)
+        std::printf("start to the first picture with content: floor %.0f ms, desktop %.0f ms (ratio %.2f), desktop -ide "
+                    "%.0f ms (ratio %.2f)\n",
+                    floorPicture * 1000, desktopPicture * 1000, desktopPicture / floorPicture, idePicture * 1000,
+                    idePicture / floorPicture);
     if (floorMiB > 0 && desktopMiB > 0 && ideMiB > 0)
         std::printf("resident when the window showed: floor %.1f MiB, desktop %.1f MiB (ratio %.2f), desktop -ide "
                     "%.1f MiB (ratio %.2f)\n",

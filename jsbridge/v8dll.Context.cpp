@@ -16,13 +16,18 @@ using namespace v8_global;
 using v8_context::v8_context_data;
 
 // Evaluated once per context with the engine's "vm", "url" and "fs" modules, its main module
-// loader and, in the fence, the program's "libraries" folder; its evaluator runs texts as classic
-// scripts that import modules through that loader. The engine's experimental-feature warnings are
+// loader, in the fence, the program's "libraries" folder and, when the host keeps a code cache, its
+// functions with what the loader's translation of modules is made of; its evaluator runs texts as
+// classic scripts that import modules through that loader. With the cache, a script asked for so
+// and every module translated from a text take their compiled code from it when the engine accepts
+// it; what was compiled from the text is written to it once the current turn is over (a script's
+// after its run, so that it holds the functions the run compiled; a module's before it runs, as
+// the engine can only serialize a module that has not run). The engine's experimental-feature warnings are
 // dropped here: Node.js 18 has no switch for that. In the fence `process.dlopen` refuses a path
 // outside the "libraries" folder with the text of `Library`; what passes still meets the engine,
 // which loads no addon there (nor in a worker).
 const char16_t kBootstrap[] = uR"js(
-((vm, url, esmLoader, fs, libraries) => {
+((vm, url, esmLoader, fs, libraries, codeCache, internals) => {
   const { fileURLToPath, pathToFileURL } = url;
   if (typeof libraries === 'string') {
     const open = process.dlopen;
@@ -49,12 +54,82 @@ const char16_t kBootstrap[] = uR"js(
   });
   const parentOf = (filename) =>
     /^[A-Za-z][A-Za-z0-9+.-]+:/.test(filename) ? filename : pathToFileURL(filename).href;
-  const evalScript = (code, filename) => vm.runInThisContext(code, {
+  const scriptOptions = (filename) => ({
     filename,
     displayErrors: true,
     importModuleDynamically: (specifier, _referrer, attributes) =>
       esmLoader.import(specifier, parentOf(String(filename)), attributes),
   });
+  const pending = [];
+  const storeLater = (key, make) => {
+    if (pending.push([key, make]) > 1) return;
+    setImmediate(() => {
+      for (const [pendingKey, pendingMake] of pending.splice(0)) {
+        try {
+          codeCache.store(pendingKey, pendingMake());
+        } catch {}
+      }
+    });
+  };
+  // Code the engine takes from a cache has lost what ties its dynamic imports to their loader
+  // (the engine keeps no host-defined options there): a text that may import so is compiled anew.
+  const importsLater = (text) => /\bimport\s*\(/.test(text);
+  const evalScript = (code, filename, cached) => {
+    if (!cached || !codeCache || importsLater(code)) return vm.runInThisContext(code, scriptOptions(filename));
+    const [key, cachedData] = codeCache.lookup(code, 0);
+    const options = scriptOptions(filename);
+    options.cachedData = cachedData;
+    const script = new vm.Script(code, options);
+    if (cachedData) codeCache.release(cachedData);
+    if (!cachedData || script.cachedDataRejected) storeLater(key, () => script.createCachedData());
+    return script.runInThisContext(options);
+  };
+  if (codeCache && internals) {
+    const { translators, ModuleWrap, registerModule, maybeCacheSourceMap } = internals;
+    const fromText = translators.get('module');
+    const importModuleDynamically = (specifier, { url }, attributes) => esmLoader.import(specifier, url, attributes);
+    // The modules whose compiled code is never kept: the loader names them (texts it keeps
+    // protected) before they are translated.
+    const unkept = new Set();
+    Object.defineProperty(process, Symbol.for('quorvane.codeCache.unkept'), {
+      value: (url) => { unkept.add(String(url)); },
+    });
+    let decoder;
+    translators.set('module', async function moduleStrategy(url, body, isMain) {
+      if (unkept.has(url)) return Reflect.apply(fromText, this, [url, body, isMain]);
+      let source = body;
+      if (typeof source !== 'string') {
+        if (!ArrayBuffer.isView(source) && !(source instanceof ArrayBuffer))
+          return Reflect.apply(fromText, this, [url, body, isMain]);
+        decoder ??= new TextDecoder();
+        source = decoder.decode(source);
+      }
+      if (importsLater(source)) return Reflect.apply(fromText, this, [url, source, isMain]);
+      maybeCacheSourceMap?.(url, source);
+      const [key, cachedData] = codeCache.lookup(source, 1);
+      let module;
+      if (cachedData) {
+        try {
+          module = new ModuleWrap(url, undefined, source, 0, 0, cachedData);
+        } catch (error) {
+          if (error?.code !== 'ERR_VM_MODULE_CACHED_DATA_REJECTED') throw error;
+        } finally {
+          codeCache.release(cachedData);
+        }
+      }
+      if (!module) {
+        module = new ModuleWrap(url, undefined, source, 0, 0);
+        const made = module.createCachedData();
+        storeLater(key, () => made);
+      }
+      registerModule(module, {
+        __proto__: null,
+        initializeImportMeta: (meta, wrap) => this.importMetaInitialize(meta, { url }),
+        importModuleDynamically,
+      });
+      return module;
+    });
+  }
   return { fileURLToPath, pathToFileURL, evalScript };
 })
 )js";
@@ -123,6 +198,47 @@ void SetUpTimersSettling(v8_context_data* data, v8::Local<v8::Context> context, 
         data->settle_timers.Reset(isolate, settle.As<v8::Function>());
 }
 
+// What the loader's translation of a module's text is made of, for the code cache's own: the
+// table of translations, the engine's module class, the registration of a module's callbacks and
+// the source-map note; undefined when one of the first three is missing (the loader then keeps its
+// own translation).
+v8::Local<v8::Value> TranslationInternals(v8::Local<v8::Context> context, const node::StartExecutionCallbackInfo& info) {
+    v8::Isolate* isolate = context->GetIsolate();
+    v8::TryCatch tryCatch(isolate);
+    const auto required = [&](const char* AId, const char* AMember) {
+        v8::Local<v8::Value> module;
+        return Require(context, info.native_require, AId).ToLocal(&module) ? Member(context, module, AMember)
+                                                                          : v8::Local<v8::Value>();
+    };
+    v8::Local<v8::Value> translators = required("internal/modules/esm/translators", "translators");
+    v8::Local<v8::Value> registerModule = required("internal/modules/esm/utils", "registerModule");
+    v8::Local<v8::Value> sourceMaps = required("internal/source_map/source_map_cache", "maybeCacheSourceMap");
+    v8::Local<v8::Value> bindingOf = Member(context, [&] {
+        v8::Local<v8::Value> realm;
+        return Require(context, info.native_require, "internal/bootstrap/realm").ToLocal(&realm) ? realm
+                                                                                               : v8::Local<v8::Value>();
+    }(), "internalBinding");
+    v8::Local<v8::Value> binding, moduleWrap;
+    if (!bindingOf.IsEmpty() && bindingOf->IsFunction()) {
+        v8::Local<v8::Value> name = v8::String::NewFromUtf8Literal(isolate, "module_wrap");
+        if (bindingOf.As<v8::Function>()->Call(context, v8::Null(isolate), 1, &name).ToLocal(&binding))
+            moduleWrap = Member(context, binding, "ModuleWrap");
+    }
+    if (translators.IsEmpty() || !translators->IsMap() || registerModule.IsEmpty() || !registerModule->IsFunction() ||
+        moduleWrap.IsEmpty() || !moduleWrap->IsFunction())
+        return v8::Undefined(isolate);
+    v8::Local<v8::Object> internals = v8::Object::New(isolate);
+    const auto set = [&](const char* AName, v8::Local<v8::Value> AValue) {
+        [[maybe_unused]] auto done =
+            internals->Set(context, v8::String::NewFromUtf8(isolate, AName).ToLocalChecked(), AValue);
+    };
+    set("translators", translators);
+    set("ModuleWrap", moduleWrap);
+    set("registerModule", registerModule);
+    if (!sourceMaps.IsEmpty() && sourceMaps->IsFunction()) set("maybeCacheSourceMap", sourceMaps);
+    return internals;
+}
+
 v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::StartExecutionCallbackInfo& info) {
     v8::Isolate* isolate = data->isolate;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -154,8 +270,11 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
         libraries = v8_text::New(
             isolate,
             QFileInfo(Environment().fAppDir + QStringLiteral("libraries")).canonicalFilePath().toStdU16String());
+    v8::Local<v8::Value> codeCache = v8_code_cache::Functions(isolate, context);
+    v8::Local<v8::Value> internals =
+        codeCache->IsUndefined() ? v8::Undefined(isolate).As<v8::Value>() : TranslationInternals(context, info);
     v8::Local<v8::Value> arguments[] = {vm, url, loader.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : loader, fs,
-                                        libraries};
+                                        libraries, codeCache, internals};
     v8::Local<v8::Value> members;
     if (!bootstrap.As<v8::Function>()->Call(context, v8::Null(isolate), std::size(arguments), arguments).ToLocal(&members) ||
         !members->IsObject())

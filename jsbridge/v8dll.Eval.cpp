@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -179,7 +180,8 @@ struct TCallScope {
     v8::Local<v8::Context> fContext;
 };
 
-int32_t Evaluate(TCallContext* call, const char16_t* name, const char16_t* source, V8Slot* result, bool module) {
+int32_t Evaluate(TCallContext* call, const char16_t* name, const char16_t* source, V8Slot* result, bool module,
+                 bool cached = false) {
     if (!call || !call->_isolate) return 0;
     TCallScope scope(call);
     v8::Isolate* isolate = scope.fIsolate;
@@ -197,8 +199,10 @@ int32_t Evaluate(TCallContext* call, const char16_t* name, const char16_t* sourc
     // and ends the process; the bridge reports the caught exception itself.
     v8::TryCatch tryCatch(isolate);
     tryCatch.SetCaptureMessage(true);
-    v8::Local<v8::Value> arguments[] = {v8_text::New(isolate, source), v8_text::New(isolate, name)};
-    const v8::Local<v8::Value> value = evaluator->Call(context, v8::Null(isolate), 2, arguments).FromMaybe(v8::Local<v8::Value>());
+    v8::Local<v8::Value> arguments[] = {v8_text::New(isolate, source), v8_text::New(isolate, name),
+                                        v8::Boolean::New(isolate, cached)};
+    const v8::Local<v8::Value> value =
+        evaluator->Call(context, v8::Null(isolate), std::size(arguments), arguments).FromMaybe(v8::Local<v8::Value>());
     if (tryCatch.HasCaught()) {
         v8_errors::ReportCaught(call, isolate, context, tryCatch);
         return 0;
@@ -341,6 +345,10 @@ int32_t v8_eval_script(TCallContext* call, const char16_t* name, const char16_t*
 
 int32_t v8_eval_module(TCallContext* call, const char16_t* name, const char16_t* source, V8Slot* result) {
     return Evaluate(call, name, source, result, true);
+}
+
+int32_t v8_eval_script_cached(TCallContext* call, const char16_t* name, const char16_t* source, V8Slot* result) {
+    return Evaluate(call, name, source, result, false, true);
 }
 
 int32_t v8_compile(TCallContext* call, const char16_t* name, const char16_t* source) {

@@ -286,6 +286,12 @@ void ReportText(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context>
 
 } // namespace v8_errors
 
+namespace v8_code_cache {
+// The functions of the code cache that a context's bootstrap takes (lookup, release, store), or
+// undefined when the host set no cache folder.
+v8::Local<v8::Value> Functions(v8::Isolate* isolate, v8::Local<v8::Context> context);
+} // namespace v8_code_cache
+
 namespace v8_values {
 
 // The host's most frequent read, a small integer into an Int32 variable, straight from the

@@ -269,6 +269,14 @@ V8_BRIDGE_EXPORT int32_t v8_eval_script(TCallContext* call, const char16_t* name
                                         V8Slot* result);
 V8_BRIDGE_EXPORT int32_t v8_eval_module(TCallContext* call, const char16_t* name, const char16_t* source,
                                         V8Slot* result);
+/* As v8_eval_script, for a script that runs at every start: its compiled code is kept in the code
+ * cache (when there is one) and taken from there at the next start. Every module the engine loads
+ * from a host-supplied text is kept there too. */
+V8_BRIDGE_EXPORT int32_t v8_eval_script_cached(TCallContext* call, const char16_t* name, const char16_t* source,
+                                               V8Slot* result);
+/* The folder of the code cache, set before the first context; NULL or empty: no cache. A file there
+ * that is damaged, cut short or made by another engine is compiled past and written anew. */
+V8_BRIDGE_EXPORT void v8_code_cache_folder(const char16_t* folder);
 V8_BRIDGE_EXPORT void v8_error_clear(char16_t* text);
 V8_BRIDGE_EXPORT void v8_error_data_clear(ErrorData* error);
 V8_BRIDGE_EXPORT int32_t v8_stack_info_get(V8Isolate isolate, int32_t max_frames, Tv8StackFrameInfo* frames);

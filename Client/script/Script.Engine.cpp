@@ -206,7 +206,7 @@ void TSessionScripts::Bootstrap() {
     Tv8Context* context = Context();
     const bool developer = fSession.fIsDeveloperMode;
     const QString apps = fSession.fAppsRootDir;
-    const auto run = [context](const QString& AName, const QString& AText) { context->Eval<TVoid>(AName, AText); };
+    const auto run = [context](const QString& AName, const QString& AText) { context->EvalAtStart(AName, AText); };
 
     if (developer) AppendDeclarations(ScriptBootstrap::ClassesBaseDeclarations());
     run(apps + QStringLiteral("$classesBase.mjs"), ScriptBootstrap::ClassesBase(developer));

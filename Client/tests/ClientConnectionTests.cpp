@@ -734,26 +734,31 @@ TEST_F(ClientConnectionTest, TheTrustedCertificatesReadAheadAreTheSystemsTrust) 
     const TTestCertificates& certificates = TTestCertificates::Get();
     const QByteArray before = qgetenv("SSL_CERT_FILE");
     qputenv("SSL_CERT_FILE", QFile::encodeName(certificates.CA));
+    enum TAhead { None, Prepared, ReadAhead };
     struct Row {
         const char* name;
         QString cert, key;
-        bool readAhead;
+        TAhead ahead;
         QString entryFile; // the server entry's own trusted certificate file
         bool connects;
     };
-    // The store read ahead is shared by every connection after it; an entry's own file trusts
-    // for that entry alone, not for the connections that share the store after it.
+    // The store prepared is read by the first chain checked, before any reading ahead; it is shared
+    // by every connection after it; an entry's own file trusts for that entry alone, not for the
+    // connections that share the store after it.
     const std::vector<Row> rows{
-        {"certified server, read ahead", certificates.Leaf, certificates.LeafKey, true, {}, true},
-        {"self-signed, read ahead", certificates.SelfSigned, certificates.SelfSignedKey, true, {}, false},
-        {"certified server, the shared store again", certificates.Leaf, certificates.LeafKey, false, {}, true},
-        {"self-signed, trusted by its entry", certificates.SelfSigned, certificates.SelfSignedKey, false,
+        {"certified server, prepared", certificates.Leaf, certificates.LeafKey, Prepared, {}, true},
+        {"self-signed, prepared", certificates.SelfSigned, certificates.SelfSignedKey, Prepared, {}, false},
+        {"certified server, read ahead", certificates.Leaf, certificates.LeafKey, ReadAhead, {}, true},
+        {"self-signed, read ahead", certificates.SelfSigned, certificates.SelfSignedKey, ReadAhead, {}, false},
+        {"certified server, the shared store again", certificates.Leaf, certificates.LeafKey, None, {}, true},
+        {"self-signed, trusted by its entry", certificates.SelfSigned, certificates.SelfSignedKey, None,
          certificates.SelfSigned, true},
-        {"self-signed, the next entry", certificates.SelfSigned, certificates.SelfSignedKey, false, {}, false},
+        {"self-signed, the next entry", certificates.SelfSigned, certificates.SelfSignedKey, None, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.readAhead) TSocketClientConnection::ReadTrustedCertificatesAhead();
+        if (row.ahead == Prepared) TSocketClientConnection::PrepareTrustedCertificates();
+        if (row.ahead == ReadAhead) TSocketClientConnection::ReadTrustedCertificatesAhead();
         TFakeServer server([&](TFakeLink& ALink, int) { ALink.Open(); }, row.cert, row.key);
         auto connection = ConnectionTo(server.Port, QStringLiteral("localhost"));
         if (!row.entryFile.isEmpty()) connection->SetTrustedCertificateFile(row.entryFile);

@@ -5,11 +5,13 @@
 #include "Client/v8/v8.Objects.h"
 #include "Client/v8/v8.Watchdog.h"
 
+#include "Common/Common.Crypto.h"
 #include "Common/Common.Environment.h"
 #include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -140,10 +142,13 @@ private:
         auto* context = static_cast<Tv8Context*>(context_data);
         ++Self(data)->fLoadCalls;
         const QString path = Argument<QString>(context, info, 0);
-        if (!path.endsWith(QLatin1String("supplied.mjs"))) return Return(context, info, false);
+        const bool kept = path.endsWith(QLatin1String("protected.mjs"));
+        if (!path.endsWith(QLatin1String("supplied.mjs")) && !kept) return Return(context, info, false);
         TRef<Tv8JsObject> record = Argument<TRef<Tv8JsObject>>(context, info, 1);
         record->Set<QString>(QStringLiteral("__format"), QStringLiteral("module"));
-        record->Set<QString>(QStringLiteral("__source"), QStringLiteral("export default 'supplied';"));
+        record->Set<QString>(QStringLiteral("__source"), kept ? QStringLiteral("export default 'protected';")
+                                                                : QStringLiteral("export default 'supplied';"));
+        if (kept) record->Set<QString>(QStringLiteral("__protected"), QStringLiteral("1"));
         Return(context, info, true);
     }
     static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
@@ -985,6 +990,131 @@ TEST_F(V8Test, LongArraysCrossInChunks) {
     EXPECT_EQ(array->Count(), 2);
     EXPECT_EQ(array->Get<QString>(1), QStringLiteral("b"));
     EXPECT_EQ(Message([&] { array->Get<int32_t>(0); }), QStringLiteral("Expected js type is Int32. Actual type is String"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The code cache
+
+// The files of a code cache folder by name, with their bytes.
+QMap<QString, QByteArray> CacheFiles(const QString& AFolder) {
+    QMap<QString, QByteArray> files;
+    for (QDirIterator entries(AFolder, QDir::Files); entries.hasNext();) {
+        QFile file(entries.next());
+        if (file.open(QIODevice::ReadOnly)) files.insert(entries.fileName(), file.readAll());
+    }
+    return files;
+}
+
+// A file the cache itself would take: its header's magic, length and digest fit its payload.
+bool WholeEntry(const QByteArray& AFile) {
+    constexpr int header = 48;
+    if (AFile.size() <= header || !AFile.startsWith("QVCODE01")) return false;
+    uint32_t length = 0;
+    std::memcpy(&length, AFile.constData() + 8, sizeof length);
+    const auto* payload = reinterpret_cast<const uint8_t*>(AFile.constData()) + header;
+    const TBytes digest = GetHashBytes(payload, AFile.size() - header);
+    return length == uint32_t(AFile.size() - header) &&
+           QByteArray(AFile.constData() + 12, 32) == QByteArray(reinterpret_cast<const char*>(digest.data()), 32);
+}
+
+// Starts of contexts with the code cache: a start script, a module from a host-supplied text and
+// one read from disk.
+class V8CodeCacheTest : public V8Test {
+protected:
+    void SetUp() override {
+        V8Test::SetUp();
+        fFolder = fRoot + QStringLiteral("/cache/");
+        Tv8Engine::SetCodeCacheFolder(fFolder);
+        // The host supplies the text of this one; it need only be there.
+        WriteFile(fRoot + QStringLiteral("/lib/supplied.mjs"), "export default 'disk';");
+        WriteFile(fRoot + QStringLiteral("/lib/protected.mjs"), "export default 'disk';");
+    }
+    void TearDown() override {
+        Tv8Engine::SetCodeCacheFolder(QString());
+        V8Test::TearDown();
+    }
+    // The start's results in a new context, then its loop run until the folder holds the files.
+    QString Start(int AFiles) {
+        Tv8Context* context = fEngine->NewContext(false, [this](TErrorData* error) {
+            fContextErrors << QString::fromUtf16(error->_error ? error->_error : u"");
+        });
+        context->EvalAtStart(QStringLiteral("start.js"), QStringLiteral("globalThis.started = () => 40 + 2;"));
+        context->EvalAtStart(QStringLiteral("later.js"),
+                             QStringLiteral("globalThis.later = () => Promise.all([import('./lib/supplied.mjs'), "
+                                            "import('class:Orders'), import('./lib/protected.mjs')]);"));
+        const QString result = context->Eval<QString>(
+            QStringLiteral("test.js"),
+            QStringLiteral("later().then(([a, b, c]) => `${started()} ${a.default} ${b.name} ${c.default}`)"));
+        for (int i = 0; i < 200 && CacheFiles(fFolder).size() < AFiles; ++i) {
+            context->ProcessMessages(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // What the turn after the start writes is written by now.
+        for (int i = 0; i < 5; ++i) context->ProcessMessages(true);
+        context->ReleaseContext();
+        return result;
+    }
+    QString fFolder;
+};
+
+// The start script without dynamic imports and two modules: three files, taken as they are at the
+// next start (the texts with a dynamic import, the context's bootstrap and the second script, and
+// the module the host keeps protected are compiled anew, and the two scripts still import); files cut short, of garbage or of another text (whole to
+// the cache's own check, refused by the engine's) start as before and are written anew.
+TEST_F(V8CodeCacheTest, KeptCodeIsTakenAtTheNextStartAndABadFileIsWrittenAnew) {
+    const QString expected = QStringLiteral("42 supplied Orders protected");
+    ASSERT_EQ(Start(3), expected);
+    const QMap<QString, QByteArray> kept = CacheFiles(fFolder);
+    ASSERT_EQ(kept.size(), 3);
+    for (const QByteArray& file : kept) EXPECT_TRUE(WholeEntry(file));
+    for (const QString& name : kept.keys())
+        EXPECT_EQ(QFileInfo(fFolder + name).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    const QStringList names = kept.keys();
+    QMap<QString, QDateTime> times;
+    for (const QString& name : names) times.insert(name, QFileInfo(fFolder + name).lastModified());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Start(3), expected);
+    for (const QString& name : names) {
+        EXPECT_EQ(QFileInfo(fFolder + name).lastModified(), times.value(name)) << name.toStdString();
+        EXPECT_EQ(CacheFiles(fFolder).value(name), kept.value(name));
+    }
+
+    struct TDamage {
+        const char* fName;
+        std::function<QByteArray(const QString& AName)> fBytes;
+    };
+    const TDamage damages[] = {
+        {"cut short", [&](const QString& AName) { return kept.value(AName).left(kept.value(AName).size() / 2); }},
+        {"garbage", [&](const QString& AName) { return QByteArray(kept.value(AName).size(), '\x5a'); }},
+        {"another text's",
+         [&](const QString& AName) { return kept.value(names.value((names.indexOf(AName) + 1) % names.size())); }},
+    };
+    for (const TDamage& damage : damages) {
+        SCOPED_TRACE(damage.fName);
+        for (const QString& name : names) {
+            QFile file(fFolder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damage.fBytes(name));
+        }
+        EXPECT_EQ(Start(3), expected);
+        const QMap<QString, QByteArray> written = CacheFiles(fFolder);
+        EXPECT_EQ(written.keys(), names);
+        for (const QString& name : names) {
+            EXPECT_TRUE(WholeEntry(written.value(name))) << name.toStdString();
+            EXPECT_NE(written.value(name), damage.fBytes(name)) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(fContextErrors.isEmpty()) << fContextErrors.join(u'\n').toStdString();
+}
+
+// A cache folder that cannot be made leaves the starts as they were.
+TEST_F(V8CodeCacheTest, AFolderThatCannotBeWrittenStartsAsBefore) {
+    WriteFile(fRoot + QStringLiteral("/cache"), "not a folder");
+    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders protected"));
+    EXPECT_EQ(Start(0), QStringLiteral("42 supplied Orders protected"));
+    EXPECT_TRUE(QFileInfo(fRoot + QStringLiteral("/cache")).isFile());
+    EXPECT_TRUE(fContextErrors.isEmpty()) << fContextErrors.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -130,8 +130,11 @@ const char kBootstrap[] = R"js((async () => {
   };
   loader.load = async (url, context) => {
     if ((url.endsWith('.mjs') || url.endsWith('.js')) && url.startsWith(rootURL) && !url.includes('node_modules')) {
-      const m = { __format: '', __source: '' };
-      if (Quorvane.loadModule(fileURLToPath(url), m)) return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
+      const m = { __format: '', __source: '', __protected: '' };
+      if (Quorvane.loadModule(fileURLToPath(url), m)) {
+        if (m.__protected) process[Symbol.for('quorvane.codeCache.unkept')]?.(url);
+        return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
+      }
     }
     return defaultLoad(url, context);
   };
@@ -342,12 +345,17 @@ V8Shape Tv8Engine::Shape(const TScriptObjectShape& AShape) {
     return shape;
 }
 
-void Tv8Engine::StartProcessEarly() {
+void Tv8Engine::StartProcessEarly(std::function<void()> AThen) {
     TProcessEngine& engine = ProcessEngine();
     if (engine.fInitialized || engine.fStarter.joinable()) return;
     KeepArguments(engine);
-    engine.fStarter = std::thread([&engine] { StartProcess(engine); });
+    engine.fStarter = std::thread([&engine, then = std::move(AThen)] {
+        StartProcess(engine);
+        if (then) then();
+    });
 }
+
+void Tv8Engine::SetCodeCacheFolder(const QString& folder) { v8_code_cache_folder(Text(folder)); }
 
 void Tv8Engine::WaitForProcessStart() {
     TProcessEngine& engine = ProcessEngine();
@@ -405,7 +413,7 @@ Tv8Context::Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback er
     _context = v8_context_new(engine->_isolate, _number, engine->_global_template, &Tv8Context::ErrorCallback, this);
     ++Tv8Engine::_next_context_id;
     try {
-        Eval<TVoid>(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
+        EvalAtStart(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
     } catch (...) {
         ReleaseContext();
         throw;
@@ -516,6 +524,11 @@ void Tv8Context::Leave() {
 
 void Tv8Context::ProcessMessages(bool high_priority) {
     v8_process_messages(Isolate(), _context, PumpCycles(high_priority));
+}
+
+void Tv8Context::EvalAtStart(const QString& name, const QString& code) {
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(this));
+    eval->RunAtStart(name, code);
 }
 
 bool Tv8Context::Compile(const QString& name, const QString& code) {

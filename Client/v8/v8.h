@@ -124,9 +124,13 @@ public:
     static QString Version();
     // Starts the process's part of the engine (Node.js and V8) on a thread of its own, so that a
     // program's window is built meanwhile; the first engine waits for it. A program that started
-    // it waits with WaitForProcessStart before it ends, also when it made no engine.
-    static void StartProcessEarly();
+    // it waits with WaitForProcessStart before it ends, also when it made no engine. AThen runs on
+    // that thread once the start is over.
+    static void StartProcessEarly(std::function<void()> AThen = {});
     static void WaitForProcessStart();
+    // The folder where the compiled code of the scripts that run at every start and of the
+    // modules is kept between starts (set before the first context; empty: none).
+    static void SetCodeCacheFolder(const QString& folder);
     void Enter();
     void Leave();
     Tv8Context* NewContext(bool developer_mode, TErrorCallback error_callback);
@@ -250,6 +254,8 @@ public:
     T Eval(const QString& name, const QString& code, TSuccessCallback<T> on_success = {},
            TErrorCallback on_error = {});
     template <class T = TVoid> T ThreadSafeEval(const QString& name, const QString& code);
+    // Evaluates a script that runs at every start, its compiled code kept in the code cache.
+    void EvalAtStart(const QString& name, const QString& code);
 
     TSessionBase* Session() const { return _engine->Session(); }
     void SessionStackPush(TSessionBase* session) { _engine->SessionStackPush(session); }
@@ -948,6 +954,8 @@ public:
     bool Compile(const QString& name, const QString& code);
     T Run(const QString& name, const QString& code, TSuccessCallback<T> on_success = {},
           TErrorCallback on_error = {});
+    // Run, synchronous, for a script whose compiled code the code cache keeps.
+    T RunAtStart(const QString& name, const QString& code);
     // Calls the function with obj (nil: the global object) as this and the typed arguments.
     template <class... A>
     T FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success, TErrorCallback on_error,
@@ -1033,6 +1041,17 @@ T Tv8Eval<T>::Run(const QString& name, const QString& code, TSuccessCallback<T> 
                    reinterpret_cast<const char16_t*>(code.utf16()), async ? nullptr : result.Slot());
     CheckError();
     if (async) return T{};
+    result.get();
+    return result._v;
+}
+
+template <class T> T Tv8Eval<T>::RunAtStart(const QString& name, const QString& code) {
+    Begin({}, {});
+    TArg<T> result;
+    result.init(_context);
+    v8_eval_script_cached(&_call_context, reinterpret_cast<const char16_t*>(name.utf16()),
+                          reinterpret_cast<const char16_t*>(code.utf16()), result.Slot());
+    CheckError();
     result.get();
     return result._v;
 }

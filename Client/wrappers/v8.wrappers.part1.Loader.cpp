@@ -341,10 +341,13 @@ bool TQuorvaneJS::_load_module(Tv8Context* context, const QString& path, const T
     if (!(path.endsWith(QLatin1String(".mjs")) || path.endsWith(QLatin1String(".js"))) || !QFileInfo(path).isFile())
         return false;
     QString text = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
-    if (text.startsWith(SMarker)) text = DecryptGCM(text.mid(SMarker.size()), session.GetSystemEncryptionKey());
+    const bool encrypted = text.startsWith(SMarker);
+    if (encrypted) text = DecryptGCM(text.mid(SMarker.size()), session.GetSystemEncryptionKey());
     if (result) {
         SetText(result, "__format", QStringLiteral("module"));
         SetText(result, "__source", text);
+        // The compiled code of an app kept encrypted is not kept in the code cache.
+        if (encrypted) SetText(result, "__protected", QStringLiteral("1"));
     }
     return !text.isEmpty();
 }

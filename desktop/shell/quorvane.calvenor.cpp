@@ -81,6 +81,14 @@ void ShowServerWaits() {
          [] { delete box; }});
 }
 
+// The user's own cache folder ($XDG_CACHE_HOME when it is an absolute path, else ~/.cache), under
+// "Quorvane/CodeCache/".
+QString CodeCacheFolder() {
+    QString root = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(root)) root = QDir::homePath() + QStringLiteral("/.cache");
+    return root + QStringLiteral("/Quorvane/CodeCache/");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,9 +113,13 @@ int main(int argc, char* argv[]) {
 
     // The script engine starts while the style is set up, the login runs and the window is built;
     // the window's first script waits for it. The login's TLS context takes the trusted
-    // certificates read meanwhile.
-    Tv8Engine::StartProcessEarly();
-    TSocketClientConnection::ReadTrustedCertificatesAhead();
+    // certificates read meanwhile, once the engine's start is over: the engine reads its own
+    // there when NODE_EXTRA_CA_CERTS names a file, and two readings at once hold each other up in
+    // OpenSSL's locks. A chain to check before then reads them itself.
+    // The scripts of every start are compiled once; later starts take their code from the cache.
+    Tv8Engine::SetCodeCacheFolder(CodeCacheFolder());
+    TSocketClientConnection::PrepareTrustedCertificates();
+    Tv8Engine::StartProcessEarly([] { TSocketClientConnection::ReadTrustedCertificatesAhead(); });
     SetApplicationDefaults();
     ShowServerWaits();
     int code = 0;

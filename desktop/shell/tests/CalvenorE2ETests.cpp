@@ -73,6 +73,56 @@ INSTANTIATE_TEST_SUITE_P(Runs, CalvenorStartE2ETest, ::testing::Values(false, tr
                              return std::string(AInfo.param ? "Throwing" : "Saving");
                          });
 
+// The compiled code the desktop keeps of its start: after the files a start writes were cut short
+// or overwritten with garbage, the next start shows the window and runs the start app as before,
+// and writes each of them anew. (The first start in a new home compiles more than later ones do:
+// the files are those of a second start, into an emptied folder.)
+TEST_F(CalvenorE2ETest, ADamagedCodeCacheStartsTheDesktopAsBeforeAndIsWrittenAnew) {
+    const QString cache = fDesk + QStringLiteral("/cache/Quorvane/CodeCache/");
+    QList<int64_t> known;
+    QStringList names;
+    // A start with the argument; then its files, once the folder stays as it is.
+    const auto start = [&](const QString& AValue) {
+        StartDesktop({QStringLiteral("-x"), AValue});
+        const pid_t desktop = WaitForWindow(known);
+        known << desktop;
+        EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("x=") + AValue; }, 20000))
+            << Outputs();
+    };
+    const auto settled = [&] {
+        return WaitFor([&] {
+            const QStringList now = QDir(cache).entryList(QDir::Files);
+            return !now.isEmpty() && std::exchange(names, now) == now;
+        }, 20000);
+    };
+    start(QStringLiteral("7"));
+    ASSERT_TRUE(settled());
+    EndDesktops();
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    start(QStringLiteral("8"));
+    ASSERT_TRUE(settled());
+    EndDesktops();
+
+    QMap<QString, QByteArray> damaged;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray bytes = ReadFile(cache + names[i]);
+        damaged.insert(names[i], i % 2 ? QByteArray(bytes.size(), '\x5a') : bytes.left(bytes.size() / 2));
+        WriteFile(cache + names[i], damaged.value(names[i]));
+    }
+    start(QStringLiteral("9"));
+    // Each file whole again: the cache's header, and the length it names.
+    const auto whole = [&](const QString& AName) {
+        const QByteArray bytes = ReadFile(cache + AName);
+        uint32_t length = 0;
+        if (bytes.size() > 48) std::memcpy(&length, bytes.constData() + 8, sizeof length);
+        return bytes.startsWith("QVCODE01") && length == uint32_t(bytes.size() - 48);
+    };
+    EXPECT_TRUE(WaitFor([&] { return std::all_of(names.begin(), names.end(), whole); }, 20000));
+    for (const QString& name : names) EXPECT_NE(ReadFile(cache + name), damaged.value(name)) << name.toStdString();
+    EXPECT_FALSE(ReadFile(DesktopLog()).contains("Uncaught")) << ReadFile(DesktopLog()).toStdString();
+}
+
 // The records of one process in a log: its thread id after the time, the continuation lines
 // with their record.
 QStringList RecordsOf(const QByteArray& ALog, pid_t APid) {

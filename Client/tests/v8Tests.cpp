@@ -1042,7 +1042,7 @@ protected:
         context->EvalAtStart(QStringLiteral("later.js"),
                              QStringLiteral("globalThis.later = () => Promise.all([import('./lib/supplied.mjs'), "
                                             "import('class:Orders'), import('./lib/protected.mjs')]);"));
-        const QString result = context->Eval<QString>(
+        QString result = context->Eval<QString>(
             QStringLiteral("test.js"),
             QStringLiteral("later().then(([a, b, c]) => `${started()} ${a.default} ${b.name} ${c.default}`)"));
         for (int i = 0; i < 200 && CacheFiles(fFolder).size() < AFiles; ++i) {

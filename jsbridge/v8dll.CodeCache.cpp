@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +30,6 @@ static_assert(kHeaderSize % 8 == 0);
 // Set once by the host before its first context; empty: no cache.
 std::mutex gFolderLock;
 QString gFolder;
-std::atomic<bool> gEnabled{false};
 
 QString Folder() {
     const std::lock_guard lock(gFolderLock);
@@ -162,7 +160,7 @@ void Store(const v8::FunctionCallbackInfo<v8::Value>& info) {
 namespace v8_code_cache {
 
 v8::Local<v8::Value> Functions(v8::Isolate* isolate, v8::Local<v8::Context> context) {
-    if (!gEnabled.load()) return v8::Undefined(isolate);
+    if (Folder().isEmpty()) return v8::Undefined(isolate);
     v8::Local<v8::Object> functions = v8::Object::New(isolate);
     const auto add = [&](const char* AName, v8::FunctionCallback ACallback) {
         v8::Local<v8::Function> function;
@@ -185,7 +183,6 @@ void v8_code_cache_folder(const char16_t* folder) {
     if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
     const std::lock_guard lock(gFolderLock);
     gFolder = path;
-    gEnabled.store(!path.isEmpty());
 }
 
 } // extern "C"

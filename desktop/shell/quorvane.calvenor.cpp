@@ -81,14 +81,6 @@ void ShowServerWaits() {
          [] { delete box; }});
 }
 
-// The user's own cache folder ($XDG_CACHE_HOME when it is an absolute path, else ~/.cache), under
-// "Quorvane/CodeCache/".
-QString CodeCacheFolder() {
-    QString root = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!QDir::isAbsolutePath(root)) root = QDir::homePath() + QStringLiteral("/.cache");
-    return root + QStringLiteral("/Quorvane/CodeCache/");
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -117,7 +109,7 @@ int main(int argc, char* argv[]) {
     // there when NODE_EXTRA_CA_CERTS names a file, and two readings at once hold each other up in
     // OpenSSL's locks. A chain to check before then reads them itself.
     // The scripts of every start are compiled once; later starts take their code from the cache.
-    Tv8Engine::SetCodeCacheFolder(CodeCacheFolder());
+    Tv8Engine::SetCodeCacheFolder(Environment().fCacheRootDirDefault + QStringLiteral("Quorvane/CodeCache/"));
     TSocketClientConnection::PrepareTrustedCertificates();
     Tv8Engine::StartProcessEarly([] { TSocketClientConnection::ReadTrustedCertificatesAhead(); });
     SetApplicationDefaults();

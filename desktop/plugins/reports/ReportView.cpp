@@ -9,8 +9,6 @@
 #include "desktop/plugins/charts/HostViewLibrary.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -157,8 +155,8 @@ void TReportView::Rebuild() {
 }
 
 void TReportView::Print() {
-    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
-    if (lp.isEmpty()) throw Exception(QStringLiteral("The print program lp is not installed"));
+    // No dialog where nothing could print.
+    if (const QString missing = LpMissing(); !missing.isEmpty()) throw Exception(missing);
     const TPreparedReport& prepared = _Report->PreparedPages;
     TReportPrintDialog dialog(this, LpPrinters(), LpDefaultPrinter(), int(prepared.Pages.size()));
     if (dialog.exec() != QDialog::Accepted) return;
@@ -172,19 +170,8 @@ void TReportView::Print() {
     if (!file.open()) throw Exception(QStringLiteral("Cannot write the print file: %1").arg(file.errorString()));
     file.close();
     ExportPdf(pages, file.fileName());
-    QProcess process;
-    process.start(lp, LpArguments(choice, file.fileName()));
-    if (!process.waitForStarted(10000))
-        throw Exception(QStringLiteral("lp could not be started: %1").arg(process.errorString()));
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        throw Exception(QStringLiteral("lp did not finish"));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        throw Exception(text.isEmpty() ? QStringLiteral("lp failed with exit code %1").arg(process.exitCode()) : text);
-    }
+    if (const QString failed = LpPrint(LpArguments(choice, file.fileName())); !failed.isEmpty())
+        throw Exception(failed);
 }
 
 TVariant TReportView::Call(const QString& AMethod, const TReportArgs& AArgs) {

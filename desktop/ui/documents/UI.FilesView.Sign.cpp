@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QProcess>
 
 #include <memory>
 
@@ -292,20 +291,12 @@ void TFilesView::InitContextMenuWithConvertion(QAction* AItem) {
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-QStringList TFilesView::Printers() {
-    return LpPrinters();
-}
-
-QString TFilesView::DefaultPrinter() {
-    return LpDefaultPrinter();
-}
-
 void TFilesView::PrintFile() {
     const std::vector<TDocumentFile*> files = GetSelectedDocumentFileList(false, true, false, false);
     if (files.empty()) return;
     if (fDocument) fDocument->CheckRight(QStringLiteral("fp"), true);
-    const QStringList printers = Printers();
-    const QString standard = DefaultPrinter();
+    const QStringList printers = LpPrinters();
+    const QString standard = LpDefaultPrinter();
     const QString printer = TSimpleListSelectDialog<QString>::Execute(
         this, Text(TUIText::Print), QString(), QVector<QString>(printers.begin(), printers.end()), {},
         [](const QString& AName) { return TVariant(AName); }, [](const QString& AName) { return AName; },
@@ -316,17 +307,8 @@ void TFilesView::PrintFile() {
     for (TDocumentFile* file : files) {
         try {
             file->Retrieve();
-            QProcess lp;
-            lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), printer, file->Path()});
-            if (!lp.waitForFinished(30000)) {
-                lp.kill();
-                lp.waitForFinished(1000);
-            }
-            if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-                QString message = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-                if (message.isEmpty()) message = lp.errorString();
-                failures << file->GetName() + QStringLiteral(": ") + message;
-            }
+            if (const QString failed = LpPrint({QStringLiteral("-d"), printer, file->Path()}); !failed.isEmpty())
+                failures << file->GetName() + QStringLiteral(": ") + failed;
         } catch (const Exception& e) {
             failures << file->GetName() + QStringLiteral(": ") + e.Message();
         }

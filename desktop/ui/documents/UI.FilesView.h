@@ -311,9 +311,6 @@ public:
     void InitContextMenuWithConvertion(QAction* AItem);
     // The selected files to the printer the user picks, through lp; the default printer stays.
     void PrintFile();
-    // The printers lpstat lists, and the default it names ("" for none).
-    static QStringList Printers();
-    static QString DefaultPrinter();
     // A dialog with the focused file's properties.
     void ShowProperties();
     // Reverts the focused file, else the document, to the focused version, after asking.

@@ -3,6 +3,7 @@
 #include "desktop/plugins/charts/view/ChartView.h"
 
 #include "desktop/plugins/charts/HostViewLibrary.h"
+#include "Common/Common.Printers.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -26,12 +27,10 @@
 #include <QPercentBarSeries>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QProcess>
 #include <QResizeEvent>
 #include <QScatterSeries>
 #include <QSet>
 #include <QStackedBarSeries>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QValueAxis>
@@ -809,8 +808,8 @@ void TChartView::WritePdf(const QString& APath, QPageLayout::Orientation AOrient
 
 void TChartView::Print(QPageLayout::Orientation AOrientation, bool AOrientationGiven, int32_t AFirst, int32_t ALast,
                        bool APages) {
-    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
-    if (lp.isEmpty()) Fail(QStringLiteral("The print program lp is not installed"));
+    // Nothing written where nothing could print.
+    if (const QString missing = LpMissing(); !missing.isEmpty()) Fail(missing);
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quorvane-chart-XXXXXX.pdf"));
     if (!file.open()) Fail(QStringLiteral("Cannot write the print file: %1").arg(file.errorString()));
     file.close();
@@ -822,18 +821,7 @@ void TChartView::Print(QPageLayout::Orientation AOrientation, bool AOrientationG
                   << QStringLiteral("orientation-requested=%1").arg(AOrientation == QPageLayout::Landscape ? 4 : 3);
     if (APages) arguments << QStringLiteral("-P") << QStringLiteral("%1-%2").arg(AFirst).arg(ALast);
     arguments << file.fileName();
-    QProcess process;
-    process.start(lp, arguments);
-    if (!process.waitForStarted(10000)) Fail(QStringLiteral("lp could not be started: %1").arg(process.errorString()));
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        Fail(QStringLiteral("lp did not finish"));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        Fail(text.isEmpty() ? QStringLiteral("lp failed with exit code %1").arg(process.exitCode()) : text);
-    }
+    if (const QString failed = LpPrint(arguments); !failed.isEmpty()) Fail(failed);
 }
 
 // ---- the method tables ------------------------------------------------------------------------

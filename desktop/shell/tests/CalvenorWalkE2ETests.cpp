@@ -529,4 +529,77 @@ TEST_F(CalvenorLaidOutFormWalkE2ETest, TheFocusedAttributeOfAScriptLayoutReadsAn
         << Setting("desk.focused").toStdString();
 }
 
+
+// A start app whose page is one calendar on 27 January 2027, its weeks from Sunday, two of its six
+// week rows shown; F9 writes the selected day to "desk.day" as the script reads it.
+const QByteArray SCalendarApp =
+    "export class Start extends App {\n"
+    "  run() {\n"
+    "    const page = new PageView(this);\n"
+    "    page.caption = 'Calendar';\n"
+    "    const calendar = new CalendarView(page);\n"
+    "    calendar.align = 5;\n"
+    "    calendar.firstDayOfWeek = CalendarViewDays.Sunday;\n"
+    "    calendar.date = new Date(2027, 0, 27);\n"
+    "    calendar.numberOfWeeksShown = 2;\n"
+    "    this.keyDown(e => {\n"
+    "      if (e.key !== 'F9') return;\n"
+    "      const d = calendar.date;\n"
+    "      serverStorage.setItem('desk.day', d.getFullYear() + '-' + (d.getMonth() + 1) + '-' + d.getDate());\n"
+    "    });\n"
+    "    page.show();\n"
+    "    setTimeout(() => { calendar.focus(); serverStorage.setItem('desk.started', 'form'); }, 300);\n"
+    "  }\n"
+    "}\n";
+
+class CalvenorCalendarWalkE2ETest : public CalvenorWalkE2ETest {
+protected:
+    QByteArray StartAppSource() const override { return SCalendarApp; }
+};
+
+// The selected day's cell as the screen shows it: the box of the selection's colour (a saturated
+// blue in the walks' style) in the rows where it covers less than half the width, as one day of
+// seven does; the calendar's navigation bar above the days has that colour across its width.
+QRect SelectedCell(const QImage& AScreen) {
+    QRect cell;
+    for (int y = 0; y < AScreen.height(); ++y) {
+        QRect row;
+        for (int x = 0; x < AScreen.width(); ++x) {
+            const QRgb pixel = AScreen.pixel(x, y);
+            if (qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 80) row |= QRect(x, y, 1, 1);
+        }
+        if (!row.isEmpty() && row.width() < AScreen.width() / 2) cell |= row;
+    }
+    return cell;
+}
+
+// The calendar shows the two weeks its script asks for, each row far taller than six would leave
+// it: the arrow keys move the selected day into weeks that were hidden, below and above, the shown
+// rows follow it, and the script reads the day the user went to.
+TEST_F(CalvenorCalendarWalkE2ETest, TwoWeekRowsFollowTheDayTheArrowKeysSelect) {
+    const pid_t desktop = StartWalk();
+    ASSERT_NE(desktop, 0);
+    const TDisplay display = DisplayOf(desktop);
+    const QImage first = Grab(display);
+    ASSERT_FALSE(first.isNull());
+    const QRect window(0, 0, 1000, 780);
+    const QRect shown = SelectedCell(first.copy(window));
+    ASSERT_FALSE(shown.isEmpty()) << "the selected day is in sight";
+    // Six rows would leave each under a sixth of the calendar's height.
+    EXPECT_GT(shown.height(), 120) << shown.height();
+    // 3 February, in the week after the two shown (and on February's page), then back two weeks to
+    // 20 January, above the week first shown.
+    Keys(display, {QStringLiteral("Down"), QStringLiteral("F9")});
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.day") == u"2027-2-3"; }, 10000))
+        << Setting("desk.day").toStdString() << Outputs();
+    const QRect down = SelectedCell(Grab(display).copy(window));
+    EXPECT_FALSE(down.isEmpty()) << "the day moved to stays in sight";
+    EXPECT_GT(down.height(), 120) << down.height();
+    Keys(display, {QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("F9")});
+    ASSERT_TRUE(WaitFor([&] { return Setting("desk.day") == u"2027-1-20"; }, 10000)) << Setting("desk.day").toStdString();
+    const QRect up = SelectedCell(Grab(display).copy(window));
+    ASSERT_FALSE(up.isEmpty()) << "the day moved to stays in sight";
+    EXPECT_GT(up.height(), 120) << up.height();
+}
+
 } // namespace

@@ -159,7 +159,8 @@ TEST(LoadBalancingNodes, NodesFromTheSettingAndRedirectsToTheLeastLoaded) {
         {"two nodes", "a:8091;b", {"a:8091", "b"}, {"a:8091", "b", "a:8091", "b"}},
         {"trailing separator", "a;", {"a", ""}, {"a", "", "a"}},
     };
-    TLoadBalancingNodes nodes;
+    // Every host answers here.
+    TLoadBalancingNodes nodes([](const QString&) { return true; });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         nodes.Init(QString::fromLatin1(row.setting));
@@ -174,7 +175,7 @@ TEST(LoadBalancingNodes, NodesFromTheSettingAndRedirectsToTheLeastLoaded) {
 }
 
 TEST(LoadBalancingNodes, ConcurrentRedirectsLoseNoCount) {
-    TLoadBalancingNodes nodes;
+    TLoadBalancingNodes nodes([](const QString&) { return true; });
     nodes.Init(QStringLiteral("a;b;c"));
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -188,6 +189,44 @@ TEST(LoadBalancingNodes, ConcurrentRedirectsLoseNoCount) {
     for (int32_t i = 0; i < nodes.Count(); ++i)
         total += nodes.Get(i)->Load.load();
     EXPECT_EQ(total, 1200);
+}
+
+// A worker that has gone takes no logins: it is passed over, and with none left the main node
+// serves the login itself.
+TEST(LoadBalancingNodes, ANodeThatDoesNotAnswerIsPassedOverAndWithNoneLeftTheMainServes) {
+    QStringList down{QStringLiteral("b")};
+    QStringList tried;
+    TLoadBalancingNodes nodes([&](const QString& AHost) {
+        tried << AHost;
+        return !down.contains(AHost);
+    });
+    nodes.Init(QStringLiteral("a;b;c"));
+    QStringList redirects;
+    for (int i = 0; i < 4; ++i)
+        redirects << nodes.Redirect();
+    EXPECT_EQ(redirects, (QStringList{"a", "c", "a", "c"}));
+    // Passed over, it is not asked again at once; its count stays as it was.
+    EXPECT_EQ(tried.count(QStringLiteral("b")), 1);
+    EXPECT_EQ(nodes.Get(1)->Load.load(), 0);
+    down << QStringLiteral("a") << QStringLiteral("c");
+    EXPECT_EQ(nodes.Redirect(), QString());
+}
+
+// A port of loopback that nothing listens on.
+uint16_t ClosedPort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+TEST(LoadBalancingNodes, AHostIsReachableWhenItsPortTakesAConnection) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const QString open = QStringLiteral("127.0.0.1:%1").arg(acceptor.local_endpoint().port());
+    EXPECT_TRUE(TLoadBalancingNodes::ReachableByTCP(open));
+    for (const QString& host : {QStringLiteral("127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("127.0.0.1:x8"),
+                                QStringLiteral("127.0.0.1:70000")})
+        EXPECT_FALSE(TLoadBalancingNodes::ReachableByTCP(host)) << host.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,12 +360,6 @@ protected:
         return Recorder->Received() == expected;
     }
 };
-
-uint16_t ClosedPort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
 
 TEST_F(NodeLoopbackTest, AMessagePostedAtAWorkerReachesBothNodesThroughTheMain) {
     Main.Server->Config.SetLoadBalancing(Worker.Address());

@@ -331,22 +331,31 @@ TEST_F(ClusterE2ETest, AMessagePostedOnAnyNodeReachesTheSessionsItNamesOnEveryNo
 }
 
 // A client of the system as a user's program is one: logged in at the main node, sent on to a
-// worker and logged in there; a worker that cannot be reached is passed over by asking the main
-// node again.
-std::unique_ptr<TDispatchClient> ThroughTheMain(uint16_t AMainPort, const QString& AComputer, const QString& APassword) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+// worker and logged in there. A user whose login fails tries again: for up to two minutes here,
+// where the database may be slow to answer on a loaded machine, or until AStop. AWhy says what the
+// last try met.
+std::unique_ptr<TDispatchClient> ThroughTheMain(uint16_t AMainPort, const QString& AComputer, const QString& APassword,
+                                                const std::atomic<bool>& AStop, QString& AWhy) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do {
         try {
             TDispatchClient main(AMainPort, AComputer);
-            const QString node = V2Str(main.Login(QStringLiteral("root"), APassword)->Value(QStringLiteral("loginRedirect"),
-                                                                                           TVariant(QString())));
-            if (node.isEmpty()) continue;
-            auto client = std::make_unique<TDispatchClient>(
-                ConnectBlocking(node.section(u':', 0, 0), uint16_t(node.section(u':', 1).toUInt())), AComputer);
-            if (LoginSucceeded(*client->Login(QStringLiteral("root"), APassword))) return client;
-        } catch (const std::exception&) {
-            // That worker is gone: the main node sends the next login elsewhere.
+            const TRef<TParameters> sent = main.Login(QStringLiteral("root"), APassword);
+            const QString node = V2Str(sent->Value(QStringLiteral("loginRedirect"), TVariant(QString())));
+            if (node.isEmpty()) {
+                AWhy = QStringLiteral("the main node sent the login nowhere: ") + ErrorOf(*sent);
+            } else {
+                auto client = std::make_unique<TDispatchClient>(
+                    ConnectBlocking(node.section(u':', 0, 0), uint16_t(node.section(u':', 1).toUInt())), AComputer);
+                const TRef<TParameters> login = client->Login(QStringLiteral("root"), APassword);
+                if (LoginSucceeded(*login)) return client;
+                AWhy = node + QStringLiteral(" refused the login: ") + ErrorOf(*login);
+            }
+        } catch (const std::exception& e) {
+            AWhy = QString::fromUtf8(e.what());
         }
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (!AStop && std::chrono::steady_clock::now() < deadline);
     return nullptr;
 }
 
@@ -360,17 +369,20 @@ TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnswer
     std::mutex lock;
     QStringList answered;
     std::atomic<bool> killed{false}, stop{false};
-    std::atomic<int> reconnected{0}, lost{0};
-    std::vector<int> writesAfterKill(SClients, 0);
+    std::atomic<int> reconnected{0};
+    QStringList lost;
+    std::vector<int> writesBeforeKill(SClients, 0), writesAfterKill(SClients, 0);
     std::vector<std::thread> clients;
     for (int c = 0; c < SClients; ++c)
         clients.emplace_back([&, c] {
             std::unique_ptr<TDispatchClient> client;
             for (int i = 0; !stop; ++i) {
                 if (!client) {
-                    client = ThroughTheMain(mainPort, QStringLiteral("pc-load-%1").arg(c), password);
+                    QString why;
+                    client = ThroughTheMain(mainPort, QStringLiteral("pc-load-%1").arg(c), password, stop, why);
                     if (!client) {
-                        ++lost;
+                        const std::lock_guard guard(lock);
+                        if (!stop) lost << QStringLiteral("%1 (%2)").arg(c).arg(why);
                         return;
                     }
                 }
@@ -383,7 +395,7 @@ TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnswer
                     if (!Succeeded(*add)) continue;
                     const std::lock_guard guard(lock);
                     answered << id;
-                    if (after) ++writesAfterKill[size_t(c)];
+                    ++(after ? writesAfterKill : writesBeforeKill)[size_t(c)];
                 } catch (const std::exception&) {
                     client.reset();
                     ++reconnected;
@@ -395,7 +407,19 @@ TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnswer
         while (!ADone() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
-    waitFor([&] { const std::lock_guard guard(lock); return answered.size() >= 2 * SClients; }, std::chrono::seconds(60));
+    // Every client writes before the kill: on a loaded machine the password checks of one worker can
+    // lag behind the other's, whose clients alone would then have written.
+    const auto allWrote = [&] {
+        const std::lock_guard guard(lock);
+        return std::all_of(writesBeforeKill.begin(), writesBeforeKill.end(), [](int n) { return n > 0; });
+    };
+    waitFor(allWrote, std::chrono::seconds(100));
+    if (!allWrote()) {
+        stop = true;
+        for (std::thread& t : clients)
+            t.join();
+        FAIL() << "not every client wrote within 100 s";
+    }
     Nodes[1]->Stop(SIGKILL);
     killed = true;
     // Every client writes again after the kill, those of the killed worker through the other one.
@@ -409,8 +433,11 @@ TEST_F(ClusterE2ETest, AKilledWorkersClientsGoOnThroughAnotherNodeAndEveryAnswer
     stop = true;
     for (std::thread& t : clients)
         t.join();
-    EXPECT_TRUE(allWroteAgain());
-    EXPECT_EQ(lost.load(), 0);
+    QStringList behind;
+    for (int c = 0; c < SClients; ++c)
+        if (writesAfterKill[size_t(c)] < 3) behind << QStringLiteral("%1: %2").arg(c).arg(writesAfterKill[size_t(c)]);
+    EXPECT_EQ(behind, QStringList()) << "clients with fewer than 3 writes since the kill";
+    EXPECT_EQ(lost, QStringList()) << "clients that could not log in again";
     EXPECT_GE(reconnected.load(), SClients / 4) << "the killed worker had its share of the clients";
 
     // Every answered write is in the database, read through the main node.

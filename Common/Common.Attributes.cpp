@@ -316,18 +316,6 @@ void TAttributes::FromString(const QString& AText) {
 
 namespace {
 
-// Sets the simple-list flag for one call and puts it back to false however the call ends.
-class TSimpleListScope {
-public:
-    TSimpleListScope(bool& flag, bool value) : fFlag(flag) { fFlag = value; }
-    ~TSimpleListScope() { fFlag = false; }
-    TSimpleListScope(const TSimpleListScope&) = delete;
-    TSimpleListScope& operator=(const TSimpleListScope&) = delete;
-
-private:
-    bool& fFlag;
-};
-
 bool IsBareArrayText(const QString& text) {
     for (const QChar c : text)
         if (!c.isSpace()) return c == u'[';
@@ -337,16 +325,16 @@ bool IsBareArrayText(const QString& text) {
 } // namespace
 
 QString TLogAttributes::ToString(bool AOnlyAttributes) {
-    const TSimpleListScope scope(fIsSimpleList, AOnlyAttributes);
+    const TValueScope scope(fIsSimpleList, AOnlyAttributes);
     return TAttributes::ToString();
 }
 
 void TLogAttributes::FromString(const QString& AText, bool AOnlyAttributes) {
     // A bare array is what the attributes-only form writes; an object reader would refuse it.
     const bool simple = AOnlyAttributes || IsBareArrayText(AText);
-    const TSimpleListScope scope(fIsSimpleList, simple);
+    const TValueScope scope(fIsSimpleList, simple);
     const TRef<TLogAttributes> scratch = MakeRef<TLogAttributes>();
-    const TSimpleListScope scratchScope(scratch->fIsSimpleList, simple);
+    const TValueScope scratchScope(scratch->fIsSimpleList, simple);
     ReadText(AText, scratch.get());
 }
 

@@ -376,18 +376,6 @@ bool ItemState(const TYRCollectionItem* item, TChainState state) {
     return false;
 }
 
-// Raises the counter for the duration of a load or save, also when it fails.
-class TCounterScope {
-public:
-    explicit TCounterScope(int32_t& counter) : fCounter(counter) { ++fCounter; }
-    ~TCounterScope() { --fCounter; }
-    TCounterScope(const TCounterScope&) = delete;
-    TCounterScope& operator=(const TCounterScope&) = delete;
-
-private:
-    int32_t& fCounter;
-};
-
 void ReadInto(TObject* obj, TStream& stream, TSerializationOptions options) {
     TReader reader(options);
     reader.ReadObject(obj, stream);

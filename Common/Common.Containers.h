@@ -714,21 +714,13 @@ public:
 
 protected:
     template <class F> auto Reading(const F& f) const {
-        struct TGuard {
-            TRecursiveLightweightMREW& fLock;
-            ~TGuard() { fLock.EndRead(); }
-        };
         fLock.BeginRead();
-        TGuard guard{fLock};
+        const TScopeGuard guard([this] { fLock.EndRead(); });
         return f();
     }
     template <class F> auto Writing(const F& f) const {
-        struct TGuard {
-            TRecursiveLightweightMREW& fLock;
-            ~TGuard() noexcept(false) { fLock.EndWrite(); }
-        };
         fLock.BeginWrite();
-        TGuard guard{fLock};
+        const TScopeGuard guard([this] { fLock.EndWrite(); });
         return f();
     }
 
@@ -960,12 +952,8 @@ public:
 
     // Removes every key that holds value, without freeing it.
     void Detach(V* value) {
-        struct TDetaching {
-            bool& fFlag;
-            ~TDetaching() { fFlag = false; }
-        };
         fDetaching = true;
-        TDetaching restore{fDetaching};
+        const TScopeGuard restore([this] { fDetaching = false; });
         std::vector<K> keys;
         for (const auto& item : *this)
             if (item.second == value) keys.push_back(item.first);

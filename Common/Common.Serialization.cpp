@@ -1140,29 +1140,6 @@ private:
     bool fAdded = false;
 };
 
-// Brackets a collection's read, also when it fails.
-class TCollectionUpdate {
-public:
-    explicit TCollectionUpdate(ICollectionSerialization& c) : fC(c) { fC._CollectionBeginUpdate(); }
-    ~TCollectionUpdate() { fC._CollectionEndUpdate(); }
-    TCollectionUpdate(const TCollectionUpdate&) = delete;
-    TCollectionUpdate& operator=(const TCollectionUpdate&) = delete;
-
-private:
-    ICollectionSerialization& fC;
-};
-
-// Counts the check pass into and out of items it only borrows.
-class TBorrowed {
-public:
-    explicit TBorrowed(int32_t& depth) : fDepth(++depth) {}
-    ~TBorrowed() { --fDepth; }
-    TBorrowed(const TBorrowed&) = delete;
-    TBorrowed& operator=(const TBorrowed&) = delete;
-
-private:
-    int32_t& fDepth;
-};
 } // namespace
 
 // The items read for one list, held as the check pass holds its item: a counted item by one
@@ -1229,7 +1206,7 @@ void TSerializationContext::ReadList(TElement block, IListSerialization* list, c
         if (!h || count == 0) return;
         if (fBorrowed == 0 && list->_CanAdopt()) return StageList(h, count, *list);
         TCheckItem item(*list);
-        const TBorrowed borrowed(fBorrowed);
+        const TCounterScope borrowed(fBorrowed); // the check pass is in an item it only borrows
         ReadListItems(h, count, [&item] { return item.Item(); });
         return;
     }
@@ -1247,12 +1224,14 @@ void TSerializationContext::ReadCollection(TElement block, ICollectionSerializat
     if (fChecking) {
         if (TElement h = ReadListBegin(block, itemsName, count); h && count > 0) {
             const std::unique_ptr<TObject> scratch = collection->_CollectionScratchItem();
-            const TBorrowed borrowed(fBorrowed);
+            const TCounterScope borrowed(fBorrowed);
             ReadListItems(h, count, [&scratch] { return scratch.get(); });
         }
         return;
     }
-    TCollectionUpdate update(*collection);
+    // The collection's read is bracketed, also when it fails.
+    collection->_CollectionBeginUpdate();
+    const TScopeGuard update([collection] { collection->_CollectionEndUpdate(); });
     collection->_CollectionClear();
     if (TElement h = ReadListBegin(block, itemsName, count)) {
         collection->_CollectionReserve(count);

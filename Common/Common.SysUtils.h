@@ -233,6 +233,34 @@ private:
     bool fActive = true;
 };
 
+// Raises a counter for the scope: a depth of loading, saving or locking that nested scopes share,
+// lowered on exit however the scope ends.
+template <class T> class [[nodiscard]] TCounterScope {
+public:
+    explicit TCounterScope(T& counter) noexcept : fCounter(counter) { ++fCounter; }
+    TCounterScope(const TCounterScope&) = delete;
+    TCounterScope& operator=(const TCounterScope&) = delete;
+    ~TCounterScope() { --fCounter; }
+
+private:
+    T& fCounter;
+};
+
+// Gives a variable a value for the scope (a flag raised while a step runs, a state held) and puts
+// the former value back on exit however the scope ends, so nested scopes restore in turn.
+template <class T> class [[nodiscard]] TValueScope {
+public:
+    TValueScope(T& variable, T value)
+        : fVariable(variable), fFormer(std::exchange(variable, std::move(value))) {}
+    TValueScope(const TValueScope&) = delete;
+    TValueScope& operator=(const TValueScope&) = delete;
+    ~TValueScope() { fVariable = std::move(fFormer); }
+
+private:
+    T& fVariable;
+    T fFormer;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Date-times as day numbers
 

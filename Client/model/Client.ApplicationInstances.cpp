@@ -509,15 +509,12 @@ TCommandArray TApplication::ContextMenu(const TMouseEventArg& AArg) {
     if (!Present(fInstance, aeContextMenu)) return {};
     const TRef<Tv8JsViewMouseEvent> event = Tv8JsViewMouseEvent::New(fClientSession, this, AArg);
     TVariant result;
-    try {
+    {
+        const TScopeGuard restore([&] { event->__Release(); });
         // Unawaited: a handler's promise must be seen as one to be refused.
         if (const TRef<Tv8Object> handler(Event(EventName(aeContextMenu))); handler)
             result = ScriptBinding()->CallUnawaited(handler.get(), this, {event->AsArgument()});
-    } catch (...) {
-        event->__Release();
-        throw;
     }
-    event->__Release();
     if (UIScript::IsPromise(result)) throw Exception(SContextMenuPromise);
     return TCommand::FromArray(fClientSession, nullptr, result);
 }

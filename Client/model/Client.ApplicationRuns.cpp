@@ -306,10 +306,7 @@ TVariant TUINavigationNode::DblClick() {
     auto run = std::make_shared<TRun>(
         TRun{TRef<TUINavigationNode>(this), kind, app->GetName(), chosen == TRunTemplate::Default});
     const auto finish = [run](bool ASucceeded) {
-        struct TClear {
-            TUINavigationNode* Node;
-            ~TClear() { Node->SetRunning(false); }
-        } clear{run->Node.get()};
+        const TScopeGuard clear([node = run->Node.get()] { node->SetRunning(false); });
         if (!ASucceeded) return;
         TApplication* current = run->Node->App();
         TSession* owner = current ? current->ClientSession() : nullptr;
@@ -317,14 +314,15 @@ TVariant TUINavigationNode::DblClick() {
         if (owner && owner->GetIsDeveloperMode()) current->CheckVisibleTopMostViews();
     };
     fRunning = true;
-    try {
+    {
+        TScopeGuard undo([&] {
+            // Nothing was started: the node takes the next double click.
+            fRunning = false;
+        });
         session->JSEval(
             resource, text, [finish](const TVariant&) { finish(true); },
             [finish](TErrorData*) { finish(false); });
-    } catch (...) {
-        // Nothing was started: the node takes the next double click.
-        fRunning = false;
-        throw;
+        undo.Dismiss();
     }
     return TVariant();
 }

@@ -17,7 +17,8 @@ TCommand::TCommand(TSession* ASession, Tv8Object* AThis, const TVariant& AComman
     : TUIScriptObject(ASession), _this(AThis) {
     Tv8Object* description = UIScript::ObjectOf(ACommand);
     if (!description) return;
-    try {
+    {
+        TScopeGuard undo([&] { ReleaseFunctions(); });
         _group = V2Str(Evaluated(description, QStringLiteral("group")));
 
         const QString label = QStringLiteral("label");
@@ -52,9 +53,7 @@ TCommand::TCommand(TSession* ASession, Tv8Object* AThis, const TVariant& AComman
         flag(QStringLiteral("visible"), _isVisible, _funcIsVisible);
         flag(QStringLiteral("enabled"), _isEnabled, _funcIsEnabled);
         flag(QStringLiteral("checked"), _isChecked, _funcIsChecked);
-    } catch (...) {
-        ReleaseFunctions();
-        throw;
+        undo.Dismiss();
     }
 }
 

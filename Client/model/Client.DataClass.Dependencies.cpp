@@ -130,14 +130,11 @@ void TDataClassDependencys::Open() {
     if (fDataClass && !fDataClass->IsNew() && !fDataClass->IsNewDeleted()) {
         TRef<IData> rows = fClientSession->DataClassDependencysRead(fDataClass, fRelation);
         LockEvents_();
-        try {
+        {
+            const TScopeGuard restore([&] { UnlockEvents(); });
             Clear();
             if (rows) Load(rows.get());
-        } catch (...) {
-            UnlockEvents();
-            throw;
         }
-        UnlockEvents();
     }
     TRecords::Open();
 }

@@ -367,11 +367,10 @@ TClassDefinition* TDataClass::GetDefinition() {
     if (!FileLastWriteTime(path, written) || DateTimeToUnixMilliseconds(ModificationDate()) > written) {
         // A refused answer (a layout over the limit) leaves no empty definition behind: the next
         // read asks again.
-        try {
+        {
+            TScopeGuard undo([&] { fDefinition.reset(); });
             RetrieveClassMeta();
-        } catch (...) {
-            fDefinition.reset();
-            throw;
+            undo.Dismiss();
         }
         return fDefinition.get();
     }
@@ -606,13 +605,14 @@ TDataClasses* TSession::GetDataClasses() {
         TRef<TDataClasses> list(new TDataClasses(this, true, true));
         fDataClassesRef = TRef<IBaseInterface>(static_cast<IDataClasses*>(list.get()));
         fDataClasses = list.get();
-        try {
+        {
+            TScopeGuard undo([&] {
+                fDataClasses = nullptr;
+                fDataClassesRef = nullptr;
+            });
             list->Open();
             list->RetrieveClassMetas();
-        } catch (...) {
-            fDataClasses = nullptr;
-            fDataClassesRef = nullptr;
-            throw;
+            undo.Dismiss();
         }
     }
     return fDataClasses;

@@ -204,13 +204,10 @@ void TDataRecord::CheckOut() {
                 if (column >= 0) InternalSetValueByIndex(i, answer->GetValue(0, int32_t(column)), true);
             }
             SetCalculatingFields(true);
-            try {
+            {
+                const TScopeGuard restore([&] { SetCalculatingFields(false); });
                 CalcFields();
-            } catch (...) {
-                SetCalculatingFields(false);
-                throw;
             }
-            SetCalculatingFields(false);
         }
     }
     SetValueQuietly(FieldAt(&TDataClass::fidx_WorkingVersionID), working);
@@ -256,9 +253,15 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
         else
             SetValueQuietly(at, AValue);
     };
-    try {
+    {
+        TScopeGuard undo([&] {
+            if (editHere && IsEditing()) Cancel();
+        });
         if (fRecords) fRecords->LockEvents_();
-        try {
+        {
+            const TScopeGuard restore([&] {
+                if (fRecords) fRecords->UnlockEvents();
+            });
             const int32_t ver = FieldAt(&TDataClass::fidx_VersionID);
             move(&TDataClass::fidx_VersionID, ValueAt(FieldAt(&TDataClass::fidx_WorkingVersionID)));
             if (tracked && ver >= 0) SetValueIsChangedByIndex(ver, true);
@@ -271,16 +274,10 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
                                                 &TDataClass::fidx_WorkingVersionDate})
                 move(field, TVariant::Null());
             SetStatusBits(StatusBits() & ~CheckedOutBit, tracked);
-        } catch (...) {
-            if (fRecords) fRecords->UnlockEvents();
-            throw;
         }
-        if (fRecords) fRecords->UnlockEvents();
         // The edit's save carries the check-in with the changed files and the comment.
         if (editHere) Save();
-    } catch (...) {
-        if (editHere && IsEditing()) Cancel();
-        throw;
+        undo.Dismiss();
     }
     if (sendNow) StampLocalFiles(true);
     fCheckOutUser = nullptr;

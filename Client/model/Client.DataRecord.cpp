@@ -112,11 +112,10 @@ TDocumentFiles* TDataRecord::Files() {
     // view, a script, a console run) sees the stored files; a failed read leaves no list behind,
     // and the next ask reads again.
     if (IsDocument()) {
-        try {
+        {
+            TScopeGuard undo([&] { fFiles = TRef<TDocumentFiles>(); });
             fFiles->Open();
-        } catch (...) {
-            fFiles = TRef<TDocumentFiles>();
-            throw;
+            undo.Dismiss();
         }
     }
     return fFiles.get();

@@ -97,17 +97,14 @@ void TDataRecordVersions::Open() {
                                                                    fDocument->GetStorage(), fDocument->GetIDText());
     bool loaded = false;
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         for (const TRef<IData>& table : tables)
             if (table) {
                 Load(table.get());
                 loaded = true;
             }
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     if (!loaded) {
         SetOpened(false);
         return;

@@ -53,7 +53,8 @@ void TDataRecords::Open() {
     if (TDataRecord* master = GetIsMasterDependent() ? GetMasterRecord() : nullptr)
         if (master->IsNew() || master->IsNewDeleted()) return;
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         Clear();
         CheckMasterRule();
         // The request's own condition: the set's in a bracket, so that what is added stays apart.
@@ -70,11 +71,7 @@ void TDataRecords::Open() {
             condition.get(), sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     if (fCondition) fCondition->IsModified(false);
     InsertDefaultLookupRecord();
     TRecords::Open();

@@ -274,14 +274,11 @@ TRef<IData> TGrantees::ReadGrantees() {
 void TGrantees::Open() {
     if (IsOpened()) return;
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         Clear();
         if (const TRef<IData> data = ReadGrantees()) Load(data.get());
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): read by the grantee reads
     TRecords::Open();
 }
@@ -330,12 +327,13 @@ TGrantee* TGrantees::Add(IGrantee* AGrantee) {
         grantee->SetGranteeType(AGrantee->GetGranteeType());
         grantee->SetEmail(AGrantee->GetEmail());
     }
-    try {
+    {
+        TScopeGuard undo([&] {
+            // The refused copy does not stay behind as a new record of the set.
+            grantee->Delete();
+        });
         grantee->Save();
-    } catch (...) {
-        // The refused copy does not stay behind as a new record of the set.
-        grantee->Delete();
-        throw;
+        undo.Dismiss();
     }
     grantee->AfterDataChange(-1, QString());
     return grantee;
@@ -413,14 +411,11 @@ void TGranteeMembers::Open() {
     else
         return;
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         Clear();
         if (data) Load(data.get());
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): read by the grantee reads
     TRecords::Open();
 }

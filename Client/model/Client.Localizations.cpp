@@ -259,24 +259,20 @@ TLocalizations* TSession::GetLocalizations() {
         fLocalizations = nullptr;
         fLocalizationsRef = nullptr;
     };
-    try {
-        for (const QString& language : candidates) {
-            SelectLanguage(set.get(), language);
-            set->Open();
-            if (set->Count() > 0) {
-                fLanguage = language;
-                return fLocalizations;
-            }
-        }
-        if (fLanguage.isEmpty()) {
-            forget();
-            return nullptr;
-        }
-        SelectLanguage(set.get(), fLanguage);
+    // A read that fails, or finds no language, leaves no set behind.
+    TScopeGuard forgetUnlessRead(forget);
+    for (const QString& language : candidates) {
+        SelectLanguage(set.get(), language);
         set->Open();
-    } catch (...) {
-        forget();
-        throw;
+        if (set->Count() > 0) {
+            fLanguage = language;
+            forgetUnlessRead.Dismiss();
+            return fLocalizations;
+        }
     }
+    if (fLanguage.isEmpty()) return nullptr;
+    SelectLanguage(set.get(), fLanguage);
+    set->Open();
+    forgetUnlessRead.Dismiss();
     return fLocalizations;
 }

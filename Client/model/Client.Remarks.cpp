@@ -115,14 +115,11 @@ void TRemarks::Open() {
         fClientSession->RemarksRead(fDataRecord->GetTransaction(), fDataRecord->GetDataClass(),
                                     fDataRecord->GetStorage(), fDataRecord->GetIDText());
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         Clear();
         if (table) Load(table.get());
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     TRecords::Open();
 }
 

@@ -58,13 +58,14 @@ void TSecurity::Save() {
 template <class F> void TSecurity::Transact(F&& AChange) {
     const QByteArray text = fObject->Acl();
     const TAcl entries = fAcl;
-    try {
+    {
+        TScopeGuard undo([&] {
+            fObject->SetAcl(text);
+            fAcl = entries;
+            fEffectiveRights = TRights();
+        });
         AChange();
-    } catch (...) {
-        fObject->SetAcl(text);
-        fAcl = entries;
-        fEffectiveRights = TRights();
-        throw;
+        undo.Dismiss();
     }
 }
 

@@ -152,26 +152,24 @@ bool TSession::Login(const QString& ASystem, const QString& AUserName, const QSt
     }
     fLogLocalizations = fLogLocalizations && fIsDeveloperMode;
 
-    try {
+    {
+        // No user for this login: the server session it opened ends here; a refused log-out is
+        // dropped, the placing's error is what the caller hears.
+        TScopeGuard undo([this] { fServer->GranteeLogOut(); });
         PlaceFolders(AUserName, AApplicationType);
-    } catch (...) {
-        // No user for this login: the server session it opened ends here.
-        try {
-            fServer->GranteeLogOut();
-        } catch (const Exception&) { // NOLINT(bugprone-empty-catch): the refusal is what the caller hears
-        }
-        throw;
+        undo.Dismiss();
     }
     Cache().Exclude(environment.fClassRootDir);
     Cache().Exclude(environment.fAppsRootDir);
 
-    try {
+    {
+        TScopeGuard undo([this] {
+            fLoginSent = true;
+            Logout();
+        });
         SetLoggedUser(tables);
         if (TUser* user = LoggedUser()) user->JSMakeStrong();
-    } catch (...) {
-        fLoginSent = true;
-        Logout();
-        throw;
+        undo.Dismiss();
     }
     fLoginSent = true;
 

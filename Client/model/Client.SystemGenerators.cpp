@@ -156,14 +156,11 @@ void TSystemGenerators::Open() {
     if (IsOpened()) return;
     TRef<IData> table = fClientSession->GeneratorsRead();
     LockEvents_();
-    try {
+    {
+        const TScopeGuard restore([&] { UnlockEvents(); });
         Clear();
         if (table) Load(table.get());
-    } catch (...) {
-        UnlockEvents();
-        throw;
     }
-    UnlockEvents();
     TRecords::Open();
 }
 

@@ -535,20 +535,19 @@ void TUINavigation::BuildTree() {
     TApplications* apps = fSource.get();
     // The view hears of the tree once it stands, not node by node; nor of the orphans node
     // before it joins the tree.
-    struct TQuiet {
-        TUIManager* UI;
-        explicit TQuiet(TUIManager* AUI) : UI(AUI) {
-            if (UI) UI->SetNotifications(false);
-        }
-        ~TQuiet() {
-            if (UI) UI->SetNotifications(true);
-        }
-    } quiet(fUI);
+    if (fUI) fUI->SetNotifications(false);
+    const TScopeGuard quiet([ui = fUI] {
+        if (ui) ui->SetNotifications(true);
+    });
     TRef<TUINavigationNode> orphans(new TUINavigationNode(this, nullptr));
     orphans->App(OrphansApp(), false);
     orphans->Icon(SessionIcon(session, QStringLiteral("folder")).get());
 
-    try {
+    {
+        TScopeGuard undo([&] {
+            orphans->Nodes()->Clear();
+            if (root->fNodes) root->fNodes->Clear();
+        });
         std::map<QString, TRef<TUINavigationNode>> byID;
         for (int32_t i = 0; i < apps->Count(); ++i) {
             TApplication* app = apps->Get(i);
@@ -586,10 +585,7 @@ void TUINavigation::BuildTree() {
         } else {
             orphans->Nodes()->Clear();
         }
-    } catch (...) {
-        orphans->Nodes()->Clear();
-        if (root->fNodes) root->fNodes->Clear();
-        throw;
+        undo.Dismiss();
     }
 }
 

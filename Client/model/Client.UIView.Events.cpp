@@ -254,30 +254,23 @@ TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& para
     const auto release = [this, held] {
         if (std::exchange(*held, false)) ReleaseUI();
     };
-    try {
+    {
+        TScopeGuard undo([&] { release(); });
         UIScript::CallFunction(
             function.get(), this, params,
             [release, on_success_](const TVariant& AResult) {
-                try {
+                {
+                    const TScopeGuard restore([&] { release(); });
                     on_success_(AResult);
-                } catch (...) {
-                    release();
-                    throw;
                 }
-                release();
             },
             [release, on_error_ = std::move(on_error_)](TErrorData* AError) {
-                try {
+                {
+                    const TScopeGuard restore([&] { release(); });
                     if (on_error_) on_error_(AError);
-                } catch (...) {
-                    release();
-                    throw;
                 }
-                release();
             });
-    } catch (...) {
-        release();
-        throw;
+        undo.Dismiss();
     }
     return TVariant();
 }
@@ -649,15 +642,12 @@ TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
     if (BuiltinEvent(beContextMenu)) {
         const TRef<Tv8JsViewMouseEvent> event = NewEvent<Tv8JsViewMouseEvent>(this, this, arg);
         TVariant commands;
-        try {
+        {
+            const TScopeGuard restore([&] { event->__Release(); });
             // Unawaited: a handler's promise must be seen as one to be refused.
             if (const TRef<Tv8Object> handler(Event(QStringLiteral("contextMenu"))); handler)
                 commands = ScriptBinding()->CallUnawaited(handler.get(), this, {event->AsArgument()});
-        } catch (...) {
-            event->__Release();
-            throw;
         }
-        event->__Release();
         if (UIScript::IsPromise(commands)) throw Exception(SContextMenuPromise);
         result = TCommand::FromArray(js_session(), this, commands);
     }
@@ -795,11 +785,8 @@ void TUIView::FireDispose() {
     const TRef<Tv8JsViewDisposeEvent> event = NewEvent<Tv8JsViewDisposeEvent>(this);
     event->Target(this);
     event->OriginalTarget(this);
-    try {
+    {
+        const TScopeGuard restore([&] { event->__Release(); });
         FireEvent(QStringLiteral("dispose"), {event->AsArgument()});
-    } catch (...) {
-        event->__Release();
-        throw;
     }
-    event->__Release();
 }

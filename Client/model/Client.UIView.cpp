@@ -224,15 +224,16 @@ TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui,
     _app = app;
     JoinApp();
     if (_parent) _parent->_children->Add(this);
-    try {
+    {
+        TScopeGuard undo([&] {
+            // The object under construction is not the parent's to release.
+            if (_parent) _parent->_children->Detach(this);
+            _parent = nullptr;
+            LeaveApp();
+        });
         if (IUIViewEvents* host = Host())
             host->OnCreate(this, _view_implementation, _visible, _topMost, _border);
-    } catch (...) {
-        // The object under construction is not the parent's to release.
-        if (_parent) _parent->_children->Detach(this);
-        _parent = nullptr;
-        LeaveApp();
-        throw;
+        undo.Dismiss();
     }
 }
 
@@ -594,16 +595,14 @@ void TUIView::Resize() {
     for (const TRef<TUIView>& child : children) {
         child->_resizeDisable = true;
         bool changed = false;
-        try {
+        {
+            const TScopeGuard restore([&] {
+                // What changed before the failure is still laid out.
+                child->_resizeDisable = false;
+                if (changed) child->Resize();
+            });
             LayOut(host, child.get(), changed);
-        } catch (...) {
-            // What changed before the failure is still laid out.
-            child->_resizeDisable = false;
-            if (changed) child->Resize();
-            throw;
         }
-        child->_resizeDisable = false;
-        if (changed) child->Resize();
     }
 }
 

@@ -72,14 +72,8 @@ protected:
     // Runs the code with the second session at the top of the context's session stack.
     template <class T = QString> T InSecond(const QString& code) {
         fEngine->SessionStackPush(fSecond.get());
-        try {
-            T result = Eval<T>(code);
-            fEngine->SessionStackPop(fSecond.get());
-            return result;
-        } catch (...) {
-            fEngine->SessionStackPop(fSecond.get());
-            throw;
-        }
+        const TScopeGuard pop([this] { fEngine->SessionStackPop(fSecond.get()); });
+        return Eval<T>(code);
     }
 
     QTemporaryDir fFolder;

@@ -37,11 +37,10 @@ void Tv8Debugger::Start(int32_t wait_timeout) {
         [this](Tv8Debugger* debugger, int32_t id) { OnDisconnect(debugger, id); },
         [this](Tv8Debugger* debugger, int32_t id, const QString& text) { OnMessage(debugger, id, text); });
     const bool wasListening = _server->Listening();
-    try {
+    {
+        TScopeGuard undo([&] { Stop(); });
         _server->Listen();
-    } catch (...) {
-        Stop();
-        throw;
+        undo.Dismiss();
     }
     if (wasListening || wait_timeout <= 0) return;
     {

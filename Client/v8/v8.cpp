@@ -412,11 +412,10 @@ Tv8Context::Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback er
     _number = Tv8Engine::_next_context_id;
     _context = v8_context_new(engine->_isolate, _number, engine->_global_template, &Tv8Context::ErrorCallback, this);
     ++Tv8Engine::_next_context_id;
-    try {
+    {
+        TScopeGuard undo([&] { ReleaseContext(); });
         EvalAtStart(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
-    } catch (...) {
-        ReleaseContext();
-        throw;
+        undo.Dismiss();
     }
 }
 

@@ -1184,18 +1184,16 @@ void Tv8Eval<T>::WithCells(std::span<const TVariant> values, Use&& use) {
         cells = heapCells.data();
     }
     // The stack records made so far, destroyed when the call ends however it ends.
-    struct TMade {
-        TArg<TVariant>* records;
-        size_t count = 0;
-        ~TMade() {
-            for (size_t i = count; i > 0; --i)
-                records[i - 1].~TArg<TVariant>();
-        }
-    } made{heapRecords ? nullptr : records};
+    TArg<TVariant>* const made = heapRecords ? nullptr : records;
+    size_t madeCount = 0;
+    const TScopeGuard destroyMade([made, &madeCount] {
+        for (size_t i = madeCount; i > 0; --i)
+            made[i - 1].~TArg<TVariant>();
+    });
     for (size_t i = 0; i < n; ++i) {
-        if (made.records) {
+        if (made) {
             new (&records[i]) TArg<TVariant>();
-            made.count = i + 1;
+            madeCount = i + 1;
         }
         records[i].set(_context, values[i]);
         cells[i] = *records[i].Slot();

@@ -134,11 +134,10 @@ TFileJS::TFileJS(Tv8Context* context, const TVariant& data, const QString& path,
     _js_context = context;
     // The context's end closes the file, so that its share entry goes too.
     _js_track = true;
-    try {
+    {
+        TScopeGuard undo([&] { close(); });
         Open(data, ResolvePath(context, path), options);
-    } catch (...) {
-        close();
-        throw;
+        undo.Dismiss();
     }
 }
 
@@ -203,7 +202,8 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
     entry->OthersRead = share == 0x20 || share == 0x40;
     entry->OthersWrite = share == 0x30 || share == 0x40;
     if (!EnterShare(entry.get())) RaiseOpen(path, create, EBUSY);
-    try {
+    {
+        TScopeGuard undo([&] { LeaveShare(entry.get()); });
         if (create && keep) {
             if (!QFileInfo::exists(path)) TFileStream(path, fmCreate);
             _fileStream = std::make_unique<TFileStream>(path, fmOpenReadWrite);
@@ -214,9 +214,7 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
             _fileStream.reset();
             RaiseOpen(path, create, EBUSY);
         }
-    } catch (...) {
-        LeaveShare(entry.get());
-        throw;
+        undo.Dismiss();
     }
     fShare = std::move(entry);
     fPath = path;

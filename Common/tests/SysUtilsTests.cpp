@@ -6,6 +6,9 @@
 
 #include <iterator>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -230,6 +233,79 @@ TEST(SysUtilsScopeGuard, UndoesOnErrorAndKeepsTheFirstError) {
         undo.Dismiss();
     }
     EXPECT_EQ(undone, 1);
+}
+
+// How a scope ends: normally, by an error, or by an error from within a nested scope of the same
+// kind. Each runs the step inside one scope and reports what the scope left behind.
+struct TScopeExit {
+    const char* Name;
+    bool Fails;
+    bool Nested;
+};
+constexpr TScopeExit ScopeExits[] = {
+    {"normal exit", false, false},
+    {"exit by an error", true, false},
+    {"nested, normal exit", false, true},
+    {"nested, exit by an error", true, true},
+};
+
+// Runs the step in one scope or in two nested ones; a failing step throws from the innermost scope.
+// Tells whether the step's error came out.
+template <class Enter>
+bool RunInScopes(const TScopeExit& exit, Enter enter, const std::function<void()>& inner) {
+    const std::function<void()> step = [&] {
+        inner();
+        if (exit.Fails) throw EConvertError(QStringLiteral("the step failed"));
+    };
+    try {
+        if (exit.Nested)
+            enter([&] { enter(step); });
+        else
+            enter(step);
+    } catch (const EConvertError&) {
+        return true;
+    }
+    return false;
+}
+
+// The counter is raised for the scope (once more for each nested one) and back where it was after
+// it, however the scope ended.
+TEST(SysUtilsCounterScope, RaisesTheCounterForTheScopeAndLowersItOnEachExit) {
+    for (const auto& exit : ScopeExits) {
+        int32_t counter = 5;
+        int32_t deepest = 0;
+        const auto enter = [&](const std::function<void()>& step) {
+            const TCounterScope scope(counter);
+            step();
+        };
+        const bool raised = RunInScopes(exit, enter, [&] { deepest = std::max(deepest, counter); });
+        EXPECT_EQ(raised, exit.Fails) << exit.Name;
+        EXPECT_EQ(deepest, exit.Nested ? 7 : 6) << exit.Name;
+        EXPECT_EQ(counter, 5) << exit.Name;
+    }
+}
+
+// The variable holds the scope's value inside it and its former value after it; a nested scope
+// puts back the outer scope's value, not the first one.
+TEST(SysUtilsValueScope, SetsTheValueForTheScopeAndPutsTheFormerOneBack) {
+    for (const auto& exit : ScopeExits) {
+        QString state = QStringLiteral("normal");
+        int depth = 0;
+        QStringList seen;
+        const auto enter = [&](const std::function<void()>& step) {
+            const TValueScope scope(state, QStringLiteral("busy %1").arg(++depth));
+            step();
+            seen << state;
+        };
+        const bool raised = RunInScopes(exit, enter, [&] { seen << state; });
+        EXPECT_EQ(raised, exit.Fails) << exit.Name;
+        EXPECT_EQ(state, QStringLiteral("normal")) << exit.Name;
+        // A failing step leaves before any scope records its value on the way out.
+        const QStringList expected = exit.Fails    ? QStringList{exit.Nested ? "busy 2" : "busy 1"}
+                                     : exit.Nested ? QStringList{"busy 2", "busy 2", "busy 1"}
+                                                   : QStringList{"busy 1", "busy 1"};
+        EXPECT_EQ(seen, expected) << exit.Name;
+    }
 }
 
 } // namespace

@@ -47,10 +47,7 @@ struct TCall {
         auto record = std::make_shared<TCallRecord>(TCallRecord{View, AResult});
         View->AddRefUI();
         TMainThread::Queue([record] {
-            const struct TRelease {
-                TUIView* View;
-                ~TRelease() { View->ReleaseUI(); }
-            } release{record->View};
+            const TScopeGuard release([view = record->View] { view->ReleaseUI(); });
             record->View->Close(record->Result, {}, {});
         });
     }

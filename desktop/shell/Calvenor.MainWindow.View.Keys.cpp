@@ -75,10 +75,7 @@ void TMainViewHost::UpdateKeyPreview() {
 }
 
 void TMainViewHost::OnView_KeyDown(QObject* ASender, uint16_t& AKey, Qt::KeyboardModifiers AShift) {
-    const struct TEnd {
-        uint16_t& Field;
-        ~TEnd() { Field = 0; }
-    } end{fProccessingKeyDown};
+    const TScopeGuard end([this] { fProccessingKeyDown = 0; });
     fProccessingKeyDown = AKey;
     IPageDesignerControl* designer = DesignerOf(dynamic_cast<TObject*>(ASender));
     TUIView* view = designer ? designer->View() : nullptr;
@@ -94,10 +91,7 @@ void TMainViewHost::OnView_KeyDown(QObject* ASender, uint16_t& AKey, Qt::Keyboar
 }
 
 void TMainViewHost::ProccessAppKeyDown(QObject*, uint16_t& AKey, Qt::KeyboardModifiers AShift) {
-    const struct TEnd {
-        uint16_t& Field;
-        ~TEnd() { Field = 0; }
-    } end{fProccessingKeyDown};
+    const TScopeGuard end([this] { fProccessingKeyDown = 0; });
     fProccessingKeyDown = AKey;
     TViewRelays::Guarded(*this, [&] {
         IApplication* started = fOwner ? fOwner->StartApplication() : nullptr;

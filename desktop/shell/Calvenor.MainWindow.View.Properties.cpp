@@ -661,10 +661,7 @@ TVariant TMainViewHost::OnShow(TUIView* AView, const QStringList& AButtons, TVie
         }
         // The view outlives a close asked for inside the loop; its UI reference goes on every path.
         AView->AddRefUI();
-        struct TRelease {
-            TUIView* View;
-            ~TRelease() { View->ReleaseUI(); }
-        } release{AView};
+        const TScopeGuard release([AView] { AView->ReleaseUI(); });
         dialog->ShowModal();
         TVariant result = dialog->Result();
         ACallback(result);

@@ -360,10 +360,7 @@ void TMainViewHost::OnAttributesMask_LastRowEnter(QObject* ASender, bool& AFocus
         event->OriginalTarget(view);
         event->FocusFirst(false);
         // Waits for the handler, a promise it returns included.
-        struct TRelease {
-            Tv8JsViewEvent& Event;
-            ~TRelease() { Event.Clear(); }
-        } release{*event};
+        const TScopeGuard release([&held = *event] { held.Clear(); });
         view->FireEvent(QStringLiteral("lastRowEnter"), {event->AsArgument()});
         AFocusFirst = event->FocusFirst();
     });
@@ -388,13 +385,10 @@ void TMainViewHost::OnDialogView_CloseQuery(QObject* ASender, bool& ACanClose) {
     ACanClose = false;
     dialog->_AddRef();
     dialog->_AddRef();
-    const struct TAfter {
-        TDialogView* Dialog;
-        ~TAfter() {
-            Dialog->SetResult(TVariant());
-            Dialog->_Release();
-        }
-    } after{dialog};
+    const TScopeGuard after([dialog] {
+        dialog->SetResult(TVariant());
+        dialog->_Release();
+    });
     TViewRelays::Guarded(*this, [&] {
         // The close callback may never come (a cancel); its reference goes with the callback.
         auto held = std::shared_ptr<TDialogView>(dialog, [](TDialogView* ADialog) { ADialog->_Release(); });
@@ -458,15 +452,14 @@ void TMainViewHost::CloseActive() {
     };
     QPointer<TMainViewHost> host(this);
     const TRef<TApplication> held(app);
-    try {
+    {
+        TScopeGuard undo([&] { release(); });
         held->Close(release, release, [release, host](TErrorData* AError) {
             const QString text = UIViewEvents::TakeError(AError);
             release();
             if (host) host->AddErrorLine(text);
         });
-    } catch (...) {
-        release();
-        throw;
+        undo.Dismiss();
     }
 }
 

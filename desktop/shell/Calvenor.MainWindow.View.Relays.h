@@ -72,10 +72,7 @@ struct TViewRelays {
             base(AError);
         };
         {
-            const struct TEnd {
-                TState& State;
-                ~TEnd() { State.Running = false; }
-            } end{*state};
+            const TScopeGuard end([&running = state->Running] { running = false; });
             AFire(failure);
         }
         if (!state->Error.isEmpty()) throw Exception(state->Error);

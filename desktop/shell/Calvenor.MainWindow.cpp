@@ -845,16 +845,13 @@ void TMainWindow::InitResourceStrings() {
     const auto translate = [localization](const QString& AText) {
         return localization ? localization->Get(AText) : AText;
     };
-    try {
+    {
+        const TScopeGuard restore([&] { fMessagesView->UIUnlock(true); });
         CommonResources::Init(translate);
         ClientResources::Init(translate);
         UIResources::Init(translate);
         CalvenorResources::Init(translate);
-    } catch (...) {
-        fMessagesView->UIUnlock(true);
-        throw;
     }
-    fMessagesView->UIUnlock(true);
 }
 
 void TMainWindow::SessionTimer_Timer() {

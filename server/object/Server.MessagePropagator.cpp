@@ -74,10 +74,7 @@ void TServerMessagePropagator::Disconnect() {
 void TServerMessagePropagator::PropagateMessage(int64_t ASessionID, const QString& AGranteeName,
                                                 const QString& AComputer, IServerMessage* AMessage,
                                                 bool APropagated) {
-    struct TClose {
-        TServerMessagePropagator* Self;
-        ~TClose() { Self->Disconnect(); }
-    } close{this};
+    const TScopeGuard close([this] { Disconnect(); });
     RequireMessage(AMessage, "PropagateMessage");
     Connect();
     const TRef<TParameters> params(new TParameters());

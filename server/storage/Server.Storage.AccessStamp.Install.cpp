@@ -137,7 +137,8 @@ bool Merge(IServerDataStorage* AStorage, ILog* ALog) {
         // A locking read sees the newest rows and holds them until they are deleted; the row of a
         // connection whose transaction is writing it stays for a later merge.
         transaction->Start();
-        try {
+        {
+            TScopeGuard undo([&] { transaction->Rollback(); });
             const TRef<IData> rows = transaction->ExecuteSQL(
                 QStringLiteral("select ID, CHANGES, MEMBERS from %1 where ID <> 0 for update skip locked").arg(STable),
                 nullptr);
@@ -158,9 +159,7 @@ bool Merge(IServerDataStorage* AStorage, ILog* ALog) {
                                         nullptr);
             }
             transaction->Commit();
-        } catch (...) {
-            transaction->Rollback();
-            throw;
+            undo.Dismiss();
         }
         return true;
     } catch (const std::exception& e) {

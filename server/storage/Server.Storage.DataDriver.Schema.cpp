@@ -195,11 +195,7 @@ void ReadTable(const TSchemaTarget& target, ISchema* schema, const QString& name
         target.GetSchema(target.Handle, TDriverText(name), &fields, &fieldCount,
                          &indices, &indexCount, &constraints, &constraintCount);
     if (!handle) return;
-    struct TFree {
-        const TSchemaTarget& Target;
-        TSchemaHandle Handle;
-        ~TFree() { Target.FreeSchema(Handle); }
-    } freeSchema{target, handle};
+    const TScopeGuard freeSchema([&target, handle] { target.FreeSchema(handle); });
 
     const TRef<ISchemaTable> table = schema->AddTable(name);
     for (int32_t i = 0; i < fieldCount && fields; ++i) {

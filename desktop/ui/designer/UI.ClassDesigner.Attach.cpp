@@ -6,6 +6,7 @@
 #include "desktop/ui/designer/UI.ClassDesigner.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.Session.h"
@@ -16,7 +17,6 @@
 #include "Common/Common.TopologicalSort.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -38,14 +38,6 @@ QVector<TRef<IStorage>> ListOf(IStorages* AStorages) {
 QVector<TRef<IStorage>> ListOf(const TRef<IStorages>& AStorages) {
     return ListOf(AStorages.get());
 }
-
-// The hourglass until the scope ends.
-struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 } // namespace
 

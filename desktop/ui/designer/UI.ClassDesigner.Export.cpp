@@ -125,7 +125,11 @@ void TClassDesigner::ToolButton_Import_OnClick() {
 void TClassDesigner::LoadImportedClass(TDataClass* AClass) {
     ++fLoading;
     BeginUpdate();
-    try {
+    {
+        const TScopeGuard restore([&] {
+            EndUpdate();
+            --fLoading;
+        });
         // The views that point into the working definition let go of it before it is replaced.
         ShowField(nullptr);
         FieldsModel->Clear();
@@ -147,13 +151,7 @@ void TClassDesigner::LoadImportedClass(TDataClass* AClass) {
         LayoutDesigner_Init(AClass);
         LoadSecurityBoxes();
         Security_Init(fDataClass.get());
-    } catch (...) {
-        EndUpdate();
-        --fLoading;
-        throw;
     }
-    EndUpdate();
-    --fLoading;
     // Both editors hold what the save must write: the imported script and layout code.
     ScriptEditor->setModified(true);
     fLayoutDesigner->SetIsModified(true);

@@ -509,11 +509,10 @@ void TClassDesigner::chkFlagHasFiles_OnChange() {
                 const TRef<TDataClass> chosen = PickBaseClass(cndoShowDocumentClasses);
                 // The ancestor check runs on this road too: a cycle would make every walk up the
                 // base chain loop.
-                try {
+                {
+                    TScopeGuard undo([&] { chkFlagHasFiles->setChecked(false); });
                     SetChosenBaseClass(chosen.get());
-                } catch (...) {
-                    chkFlagHasFiles->setChecked(false);
-                    throw;
+                    undo.Dismiss();
                 }
             }
             chkFlagHasFiles->setChecked(false);

@@ -347,12 +347,13 @@ void TClassDesigner::PopupMenuIndexField_Delete_OnClick() {
 void TClassDesigner::vgIndex_Name_OnEditValueChanged() {
     TClassIndex* index = GetFocusedIndex();
     if (!index || IsLoading() || !IsEditing() || vgIndex_Name->text() == index->GetName()) return;
-    try {
+    {
+        TScopeGuard undo([&] {
+            // A refused name leaves the old one.
+            ShowIndex(GetFocusedIndex());
+        });
         SetIndexName(vgIndex_Name->text());
-    } catch (...) {
-        // A refused name leaves the old one.
-        ShowIndex(GetFocusedIndex());
-        throw;
+        undo.Dismiss();
     }
 }
 

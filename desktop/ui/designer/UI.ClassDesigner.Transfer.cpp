@@ -176,7 +176,10 @@ void TClassDesigner::OnFieldsPopup_PasteClick() {
     if (ShowMessage(QStringLiteral("Paste fields from clipbord?"), {QStringLiteral("Yes"), QStringLiteral("No")},
                     IDI_QUESTION, 0, QString()) == 0) {
         BeginUpdate();
-        try {
+        {
+            // A failed paste shows the focused field again, after the update ends.
+            TScopeGuard undo([this] { ShowField(GetFocusedField()); });
+            const TScopeGuard restore([this] { EndUpdate(); });
             for (const QString& part : text.split(SFieldMarker, Qt::SkipEmptyParts)) {
                 if (part.trimmed().isEmpty()) continue;
                 std::unique_ptr<TClassField> pasted = TYRCollectionItem::CreateOwned<TClassField>(nullptr);
@@ -190,12 +193,8 @@ void TClassDesigner::OnFieldsPopup_PasteClick() {
                 FocusNode(node);
                 DoOnDefinitionChanged();
             }
-        } catch (...) {
-            EndUpdate();
-            ShowField(GetFocusedField());
-            throw;
+            undo.Dismiss();
         }
-        EndUpdate();
     }
     ShowField(GetFocusedField());
 }
@@ -249,14 +248,13 @@ void TClassDesigner::OnFieldsPopup_ImportFieldsClick() {
     if (paths.isEmpty()) return;
     ShowField(nullptr);
     FieldsModel->Clear();
-    try {
+    {
+        const TScopeGuard restore([&] {
+            // A file that does not read leaves the list as it was; show it again.
+            LoadFields();
+        });
         fClassDefinition->GetFields()->LoadFromFile(paths.first(), SFieldsFileReadOptions);
-    } catch (...) {
-        // A file that does not read leaves the list as it was; show it again.
-        LoadFields();
-        throw;
     }
-    LoadFields();
     DoOnDefinitionChanged();
 }
 

@@ -1412,11 +1412,10 @@ void TClassDesigner::vgFields_OnValueChanged(TFieldRow ARow, const TVariant& AVa
     case R::FormatDisplaying:
     case R::FormatEditing:
         // A type without formats refuses before anything is stored.
-        try {
+        {
+            TScopeGuard undo([&] { ShowField(field); });
             TClassDesignerUtils::CheckClassFieldFormatting(field, V2Str(AValue));
-        } catch (...) {
-            ShowField(field);
-            throw;
+            undo.Dismiss();
         }
         if (ARow == R::FormatDisplaying)
             field->SetFormatDisplay(V2Str(AValue));

@@ -138,16 +138,13 @@ void TCodeView::SetCode(const QString& AValue) {
 void TCodeView::SetFile(const QString& APath) {
     fFile = APath;
     fLoading = true;
-    try {
+    {
+        const TScopeGuard restore([&] { fLoading = false; });
         fEditor->clear();
         QByteArray bytes = TFileStream(APath, fmOpenRead).ReadAll();
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         Load(QString::fromUtf8(bytes));
-    } catch (...) {
-        fLoading = false;
-        throw;
     }
-    fLoading = false;
 }
 
 QString TCodeView::GetCode() const {

@@ -14,18 +14,6 @@ namespace {
 constexpr int32_t SFrontF = -2147483647; // 0x80000001
 constexpr int32_t SFrontB = 2147483647;  // 0x7FFFFFFF
 
-// Clears the flag when the comparison ends, also by an exception.
-class TExecuting {
-public:
-    explicit TExecuting(bool& AFlag) : fFlag(AFlag) { fFlag = true; }
-    ~TExecuting() { fFlag = false; }
-    TExecuting(const TExecuting&) = delete;
-    TExecuting& operator=(const TExecuting&) = delete;
-
-private:
-    bool& fFlag;
-};
-
 } // namespace
 
 // One sequence as the engine reads it: its elements and the position of its first one (1 for
@@ -87,7 +75,9 @@ bool TNPDiff::Execute(const QList<uint32_t>& AList1, const QList<uint32_t>& ALis
 
 template <class T> bool TNPDiff::Run(const TSequence<T>& A1, const TSequence<T>& A2) {
     FCancelled = false;
-    const TExecuting executing(FExecuting);
+    // The flag is cleared when the comparison ends, also by an exception.
+    FExecuting = true;
+    const TScopeGuard executing([this] { FExecuting = false; });
     Clear();
     const int32_t len1 = A1.Length;
     const int32_t len2 = A2.Length;
@@ -100,15 +90,12 @@ template <class T> bool TNPDiff::Run(const TSequence<T>& A1, const TSequence<T>&
     DiagBufferB.assign(diagonals, SFrontB);
     DiagF = DiagBufferF.data() + len1 + 1;
     DiagB = DiagBufferB.data() + len1 + 1;
-    struct TRelease {
-        TNPDiff& Diff;
-        ~TRelease() {
-            Diff.DiagBufferF = {};
-            Diff.DiagBufferB = {};
-            Diff.DiagF = Diff.DiagB = nullptr;
-            Diff.FDiffList = {};
-        }
-    } release{*this};
+    const TScopeGuard release([this] {
+        DiagBufferF = {};
+        DiagBufferB = {};
+        DiagF = DiagB = nullptr;
+        FDiffList = {};
+    });
 
     FDiffList.push_back({A1.Base, A2.Base, len1, len2});
     while (!FDiffList.empty()) {
@@ -324,7 +311,9 @@ TDiff::~TDiff() = default;
 template <class S> bool TDiff::Run(const S& A1, const S& A2) {
     if (FExecuting) return false;
     FCancelled = false;
-    const TExecuting executing(FExecuting);
+    // The flag is cleared when the comparison ends, also by an exception.
+    FExecuting = true;
+    const TScopeGuard executing([this] { FExecuting = false; });
     FDiff_NP->Execute(A1, A2);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecord.h"
@@ -150,8 +151,7 @@ bool TFilesView::OnContextMenuPopup() {
     QMenu* templatesMenu = ContextMenu_New->menu();
     templatesMenu->clear();
     if (TNewFileTemplates* templates = fClient ? fClient->GetNewFileTemplates() : nullptr) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const TScopeGuard cursor([] { QGuiApplication::restoreOverrideCursor(); });
+        const TWaitCursor wait;
         const TScopeGuard placeholder([templatesMenu] {
             if (templatesMenu->actions().isEmpty()) templatesMenu->addAction(QString());
         });

@@ -112,7 +112,7 @@ void TFilesView::Sign() {
     fSigningErrors.clear();
     EndBackups(fSigningBackups, false);
     TFileView::EnablePreview(QStringLiteral("All"), false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    fSigningWait.emplace();
     const QPointer<TFilesView> self(this);
     // The last answer ends the batch; a view that is gone has nothing to end.
     const auto answered = [self, wasCheckedOut, wasEditing] {
@@ -142,8 +142,8 @@ void TFilesView::Sign() {
 
 void TFilesView::AfterSign(bool AWasCheckedout, bool AWasEditing) {
     setEnabled(true);
-    const TScopeGuard restored([] {
-        QGuiApplication::restoreOverrideCursor();
+    const TScopeGuard restored([this] {
+        fSigningWait.reset();
         TFileView::EnablePreview(QStringLiteral("All"), true);
     });
     const bool keep = KeepBatch(fSignedCount, fSigningErrors, TUIText::SignQuestion);

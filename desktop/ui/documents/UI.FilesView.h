@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -451,6 +452,7 @@ private:
     int32_t fSignedCount = 0;
     int32_t fSigningCount = 0;
     QString fSigningErrors;
+    std::optional<TWaitCursor> fSigningWait; // from the start of a batch to its last answer
     int32_t fConvertedCount = 0;
     int32_t fConvertingCount = 0;
     QString fConvertingErrors;

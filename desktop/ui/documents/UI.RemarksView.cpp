@@ -293,6 +293,7 @@ void TRemarksView::SetRecord(TDataRecord* ARecord) {
         fAccessDenied = false;
         fRecord = ARecord;
         BeginUpdate();
+        const TScopeGuard restore([this] { EndUpdate(); });
         try {
             TRemarks* remarks = ARecord->GetRemarks();
             std::vector<TRef<TRemark>> rows;
@@ -306,11 +307,7 @@ void TRemarksView::SetRecord(TDataRecord* ARecord) {
             Listen(remarks != nullptr);
         } catch (const EAccessDenied&) {
             fAccessDenied = true;
-        } catch (...) {
-            EndUpdate();
-            throw;
         }
-        EndUpdate();
     }
     if (fAccessDenied) Model->SetRemarks({});
     UpdateEmptyText();

@@ -4,6 +4,7 @@
 
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.Style.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIView.h"
@@ -431,14 +432,13 @@ void TRichTextEditor::SetEditorLine(int32_t AValue) {
 
 void TRichTextEditor::Load(const QByteArray& AContent) {
     ++fLoading;
-    try {
+    {
+        TScopeGuard undo([&] { --fLoading; });
         if (fPlainText)
             Editor->setPlainText(QString::fromUtf8(AContent));
         else
             RichTextToDocument(AContent, *Editor->document());
-    } catch (...) {
-        --fLoading;
-        throw;
+        undo.Dismiss();
     }
     Editor->moveCursor(QTextCursor::Start);
     --fLoading;
@@ -522,13 +522,10 @@ void TRichTextEditor::OpenFile(const QString& AFileName) {
     }
     // The file decides: rich text when it starts as rich text, else plain text.
     const bool plain = std::exchange(fPlainText, false);
-    try {
+    {
+        const TScopeGuard restore([&] { fPlainText = plain; });
         Load(TFileStream(file, fmOpenRead).ReadAll());
-    } catch (...) {
-        fPlainText = plain;
-        throw;
     }
-    fPlainText = plain;
     SetModified(true);
     RememberFolder(file);
 }
@@ -740,9 +737,9 @@ bool TRichTextEditor::FindOne(TRichTextFindDialog& ADialog, bool AReplacingAll) 
     const QTextCursor from = Editor->textCursor();
     QTextCursor start(Editor->document());
     start.setPosition(up ? from.selectionStart() : from.selectionEnd());
-    if (!AReplacingAll) QApplication::setOverrideCursor(Qt::WaitCursor);
+    TWaitCursor wait(!AReplacingAll);
     const QTextCursor found = text.isEmpty() ? QTextCursor() : Editor->document()->find(text, start, flags);
-    if (!AReplacingAll) QApplication::restoreOverrideCursor();
+    wait.Restore();
     if (found.isNull()) {
         if (!AReplacingAll) Inform(SNotFound);
         return false;
@@ -767,7 +764,7 @@ void TRichTextEditor::ReplaceOne(TRichTextFindDialog& ADialog, bool AAll) {
     // A match at the caret counts too: the search goes on while each match starts elsewhere than
     // the one before.
     int last = -1;
-    if (AAll) QApplication::setOverrideCursor(Qt::WaitCursor);
+    TWaitCursor wait(AAll);
     for (;;) {
         QTextCursor cursor = Editor->textCursor();
         if (cursor.hasSelection() &&
@@ -780,7 +777,7 @@ void TRichTextEditor::ReplaceOne(TRichTextFindDialog& ADialog, bool AAll) {
         last = Editor->textCursor().selectionStart();
     }
     if (!AAll) return;
-    QApplication::restoreOverrideCursor();
+    wait.Restore();
     if (replaced > 0) {
         QTextCursor cursor = Editor->textCursor();
         cursor.setPosition(start);

@@ -351,11 +351,7 @@ void TAttributesMask_SheetView::SetActivePageIndex(int32_t AValue) {
     if (AValue == fActivePageIndex || AValue < 0 || AValue >= PageCount()) return;
     const TRef<TView> keep(this);
     {
-        struct TSuppress {
-            int32_t& Counter;
-            explicit TSuppress(int32_t& ACounter) : Counter(ACounter) { ++Counter; }
-            ~TSuppress() { --Counter; }
-        } suppress(fControl->fDisableOnFocusView);
+        const TCounterScope suppress(fControl->fDisableOnFocusView);
         TView* focused = fControl->GetFocusedView();
         TView* old = ActivePage();
         const bool inside = focused && old && (old == focused || old->Exists(focused));

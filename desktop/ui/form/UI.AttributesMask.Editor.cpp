@@ -257,11 +257,10 @@ void TAttributesMask::ValueEditorSaveValue(bool AInvalidate) {
     GetEditorControlValue(editor, *properties, value, text, searchLookup ? dtVarString : view->FieldDataType());
     if (!value.IsNull() && !value.IsEmpty() && !searchLookup) {
         const TEditValueType type = view->ValueTypeClass();
-        try {
+        {
+            TScopeGuard undo([&] { fWasError = true; });
             ValidateGetEditorControlValue(editor, value, &type);
-        } catch (...) {
-            fWasError = true;
-            throw;
+            undo.Dismiss();
         }
     }
     if (searchLookup && field->IsReferenceLookup() && !field->IsDataLinkLookup()) {

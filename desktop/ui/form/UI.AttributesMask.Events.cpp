@@ -364,10 +364,7 @@ void TAttributesMask::DoPopupMenu(bool AAtMouse) {
         at = QPoint(focused->Bounds().Left + 5, focused->Bounds().Bottom + 5);
     OnButtonMenuPopup();
     fState = TAttributesMaskControlState::fcsSelectingAction;
-    struct TRestore {
-        TAttributesMaskControlState& State;
-        ~TRestore() { State = TAttributesMaskControlState::fcsNormal; }
-    } restore{fState};
+    const TScopeGuard restore([this] { fState = TAttributesMaskControlState::fcsNormal; });
     ButtonMenu()->exec(viewport()->mapToGlobal(at));
 }
 

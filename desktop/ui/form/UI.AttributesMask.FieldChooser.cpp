@@ -154,18 +154,12 @@ bool TAttributesMask::IsLookupSubField(TAttributesMask_FieldView* AView, TAttrib
 
 void TAttributesMask::UpdateFieldViewField(TAttributesMask_FieldView* AView, TAttributesMask_Field* AInfo) {
     BeginUpdate();
-    struct TUnlock {
-        TAttributesMask* Form;
-        ~TUnlock() { Form->EndUpdate(); }
-    } unlock{this};
+    const TScopeGuard unlock([this] { EndUpdate(); });
     TView* previous = FocusedInfo.View;
     const TRef<TView> keep(AView);
     {
         AView->UnSyncLayoutEvents();
-        struct TResync {
-            TView* View;
-            ~TResync() { View->SyncLayoutEvents(); }
-        } resync{AView};
+        const TScopeGuard resync([AView] { AView->SyncLayoutEvents(); });
         // The sub-rows of the old lookup's fields go with their layout sub-attributes.
         for (int32_t i = AView->SubViewCount() - 1; i >= 0; --i) {
             TView* sub = AView->GetSubView(i);

@@ -639,12 +639,6 @@ bool TAttributesMask::CheckMustField() {
 }
 
 void TAttributesMask::CheckMustFieldWithException() {
-    const bool previous = fCheckMustFieldWithException;
-    fCheckMustFieldWithException = true;
-    struct TRestore {
-        bool& Flag;
-        bool Value;
-        ~TRestore() { Flag = Value; }
-    } restore{fCheckMustFieldWithException, previous};
+    const TValueScope raising(fCheckMustFieldWithException, true);
     CheckMustField();
 }

@@ -18,18 +18,6 @@ const QString STextHeight = QStringLiteral("\u00DCq");
 const QString SEditText = QStringLiteral("\u00DCg");
 const QString SDesignCaption = QStringLiteral("Attributes View");
 
-// Releases the canvas lock on every way out of a layout pass.
-class TCanvasLock {
-public:
-    explicit TCanvasLock(bool& ALocked) : fLocked(ALocked) { fLocked = true; }
-    ~TCanvasLock() { fLocked = false; }
-    TCanvasLock(const TCanvasLock&) = delete;
-    TCanvasLock& operator=(const TCanvasLock&) = delete;
-
-private:
-    bool& fLocked;
-};
-
 } // namespace
 
 QSize TAttributesMaskCanvas::TextExtent(const QString& AText) const {
@@ -64,7 +52,9 @@ int32_t TAttributesMask_View::GetEditHeight() {
 void TAttributesMask_View::Calc() {
     if (fControl->GetLoading() || !fControl->HandleAllocated()) return;
     {
-        const TCanvasLock lock(fCanvasLocked);
+        // The canvas lock goes on every way out of a layout pass.
+        fCanvasLocked = true;
+        const TScopeGuard lock([this] { fCanvasLocked = false; });
         fEnabled = fControl->isEnabled();
         QFont bold = fControl->font();
         bold.setBold(true);

@@ -8,6 +8,7 @@
 
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/script/Client.h"
 
@@ -362,10 +363,7 @@ void TAttributesMask::DoEditLookup() {
                 if (self->fDataRecord != bound.get()) return;
                 self->TakeLookupRecord(row, lookup.get());
                 self->BeginUpdate();
-                struct TRelease {
-                    TAttributesMask* Control;
-                    ~TRelease() { Control->EndUpdateQuietly(); }
-                } release{self.data()};
+                const TScopeGuard release([control = self.data()] { control->EndUpdateQuietly(); });
                 row->RefreshData(true);
                 self->RowNavigate(htFieldValue);
                 self->FireLookupChanged(row);
@@ -383,11 +381,8 @@ void TAttributesMask::DoEditLookup() {
 void TAttributesMask::DoRefreshLookup() {
     TAttributesMask_FieldView* view = FocusedFieldView();
     if (!view) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
     const TStateScope state(this, TState::fcsRefreshingLookup);
-    struct TCursor {
-        ~TCursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
     if (view->PossibleValuesExist()) {
         if (!view->ReadOnly()) {
             if (!ValueEditorHide(true)) return;

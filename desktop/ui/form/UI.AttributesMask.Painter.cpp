@@ -31,17 +31,12 @@ constexpr TColor clRed = 0x0000FF;
 // The required mark after a label: RGB(211, 47, 47).
 constexpr TColor SRequiredMarkRed = 0x2F2FD3;
 
-// The painter's clip as it was before a rounded panel intersected it, back on every way out.
-class TClipScope {
-public:
-    explicit TClipScope(QPainter* APainter) : fPainter(APainter) { fPainter->save(); }
-    ~TClipScope() { fPainter->restore(); }
-    TClipScope(const TClipScope&) = delete;
-    TClipScope& operator=(const TClipScope&) = delete;
-
-private:
-    QPainter* fPainter;
-};
+// The painter's state (a clip a rounded panel intersects, a turn) for the scope, back on every
+// way out.
+auto PainterScope(QPainter* APainter) {
+    APainter->save();
+    return TScopeGuard([APainter] { APainter->restore(); });
+}
 
 } // namespace
 
@@ -212,7 +207,7 @@ void TAttributesMaskPainter::DrawPanel(TAttributesMask_PanelView* APanel) {
         DrawPanelName(APanel, APanel->HeaderColor(), APanel->EffectiveFgColor());
     QPainter* painter = Canvas().Painter;
     if (radius > 0) {
-        const TClipScope clip(painter);
+        const auto clip = PainterScope(painter);
         QPainterPath shape;
         shape.addRoundedRect(bounds.ToQRect(), radius / 2.0, radius / 2.0);
         painter->setClipPath(shape, Qt::IntersectClip);
@@ -453,7 +448,7 @@ void TAttributesMaskPainter::DrawInfoPane() {
     const QSize extent = Canvas().TextExtent(text);
     {
         // Runs upwards along the pane's left edge.
-        const TClipScope turned(painter);
+        const auto turned = PainterScope(painter);
         painter->translate(pane.Left, pane.Bottom);
         painter->rotate(-90);
         DrawTexT(text, {0, 0, pane.Height(), extent.height()}, 0x51, fControl->isEnabled(),

@@ -5,6 +5,7 @@
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/script/Client.h"
 
@@ -31,15 +32,6 @@ namespace {
 
 const QString SMustField = QStringLiteral("Must field '%1' (%2) is empty");
 const QString SError = QStringLiteral("ERROR: ");
-
-// The hourglass while the list lookup's records load, back on every way out.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // The class field of the record's fields with the name; none when the record has none.
 TClassField* RecordField(TRecord* ARecord, const QString& AName) {

@@ -54,12 +54,13 @@ TAttributesMask_BaseView::TAttributesMask_BaseView(TAttributesMask* AControl, TA
         fLevel = AParent->fLevel + 1;
         // The parent's layout list is made from the client, which may refuse without a script
         // context: then nothing of this view stays registered anywhere.
-        try {
+        {
+            TScopeGuard undo([&] {
+                UnSyncAttributeEvents();
+                UnSyncLayoutEvents();
+            });
             JoinParentLayout(AsSubView);
-        } catch (...) {
-            UnSyncAttributeEvents();
-            UnSyncLayoutEvents();
-            throw;
+            undo.Dismiss();
         }
         if (AsSubView)
             AParent->AddSubView(this);
@@ -77,7 +78,8 @@ void TAttributesMask_BaseView::JoinParentLayout(bool AsSubView) {
     IUIAttribute* parentLayout = fParent->fLayout.get();
     if (!fLayout || !parentLayout) return;
     fParent->UnSyncLayoutEvents();
-    try {
+    {
+        const TScopeGuard restore([&] { fParent->SyncLayoutEvents(); });
         TRef<IUIAttributes> list = AsSubView ? parentLayout->GetSubAttributes() : parentLayout->GetAttributes();
         if (!list) {
             list = fControl->NewAttributes();
@@ -87,11 +89,7 @@ void TAttributesMask_BaseView::JoinParentLayout(bool AsSubView) {
                 parentLayout->SetAttributes(list.get());
         }
         if (list->IndexOf(fLayout.get()) == -1) list->Add(fLayout.get());
-    } catch (...) {
-        fParent->SyncLayoutEvents();
-        throw;
     }
-    fParent->SyncLayoutEvents();
 }
 
 TAttributesMask_BaseView::~TAttributesMask_BaseView() {

@@ -117,13 +117,10 @@ void TAttributesMask::UpdateDisplay() {
     if (fLockCount > 0) return;
     // Nested updates during this one do nothing.
     ++fLockCount;
-    try {
+    {
+        const TScopeGuard restore([&] { --fLockCount; });
         DoUpdateDisplay();
-    } catch (...) {
-        --fLockCount;
-        throw;
     }
-    --fLockCount;
 }
 
 void TAttributesMask::DoUpdateDisplay() {
@@ -150,10 +147,7 @@ void TAttributesMask::paintEvent(QPaintEvent* AEvent) {
     if (Locked()) return;
     QPainter painter(viewport());
     TAttributesMaskCanvas& canvas = fView->Canvas();
-    struct TRelease {
-        TAttributesMaskCanvas& Canvas;
-        ~TRelease() { Canvas.Painter = nullptr; }
-    } release{canvas};
+    const TScopeGuard release([&canvas] { canvas.Painter = nullptr; });
     canvas.Painter = &painter;
     try {
         fView->Paint();
@@ -269,13 +263,10 @@ void TAttributesMask::changeEvent(QEvent* AEvent) {
 void TAttributesMask::Clear() {
     ++fLoading;
     BeginUpdate();
-    struct TRelease {
-        TAttributesMask* Control;
-        ~TRelease() {
-            --Control->fLoading;
-            Control->EndUpdateQuietly();
-        }
-    } release{this};
+    const TScopeGuard release([this] {
+        --fLoading;
+        EndUpdateQuietly();
+    });
     FocusedInfo.Clear();
     HotTrack.Clear();
     fHighlightedView = nullptr;
@@ -297,10 +288,7 @@ void TAttributesMask::Clear() {
 
 void TAttributesMask::ClearRows() {
     BeginUpdate();
-    struct TRelease {
-        TAttributesMask* Control;
-        ~TRelease() { Control->EndUpdateQuietly(); }
-    } release{this};
+    const TScopeGuard release([this] { EndUpdateQuietly(); });
     FocusedInfo.Clear();
     HotTrack.Clear();
     fHighlightedView = nullptr;

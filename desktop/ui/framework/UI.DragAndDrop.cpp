@@ -432,12 +432,13 @@ void TFilesDragAndDropDataObject::EnsurePaths() {
 void TFilesDragAndDropDataObject::EnsureContents() {
     if (!fFileContentsCallback) return;
     auto callback = std::exchange(fFileContentsCallback, {});
-    try {
+    {
+        TScopeGuard undo([&] {
+            // The next request tries again: no URL leaves before its file is there.
+            fFileContentsCallback = std::move(callback);
+        });
         callback();
-    } catch (...) {
-        // The next request tries again: no URL leaves before its file is there.
-        fFileContentsCallback = std::move(callback);
-        throw;
+        undo.Dismiss();
     }
 }
 

@@ -464,3 +464,16 @@ void DrawCenteredText(QPainter& APainter, const QRect& ARect, const QString& ATe
     APainter.drawText(x, y + metrics.ascent(), AText);
     APainter.restore();
 }
+
+TWaitCursor::TWaitCursor(bool AShow) : fShown(AShow) {
+    if (fShown) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor() {
+    Restore();
+}
+
+void TWaitCursor::Restore() {
+    if (!std::exchange(fShown, false)) return;
+    QApplication::restoreOverrideCursor();
+}

@@ -1,7 +1,8 @@
 // Helpers of the desktop's controls: window placement kept in the settings, colours to names and
 // back, a watermark text for empty edits, find-next and find-previous in the code editor, the key
 // names scripts receive, window transparency, centred placeholder text, the handler object views
-// give the view host with a script event, and the nearest parent of a class. GUI thread only.
+// give the view host with a script event, the wait cursor, and the nearest parent of a class. GUI
+// thread only.
 #pragma once
 
 #include "desktop/ui/framework/UI.Style.h"
@@ -135,6 +136,21 @@ private:
     TProc _initialize;
     bool _initialized = false;
     TProc _finalize;
+};
+
+// The wait cursor over the whole program while a long step runs on the GUI thread, put back when
+// the scope ends however it ends, or earlier by Restore (before a question is asked); nested ones
+// stack. Shown only when AShow, for a step that is long only sometimes.
+class [[nodiscard]] TWaitCursor {
+public:
+    explicit TWaitCursor(bool AShow = true);
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+    void Restore();
+
+private:
+    bool fShown;
 };
 
 // The nearest parent (its parent, and so on) of class T; none when there is none.

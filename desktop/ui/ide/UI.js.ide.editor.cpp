@@ -802,11 +802,10 @@ void TJavaScriptEditor::Save() {
     if (QFileInfo::exists(_ScriptPath) && !Writable(_ScriptPath)) return;
     if (!GetIsModified()) return;
     _FileSystemNotifierDisable = true;
-    try {
+    {
+        TScopeGuard undo([&] { _FileSystemNotifierDisable = false; });
         TFileHelper::WriteAllTextEx(_ScriptPath, QChar(0xFEFF) + GetScript(), false, true);
-    } catch (...) {
-        _FileSystemNotifierDisable = false;
-        throw;
+        undo.Dismiss();
     }
     _ScriptLastWrite = LastWrite(_ScriptPath);
     _FileSystemNotifierDisable = false;

@@ -2,6 +2,7 @@
 // task, the run-control commands, the end of a session and the dispatch of received messages.
 #include "desktop/ui/ide/UI.js.ide.window.h"
 
+#include "desktop/ui/framework/UI.Utils.h"
 #include "desktop/ui/ide/UI.js.ide.editor.h"
 
 #include "desktop/ui/framework/UI.VisualPanel.h"
@@ -22,6 +23,7 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 using namespace DebuggerMessages;
@@ -60,10 +62,12 @@ void Hourglass(bool AOn) {
     QMetaObject::invokeMethod(
         qApp,
         [AOn] {
+            // Never freed: a cursor left at exit is not put back on an application that is gone.
+            static auto* waits = new std::vector<std::unique_ptr<TWaitCursor>>;
             if (AOn)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            else
-                QApplication::restoreOverrideCursor();
+                waits->push_back(std::make_unique<TWaitCursor>());
+            else if (!waits->empty())
+                waits->pop_back();
         },
         Qt::QueuedConnection);
 }

@@ -490,12 +490,13 @@ bool TWebSocketClient::WriteTextSync(const QString& msg, const std::function<boo
     _syncFunction = triggerFunction;
     fSyncFired = false;
     lock.unlock();
-    try {
+    {
+        TScopeGuard undo([&] {
+            lock.lock();
+            _syncFunction = nullptr;
+        });
         WriteText(msg);
-    } catch (...) {
-        lock.lock();
-        _syncFunction = nullptr;
-        throw;
+        undo.Dismiss();
     }
     lock.lock();
     const bool fired = _syncFunctionEvent.wait_for(lock, std::chrono::milliseconds(fReadTimeout), [&] { return fSyncFired; });

@@ -9,6 +9,7 @@
 #include "desktop/ui/framework/UI.InputQuery.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.PageControl.h"
+#include "desktop/ui/framework/UI.Utils.h"
 #include "desktop/ui/records/UI.QueryEditorDlg.h"
 
 #include "Client/model/Client.Applications.h"
@@ -27,7 +28,6 @@
 #include "Common/Common.SharedFolder.h"
 #include "Common/Common.Utils.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -65,10 +65,7 @@ bool TPackageManager::Save() {
     // A package made in a folder of its own is written there.
     if (!app && fMode == PackageModes::Create && fPackage && !fFolder.isEmpty()) {
         if (!AskMissingDependencies()) return false;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestore {
-            ~TRestore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        const TWaitCursor wait;
         fPackage->Save(fFolder);
         fIsModified = false;
         AddMessage(QStringLiteral("info"), SavedText(fFolder));
@@ -89,10 +86,7 @@ bool TPackageManager::Save() {
             return false;
     }
     if (!AskMissingDependencies()) return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     if (app->IsNew()) app->EnsureUniqueID();
     if (!app->IsNew() && !app->IsCheckedOut()) app->CheckOut();
     fPackage->Save(app->CacheDir());
@@ -367,10 +361,7 @@ void TPackageManager::AddDataClick() {
     records->Options()->MaxRecordCount = limit;
     condition->ClearUpEmptyFields();
     const auto open = [&] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestore {
-            ~TRestore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        const TWaitCursor wait;
         records->Open();
     };
     open();

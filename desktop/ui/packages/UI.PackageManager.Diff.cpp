@@ -170,11 +170,7 @@ void TPackageManager::ScrollFollow(QsciScintilla* ASource) {
     if (fScrollingCode) return;
     const auto [fresh, old] = ActivePair();
     if (!fresh || !old || (ASource != fresh && ASource != old)) return;
-    fScrollingCode = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{fScrollingCode};
+    const TValueScope done(fScrollingCode, true);
     if (ASource == fresh)
         ScrollEditors(fresh, old, fSourceHashListNew, fSourceHashListOld, true);
     else
@@ -195,14 +191,10 @@ bool TPackageManager::NextField(bool AForward) {
 bool TPackageManager::ScrollNext(QsciScintilla* ANew, QsciScintilla* AOld, bool AForward) {
     ANew->setUpdatesEnabled(false);
     AOld->setUpdatesEnabled(false);
-    struct TResume {
-        QsciScintilla* A;
-        QsciScintilla* B;
-        ~TResume() {
-            A->setUpdatesEnabled(true);
-            B->setUpdatesEnabled(true);
-        }
-    } resume{ANew, AOld};
+    const TScopeGuard resume([ANew, AOld] {
+        ANew->setUpdatesEnabled(true);
+        AOld->setUpdatesEnabled(true);
+    });
     int newLine = -1, oldLine = -1;
     if (fLastFocusedEditor == AOld)
         oldLine = CurrentLine(AOld);

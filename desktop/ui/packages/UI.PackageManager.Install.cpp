@@ -307,7 +307,7 @@ void TPackageManager::Install() {
     fIsInstalling = true;
     fInstalled.clear();
     fInstallErrors.clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fInstallWait.emplace();
     std::vector<std::function<void()>> tasks;
     QStringList done;
     try {
@@ -340,7 +340,7 @@ void TPackageManager::Install() {
             if (entry->Type == ContentType::Class)
                 if (std::function<void()> task = ImportClassData(entry.get())) tasks.push_back(std::move(task));
     } catch (const std::exception& AError) {
-        QApplication::restoreOverrideCursor();
+        fInstallWait.reset();
         fIsInstalling = false;
         fProgressBar->hide();
         QString text = ErrorText(AError);
@@ -377,7 +377,7 @@ void TPackageManager::Install() {
 
 void TPackageManager::InstallFinished() {
     fIsInstalling = false;
-    QApplication::restoreOverrideCursor();
+    fInstallWait.reset();
     FillSchemaErrors();
     for (const QString& error : fInstallErrors)
         AddMessage(QStringLiteral("error"), error);

@@ -6,6 +6,7 @@
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.ProgressBar.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"
@@ -21,7 +22,6 @@
 #include "Common/Common.SharedFolder.h"
 #include "Common/Common.Utils.h"
 
-#include <QApplication>
 #include <map>
 #include <QDir>
 #include <QDirIterator>
@@ -436,10 +436,7 @@ void TPackageManager::SetRecord(const TVariant& AValue) {
                         {QStringLiteral("OK")}, IDI_WARNING, 0, QString());
     }
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestore {
-            ~TRestore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        const TWaitCursor wait;
         TRef<IPackage> package = fClient->NewPackage();
         package->Load(app->CacheDir(), fMode);
         package->SetName(app->GetName());

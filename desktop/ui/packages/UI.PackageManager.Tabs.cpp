@@ -399,11 +399,7 @@ void TPackageManager::ShowContentDataTabs(bool APackage, bool ADefinition, bool 
 
 void TPackageManager::FillContentData() {
     if (fFillContentData || !fAttributesView) return;
-    fFillContentData = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{fFillContentData};
+    const TValueScope done(fFillContentData, true);
     ClearContent();
     const bool install = fMode == PackageModes::Install;
     const bool create = fMode == PackageModes::Create;

@@ -534,10 +534,7 @@ QList<std::pair<QString, QString>> TPackageManager::Messages() const {
 }
 
 void TPackageManager::FillAndExpandNodes() {
-    struct THide {
-        TProgressBarWithText* Bar;
-        ~THide() { Bar->hide(); }
-    } hide{fProgressBar};
+    const TScopeGuard hide([bar = fProgressBar] { bar->hide(); });
     fProgressBar->setValue(fProgressBar->value() + 1);
     fTree->setUpdatesEnabled(false);
     fModel->Reload();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Client/model/Client.Package.h"
+#include "desktop/ui/framework/UI.Utils.h"
 #include "desktop/ui/framework/UI.VisualPanel.h"
 
 #include "Common/Common.Classes.h"
@@ -521,6 +522,7 @@ private:
     bool fIsModified = false;
     bool fIsInstalled = false;
     bool fIsInstalling = false;
+    std::optional<TWaitCursor> fInstallWait; // from the start of an install to its last import
     bool fDestroying = false;
     bool fReading = false;
     bool fLoadingSizes = false;

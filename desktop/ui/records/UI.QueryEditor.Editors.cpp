@@ -3,6 +3,7 @@
 #include "desktop/ui/records/UI.QueryEditor.h"
 
 #include "desktop/ui/framework/UI.Resources.h"
+#include "desktop/ui/framework/UI.Utils.h"
 
 #include "Client/model/Client.Attributes.h"
 #include "Client/model/Client.DataRecords.h"
@@ -11,7 +12,6 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
-#include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
 
@@ -360,8 +360,7 @@ std::unique_ptr<TEditProperties> TQueryEditor_ConditionItemViewInfo::CreateEdito
 
 void TQueryEditor_ConditionItemViewInfo::InitEditorFieldData() {
     if (!fFieldInfo || !fFieldInfo->IsListLookup() || !fEditorProperties) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
+    const TWaitCursor wait;
     TDataRecords* records = fFieldInfo->GetLookupRecords();
     if (!records) return;
     records->Open();

@@ -816,11 +816,10 @@ void TQueryEditor::SaveCurrentEditorValue() {
         if (index < 0 || index >= item->Values()->GetCount()) return;
         TQueryEditor_FieldInfo* field = item->FieldInfo();
         GetEditorValue(editor, *properties, value, text, field ? field->DataType() : dtSpec);
-        try {
+        {
+            TScopeGuard undo([&] { fWasError = true; });
             ValidateConditionValue(editor, value, item->ConditionOperator(), item->ValueType());
-        } catch (...) {
-            fWasError = true;
-            throw;
+            undo.Dismiss();
         }
         TQueryEditor_ValueViewInfo* target = item->Values()->GetValue(index);
         changed = !TVarUtils::IsSame(value, target->Value());
@@ -912,14 +911,15 @@ void TQueryEditor::ValueEditorKeyDown(QKeyEvent* AEvent, bool& AHandled) {
         AHandled = true;
     } else if (pressed == Qt::Key_Up || pressed == Qt::Key_Down) {
         QPointer<QWidget> editor = fValueEditor;
-        try {
+        {
+            TScopeGuard undo([&] {
+                if (editor) editor->setFocus();
+            });
             ValueEditorHide(true);
             setFocus();
             int moved = pressed;
             KeyDown(moved, shift);
-        } catch (...) {
-            if (editor) editor->setFocus();
-            throw;
+            undo.Dismiss();
         }
         AHandled = true;
     }

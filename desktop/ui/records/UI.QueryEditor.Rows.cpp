@@ -79,13 +79,6 @@ using namespace QueryEditorLayout;
 
 namespace {
 
-// Raises a counter for the scope, also when it is left by an exception.
-struct TCounterScope {
-    int32_t& Count;
-    explicit TCounterScope(int32_t& ACount) : Count(ACount) { ++Count; }
-    ~TCounterScope() { --Count; }
-};
-
 QString LookupCacheKey(const TVariant& AKey) {
     return QString::number(AKey.VType()) + u':' + PlainValueText(AKey);
 }

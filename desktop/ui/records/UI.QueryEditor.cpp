@@ -50,19 +50,6 @@ void FillCaptions() {
     table.Filled = true;
 }
 
-// Raises the count for the scope.
-struct TCounterScope {
-    int32_t& Count;
-    explicit TCounterScope(int32_t& ACount) : Count(ACount) { ++Count; }
-    ~TCounterScope() { --Count; }
-};
-
-struct TFlagScope {
-    bool& Flag;
-    explicit TFlagScope(bool& AFlag) : Flag(AFlag) { Flag = true; }
-    ~TFlagScope() { Flag = false; }
-};
-
 } // namespace
 
 QString TQueryEditor::WidestWhereBindCaption() {
@@ -225,7 +212,7 @@ void TQueryEditor::SetQuery(TQuery* AQuery) {
 
 void TQueryEditor::SetQueryParameters(IQueryParameters* AParameters) {
     {
-        TFlagScope loading(fLoading);
+        const TValueScope loading(fLoading, true);
         TCounterScope bracket(fLockCount);
         RemoveAllRows();
         fDataClassInfos->Clear();
@@ -248,7 +235,7 @@ void TQueryEditor::SetQueryParameters(IQueryParameters* AParameters) {
 
 void TQueryEditor::SetSearchQuery(TSearchQuery* AQuery) {
     {
-        TFlagScope loading(fLoading);
+        const TValueScope loading(fLoading, true);
         RemoveAllRows();
         fDataClassInfos->Clear();
         fSearchQuery = AQuery;

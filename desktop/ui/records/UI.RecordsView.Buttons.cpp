@@ -518,13 +518,10 @@ void TDataRecordsView::ActivateEditor() {
     }
     if (column->IsSearchLookup() || column->IsMasterLookup()) {
         view->BeginUpdate();
-        try {
+        {
+            const TScopeGuard restore([&] { view->EndUpdate(); });
             DoSearchLookup();
-        } catch (...) {
-            view->EndUpdate();
-            throw;
         }
-        view->EndUpdate();
         if (QWidget* editor = column->EditControl) editor->hide();
         if (view->GridView()) view->GridView()->setFocus();
     }

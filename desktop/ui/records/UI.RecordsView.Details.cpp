@@ -5,6 +5,7 @@
 // Collapsing frees the row's detail views; expanding again asks anew.
 #include "desktop/ui/records/UI.RecordsView.h"
 
+#include "desktop/ui/framework/UI.Utils.h"
 #include "desktop/ui/records/UI.RecordsView.Records.h"
 
 #include <QApplication>
@@ -182,13 +183,14 @@ bool TDataRecordsView_DataView::OnGridViewDetailExpanding(int32_t ARecordIndex) 
                 bound->InitDataView(this, grid, ARecords);
                 bound->LoadData();
             };
-            const auto initialize = [masterAlive, this] {
+            const auto wait = std::make_shared<std::optional<TWaitCursor>>();
+            const auto initialize = [masterAlive, this, wait] {
                 if (masterAlive.expired()) return;
-                QApplication::setOverrideCursor(Qt::WaitCursor);
+                wait->emplace();
                 BeginUpdate();
             };
-            const auto finalize = [masterAlive, this] {
-                QApplication::restoreOverrideCursor();
+            const auto finalize = [masterAlive, this, wait] {
+                wait->reset();
                 if (!masterAlive.expired()) EndUpdate();
             };
             fPanel->OnGetDetailRecords(fPanel, element, detailIndex,
@@ -214,14 +216,8 @@ void TDataRecordsView_DataView::OnGridViewDetailExpanded(int32_t ARecordIndex) {
         const TVariant& records = view->Records();
         const bool blank = VarIsNullOrEmpty(records) || (records.IsString() && records.AsString().isEmpty());
         if (!blank && !view->DataLoaded()) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            try {
-                view->LoadData();
-            } catch (...) {
-                QApplication::restoreOverrideCursor();
-                throw;
-            }
-            QApplication::restoreOverrideCursor();
+            const TWaitCursor wait;
+            view->LoadData();
         }
         if (int32_t(i) == fLevel->ActiveLevelIndex() && row->Site) SiteOf(row->Site)->Tabs->setCurrentIndex(int(i));
     }

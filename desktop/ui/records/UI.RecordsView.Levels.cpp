@@ -213,22 +213,19 @@ void TDataRecordsView_DataView::LoadData() {
     ++fDataLock;
     fPanel->SetCleaning(true);
     BeginUpdate();
-    try {
+    {
+        const TScopeGuard restore([&] {
+            EndUpdate();
+            fPanel->SetCleaning(false);
+            --fDataLock;
+        });
         ClearData();
         fDataLoaded = true;
         const int32_t count = RecordCount();
         if (TRecordsViewStructure* structure = GetViewStructure(); structure && count > 0)
             structure->SyncIndexes(Record(0));
         fModel->Reset(count);
-    } catch (...) {
-        EndUpdate();
-        fPanel->SetCleaning(false);
-        --fDataLock;
-        throw;
     }
-    EndUpdate();
-    fPanel->SetCleaning(false);
-    --fDataLock;
     ApplyBestFit();
 }
 
@@ -524,15 +521,12 @@ void TDataRecordsView_DataView::RefreshData() {
         TSmartGridViewUpdateLock lock(fGridView);
         const TVariant id = Id(FocusedRecord());
         ++fDataLock;
-        try {
+        {
+            const TScopeGuard restore([&] { --fDataLock; });
             ClearData();
             set->Refresh(true);
             ReloadData();
-        } catch (...) {
-            --fDataLock;
-            throw;
         }
-        --fDataLock;
         if (!IsEmpty(id)) SetFocusedRecordIndex(Rows::IndexOf(fRecords, id));
     }
     fPanel->DoSelectedRecord(this);
@@ -842,15 +836,12 @@ TDataRecordsView_Level::TDataRecordsView_Level(TDataRecordsView* APanel, TDataRe
                                                TRecordsViewStructure* AStructure, const TVariant& ARecords)
     : fPanel(APanel), fParent(AParent), fStructure(AStructure), fSubLevels(this) {
     fPanel->BeginUpdate();
-    try {
+    {
+        const TScopeGuard restore([&] { fPanel->EndUpdate(); });
         CreateGridView();
         CreateSubLevelGridViews();
         CreateGridViewFields();
-    } catch (...) {
-        fPanel->EndUpdate();
-        throw;
     }
-    fPanel->EndUpdate();
     ApplyBestFit();
     if (!VarIsNullOrEmpty(ARecords)) InitView(ARecords);
     PerformGrouping();

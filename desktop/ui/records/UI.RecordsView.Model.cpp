@@ -646,10 +646,7 @@ void TRecordsViewModel::Arrange() {
         for (const QModelIndex& index : selection->selectedRows())
             if (const int32_t record = RecordOf(index); record >= 0) selected.push_back(record);
     fDataView->SetDataLock(true);
-    struct TUnlock {
-        TDataRecordsView_DataView* View;
-        ~TUnlock() { View->SetDataLock(false); }
-    } unlock{fDataView};
+    const TScopeGuard unlock([view = fDataView] { view->SetDataLock(false); });
     // Detail areas sit on rows that are about to go.
     fDataView->DropDetails();
     beginResetModel();

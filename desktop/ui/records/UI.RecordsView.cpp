@@ -29,31 +29,17 @@ bool MouseButtonDown() {
     return (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)) != 0;
 }
 
-// Counts a state up for the scope.
-class TCounterScope {
-public:
-    TCounterScope(TDataRecordsView* AView, void (TDataRecordsView::*ASet)(bool)) : fView(AView), fSet(ASet) {
-        (fView->*fSet)(true);
-    }
-    ~TCounterScope() { (fView->*fSet)(false); }
-    TCounterScope(const TCounterScope&) = delete;
-    TCounterScope& operator=(const TCounterScope&) = delete;
+// Counts a state of the view up for the scope (its setter counts).
+auto StateScope(TDataRecordsView* AView, void (TDataRecordsView::*ASet)(bool)) {
+    (AView->*ASet)(true);
+    return TScopeGuard([AView, ASet] { (AView->*ASet)(false); });
+}
 
-private:
-    TDataRecordsView* fView;
-    void (TDataRecordsView::*fSet)(bool);
-};
-
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TDataRecordsView* AView) : fView(AView) { fView->BeginUpdate(); }
-    ~TUpdateScope() { fView->EndUpdate(); }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TDataRecordsView* fView;
-};
+// Brackets the scope in an update of the view.
+auto UpdateScope(TDataRecordsView* AView) {
+    AView->BeginUpdate();
+    return TScopeGuard([AView] { AView->EndUpdate(); });
+}
 
 } // namespace
 
@@ -199,14 +185,14 @@ void TDataRecordsView::Message(TMessageKind AKind, const QString& AText, int32_t
 // ----- the grid's pages and tabs -----
 
 void TDataRecordsView::AddTopLevelView(TDataRecordsView_Level* ALevel) {
-    TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
+    const auto initializing = StateScope(this, &TDataRecordsView::SetInitializing);
     const int index = std::min(ALevel->LevelIndex(), fViews->count());
     fViews->insertWidget(index, ALevel->GridView()->Page());
     fTabs->insertTab(index, ALevel->Caption());
 }
 
 void TDataRecordsView::RemoveTopLevelView(TDataRecordsView_Level* ALevel) {
-    TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
+    const auto initializing = StateScope(this, &TDataRecordsView::SetInitializing);
     const int index = fViews->indexOf(ALevel->GridView()->Page());
     if (index < 0) return;
     if (fShownView == ALevel->GridView()) fShownView = nullptr;
@@ -370,9 +356,9 @@ void TDataRecordsView::ApplyCaptions(TDataRecordsView_Level* ALevel, const TVari
 
 void TDataRecordsView::Clear() {
     {
-        TUpdateScope update(this);
-        TCounterScope cleaning(this, &TDataRecordsView::SetCleaning);
-        TCounterScope initializing(this, &TDataRecordsView::SetInitializing);
+        const auto update = UpdateScope(this);
+        const auto cleaning = StateScope(this, &TDataRecordsView::SetCleaning);
+        const auto initializing = StateScope(this, &TDataRecordsView::SetInitializing);
         // The structures the fields made stay: views added later take their columns' visibility.
         fRootLevel->SubLevels().Clear();
         fContextMenuCommands.clear();
@@ -450,13 +436,13 @@ void TDataRecordsView::GotoPrev() {
 }
 
 void TDataRecordsView::ClearSelection() {
-    TUpdateScope update(this);
+    const auto update = UpdateScope(this);
     for (int32_t i = 0; i < fRootLevel->SubLevels().Count(); ++i)
         if (TDataRecordsView_DataView* view = fRootLevel->SubLevels().Get(i)->DataView()) view->ClearSelection();
 }
 
 void TDataRecordsView::Expand() {
-    TUpdateScope update(this);
+    const auto update = UpdateScope(this);
     for (int32_t i = 0; i < fRootLevel->SubLevels().Count(); ++i)
         if (TDataRecordsView_DataView* view = fRootLevel->SubLevels().Get(i)->DataView()) view->Expand(false);
 }

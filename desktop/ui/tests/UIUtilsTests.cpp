@@ -1,5 +1,5 @@
 // The control helpers: placement over two screens, colour names, key names, the watermark, the
-// search in the code editor, transparency and the asynchronous handler.
+// search in the code editor, transparency, the asynchronous handler and the wait cursor.
 #include "desktop/ui/tests/UITestSupport.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"
@@ -10,6 +10,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -286,6 +287,48 @@ TEST(Helpers, FindParentAndCentredText) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.center().x(), 30, 2);
     EXPECT_NEAR(ink.center().y(), 10, 3);
+}
+
+// The program shows the hourglass while a wait cursor lives, and the cursor it had after it: on a
+// normal exit, an exit by an error, an early restore (once only) and nested waits; one that is
+// not shown changes nothing.
+TEST(WaitCursor, ShowsTheHourglassForTheScopeAndPutsTheCursorBackOnEveryExit) {
+    // The override's shape; none without an override.
+    constexpr int none = -1;
+    const auto shape = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? int(cursor->shape()) : none;
+    };
+    ASSERT_EQ(shape(), none);
+    {
+        const TWaitCursor wait;
+        EXPECT_EQ(shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(shape(), none);
+    try {
+        const TWaitCursor wait;
+        throw Exception(QStringLiteral("the step failed"));
+    } catch (const Exception&) {
+        EXPECT_EQ(shape(), none);
+    }
+    QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+    {
+        TWaitCursor outer;
+        {
+            const TWaitCursor inner;
+            EXPECT_EQ(shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(shape(), Qt::WaitCursor);
+        outer.Restore();
+        EXPECT_EQ(shape(), Qt::CrossCursor);
+        outer.Restore();
+        EXPECT_EQ(shape(), Qt::CrossCursor);
+        const TWaitCursor hidden(false);
+        EXPECT_EQ(shape(), Qt::CrossCursor);
+    }
+    EXPECT_EQ(shape(), Qt::CrossCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(shape(), none);
 }
 
 } // namespace

@@ -400,10 +400,7 @@ void SaveImage(const QImage& AImage, const QString& APath) {
 }
 
 void ConvertImage(const QString& ABitmapPath, const QString& ATargetPath) {
-    struct TRemove {
-        QString Path;
-        ~TRemove() { QFile::remove(Path); }
-    } remove{ABitmapPath};
+    const TScopeGuard remove([path = ABitmapPath] { QFile::remove(path); });
     QString extension = QFileInfo(ATargetPath).suffix();
     GetImageGraphicClass(extension);
     const QImage bitmap(ABitmapPath);

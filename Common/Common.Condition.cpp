@@ -57,10 +57,6 @@ TDateTime NowInUTC() {
     return QDateTimeToDateTime(ConditionNow().toUTC());
 }
 
-bool IsDayCountOperator(TConditionOperator op) {
-    return op == coLastNDays || op == coNextNDays;
-}
-
 bool IsCalendarOperator(TConditionOperator op) {
     return (op >= coYesterday && op <= coNextYear) || IsDayCountOperator(op);
 }

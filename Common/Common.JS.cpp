@@ -467,6 +467,9 @@ struct TEnumClass {
     bool TemplateTexts = false;
     // The declared type of the members, when it is not number or string.
     const char* DeclaredType = nullptr;
+    // Static methods after the members, and their declarations.
+    QString Methods = {};
+    QString MethodDeclarations = {};
 };
 
 // The enumeration classes up to ClassFieldVisibility, and those after it.
@@ -553,6 +556,18 @@ TEnumClass WhereOperators() {
     TEnumClass where{"WhereOperator", false, {}};
     for (const auto& [name, value] : members)
         where.Members.push_back({name.constData(), value.constData()});
+    // The classification the server and the desktop go by, so that a script names no operators of
+    // its own for it.
+    const auto method = [&](const char* AName, bool (*AIs)(TConditionOperator)) {
+        QStringList ordinals;
+        for (const auto& [name, value] : members)
+            if (AIs(TConditionOperator(value.toInt()))) ordinals << QString::fromLatin1(value);
+        where.Methods += QStringLiteral("  static %1(op) { return [%2].includes(Number(op)); }\n")
+                             .arg(QLatin1String(AName), ordinals.join(QStringLiteral(", ")));
+        where.MethodDeclarations += QStringLiteral("  static %1(op: number): boolean;\n").arg(QLatin1String(AName));
+    };
+    method("isValueLess", IsValueLessOperator);
+    method("isDateRelative", IsDateRelativeOperator);
     return where;
 }
 
@@ -617,7 +632,7 @@ QString EnumScript(const TEnumClass& AEnum) {
                                                 : AEnum.TemplateTexts ? QuotedJsLiterals(value)
                                                                       : QuotedJsString(value));
     }
-    return text + QStringLiteral("}\n");
+    return text + AEnum.Methods + QStringLiteral("}\n");
 }
 
 QString EnumDeclaration(const TEnumClass& AEnum) {
@@ -629,7 +644,7 @@ QString EnumDeclaration(const TEnumClass& AEnum) {
                                             : QStringLiteral("number");
     for (const TMember& m : AEnum.Members)
         text += QStringLiteral("  static readonly %1: %2;\n").arg(QLatin1String(m.Name), type);
-    return text + QStringLiteral("}\n");
+    return text + AEnum.MethodDeclarations + QStringLiteral("}\n");
 }
 
 const char* const SDerivedScript = "class DesignProperty extends Attribute {\n"

@@ -263,6 +263,30 @@ private:
     Int fBits = 0;
 };
 
+// What an operator compares with, the one classification that the query editor, the records
+// view's filter, the SQL builder and the scripts (WhereOperator) go by. A date-relative operator
+// compares with a range computed when the condition applies: from today (yesterday to next year,
+// the last or next N days, until or from today) or from the current moment (until or from now). A
+// value-less one holds without a value from the user: is null, is not null, the current user and
+// every date-relative operator but the two that take a day count. The brackets are neither.
+constexpr bool IsDayCountOperator(TConditionOperator op) {
+    return op == coLastNDays || op == coNextNDays;
+}
+
+constexpr bool IsMomentOperator(TConditionOperator op) {
+    return op == coUntilNow || op == coFromNow;
+}
+
+constexpr bool IsDateRelativeOperator(TConditionOperator op) {
+    return (op >= coYesterday && op <= coNextYear) || IsDayCountOperator(op) || op == coUntilToday ||
+           op == coFromToday || IsMomentOperator(op);
+}
+
+constexpr bool IsValueLessOperator(TConditionOperator op) {
+    return op == coIsNull || op == coIsNotNull || op == coLoggedUser ||
+           (IsDateRelativeOperator(op) && !IsDayCountOperator(op));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Small shared types
 

@@ -756,6 +756,25 @@ TEST_F(ScriptGeneratorsOnEngine, BaseTypeUtilities) {
               QStringLiteral("p true 33554432"));
 }
 
+// The scripts classify the operators as the server and the desktop do, for every member given as
+// a number or a Number object; the two methods add no member to the enumeration.
+TEST_F(ScriptGeneratorsOnEngine, WhereOperatorClassifiesTheOperatorsAsTheServerDoes) {
+    QStringList expected;
+    for (int op = 0; op < ConditionOperatorCount; ++op) {
+        const auto member = TConditionOperator(op);
+        if (member == coOpenBracket || member == coCloseBracket) continue;
+        expected << QString::number(op) + u':' + (IsValueLessOperator(member) ? u'v' : u'-') +
+                        (IsDateRelativeOperator(member) ? u'd' : u'-');
+    }
+    EXPECT_EQ(Eval(QStringLiteral("Object.values(WhereOperator).map((op) => `${op}:`"
+                                  " + (WhereOperator.isValueLess(op) ? 'v' : '-')"
+                                  " + (WhereOperator.isDateRelative(new Number(op)) ? 'd' : '-')).join(' ')")),
+              expected.join(u' '));
+    EXPECT_EQ(Eval(QStringLiteral("[Object.keys(WhereOperator).some((k) => k.startsWith('is')),"
+                                  " WhereOperator.isValueLess(undefined), WhereOperator.isDateRelative(26)].join(',')")),
+              QStringLiteral("false,false,false"));
+}
+
 // A record set's double: a length, indexed elements, append and detach.
 const char* const SCollectionDouble = R"js(
 globalThis.Bag = class Bag {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 static void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -89,6 +90,45 @@ TEST(ConditionOperatorTexts, EveryOperatorTextsAndRoundTrip) {
         EXPECT_EQ(SerializationStringToConditionOperator(serialization), row.op);
         EXPECT_EQ(SerializationStringToConditionOperator(serialization.toUpper()), row.op);
         EXPECT_EQ(ConditionOperatorToStr(TVariant(int32_t(row.op))), QString::fromLatin1(row.display));
+    }
+}
+
+// What each operator compares with: a value the user gives, none, a range of whole days from today,
+// a range of the day count the user gives, an end at the current moment; the brackets compare with
+// nothing at all.
+enum class TOperatorKind { Value, None, Days, DayCount, Moment, Bracket };
+
+const std::pair<TConditionOperator, TOperatorKind> OperatorKinds[] = {
+    {coEqual, TOperatorKind::Value},        {coNotEqual, TOperatorKind::Value},
+    {coGreaterThan, TOperatorKind::Value},  {coLessThan, TOperatorKind::Value},
+    {coGreaterThanOrEqual, TOperatorKind::Value}, {coLessThanOrEqual, TOperatorKind::Value},
+    {coIsNull, TOperatorKind::None},        {coIsNotNull, TOperatorKind::None},
+    {coIn, TOperatorKind::Value},           {coBetween, TOperatorKind::Value},
+    {coContaining, TOperatorKind::Value},   {coLike, TOperatorKind::Value},
+    {coStartsWith, TOperatorKind::Value},   {coEndsWith, TOperatorKind::Value},
+    {coYesterday, TOperatorKind::Days},     {coToday, TOperatorKind::Days},
+    {coTomorrow, TOperatorKind::Days},      {coLastWeek, TOperatorKind::Days},
+    {coLastMonth, TOperatorKind::Days},     {coLastYear, TOperatorKind::Days},
+    {coThisWeek, TOperatorKind::Days},      {coThisMonth, TOperatorKind::Days},
+    {coThisYear, TOperatorKind::Days},      {coNextWeek, TOperatorKind::Days},
+    {coNextMonth, TOperatorKind::Days},     {coNextYear, TOperatorKind::Days},
+    {coOpenBracket, TOperatorKind::Bracket}, {coCloseBracket, TOperatorKind::Bracket},
+    {coLastNDays, TOperatorKind::DayCount}, {coNextNDays, TOperatorKind::DayCount},
+    {coUntilToday, TOperatorKind::Days},    {coFromToday, TOperatorKind::Days},
+    {coLoggedUser, TOperatorKind::None},    {coUntilNow, TOperatorKind::Moment},
+    {coFromNow, TOperatorKind::Moment},
+};
+
+TEST(ConditionOperatorClasses, EachOperatorTakesAValueOrNoneOrARangeFromTodayOrNow) {
+    static_assert(std::size(OperatorKinds) == ConditionOperatorCount);
+    for (const auto& [op, kind] : OperatorKinds) {
+        SCOPED_TRACE(ConditionOperatorToSerializationString(op).toStdString());
+        const bool relative = kind == TOperatorKind::Days || kind == TOperatorKind::DayCount ||
+                              kind == TOperatorKind::Moment;
+        EXPECT_EQ(IsDateRelativeOperator(op), relative);
+        EXPECT_EQ(IsValueLessOperator(op), kind == TOperatorKind::None || (relative && kind != TOperatorKind::DayCount));
+        EXPECT_EQ(IsDayCountOperator(op), kind == TOperatorKind::DayCount);
+        EXPECT_EQ(IsMomentOperator(op), kind == TOperatorKind::Moment);
     }
 }
 

@@ -125,6 +125,30 @@ QString OperatorTemplate(const TSQLDialect& dialect, TConditionOperator op, bool
     return DriverText(text);
 }
 
+// The condition text of a date-relative operator, whose range the query model computed when the
+// condition applied: both bounds of a range, or the one end of "until" and "from". A value that
+// names a column binds no parameter.
+template <class Add>
+QString DateRelativeText(TConditionOperator op, const TVariant& value, bool fieldValue, const QString& column,
+                         const QString& par, const Add& add) {
+    switch (op) {
+    case coUntilToday:
+    case coUntilNow:
+        add(par, value);
+        return QStringLiteral("${FIELD} < :${PAR}");
+    case coFromToday:
+    case coFromNow:
+        add(par, value);
+        return QStringLiteral("${FIELD} >= :${PAR}");
+    default:
+        if (!fieldValue) {
+            add(par + QStringLiteral("_L"), RangeElement(value, 0, column));
+            add(par + QStringLiteral("_H"), RangeElement(value, 1, column));
+        }
+        return QStringLiteral("${FIELD} >= :${PAR}_L AND ${FIELD} < :${PAR}_H");
+    }
+}
+
 // The condition text of a node with a column, its parameters added to AParams.
 QString ConditionSQL(const TSQLDialect& dialect, IWhereReader* node, const QString& column,
                      const QString& par, IParameters* params) {
@@ -203,42 +227,13 @@ QString ConditionSQL(const TSQLDialect& dialect, IWhereReader* node, const QStri
         add(par, value);
         text = OperatorTemplate(dialect, op, flag);
         break;
-    case coYesterday:
-    case coToday:
-    case coTomorrow:
-    case coLastWeek:
-    case coLastMonth:
-    case coLastYear:
-    case coThisWeek:
-    case coThisMonth:
-    case coThisYear:
-    case coNextWeek:
-    case coNextMonth:
-    case coNextYear:
-    case coLastNDays:
-    case coNextNDays:
-        if (!fieldValue) {
-            add(par + QStringLiteral("_L"), RangeElement(value, 0, column));
-            add(par + QStringLiteral("_H"), RangeElement(value, 1, column));
-        }
-        text = QStringLiteral("${FIELD} >= :${PAR}_L AND ${FIELD} < :${PAR}_H");
-        break;
-    case coUntilToday:
-    case coUntilNow:
-        add(par, value);
-        text = QStringLiteral("${FIELD} < :${PAR}");
-        break;
-    case coFromToday:
-    case coFromNow:
-        add(par, value);
-        text = QStringLiteral("${FIELD} >= :${PAR}");
-        break;
     case coLoggedUser:
         add(par, value);
         text = QStringLiteral("${FIELD} = :${PAR}");
         break;
-    case coOpenBracket:
-    case coCloseBracket:
+    default:
+        // The date-relative operators; the brackets have no text of their own.
+        if (IsDateRelativeOperator(op)) text = DateRelativeText(op, value, fieldValue, column, par, add);
         break;
     }
     if (fieldValue) {

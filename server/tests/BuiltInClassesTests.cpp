@@ -184,7 +184,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
         QStringLiteral("The built-in app System.Internals.Container is not added")));
     const QStringList files =
         Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
-    EXPECT_EQ(files.size(), 14) << files.join(u'\n').toStdString();
+    EXPECT_EQ(files.size(), 15) << files.join(u'\n').toStdString();
     for (const QString& file : files) {
         QString archived;
         Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(file.section(u'|', 1), archived);

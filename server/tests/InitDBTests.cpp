@@ -462,6 +462,7 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                              QStringLiteral("System.Internals.FilePropertiesApp/index.mjs"),
                              QStringLiteral("System.Internals.GranteeSearchApp/index.mjs"),
                              QStringLiteral("System.Internals.PropertiesApp/index.mjs"),
+                             QStringLiteral("System.Internals.PropertiesApp/kit.mjs"),
                              QStringLiteral("System.Internals.SchedulerApp/index.mjs"),
                              QStringLiteral("System.Internals.SchedulerApp/schedule.mjs"),
                              QStringLiteral("System.Management.Converters/index.mjs"),

@@ -106,6 +106,39 @@ TEST(SQLFragments, EachConditionWritesItsTextAndBindsItsValues) {
     }
 }
 
+// Every date-relative operator compares with the range the query computed from today or now: both
+// bounds, or the one end of "until" and "from", each bound a date.
+TEST(SQLFragments, EachDateRelativeOperatorComparesWithItsComputedRange) {
+    const TTestSyntax dialect;
+    int32_t relative = 0;
+    for (int32_t op = 0; op < ConditionOperatorCount; ++op) {
+        const auto condition = TConditionOperator(op);
+        if (!IsDateRelativeOperator(condition)) continue;
+        ++relative;
+        SCOPED_TRACE(ConditionOperatorToSerializationString(condition).toStdString());
+        const TRef<TQuery> query = TableQuery(QStringLiteral("T"));
+        query->Where(QStringLiteral("D"), condition, IsDayCountOperator(condition) ? TVariant(3) : TVariant(), Flags());
+        const TRef<IParameters> params(new TParameters());
+        QString sql;
+        int32_t counter = 3;
+        ProcessWhereOrHaving(dialect.Dialect, query->Where()->ByIndex(0).get(), sql, params.get(), false, true, 1,
+                             counter);
+        const bool until = condition == coUntilToday || condition == coUntilNow;
+        const bool from = condition == coFromToday || condition == coFromNow;
+        EXPECT_EQ(sql, until  ? QStringLiteral("D < :P_D3")
+                       : from ? QStringLiteral("D >= :P_D3")
+                              : QStringLiteral("D >= :P_D3_L AND D < :P_D3_H"));
+        QStringList names;
+        for (int32_t i = 0; i < params->Count(); ++i) {
+            names << params->Get(i)->GetName();
+            EXPECT_EQ(params->Get(i)->GetValue().VType(), varDate) << names.last().toStdString();
+        }
+        EXPECT_EQ(names, until || from ? QStringList{QStringLiteral("P_D3")}
+                                       : QStringList({QStringLiteral("P_D3_L"), QStringLiteral("P_D3_H")}));
+    }
+    EXPECT_EQ(relative, 18);
+}
+
 TEST(SQLFragments, TheWhereTreeWritesItsBindsAndGroups) {
     const TTestSyntax dialect;
     const TRef<TQuery> query = TableQuery(QStringLiteral("T"));

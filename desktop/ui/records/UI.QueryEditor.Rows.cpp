@@ -36,10 +36,6 @@ bool IsTextOperator(TConditionOperator AOperator) {
     return AOperator == coContaining || AOperator == coLike || AOperator == coStartsWith || AOperator == coEndsWith;
 }
 
-bool IsDayCountOperator(TConditionOperator AOperator) {
-    return AOperator == coLastNDays || AOperator == coNextNDays;
-}
-
 bool HoldsObject(const TVariant& AValue) {
     const TVarType type = AValue.VType();
     return AValue.IsInterface() || type == varObject || VarTypeIsScript(type);
@@ -1078,9 +1074,7 @@ bool TQueryEditor_ConditionItemViewInfo::Ready() {
 }
 
 bool TQueryEditor_ConditionItemViewInfo::HasDisplayValues() const {
-    const TConditionOperator op = fConditionOperator;
-    if (op == coIsNull || op == coIsNotNull || (op >= coYesterday && op <= coNextYear)) return false;
-    return op != coUntilToday && op != coFromToday && op != coLoggedUser && op != coUntilNow && op != coFromNow;
+    return !IsValueLessOperator(fConditionOperator);
 }
 
 void TQueryEditor_ConditionItemViewInfo::GetInternal() {

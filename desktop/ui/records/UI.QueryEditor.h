@@ -814,7 +814,6 @@ namespace QueryEditorLayout {
 int32_t RightOf(const QRect& ARect);
 QSize TextSize(const QFont& AFont, const QString& AText);
 bool IsTextOperator(TConditionOperator AOperator);
-bool IsDayCountOperator(TConditionOperator AOperator);
 bool HoldsObject(const TVariant& AValue);
 // The value's text; empty for an object reference or a value that does not convert.
 QString PlainValueText(const TVariant& AValue);

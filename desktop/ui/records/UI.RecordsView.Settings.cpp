@@ -101,8 +101,13 @@ TcxSortOrder SortOrderOf(const QString& AOrder) {
     return TcxSortOrder::None;
 }
 
-// The grid's comparison for a condition operator; none for those the grid filter cannot take.
+// The grid's comparison for a condition operator; none for those the grid filter cannot take. Of
+// the date-relative ones it takes the ranges of whole days that need no day count.
 std::optional<TcxFilterOperator> FilterOperatorOf(TConditionOperator AOperator) {
+    if (IsDateRelativeOperator(AOperator))
+        return IsDayCountOperator(AOperator) || IsMomentOperator(AOperator)
+                   ? std::nullopt
+                   : std::optional<TcxFilterOperator>(TcxFilterOperator::DayRange);
     switch (AOperator) {
     case coEqual:
         return TcxFilterOperator::Equal;
@@ -126,21 +131,6 @@ std::optional<TcxFilterOperator> FilterOperatorOf(TConditionOperator AOperator) 
         return TcxFilterOperator::Contains;
     case coLike:
         return TcxFilterOperator::Like;
-    case coYesterday:
-    case coToday:
-    case coTomorrow:
-    case coLastWeek:
-    case coLastMonth:
-    case coLastYear:
-    case coThisWeek:
-    case coThisMonth:
-    case coThisYear:
-    case coNextWeek:
-    case coNextMonth:
-    case coNextYear:
-    case coUntilToday:
-    case coFromToday:
-        return TcxFilterOperator::DayRange;
     default:
         return std::nullopt;
     }

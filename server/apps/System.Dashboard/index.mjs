@@ -5,22 +5,16 @@
 // packages bring below this one, and for a user who is no developer the readable classes too.
 
 import { sysClass } from 'class:sysClass';
-import { bottomRow, isDeveloper, lines, make, textBox } from 'quorvane:System.Internals.PropertiesApp';
+import { SNotInstalled, appNamed, bottomRow, isDeveloper, lines, make, scriptClass, textBox } from
+  'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 // The local setting the navigation writes on every run of an app: names joined by "#_#", the most
 // recent first.
 export const SRecentApps = 'System.Dashboard.recentApps';
-export const SNotInstalled = 'This tool is not installed on this system.';
-
 
 export function recentAppNames() {
   const text = String(UI.localStorage.getItem(SRecentApps, '') ?? '');
   return text === '' ? [] : text.split('#_#').filter((name) => name !== '');
-}
-
-function appNamed(name) {
-  const found = App.where('NAME', WhereOperator.Equal, name).select();
-  return found && found.length > 0 ? found[0] : null;
 }
 
 export const SDefaultSearchApp = 'System.Internals.DataSearchApp';
@@ -46,7 +40,7 @@ export async function readableClasses() {
     const jsName = String(cls.getField('JSNAME').value ?? '');
     if (name === '' || jsName === '' || name.startsWith('SYS$')) continue;
     try {
-      const recordClass = (await import(`class:${jsName}`))[jsName];
+      const recordClass = await scriptClass(jsName);
       if (!recordClass || !mayRead(recordClass)) continue;
       list.push({ name, label: String(cls.getField('LABEL').value ?? '') || name, recordClass });
     } catch {

@@ -6,49 +6,25 @@
 // properties. A changed record asks whether to save before the page closes, before another record
 // shows and before the desktop logs out or ends; what the server refuses is told with the field it
 // names focused, and the edit stays.
-import { sysClass } from 'class:sysClass';
-import { recordId, recordLabel } from 'quorvane:System.Internals.PropertiesApp';
+import { SNotInstalled, appNamed, classRowNamed, fieldNamedIn, recordId, recordLabel, scriptClass } from
+  'quorvane:System.Internals.PropertiesApp/kit.mjs';
 import { closeFilePropertiesOf } from 'quorvane:System.Internals.FilePropertiesApp';
 
 export const SPropertiesApp = 'System.Internals.PropertiesApp';
-export const SNotInstalled = 'This tool is not installed on this system.';
 export const SSave = 'Save';
 export const SDiscard = 'Discard';
 export const SCancel = 'Cancel';
 export const SSaveAndClose = 'Save and Close';
 
-// The class's record by its name; none for an unknown one.
-export function classRecordNamed(name) {
-  const found = sysClass.where('NAME', WhereOperator.Equal, String(name ?? '')).select();
-  return found && found.length > 0 ? found[0] : null;
-}
-
 // The script class of the class of that name, through its module.
 export async function scriptClassNamed(name) {
-  const record = classRecordNamed(name);
+  const record = await classRowNamed(name);
   if (!record) throw new Error(`The data class ${name} does not exist.`);
   const jsName = String(record.getField('JSNAME').value ?? '');
   if (jsName === '') throw new Error(`The data class ${name} has no script name.`);
-  const cls = (await import(`class:${jsName}`))[jsName];
+  const cls = await scriptClass(jsName);
   if (!cls) throw new Error(`The data class ${name} has no script class.`);
   return { cls, label: String(record.getField('LABEL').value ?? '') || name };
-}
-
-// The field a server's refusal names: the one whose name, script name or label the text holds
-// first as a word, quoted or not (given as { name, scriptName, label }); its name, none when the
-// text names none.
-export function fieldNamedIn(text, fields) {
-  const message = String(text ?? '');
-  let best = null;
-  for (const field of fields ?? []) {
-    for (const word of [field.name, field.scriptName, field.label]) {
-      if (!word) continue;
-      const escaped = String(word).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-      const at = message.search(new RegExp(`(^|[^A-Za-z0-9_])${escaped}($|[^A-Za-z0-9_])`, 'i'));
-      if (at >= 0 && (best === null || at < best.at)) best = { at, name: field.name };
-    }
-  }
-  return best ? best.name : null;
 }
 
 // The record's fields, each by its name, script name and label.
@@ -295,15 +271,15 @@ export class DataEditorApp extends App {
   }
 
   async properties() {
-    const found = App.where('NAME', WhereOperator.Equal, SPropertiesApp).select();
-    if (!found || found.length === 0) {
+    const app = appNamed(SPropertiesApp);
+    if (!app) {
       UI.messages.addInfo(`Properties: ${SNotInstalled}`);
       return;
     }
     const args = new AppArguments();
     args.dataClass = this.dataClassName;
     if (this.record && !this.record.isNew) args.id = String(this.record.getField('ID').value ?? '');
-    const instance = await found[0].newInstanceAsync(args);
+    const instance = await app.newInstanceAsync(args);
     if (typeof instance?.run === 'function') await instance.run();
   }
 

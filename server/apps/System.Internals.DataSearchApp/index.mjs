@@ -3,17 +3,16 @@
 // app, New a new record there; Delete removes the selected records once the user said yes. One page
 // per class: a second start for a class that has its page shows that page. The query (operators
 // and values) and the columns of each class are kept in the desktop's local settings.
-import { sysClass } from 'class:sysClass';
+import { appNamed, classRowNamed, scriptClass } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export const SDefaultEditorApp = 'System.Internals.DataEditorApp';
 export const SNoEditorApp = 'The records of this class open in its editor app, which is not installed on this system.';
 export const SNoClass = 'There is no data class';
 
-// The operators that take no value: a condition of theirs holds without one.
-const SOperatorsWithoutValue = new Set([6, 7, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32]);
 // Text types: their conditions ignore the letter case and default to "Contains".
-const STextTypes = new Set([12, 13, 15, 16, 17]);
-const SDateTypes = new Set([9, 10, 11]);
+const STextTypes = new Set([AttributeValueType.FixString, AttributeValueType.String, AttributeValueType.HyperLink,
+  AttributeValueType.Memo, AttributeValueType.RichText]);
+const SDateTypes = new Set([AttributeValueType.Date, AttributeValueType.Time, AttributeValueType.DateTime]);
 
 // "1 record found", "3 records found".
 export function countText(count) {
@@ -39,18 +38,13 @@ export function namedApp(recordClass, member) {
   return String(desc?.__name ?? '');
 }
 
-function appNamed(name) {
-  const found = App.where('NAME', WhereOperator.Equal, name).select();
-  return found && found.length > 0 ? found[0] : null;
-}
-
 // The record class of a data class by its name, through the class list's script name.
 export async function recordClassNamed(name) {
-  const found = sysClass.where('NAME', WhereOperator.Equal, String(name ?? '')).select();
-  if (!found || found.length === 0) throw new Error(`${SNoClass} ${name}.`);
-  const jsName = String(found[0].getField('JSNAME').value ?? '');
+  const found = await classRowNamed(name);
+  if (!found) throw new Error(`${SNoClass} ${name}.`);
+  const jsName = String(found.getField('JSNAME').value ?? '');
   if (jsName === '') throw new Error(`The data class ${name} has no script name.`);
-  const recordClass = (await import(`class:${jsName}`))[jsName];
+  const recordClass = await scriptClass(jsName);
   if (!recordClass) throw new Error(`${SNoClass} ${name}.`);
   return recordClass;
 }
@@ -305,7 +299,7 @@ export class DataSearchApp extends App {
       const field = this.fields[i];
       const operator = parameter.operator;
       const value = parameter.value;
-      if (!SOperatorsWithoutValue.has(operator) && !hasValue(value)) continue;
+      if (!WhereOperator.isValueLess(operator) && !hasValue(value)) continue;
       const caseless = STextTypes.has(field.fieldType);
       query = query ? query.and.where(field, operator, value, caseless) : this.recordClass.where(field, operator, value, caseless);
     }

@@ -3,8 +3,9 @@
 // it checked out, its signature as the signer app of its type reads it, and the converters that
 // take its type. The desktop starts it with the file itself; the editor of the file's record closes
 // it when it lets the record go.
-import { PropertiesDialog, buttons, format, granteeName, line, lines, listOf, make, recordId, shown, tab }
-  from 'quorvane:System.Internals.PropertiesApp';
+import { PropertiesDialog } from 'quorvane:System.Internals.PropertiesApp';
+import { buttons, format, granteeName, line, lines, listOf, make, recordId, scriptClass, shown, tab }
+  from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export const SNoFile = 'The file properties show one document file: none was given.';
 export const SSignersParent = '00000000000000000000000000102000';
@@ -128,7 +129,7 @@ export class FilePropertiesApp extends PropertiesDialog {
   // The viewer library of SYS$VIEWER for the type.
   async viewer(type) {
     try {
-      const { sysViewer } = await import('class:sysViewer');
+      const sysViewer = await scriptClass('sysViewer');
       const found = sysViewer.where('TYP', WhereOperator.Equal, type, true).select();
       if (found && found.length > 0) return String(found[0].getField('LIB').value ?? '');
     } catch {

@@ -3,6 +3,7 @@
 // in, its language and lock period, a new password for a user, and the groups a user belongs to or
 // the members of a group, added and removed there. New User and New Group make new ones. The
 // accounts of a directory storage (SYS$DSGRANTEE) are listed for reading only.
+import { classRowNamed, make, scriptClass } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export const SPasswordsDiffer = 'The two passwords differ.';
 export const SPasswordEmpty = 'Type the new password twice.';
@@ -22,13 +23,6 @@ function field(grantee, name) {
   } catch {
     return undefined;
   }
-}
-
-// A view of the class on the parent, its properties set in the order given.
-function make(ViewClass, parent, properties) {
-  const view = new ViewClass(parent);
-  Object.assign(view, properties);
-  return view;
 }
 
 // A records view that shows and changes nothing of its own.
@@ -71,7 +65,7 @@ export class GranteeSearchApp extends App {
 
     if (this.directory) {
       const jsName = await this.directoryScriptName();
-      list.source = (await import(`class:${jsName}`))[jsName].select();
+      list.source = (await scriptClass(jsName)).select();
       page.show();
       return this;
     }
@@ -95,10 +89,9 @@ export class GranteeSearchApp extends App {
   }
 
   async directoryScriptName() {
-    const { sysClass } = await import('class:sysClass');
-    const found = sysClass.where('NAME', WhereOperator.Equal, SDirectoryClass).select();
-    if (!found || found.length === 0) throw new Error('This system has no directory storage.');
-    return text(found[0].getField('JSNAME').value);
+    const found = await classRowNamed(SDirectoryClass);
+    if (!found) throw new Error('This system has no directory storage.');
+    return text(found.getField('JSNAME').value);
   }
 
   get commands() {

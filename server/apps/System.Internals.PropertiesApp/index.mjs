@@ -3,7 +3,9 @@
 // manage its rights), its history (the class's change log, else the record's versions), its
 // remarks, its relations and its lock. What the user may not change shows read-only. The desktop
 // starts it with the record itself; AppArguments with dataClass and id name one as well.
-// The other system apps take the small helpers below from here.
+// The helpers that the system apps share are in kit.mjs beside it.
+import { bottomRow, buttons, classRowNamed, fieldValue, format, granteeName, isAdministrator, line, lines, listOf,
+  make, recordId, recordLabel, scriptClass, shown, tab, textBox } from './kit.mjs';
 
 export const SNoRecord = 'The properties show one record: none was given.';
 export const SNoClass = 'The record names a class this system does not have: %s.';
@@ -14,86 +16,6 @@ export const SNotLocked = 'Nobody holds a lock on this record.';
 export const SNoHistory = 'No change or version of this record is kept.';
 export const SReadRight = 'read';
 export const SClassRights = 'The records of %s have no rights of their own: these are the rights of the class.';
-
-// A value as the user reads it: dates in the local form, grantees by name and label.
-export function shown(value) {
-  if (value === undefined || value === null) return '';
-  if (value instanceof Date) return isNaN(value.getTime()) ? '' : value.toLocaleString();
-  if (typeof value === 'object' && 'isGroup' in value) return granteeName(value);
-  return String(value);
-}
-
-export function granteeName(grantee) {
-  if (!grantee) return '';
-  const name = String(grantee.name ?? '');
-  const label = String(grantee.label ?? '');
-  return label !== '' && label !== name ? `${name} (${label})` : name;
-}
-
-// The entries of a list of the script API (an array, a record set, files, remarks) as an array.
-export function listOf(list) {
-  if (!list) return [];
-  if (Array.isArray(list)) return list;
-  const entries = [];
-  for (let at = 0; at < Number(list.length ?? 0); at++) entries.push(list[at]);
-  return entries;
-}
-
-// A field's value by name, undefined when the record has no such field.
-export function fieldValue(record, name) {
-  try {
-    return record.getField(name).value;
-  } catch {
-    return undefined;
-  }
-}
-
-// A view of the kind on the parent with the properties given.
-export function make(Kind, parent, properties) {
-  return Object.assign(new Kind(parent), properties);
-}
-
-// A line of text at the top of the parent: "Label: value".
-export function line(parent, name, label, value) {
-  return make(TextView, parent, { name, align: Align.Top, height: 22, margins: { left: 8, top: 2, right: 8, bottom: 0 },
-                                  text: label === '' ? shown(value) : `${label}: ${shown(value)}` });
-}
-
-// A page of the tab view.
-export function tab(tabs, name, caption) {
-  return make(ScrollableView, tabs, { name, caption, border: false });
-}
-
-// A panel of one row at the bottom of the parent, for the boxes and buttons of a command.
-export function bottomRow(parent, height = 34) {
-  return make(PanelView, parent, { align: Align.Bottom, height, border: false });
-}
-
-// A row of buttons at the bottom of the parent; each runs its action, and what fails is told.
-export function buttons(parent, name, list) {
-  const row = bottomRow(parent, 36);
-  row.name = name;
-  const made = {};
-  for (const entry of list) {
-    const button = make(Button, row, { name: entry.name, caption: entry.caption, align: entry.align ?? Align.Left,
-                                       width: entry.width ?? 120, margins: 4, enabled: entry.enabled !== false });
-    button.click(() => report(entry.action));
-    made[entry.name] = button;
-  }
-  return made;
-}
-
-// A read-only list of lines filling the parent.
-export function lines(parent, name) {
-  return make(MemoView, parent, { name, align: Align.Client, readOnly: true, wordWrap: false, margins: 4 });
-}
-
-// A text box of the row, at its left or filling it.
-export function textBox(row, name, hint, width) {
-  const box = make(TextEditView, row, { name, align: width ? Align.Left : Align.Client, margins: 4, textHint: hint });
-  if (width) box.width = width;
-  return box;
-}
 
 // The base of the properties dialogs: a dialog of tabs, shown by the subclass's fill(); the desktop
 // starts the app without waiting for it, so what fails is told in the messages panel.
@@ -114,31 +36,6 @@ export class PropertiesDialog extends App {
   }
 }
 
-// Runs the action; an error it raises goes to the messages panel with its own text.
-export function report(action) {
-  return Promise.resolve()
-    .then(action)
-    .catch((e) => {
-      UI.messages.addError(e?.message ?? String(e));
-      return undefined;
-    });
-}
-
-export function format(text, ...values) {
-  let at = 0;
-  return text.replace(/%s/g, () => String(values[at++] ?? ''));
-}
-
-// The user's roles.
-export function isAdministrator() {
-  return !!env.user?.isAdministrator;
-}
-
-export function isDeveloper() {
-  const user = env.user;
-  return !!(user && (user.isDeveloper || user.isAdministrator));
-}
-
 // A user or group by name (any letter case), else none.
 export function granteeNamed(name) {
   const wanted = String(name ?? '').trim().toLowerCase();
@@ -153,11 +50,9 @@ async function recordOf(args) {
   const className = String(args?.dataClass ?? '');
   const id = String(args?.id ?? '');
   if (className === '' || id === '') return null;
-  const { sysClass } = await import('class:sysClass');
-  const cls = sysClass.where('NAME', WhereOperator.Equal, className).select();
-  if (!cls || cls.length === 0) throw new Error(format(SNoClass, className));
-  const jsName = String(cls[0].getField('JSNAME').value ?? '');
-  const described = (await import(`class:${jsName}`))[jsName];
+  const cls = await classRowNamed(className);
+  if (!cls) throw new Error(format(SNoClass, className));
+  const described = await scriptClass(String(cls.getField('JSNAME').value ?? ''));
   const found = described.where('ID', WhereOperator.Equal, id).select();
   return found && found.length > 0 ? found[0] : null;
 }
@@ -368,30 +263,6 @@ export class PropertiesApp extends PropertiesDialog {
     env.unlockRecord(String(fieldValue(this.record, 'ID')));
     this.showLock();
   }
-}
-
-// A record's label: its class's caption field, else the first of its naming fields that holds a
-// text. A lookup reads as the looked-up record's label; a record of a class with neither has none.
-export function recordLabel(record, depth = 0) {
-  const type = record?.constructor;
-  const fields = typeof type?.getClassFields === 'function' ? listOf(type.getClassFields()) : [];
-  const caption = fields.find((field) => field.isCaption);
-  const text = (value) => {
-    if (value === undefined || value === null) return '';
-    if (typeof value === 'object' && typeof value.getField === 'function')
-      return depth < 3 ? (recordLabel(value, depth + 1) || recordId(value)) : recordId(value);
-    return typeof value === 'object' && !(value instanceof Date) ? '' : shown(value).trim();
-  };
-  if (caption) return text(fieldValue(record, caption.fieldName));
-  for (const name of ['LABEL', 'NAME', 'TITLE', 'PERSON', 'CAPTION']) {
-    const value = text(fieldValue(record, name));
-    if (value !== '') return value;
-  }
-  return '';
-}
-
-export function recordId(record) {
-  return String(fieldValue(record, 'ID') ?? '').trim();
 }
 
 export function recordTitle(record, cls) {

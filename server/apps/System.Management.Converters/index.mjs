@@ -4,7 +4,7 @@
 // result went.
 import { PluginsPage, workCopy } from 'quorvane:System.Management.Signers';
 import { SConvertersParent, formatsOf, typeOf } from 'quorvane:System.Internals.FilePropertiesApp';
-import { listOf } from 'quorvane:System.Internals.PropertiesApp';
+import { listOf } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export class Converters extends PluginsPage {
   get caption() { return 'Converters'; }

@@ -3,6 +3,7 @@
 // and their keys) make a new class, edit, open the records of, delete or attach to a storage the
 // focused one.
 import { sysClass } from 'class:sysClass';
+import { appNamed, scriptClass } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export const SNoSearchApp = 'The records of a class open in its search app, which is not installed on this system.';
 export const SDefaultSearchApp = 'System.Internals.DataSearchApp';
@@ -28,7 +29,7 @@ export async function storagesOf(cls) {
   const jsName = valueOf(cls, 'JSNAME');
   if (jsName === '') return '';
   try {
-    const described = (await import(`class:${jsName}`))[jsName]?.dataClass;
+    const described = (await scriptClass(jsName))?.dataClass;
     const names = [];
     for (const list of [described?.workingStorages, described?.archiveStorages])
       for (const storage of list ?? []) names.push(storage.name);
@@ -176,18 +177,18 @@ export class DataClassManager extends App {
     const cls = this.list.focused;
     if (!cls) return;
     const jsName = valueOf(cls, 'JSNAME');
-    const recordClass = jsName === '' ? undefined : (await import(`class:${jsName}`))[jsName];
+    const recordClass = jsName === '' ? undefined : await scriptClass(jsName);
     const named = recordClass?.searchApp;
     const desc = typeof named?.__description === 'function' ? named.__description() : undefined;
     const name = String(desc?.__name ?? '') || SDefaultSearchApp;
-    const found = App.where('NAME', WhereOperator.Equal, name).select();
-    if (!found || found.length === 0) {
+    const app = appNamed(name);
+    if (!app) {
       UI.messages.addInfo(SNoSearchApp);
       return;
     }
     const args = new AppArguments();
     args.dataClass = valueOf(cls, 'NAME');
-    const instance = await found[0].newInstanceAsync(args);
+    const instance = await app.newInstanceAsync(args);
     if (typeof instance?.run === 'function') await instance.run();
   }
 

@@ -2,14 +2,14 @@
 // since when and from which computer. Refresh reads them anew; Unlock releases the checked ones
 // once the user said yes. The server shows its locks to administrators only, and refuses a forced
 // unlock to others with its own text.
-import { buttons, isAdministrator, listOf, make, report } from 'quorvane:System.Internals.PropertiesApp';
+import { buttons, isAdministrator, listOf, make, report, scriptClass } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 export const SNoLocks = 'No record is locked on the server.';
 export const SNoneChecked = 'Check the records to unlock first.';
 
 // The class names by id, for the locks that name their class by id.
 export async function classNames() {
-  const { sysClass } = await import('class:sysClass');
+  const sysClass = await scriptClass('sysClass');
   const names = new Map();
   for (const cls of listOf(sysClass.select()))
     names.set(String(cls.getField('ID').value ?? '').trim().toLowerCase(), String(cls.getField('NAME').value ?? ''));

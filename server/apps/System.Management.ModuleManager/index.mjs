@@ -5,7 +5,8 @@
 // install or update a package folder through the package manager and remove an app after the
 // question that names what goes. A module an app imports that the system lacks opens here with
 // its name in the filter (search).
-import { format, isAdministrator, isDeveloper, lines, listOf, make, report, textBox } from 'quorvane:System.Internals.PropertiesApp';
+import { format, isAdministrator, isDeveloper, lines, listOf, make, report, textBox } from
+  'quorvane:System.Internals.PropertiesApp/kit.mjs';
 
 import { mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';

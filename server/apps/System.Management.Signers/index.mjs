@@ -2,7 +2,7 @@
 // (the last part of its name). The list shows name, label and type; developers open the focused
 // one in the IDE; Test signs a copy of a chosen file with the user's first certificate and tells
 // whether the signer reads its signature back. The converters' list is made the same way.
-import { buttons, isDeveloper, lines, listOf, make } from 'quorvane:System.Internals.PropertiesApp';
+import { buttons, isDeveloper, lines, listOf, make } from 'quorvane:System.Internals.PropertiesApp/kit.mjs';
 import { SSignersParent, typeOf } from 'quorvane:System.Internals.FilePropertiesApp';
 
 import { copyFileSync } from 'node:fs';

@@ -152,6 +152,8 @@ declare class WhereOperator extends Number {
   static readonly LoggedUser: number;
   static readonly UntilNow: number;
   static readonly FromNow: number;
+  static isValueLess(op: number): boolean;
+  static isDateRelative(op: number): boolean;
 }
 declare class SortOrder extends String {
   static readonly None: string;

@@ -155,6 +155,8 @@ class WhereOperator extends Number {
   static LoggedUser = 32;
   static UntilNow = 33;
   static FromNow = 34;
+  static isValueLess(op) { return [6, 7, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34].includes(Number(op)); }
+  static isDateRelative(op) { return [14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 30, 31, 33, 34].includes(Number(op)); }
 }
 class SortOrder extends String {
   static None = `none`;

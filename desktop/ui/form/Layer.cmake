@@ -1,6 +1,10 @@
 # The record form (layer 23): the control TAttributesMask, its view tree, binding and options.
 quorvane_layer(ui.form RANK 23 FOLDER form USES ui.documents SOURCES
-  UI.AttributesMask.h UI.AttributesMask.cpp UI.AttributesMask.Views.cpp UI.AttributesMask.Properties.cpp
+  UI.AttributesMask.h UI.AttributesMask.Types.h UI.AttributesMask.Options.h UI.AttributesMask.Field.h
+  UI.AttributesMask.BaseView.h UI.AttributesMask.Containers.h UI.AttributesMask.ButtonView.h
+  UI.AttributesMask.ImageView.h UI.AttributesMask.FieldView.h UI.AttributesMask.ValueViewInfo.h
+  UI.AttributesMask.FormView.h UI.AttributesMask.Painter.h
+  UI.AttributesMask.cpp UI.AttributesMask.Views.cpp UI.AttributesMask.Properties.cpp
   UI.AttributesMask.Binding.cpp UI.AttributesMask.Field.cpp UI.AttributesMask.Geometry.cpp
   UI.AttributesMask.Containers.cpp UI.AttributesMask.FormView.cpp UI.AttributesMask.Painter.cpp
   UI.AttributesMask.FieldView.cpp UI.AttributesMask.Values.cpp UI.AttributesMask.ValueViewInfo.cpp

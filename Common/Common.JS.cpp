@@ -220,168 +220,182 @@ QStringList JSReservedNames(IDataClass* ADataClass) {
 // ---------------------------------------------------------------------------------------------
 // The module of a data class
 
-QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions,
-                         bool ACachedImports, bool AOmitClassScript, const QString& ARecordsClassExtra,
-                         const JSGenerate_ClassTypeDefines_ErrorCallback& AOnError) {
-    const bool expressions = !AExportClasses && AClassExpressions;
-    const QString className = Checked(ADataClass->GetName());
-    const QString jsClass = Checked(ADataClass->GetJSName());
-    const QStringList reserved = JSReservedNames(ADataClass);
-    TImports imports(jsClass, ACachedImports);
+namespace {
 
+// The pieces of a data class's module, read from the class in the order the generator reads it
+// (its raises and import order follow that order).
+struct TClassParts {
     // Base names.
-    QString jsBase = QStringLiteral("__Record"), jsDataClassClass = QStringLiteral("__Class"),
-            jsLookupBase = QStringLiteral("__LookupField"), jsImplBase = QStringLiteral("__record");
-    if (const QString base = ScriptNameOf(ADataClass->GetBaseClass()); !base.isEmpty()) {
-        jsBase = base;
-        jsDataClassClass = base + QStringLiteral("__Class");
-        jsLookupBase = base + QStringLiteral("__LookupField");
-        imports.AddClass(base);
-    }
-    if (className == QLatin1String("SYS$APP")) {
-        jsBase = QStringLiteral("__App");
-        jsDataClassClass = QStringLiteral("__Class");
-        jsImplBase = QStringLiteral("__app");
-        jsLookupBase = QStringLiteral("__LookupField");
-    } else if (IsGranteeClass(className)) {
-        jsBase = QStringLiteral("__Grantee");
-        jsImplBase = QStringLiteral("__grantee");
-    } else if (className.startsWith(QLatin1String("LOG$"))) {
-        jsBase = jsImplBase = QStringLiteral("__log");
-    }
-    const QString rootName = RootName(ADataClass);
+    QString JsBase = QStringLiteral("__Record"), JsDataClassClass = QStringLiteral("__Class"),
+            JsLookupBase = QStringLiteral("__LookupField"), JsImplBase = QStringLiteral("__record");
+    QString LayoutValue, LayoutMember, Localization;
+    QString AppMembers, Initialize, Uninitialize;
+    QString StaticGetters, Accessors, ClassFields, LookupFields;
+    QString DetailGetters, DetailObjects;
+};
 
-    // Layout.
+void ReadBaseNames(IDataClass* ADataClass, const QString& AClassName, TImports& AImports,
+                   TClassParts& AParts) {
+    if (const QString base = ScriptNameOf(ADataClass->GetBaseClass()); !base.isEmpty()) {
+        AParts.JsBase = base;
+        AParts.JsDataClassClass = base + QStringLiteral("__Class");
+        AParts.JsLookupBase = base + QStringLiteral("__LookupField");
+        AImports.AddClass(base);
+    }
+    if (AClassName == QLatin1String("SYS$APP")) {
+        AParts.JsBase = QStringLiteral("__App");
+        AParts.JsDataClassClass = QStringLiteral("__Class");
+        AParts.JsImplBase = QStringLiteral("__app");
+        AParts.JsLookupBase = QStringLiteral("__LookupField");
+    } else if (IsGranteeClass(AClassName)) {
+        AParts.JsBase = QStringLiteral("__Grantee");
+        AParts.JsImplBase = QStringLiteral("__grantee");
+    } else if (AClassName.startsWith(QLatin1String("LOG$"))) {
+        AParts.JsBase = AParts.JsImplBase = QStringLiteral("__log");
+    }
+}
+
+void ReadLayout(IDataClass* ADataClass, TClassParts& AParts) {
     QString layoutCode = ADataClass->GetAttributesLayoutCode();
     layoutCode.replace(QLatin1String("\r\n"), QLatin1String("\r\n\t\t"));
-    QString layoutValue, layoutMember, localization;
     if (layoutCode.isEmpty()) {
-        layoutMember = QStringLiteral("  get attributesLayout() {\n    return undefined;\n  }\n");
+        AParts.LayoutMember = QStringLiteral("  get attributesLayout() {\n    return undefined;\n  }\n");
+        return;
+    }
+    AParts.LayoutValue = QStringLiteral("new Attributes(") + layoutCode + u')';
+    AParts.LayoutMember =
+        QStringLiteral("  __attributesLayout = undefined;\n"
+                       "  get attributesLayout() {\n"
+                       "    if (this.__attributesLayout === undefined) this.__attributesLayout = ") +
+        AParts.LayoutValue + QStringLiteral(";\n    return this.__attributesLayout;\n  }\n");
+    AParts.Localization = QStringLiteral("function L(literals, ...values) {\n"
+                                         "  return {JSCLASS}.localization.localize(literals, ...values);\n"
+                                         "}");
+}
+
+// An app member of the record class: a system class imports the app when it is initialized, any
+// other class imports it with the module.
+void AddAppMember(bool ASystem, const QString& AApp, const char* AMember, TImports& AImports,
+                  TClassParts& AParts) {
+    if (AApp.isEmpty()) return;
+    const QString app = Checked(AApp, true);
+    const QString member = QLatin1String(AMember);
+    if (ASystem) {
+        AParts.AppMembers +=
+            QStringLiteral("  static #%1 = undefined;\n  static get %1() { return {JSCLASS}.#%1; }\n")
+                .arg(member);
+        AParts.Initialize += QStringLiteral("    {JSCLASS}.#%1 = (await import(`quorvane:%2`))?.[`%3`];\n")
+                                 .arg(member, app, AppClassName(app));
+        AParts.Uninitialize += QStringLiteral("    {JSCLASS}.#%1 = undefined;\n").arg(member);
     } else {
-        layoutValue = QStringLiteral("new Attributes(") + layoutCode + u')';
-        layoutMember =
-            QStringLiteral("  __attributesLayout = undefined;\n"
-                           "  get attributesLayout() {\n"
-                           "    if (this.__attributesLayout === undefined) this.__attributesLayout = ") +
-            layoutValue + QStringLiteral(";\n    return this.__attributesLayout;\n  }\n");
-        localization = QStringLiteral("function L(literals, ...values) {\n"
-                                      "  return {JSCLASS}.localization.localize(literals, ...values);\n"
-                                      "}");
+        AParts.AppMembers +=
+            QStringLiteral("  static get %1() { return %2; }\n").arg(member, AppClassName(app));
+        AImports.AddApp(app);
     }
+}
 
-    // App members.
+void ReadAppMembers(IDataClass* ADataClass, TImports& AImports, TClassParts& AParts) {
     const bool system = ADataClass->IsSystemClass();
-    QString appMembers, initialize, uninitialize;
-    const auto appMember = [&](const QString& AApp, const char* AMember) {
-        if (AApp.isEmpty()) return;
-        const QString app = Checked(AApp, true);
-        const QString member = QLatin1String(AMember);
-        if (system) {
-            appMembers +=
-                QStringLiteral("  static #%1 = undefined;\n  static get %1() { return {JSCLASS}.#%1; }\n")
-                    .arg(member);
-            initialize += QStringLiteral("    {JSCLASS}.#%1 = (await import(`quorvane:%2`))?.[`%3`];\n")
-                              .arg(member, app, AppClassName(app));
-            uninitialize += QStringLiteral("    {JSCLASS}.#%1 = undefined;\n").arg(member);
-        } else {
-            appMembers += QStringLiteral("  static get %1() { return %2; }\n").arg(member, AppClassName(app));
-            imports.AddApp(app);
-        }
-    };
-    appMember(ADataClass->EditorApp(), "editorApp");
-    appMember(ADataClass->SearchApp(), "searchApp");
+    AddAppMember(system, ADataClass->EditorApp(), "editorApp", AImports, AParts);
+    AddAppMember(system, ADataClass->SearchApp(), "searchApp", AImports, AParts);
+}
 
-    // Fields.
-    QString staticGetters, accessors, classFields, lookupFields;
-    if (TClassFields* fields = ADataClass->GetNormalizedFields()) {
-        for (int32_t i = 0; i < fields->Count(); ++i) {
-            TClassField* field = fields->Get(i);
-            if (field->GetJavaScriptName().isEmpty()) continue;
-            const QString X = Checked(field->GetJavaScriptName());
-            staticGetters += QStringLiteral("  static get %1() { return this.dataClass.%1; }\n").arg(X);
-            QString fieldClass = QStringLiteral("__Field");
-            if (field->IsLookup()) {
-                if (IDataClass* looked = LookupClass(field)) {
-                    const QString L = Checked(looked->GetJSName());
-                    fieldClass = L + QStringLiteral("__LookupField");
-                    imports.AddClass(L);
-                } else {
-                    ReportMissingLookup(AOnError, jsClass, field);
-                }
-            }
-            classFields +=
-                FieldObject(QStringLiteral("this"), i, field, X, fieldClass, QStringLiteral("undefined"));
-            lookupFields += FieldObject(QStringLiteral("{JSCLASS}.dataClass"), i, field, X, fieldClass,
-                                        QStringLiteral("this"));
-            if (!reserved.contains(X)) accessors += ValueAccessor(i, field, X);
-        }
-    }
-
-    // Details.
-    QString detailGetters, detailObjects;
-    if (ADataClass->HasDetails()) {
-        if (const TRef<IDataClassDependencies> dependants = ADataClass->GetClassesDependOnMe()) {
-            QSet<QString> seen;
-            int32_t n = 0;
-            for (int32_t k = 0; k < dependants->Count(); ++k) {
-                const TRef<IDataClassDependency> entry = dependants->Get(k);
-                const QString D = entry->GetJSName();
-                if (seen.contains(D.toLower())) continue;
-                seen.insert(D.toLower());
-                if (D.isEmpty() || entry->GetType() != TDataClassTypes::MasterDetailDependency) continue;
-                const TRef<IDataClass> other = entry->GetRefDataClassObject();
-                if (!other) continue;
-                Checked(D);
-                const QString C = Checked(other->GetJSName());
-                detailGetters +=
-                    QStringLiteral("  get %1() {\nreturn this.__getD(%2);\n  }\n").arg(D).arg(n++);
-                detailObjects +=
-                    QStringLiteral(
-                        "  #%1 = undefined;\n"
-                        "  get %1() {\n"
-                        "    if (this.#%1 === undefined) this.#%1 = new %2__Class(%3, %4, '', this);\n"
-                        "    return this.#%1;\n"
-                        "  }\n")
-                        .arg(D, C, QuotedJsString(other->GetName()), QuotedJsString(C));
-                staticGetters += QStringLiteral("  static get %1() { return this.dataClass.%1; }\n").arg(D);
-                imports.AddClass(C);
+void ReadFields(IDataClass* ADataClass, const QString& AJsClass, const QStringList& AReserved,
+                const JSGenerate_ClassTypeDefines_ErrorCallback& AOnError, TImports& AImports,
+                TClassParts& AParts) {
+    TClassFields* fields = ADataClass->GetNormalizedFields();
+    if (!fields) return;
+    for (int32_t i = 0; i < fields->Count(); ++i) {
+        TClassField* field = fields->Get(i);
+        if (field->GetJavaScriptName().isEmpty()) continue;
+        const QString X = Checked(field->GetJavaScriptName());
+        AParts.StaticGetters += QStringLiteral("  static get %1() { return this.dataClass.%1; }\n").arg(X);
+        QString fieldClass = QStringLiteral("__Field");
+        if (field->IsLookup()) {
+            if (IDataClass* looked = LookupClass(field)) {
+                const QString L = Checked(looked->GetJSName());
+                fieldClass = L + QStringLiteral("__LookupField");
+                AImports.AddClass(L);
+            } else {
+                ReportMissingLookup(AOnError, AJsClass, field);
             }
         }
+        AParts.ClassFields +=
+            FieldObject(QStringLiteral("this"), i, field, X, fieldClass, QStringLiteral("undefined"));
+        AParts.LookupFields += FieldObject(QStringLiteral("{JSCLASS}.dataClass"), i, field, X, fieldClass,
+                                           QStringLiteral("this"));
+        if (!AReserved.contains(X)) AParts.Accessors += ValueAccessor(i, field, X);
     }
+}
 
-    // The four classes.
-    QString descriptionClass = ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__Class"),
-                                         QStringLiteral("{JSDATACLASSCLASS}")) +
-                               QStringLiteral("  as(alias) {\n"
-                                              "    return new {JSCLASS}__Class(this.classDatabaseName, "
-                                              "this.className, alias, this.classParent);\n"
-                                              "  }\n"
-                                              "  __localization = new ObjectLocalization('{CLASS}');\n"
-                                              "  get localization() {\n"
-                                              "    return this.__localization;\n"
-                                              "  }\n") +
-                               layoutMember + classFields + detailObjects + QStringLiteral("}");
-    QString lookupClass =
-        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__LookupField"),
-                  QStringLiteral("{JSLOOKUPBASE}")) +
-        QStringLiteral(
-            "  as(alias) {\n"
-            "    return new {JSCLASS}__LookupField(this.dataClass, this.fieldIndex, this.fieldSource, "
-            "this.fieldDatabaseName, this.fieldName, this.fieldParent);\n"
-            "  }\n") +
-        lookupFields + QStringLiteral("}");
+// The master-detail dependants, each script name once (without regard to case).
+void ReadDetails(IDataClass* ADataClass, TImports& AImports, TClassParts& AParts) {
+    if (!ADataClass->HasDetails()) return;
+    const TRef<IDataClassDependencies> dependants = ADataClass->GetClassesDependOnMe();
+    if (!dependants) return;
+    QSet<QString> seen;
+    int32_t n = 0;
+    for (int32_t k = 0; k < dependants->Count(); ++k) {
+        const TRef<IDataClassDependency> entry = dependants->Get(k);
+        const QString D = entry->GetJSName();
+        if (seen.contains(D.toLower())) continue;
+        seen.insert(D.toLower());
+        if (D.isEmpty() || entry->GetType() != TDataClassTypes::MasterDetailDependency) continue;
+        const TRef<IDataClass> other = entry->GetRefDataClassObject();
+        if (!other) continue;
+        Checked(D);
+        const QString C = Checked(other->GetJSName());
+        AParts.DetailGetters +=
+            QStringLiteral("  get %1() {\nreturn this.__getD(%2);\n  }\n").arg(D).arg(n++);
+        AParts.DetailObjects +=
+            QStringLiteral("  #%1 = undefined;\n"
+                           "  get %1() {\n"
+                           "    if (this.#%1 === undefined) this.#%1 = new %2__Class(%3, %4, '', this);\n"
+                           "    return this.#%1;\n"
+                           "  }\n")
+                .arg(D, C, QuotedJsString(other->GetName()), QuotedJsString(C));
+        AParts.StaticGetters += QStringLiteral("  static get %1() { return this.dataClass.%1; }\n").arg(D);
+        AImports.AddClass(C);
+    }
+}
 
-    const bool isApp = className == QLatin1String("SYS$APP");
+QString DescriptionClass(bool AExport, bool AExpression, const TClassParts& AParts) {
+    return ClassHead(AExport, AExpression, QStringLiteral("{JSCLASS}__Class"),
+                     QStringLiteral("{JSDATACLASSCLASS}")) +
+           QStringLiteral("  as(alias) {\n"
+                          "    return new {JSCLASS}__Class(this.classDatabaseName, "
+                          "this.className, alias, this.classParent);\n"
+                          "  }\n"
+                          "  __localization = new ObjectLocalization('{CLASS}');\n"
+                          "  get localization() {\n"
+                          "    return this.__localization;\n"
+                          "  }\n") +
+           AParts.LayoutMember + AParts.ClassFields + AParts.DetailObjects + QStringLiteral("}");
+}
+
+QString LookupFieldClass(bool AExport, bool AExpression, const TClassParts& AParts) {
+    return ClassHead(AExport, AExpression, QStringLiteral("{JSCLASS}__LookupField"),
+                     QStringLiteral("{JSLOOKUPBASE}")) +
+           QStringLiteral(
+               "  as(alias) {\n"
+               "    return new {JSCLASS}__LookupField(this.dataClass, this.fieldIndex, this.fieldSource, "
+               "this.fieldDatabaseName, this.fieldName, this.fieldParent);\n"
+               "  }\n") +
+           AParts.LookupFields + QStringLiteral("}");
+}
+
+QString RecordClass(IDataClass* ADataClass, bool AExport, bool AExpression, bool AIsApp,
+                    bool AOmitClassScript, const TClassParts& AParts) {
     QString recordClass =
-        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}"), QStringLiteral("{JSBASE}")) +
+        ClassHead(AExport, AExpression, QStringLiteral("{JSCLASS}"), QStringLiteral("{JSBASE}")) +
         QStringLiteral("  static #dataClass = new {JSCLASS}__Class('{CLASS}', '{JSCLASS}');\n");
     recordClass +=
-        isApp ? QStringLiteral("  constructor(args = undefined) {\n    super(args);\n  }\n")
-              : QStringLiteral(
-                    "  constructor(dataClass = {JSCLASS}.#dataClass) {\n    super(dataClass);\n  }\n");
-    if (system)
-        recordClass += QStringLiteral("  static async __initialize() {\n") + initialize +
-                       QStringLiteral("  }\n  static __uninitialize() {\n") + uninitialize +
+        AIsApp ? QStringLiteral("  constructor(args = undefined) {\n    super(args);\n  }\n")
+               : QStringLiteral(
+                     "  constructor(dataClass = {JSCLASS}.#dataClass) {\n    super(dataClass);\n  }\n");
+    if (ADataClass->IsSystemClass())
+        recordClass += QStringLiteral("  static async __initialize() {\n") + AParts.Initialize +
+                       QStringLiteral("  }\n  static __uninitialize() {\n") + AParts.Uninitialize +
                        QStringLiteral("    {JSCLASS}.#dataClass = undefined;\n  }\n");
     recordClass += QStringLiteral("  static get dataClass() { return {JSCLASS}.#dataClass; }\n"
                                   "  static get baseClass() { return {BASECLASS}; }\n"
@@ -391,26 +405,57 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
     if (ADataClass->IsDocumentClass())
         recordClass +=
             QStringLiteral("  static get ocrTemplates() { return {JSCLASS}.#dataClass.ocrTemplates; }\n");
-    recordClass += appMembers + staticGetters + accessors + detailGetters;
+    recordClass += AParts.AppMembers + AParts.StaticGetters + AParts.Accessors + AParts.DetailGetters;
     if (!AOmitClassScript) recordClass += ADataClass->GetScript() + u'\n';
     recordClass += u'}';
+    return recordClass;
+}
 
+QString RecordsClass(bool AExport, bool AExpression, bool AIsApp, const QString& AExtra) {
     QString recordsClass =
-        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}s"), QStringLiteral("{JSBASE}s"));
-    if (!isApp)
+        ClassHead(AExport, AExpression, QStringLiteral("{JSCLASS}s"), QStringLiteral("{JSBASE}s"));
+    if (!AIsApp)
         recordsClass += QStringLiteral(
             "  constructor( dataClass = {JSCLASS}.dataClass ) {\n    super(dataClass);\n  }\n");
     recordsClass += QStringLiteral("  get class() { return {JSCLASS}; }\n"
                                    "  get baseClass() { return {BASECLASS}; }\n"
                                    "  get rootClass() { return {ROOTCLASS}; }\n"
                                    "  get dataClass() { return {JSCLASS}.dataClass; }\n") +
-                    ARecordsClassExtra;
-    if (!ARecordsClassExtra.isEmpty() && !ARecordsClassExtra.endsWith(u'\n')) recordsClass += u'\n';
+                    AExtra;
+    if (!AExtra.isEmpty() && !AExtra.endsWith(u'\n')) recordsClass += u'\n';
     recordsClass += u'}';
+    return recordsClass;
+}
+
+} // namespace
+
+QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions,
+                         bool ACachedImports, bool AOmitClassScript, const QString& ARecordsClassExtra,
+                         const JSGenerate_ClassTypeDefines_ErrorCallback& AOnError) {
+    const bool expressions = !AExportClasses && AClassExpressions;
+    const QString className = Checked(ADataClass->GetName());
+    const QString jsClass = Checked(ADataClass->GetJSName());
+    const QStringList reserved = JSReservedNames(ADataClass);
+    TImports imports(jsClass, ACachedImports);
+    TClassParts parts;
+    ReadBaseNames(ADataClass, className, imports, parts);
+    const QString rootName = RootName(ADataClass);
+    ReadLayout(ADataClass, parts);
+    ReadAppMembers(ADataClass, imports, parts);
+    ReadFields(ADataClass, jsClass, reserved, AOnError, imports, parts);
+    ReadDetails(ADataClass, imports, parts);
+
+    // The four classes.
+    const QString descriptionClass = DescriptionClass(AExportClasses, expressions, parts);
+    const QString lookupClass = LookupFieldClass(AExportClasses, expressions, parts);
+    const bool isApp = className == QLatin1String("SYS$APP");
+    const QString recordClass =
+        RecordClass(ADataClass, AExportClasses, expressions, isApp, AOmitClassScript, parts);
+    const QString recordsClass = RecordsClass(AExportClasses, expressions, isApp, ARecordsClassExtra);
 
     const QString crlf = QStringLiteral("\r\n");
     QString text =
-        imports.Text() + crlf + localization + crlf + descriptionClass + crlf + lookupClass + crlf +
+        imports.Text() + crlf + parts.Localization + crlf + descriptionClass + crlf + lookupClass + crlf +
         recordClass + crlf + recordsClass + crlf +
         QStringLiteral("__register_class_derived_from_{JSIMPLBASE}('{JSBASE}', '{JSCLASS}', {JSCLASS}, "
                        "{JSCLASS}.dataClass);") +
@@ -422,15 +467,15 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
     // Placeholders, over the whole text.
     ReplaceAll(text, "{CLASS}", className);
     ReplaceAll(text, "{JSCLASS}", jsClass);
-    ReplaceAll(text, "{JSBASE}", jsBase);
-    ReplaceAll(text, "{JSIMPLBASE}", jsImplBase);
-    ReplaceAll(text, "{JSDATACLASSCLASS}", jsDataClassClass);
-    ReplaceAll(text, "{JSLOOKUPBASE}", jsLookupBase);
+    ReplaceAll(text, "{JSBASE}", parts.JsBase);
+    ReplaceAll(text, "{JSIMPLBASE}", parts.JsImplBase);
+    ReplaceAll(text, "{JSDATACLASSCLASS}", parts.JsDataClassClass);
+    ReplaceAll(text, "{JSLOOKUPBASE}", parts.JsLookupBase);
     ReplaceAll(text, "{BASECLASS}",
-               jsBase == QLatin1String("__Record") ? QStringLiteral("undefined") : jsBase);
+               parts.JsBase == QLatin1String("__Record") ? QStringLiteral("undefined") : parts.JsBase);
     ReplaceAll(text, "{ROOTCLASS}",
                rootName == QLatin1String("__Record") ? QStringLiteral("undefined") : rootName);
-    ReplaceAll(text, "{LAYOUT}", layoutValue);
+    ReplaceAll(text, "{LAYOUT}", parts.LayoutValue);
     return text;
 }
 

@@ -1,6 +1,7 @@
 // A record of a 20-field class without layout bound to a shown 600 × 800 record form, up to the
 // form's first paint, beside the same 20 rows built by hand (a form layout of filled label and line
 // edit pairs, shown, up to its first paint). One run each.
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.Data.h"

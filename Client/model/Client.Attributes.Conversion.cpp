@@ -57,35 +57,53 @@ TVariant TextOrEmpty(const QString& AText) {
 
 } // namespace
 
-TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Object* ADescription,
-                                                  const std::function<TRef<TUIAttribute>(int32_t)>& AMake) {
-    if (!ADescription || ADescription != UIScript::PlainObjectOf(ADescription->AsVariant())) return {};
-    std::array<TVariant, kKeyCount> v;
+// The steps of reading a description into a new attribute, in the order FromDescription runs them.
+struct TUIAttribute::TDescription {
+    using TValues = std::array<TVariant, kKeyCount>;
+
+    // Every key read before any is used; false when none of the recognised keys is present.
+    static bool Read(Tv8Object* ADescription, TValues& AKeys);
+    // A numeric kind selects the class, anything else leaves the requested one (-1).
+    static int32_t Kind(const TValues& AKeys);
+    // The field object shortcut fills what the description leaves out; else the type follows the
+    // value or the first possible value.
+    static void Complete(TValues& AKeys, const TUIScriptFunction& AValueFunction,
+                         TUIAttributeValues* AValues);
+    static void ReadValue(TUIAttribute& AAttribute, const TValues& AKeys,
+                          const TUIScriptFunction& AValueFunction, const TRef<TUIAttributeValues>& AValues);
+    static void ReadLists(TUIAttribute& AAttribute, TSessionBase* ASession, const TValues& AKeys);
+    static void ReadFlags(TUIAttribute& AAttribute, const TValues& AKeys);
+    static void ReadLabel(TUIAttribute& AAttribute, const TValues& AKeys);
+    // Colours, events, formats and options.
+    static void ReadLook(TUIAttribute& AAttribute, const TValues& AKeys);
+    static void ReadSheetAndPanel(TUIAttribute& AAttribute, TSessionBase* ASession, const TValues& AKeys);
+    static void ReadFontAndMargins(TUIAttribute& AAttribute, TSessionBase* ASession, const TValues& AKeys);
+    // The keys only buttons and images read, asked of the description when needed.
+    static void ReadButtonAndImage(TUIAttribute& AAttribute, Tv8Object* ADescription);
+};
+
+bool TUIAttribute::TDescription::Read(Tv8Object* ADescription, TValues& AKeys) {
+    TValues& v = AKeys;
     for (int32_t i = 0; i < kKeyCount; ++i)
         v[size_t(i)] = ScriptBinding()->Get(ADescription, QString::fromLatin1(SKeys[i]));
     if (!Present(v[kDoubleClick])) v[kDoubleClick] = ScriptBinding()->Get(ADescription, QStringLiteral("dblClick"));
-    if (std::none_of(std::begin(SRecognised), std::end(SRecognised), [&](TKey k) { return Present(v[k]); }))
-        return {};
+    return std::any_of(std::begin(SRecognised), std::end(SRecognised), [&](TKey k) { return Present(v[k]); });
+}
 
-    // The class: a numeric kind selects it, anything else leaves the requested one.
+int32_t TUIAttribute::TDescription::Kind(const TValues& AKeys) {
+    const TValues& v = AKeys;
     int32_t kind = -1;
     if (IsNumber(v[kKind])) {
         const double number = v[kKind].AsDouble();
         kind = number >= 0 && number < 7 ? int32_t(number) : 7;
-        if (kind > 6) throw Exception(SKindInvalid);
+        if (kind > 6) throw Exception(TUIAttribute::SKindInvalid);
     }
-    TRef<TUIAttribute> attribute = AMake(kind);
-    TUIAttribute& a = *attribute;
-    a._js_context = ASession ? ASession->_js_context : nullptr;
-    TSessionBase* session = ASession;
+    return kind;
+}
 
-    const TUIScriptFunction getValue(v[kGetValue]);
-    const TUIScriptFunction valueFunction = getValue ? getValue : TUIScriptFunction(v[kValue]);
-
-    TRef<TUIAttributeValues> values;
-    TUIAttributeValues::IsAttributeValuesObject(session, v[kValues], values);
-
-    // The field object shortcut fills what the description leaves out.
+void TUIAttribute::TDescription::Complete(TValues& AKeys, const TUIScriptFunction& AValueFunction,
+                                          TUIAttributeValues* AValues) {
+    TValues& v = AKeys;
     if (IAttributeField* field = FieldOf(v[kName])) {
         TClassField* definition = field->AttributeFieldDefinition();
         v[kName] = field->AttributeFieldName();
@@ -102,20 +120,27 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
         if (!VarHasValue(v[kFormatEdit]) && !VarHasValue(v[kFormat]) && definition)
             v[kFormatEdit] = TextOrEmpty(definition->GetFormatEdit());
     } else if (!Present(v[kType])) {
-        if (valueFunction || !Present(v[kValue])) {
-            if (values && values->Count() > 0) v[kType] = int32_t(TypeFromVariant(values->Item(0)->GetValue()));
+        if (AValueFunction || !Present(v[kValue])) {
+            if (AValues && AValues->Count() > 0)
+                v[kType] = int32_t(TypeFromVariant(AValues->Item(0)->GetValue()));
         } else {
             v[kType] = int32_t(TypeFromVariant(v[kValue]));
         }
     }
+}
 
+void TUIAttribute::TDescription::ReadValue(TUIAttribute& AAttribute, const TValues& AKeys,
+                                           const TUIScriptFunction& AValueFunction,
+                                           const TRef<TUIAttributeValues>& AValues) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     a.fName = V2Str(v[kName]);
     const int32_t type = V2Int(v[kType], dtVarString);
     a.fType = type >= dtSpec && type <= dtObject ? TDataClassField::DataType(type) : dtVarString;
     a.fData = v[kData];
-    if (!valueFunction) a.fValue = v[kValue];
+    if (!AValueFunction) a.fValue = v[kValue];
     if (a.fType == dtSpec) a.fType = TypeFromVariant(a.fValue);
-    a.fValueGetter = valueFunction;
+    a.fValueGetter = AValueFunction;
     a.fValueSetter = TUIScriptFunction(v[kSetValue]);
     a.fDefaultValue = v[kDefaultValue];
     a.fEditorUnderlined = v[kEditorUnderlined];
@@ -125,22 +150,31 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
     a.fLookupButtons = v[kLookupButtons];
     a.fButtonsAlwaysVisible = v[kButtonsAlwaysVisible];
     a.fGridLines = v[kGridLines];
-    a.fPossibleValues = values;
-    if (values) values->SetParent(&a);
+    a.fPossibleValues = AValues;
+    if (AValues) AValues->SetParent(&a);
     a.fPossibleValuesGetter = TUIScriptFunction(v[kValues]);
+}
 
+void TUIAttribute::TDescription::ReadLists(TUIAttribute& AAttribute, TSessionBase* ASession,
+                                           const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     TRef<TUIAttributes> list;
-    if (TUIAttributes::IsAttributesObject(session, v[kAttributes], list)) {
+    if (TUIAttributes::IsAttributesObject(ASession, v[kAttributes], list)) {
         a.fAttributes = list;
         a.Own(list.get());
     }
     list = nullptr;
-    if (TUIAttributes::IsAttributesObject(session, v[kSubattributes], list)) {
+    if (TUIAttributes::IsAttributesObject(ASession, v[kSubattributes], list)) {
         a.fSubAttributes = list;
         a.Own(list.get());
     }
     a.fSubAttributesGetter = TUIScriptFunction(v[kSubattributes]);
+}
 
+void TUIAttribute::TDescription::ReadFlags(TUIAttribute& AAttribute, const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     auto flag = [&](TKey AKey, bool& AField, TUIScriptFunction* AGetter, bool ADefault) {
         AField = ADefault;
         if (AGetter) *AGetter = TUIScriptFunction(v[AKey]);
@@ -154,7 +188,11 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
 
     a.fWidth = v[kWidth];
     a.fHeight = v[kHeight];
+}
 
+void TUIAttribute::TDescription::ReadLabel(TUIAttribute& AAttribute, const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     TVariant label = v[kLabel];
     if ((a.fKind == int32_t(TUIAttributeKind::Panel) || a.fKind == int32_t(TUIAttributeKind::Button)) &&
         VarHasValue(v[kCaption]))
@@ -171,7 +209,11 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
     a.fLabelAlignment = V2Int(v[kLabelAlignment], -1);
     a.fHint = V2Str(v[kHint]);
     a.fAlignment = V2Int(v[kAlignment], -1);
+}
 
+void TUIAttribute::TDescription::ReadLook(TUIAttribute& AAttribute, const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     a.fBackgroundGetter = TUIScriptFunction(v[kBackground]);
     if (!a.fBackgroundGetter) a.fBackground = V2Str(v[kBackground]);
     a.fForegroundGetter = TUIScriptFunction(v[kForeground]);
@@ -186,10 +228,15 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
     a.fFormatDisplay = V2Str(VarHasValue(v[kFormatDisplay]) ? v[kFormatDisplay] : v[kFormat]);
     a.fFormatEdit = V2Str(VarHasValue(v[kFormatEdit]) ? v[kFormatEdit] : v[kFormat]);
     if (VarHasValue(v[kOptions]) && UIScript::PlainObjectOf(v[kOptions])) a.fOptions = v[kOptions];
+}
 
+void TUIAttribute::TDescription::ReadSheetAndPanel(TUIAttribute& AAttribute, TSessionBase* ASession,
+                                                   const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     if (auto* sheet = dynamic_cast<TUIAttributeSheet*>(&a)) {
-        list = nullptr;
-        if (TUIAttributes::IsAttributesObject(session, v[kPages], list)) {
+        TRef<TUIAttributes> list;
+        if (TUIAttributes::IsAttributesObject(ASession, v[kPages], list)) {
             a.fAttributes = list;
             a.Own(list.get());
         }
@@ -197,7 +244,7 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
             sheet->SetActivePage(V2Int(v[kActivePageIndex], 0));
         } else if (a.fAttributes) {
             TRef<IUIAttribute> page;
-            if (IsAttributeObjectExplicit(v[kActivePageIndex], page))
+            if (TUIAttribute::IsAttributeObjectExplicit(v[kActivePageIndex], page))
                 sheet->SetActivePage(std::max(a.fAttributes->IndexOf(static_cast<IAttribute*>(page.get())), 0));
         }
         sheet->SetBorderColor(V2Str(v[kBorderColor]));
@@ -209,18 +256,26 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
         panel->SetHeader(UIScript::ToBoolean(v[kHeader], true));
         panel->SetHeaderBackground(V2Str(v[kHeaderBackground]));
     }
+}
 
+void TUIAttribute::TDescription::ReadFontAndMargins(TUIAttribute& AAttribute, TSessionBase* ASession,
+                                                    const TValues& AKeys) {
+    TUIAttribute& a = AAttribute;
+    const TValues& v = AKeys;
     TRef<TUIFont> font;
-    if (TUIFont::IsFontObject(session, v[kFont], font)) a.fFont = font;
+    if (TUIFont::IsFontObject(ASession, v[kFont], font)) a.fFont = font;
     TRef<TUIMargins> margins;
-    if (TUIMargins::IsMarginsObject(session, v[kMargins], margins)) {
+    if (TUIMargins::IsMarginsObject(ASession, v[kMargins], margins)) {
         a.fMargins = margins;
     } else if (IsNumber(v[kMargins])) {
         const int32_t side = V2Int(v[kMargins], 0);
         for (const TUISide each : {TUISide::Left, TUISide::Top, TUISide::Right, TUISide::Bottom})
             a.GetMargins()->SetSide(each, side);
     }
+}
 
+void TUIAttribute::TDescription::ReadButtonAndImage(TUIAttribute& AAttribute, Tv8Object* ADescription) {
+    TUIAttribute& a = AAttribute;
     auto read = [&](const char* AKey) { return ScriptBinding()->Get(ADescription, QString::fromLatin1(AKey)); };
     if (auto* button = dynamic_cast<TUIAttributeButton*>(&a)) {
         a.fShortcut = V2Str(read("shortcut"));
@@ -233,8 +288,36 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
         image->SetTransparent(UIScript::ToBoolean(read("transparent"), false));
         if (!VarHasValue(a.fValue)) a.fValue = read("image");
     }
+}
 
-    a.fCommands = TUIAttributeCommand::From(session, &a, v[kCommands]);
+TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Object* ADescription,
+                                                 const std::function<TRef<TUIAttribute>(int32_t)>& AMake) {
+    using D = TDescription;
+    if (!ADescription || ADescription != UIScript::PlainObjectOf(ADescription->AsVariant())) return {};
+    D::TValues v;
+    if (!D::Read(ADescription, v)) return {};
+
+    TRef<TUIAttribute> attribute = AMake(D::Kind(v));
+    TUIAttribute& a = *attribute;
+    a._js_context = ASession ? ASession->_js_context : nullptr;
+
+    const TUIScriptFunction getValue(v[kGetValue]);
+    const TUIScriptFunction valueFunction = getValue ? getValue : TUIScriptFunction(v[kValue]);
+
+    TRef<TUIAttributeValues> values;
+    TUIAttributeValues::IsAttributeValuesObject(ASession, v[kValues], values);
+
+    D::Complete(v, valueFunction, values.get());
+    D::ReadValue(a, v, valueFunction, values);
+    D::ReadLists(a, ASession, v);
+    D::ReadFlags(a, v);
+    D::ReadLabel(a, v);
+    D::ReadLook(a, v);
+    D::ReadSheetAndPanel(a, ASession, v);
+    D::ReadFontAndMargins(a, ASession, v);
+    D::ReadButtonAndImage(a, ADescription);
+
+    a.fCommands = TUIAttributeCommand::From(ASession, &a, v[kCommands]);
     return attribute;
 }
 

@@ -495,6 +495,9 @@ protected:
     int32_t fKind = 0;
 
 private:
+    // The steps of reading a script description into the fields (Client.Attributes.Conversion.cpp).
+    struct TDescription;
+
     // A flag, computed first by its getter when there is one (stored without a report).
     bool ReadFlag(bool& AField, const TUIScriptFunction& AGetter, bool ADefault);
     QString ReadColour(QString& AField, const TUIScriptFunction& AGetter);

@@ -5,6 +5,7 @@
 #include "desktop/shell/Calvenor.MarkdownView.h"
 #include "desktop/shell/Calvenor.Resources.h"
 
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.About.h"
 #include "desktop/ui/framework/UI.ChangePassword.h"

@@ -4,6 +4,7 @@
 #include "desktop/shell/Calvenor.MainWindow.View.Calls.h"
 #include "desktop/shell/Calvenor.MainWindow.View.Controls.h"
 #include "desktop/shell/Calvenor.MainWindow.View.Forms.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.DataClass.h"

@@ -95,6 +95,163 @@ void TYRSocketServerConnection::_EnsureVersionInfo(ITransaction* ATransaction, I
         *AVersionMinor = V2Int(record->GetValueByName(0, SMinor), 0) + 1;
 }
 
+// One document request as its handlers see it: its id, parameters and results, the session, the
+// data class it names (which exists) and whether it came over HTTP.
+struct TYRSocketServerConnection::TDocumentCall {
+    TYRSocketServerConnection& Connection;
+    IRequest* Request;
+    IResponse* Response;
+    const int32_t Id;
+    const TParameters& Params;
+    TParameters& Results;
+    TRef<IServerSession> Session;
+    IDataClass* Class;
+    const bool Http;
+
+    TRef<ITransaction> Transaction() const { return Connection.RequestTransaction(Request); }
+    void Attach(const TRef<IData>& ATable) const { Connection.AttachResult(Response, ATable.get()); }
+
+    void Add();
+    void Edit();
+    void Delete();
+    void File();
+    void FilesOrVersions();
+    void Versions();
+    void CheckOut();
+    void CheckIn();
+    void UndoCheckOut();
+    void FinalizeOrPack();
+};
+
+void TYRSocketServerConnection::TDocumentCall::Add() {
+    QString documentID = Text(Params, SID);
+    if (documentID.isEmpty()) documentID = NewID();
+    const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(Params, SFiles), Request);
+    const TRef<ITransaction> t = Transaction();
+    const TSmartPointer<TParameters> fields = RecordValues::Read(Class, Params, SFields);
+    RecordValues::Check(Class, *fields);
+    const bool checkIn = BooleanOr(Params, SCheckIn, true);
+    const TSmartPointer<TLogAttributes> changeLog = Params.Object<TLogAttributes>(SChangedFields);
+    Session->DocumentAdd(t.get(), Class, documentID, fields.get(), files.get(), checkIn, changeLog.get());
+    Results.Add(SID, TVariant(documentID));
+    if (files) Results.Add(SFiles, TVariant(files->ToString()));
+}
+
+void TYRSocketServerConnection::TDocumentCall::Edit() {
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    QString version = TextOr(Params, SVersion);
+    const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(Params, SFiles), Request);
+    Connection._EnsureVersionInfo(t.get(), Class, documentID, &version, nullptr, nullptr, nullptr);
+    const TSmartPointer<TParameters> fields = RecordValues::Read(Class, Params, SFields);
+    RecordValues::Check(Class, *fields);
+    const bool checkIn = BooleanOr(Params, SCheckIn, false);
+    const bool unlock = BooleanOr(Params, SUnlock, false);
+    const TSmartPointer<TLogAttributes> changeLog = Params.Object<TLogAttributes>(SChangedFields);
+    Session->DocumentEdit(t.get(), Class, documentID, version, fields.get(), files.get(), checkIn, unlock,
+                          changeLog.get());
+    if (files) Results.Add(SFiles, TVariant(files->ToString()));
+}
+
+void TYRSocketServerConnection::TDocumentCall::Delete() {
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    const bool unlock = BooleanOr(Params, SUnlock, true);
+    const TSmartPointer<TLogAttributes> changeLog = Params.Object<TLogAttributes>(SChangedFields);
+    Session->DocumentDelete(t.get(), Class, documentID, unlock, changeLog.get());
+}
+
+void TYRSocketServerConnection::TDocumentCall::File() {
+    const TRef<ITransaction> t = Transaction();
+    const TRef<IStorage> storage = ClassStorage(Class, PlainOr(Params, SStorage));
+    Params.Value(SArchiveID);
+    const bool getExt = BooleanOr(Params, QStringLiteral("GETEXT"), false) || Http;
+    const bool getFlags = BooleanOr(Params, QStringLiteral("GETFLAGS"), false) || Http;
+    const QString archiveID = Plain(Params, SArchiveID);
+    QString path;
+    QString ext;
+    // The flags are always fetched: a file that must not leave the archive is refused whatever
+    // the client asked to be told.
+    TDocumentFileFlags flags;
+    Session->FileRetrieve(t.get(), Class, storage.get(), archiveID, path, getExt, ext, true, flags);
+    if (HasFlag(flags, ffNonRetrievable))
+        throw EServerError(Format("The file %s may not be retrieved", archiveID));
+    Results.Add(QStringLiteral("EXT"), TVariant(getExt ? ext : QString()));
+    Results.Add(QStringLiteral("FLAG"), TVariant(int32_t(getFlags ? flags.toInt() : 0)));
+    std::unique_ptr<TMemoryStream> content;
+    if (Http) content = BrowserContent(path, flags, Connection.fServer.load()->GetSystemEncryptionKey());
+    if (content)
+        Response->GetData()->Add(content.release(), true, true, QString(), ext, QString(), true);
+    else
+        Response->GetData()->Add(nullptr, true, false, path, ext, QString(), Http);
+}
+
+void TYRSocketServerConnection::TDocumentCall::FilesOrVersions() {
+    const TRef<ITransaction> t = Transaction();
+    const TRef<IStorage> storage = ClassStorage(Class, PlainOr(Params, SStorage));
+    const QString key = Text(Params, Id == RequestID::DocumentFiles ? SVersion : SID);
+    const TRef<IData> table = Id == RequestID::DocumentFiles
+                                  ? Session->FilesRead(t.get(), Class, storage.get(), key)
+                                  : Session->FileVersionsRead(t.get(), Class, storage.get(), key);
+    if (!table)
+        throw EServerError(Format(Id == RequestID::DocumentFiles ? "No file table came back for version %s"
+                                                                 : "No version table came back for file %s",
+                                  key));
+    Attach(table);
+}
+
+void TYRSocketServerConnection::TDocumentCall::Versions() {
+    TRef<IStorage> storage;
+    if (Params.Exists(SStorage)) storage = ClassStorage(Class, TextOr(Params, SStorage));
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    for (const TRef<IData>& table : Session->DocumentVersionsRead(t.get(), Class, storage.get(), documentID))
+        if (table) Attach(table);
+}
+
+void TYRSocketServerConnection::TDocumentCall::CheckOut() {
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    QString version = TextOr(Params, SVersion);
+    QString workingVersion = TextOr(Params, SWorkingVersion);
+    if (workingVersion.isEmpty()) workingVersion = NewID();
+    Connection._EnsureVersionInfo(t.get(), Class, documentID, &version, nullptr, nullptr, nullptr);
+    const QString caption = PlainOr(Params, QStringLiteral("CAPT"));
+    const TRef<IData> table =
+        Session->DocumentCheckOut(t.get(), Class, documentID, version, workingVersion, caption);
+    Results.Add(SWorkingVersion, TVariant(workingVersion));
+    if (table) Attach(table);
+}
+
+void TYRSocketServerConnection::TDocumentCall::CheckIn() {
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    QString workingVersion = TextOr(Params, SWorkingVersion);
+    int32_t major = LenientIntegerOr(Params, SMajor, -1);
+    int32_t minor = LenientIntegerOr(Params, SMinor, -1);
+    Connection._EnsureVersionInfo(t.get(), Class, documentID, nullptr, &workingVersion, &major, &minor);
+    const QString comment = PlainOr(Params, QStringLiteral("CMNT"));
+    Session->DocumentCheckIn(t.get(), Class, documentID, workingVersion, major, minor, comment);
+}
+
+void TYRSocketServerConnection::TDocumentCall::UndoCheckOut() {
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    QString workingVersion = TextOr(Params, SWorkingVersion);
+    Connection._EnsureVersionInfo(t.get(), Class, documentID, nullptr, &workingVersion, nullptr, nullptr);
+    Session->DocumentUndoCheckOut(t.get(), Class, documentID, workingVersion);
+}
+
+void TYRSocketServerConnection::TDocumentCall::FinalizeOrPack() {
+    const QStringList versions = Lines(Plain(Params, QStringLiteral("VERS")));
+    const TRef<ITransaction> t = Transaction();
+    const QString documentID = Text(Params, SID);
+    if (Id == RequestID::DocumentFinalize)
+        Session->DocumentFinalize(t.get(), Class, documentID, versions);
+    else
+        Session->DocumentPack(t.get(), Class, documentID, versions);
+}
+
 void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IResponse* AResponse) {
     const TParameters& params = *ARequest->GetParams();
     if (!params.Exists(SClass))
@@ -109,143 +266,31 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
     const int32_t id = ARequest->GetRequestID();
     TParameters& results = *AResponse->GetResults();
     const TRef<IServerSession> session = Session();
-    IDataClass* c = dataClass.get();
-    const bool http = GetIsHTTP();
-    const auto attach = [&](const TRef<IData>& ATable) { AttachResult(AResponse, ATable.get()); };
-    const auto transaction = [&] { return RequestTransaction(ARequest); };
+    TDocumentCall call{*this,   ARequest, AResponse,       id,         params,
+                       results, session,  dataClass.get(), GetIsHTTP()};
     switch (id) {
-    case RequestID::DocumentAdd: {
-        QString documentID = Text(params, SID);
-        if (documentID.isEmpty()) documentID = NewID();
-        const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
-        const TRef<ITransaction> t = transaction();
-        const TSmartPointer<TParameters> fields = RecordValues::Read(c, params, SFields);
-        RecordValues::Check(c, *fields);
-        const bool checkIn = BooleanOr(params, SCheckIn, true);
-        const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
-        session->DocumentAdd(t.get(), c, documentID, fields.get(), files.get(), checkIn, changeLog.get());
-        results.Add(SID, TVariant(documentID));
-        if (files) results.Add(SFiles, TVariant(files->ToString()));
-        break;
-    }
-    case RequestID::DocumentEdit: {
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        QString version = TextOr(params, SVersion);
-        const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
-        _EnsureVersionInfo(t.get(), c, documentID, &version, nullptr, nullptr, nullptr);
-        const TSmartPointer<TParameters> fields = RecordValues::Read(c, params, SFields);
-        RecordValues::Check(c, *fields);
-        const bool checkIn = BooleanOr(params, SCheckIn, false);
-        const bool unlock = BooleanOr(params, SUnlock, false);
-        const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
-        session->DocumentEdit(t.get(), c, documentID, version, fields.get(), files.get(), checkIn, unlock,
-                              changeLog.get());
-        if (files) results.Add(SFiles, TVariant(files->ToString()));
-        break;
-    }
-    case RequestID::DocumentDelete: {
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        const bool unlock = BooleanOr(params, SUnlock, true);
-        const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
-        session->DocumentDelete(t.get(), c, documentID, unlock, changeLog.get());
-        break;
-    }
-    case RequestID::DocumentFile: {
-        const TRef<ITransaction> t = transaction();
-        const TRef<IStorage> storage = ClassStorage(c, PlainOr(params, SStorage));
-        params.Value(SArchiveID);
-        const bool getExt = BooleanOr(params, QStringLiteral("GETEXT"), false) || http;
-        const bool getFlags = BooleanOr(params, QStringLiteral("GETFLAGS"), false) || http;
-        const QString archiveID = Plain(params, SArchiveID);
-        QString path;
-        QString ext;
-        // The flags are always fetched: a file that must not leave the archive is refused whatever
-        // the client asked to be told.
-        TDocumentFileFlags flags;
-        session->FileRetrieve(t.get(), c, storage.get(), archiveID, path, getExt, ext, true, flags);
-        if (HasFlag(flags, ffNonRetrievable))
-            throw EServerError(Format("The file %s may not be retrieved", archiveID));
-        results.Add(QStringLiteral("EXT"), TVariant(getExt ? ext : QString()));
-        results.Add(QStringLiteral("FLAG"), TVariant(int32_t(getFlags ? flags.toInt() : 0)));
-        std::unique_ptr<TMemoryStream> content;
-        if (http) content = BrowserContent(path, flags, fServer.load()->GetSystemEncryptionKey());
-        if (content)
-            AResponse->GetData()->Add(content.release(), true, true, QString(), ext, QString(), true);
-        else
-            AResponse->GetData()->Add(nullptr, true, false, path, ext, QString(), http);
-        break;
-    }
+    case RequestID::DocumentAdd:
+        return call.Add();
+    case RequestID::DocumentEdit:
+        return call.Edit();
+    case RequestID::DocumentDelete:
+        return call.Delete();
+    case RequestID::DocumentFile:
+        return call.File();
     case RequestID::DocumentFiles:
-    case RequestID::DocumentFileVersions: {
-        const TRef<ITransaction> t = transaction();
-        const TRef<IStorage> storage = ClassStorage(c, PlainOr(params, SStorage));
-        const QString key = Text(params, id == RequestID::DocumentFiles ? SVersion : SID);
-        const TRef<IData> table = id == RequestID::DocumentFiles
-                                      ? session->FilesRead(t.get(), c, storage.get(), key)
-                                      : session->FileVersionsRead(t.get(), c, storage.get(), key);
-        if (!table)
-            throw EServerError(Format(id == RequestID::DocumentFiles
-                                          ? "No file table came back for version %s"
-                                          : "No version table came back for file %s",
-                                      key));
-        attach(table);
-        break;
-    }
-    case RequestID::DocumentVersions: {
-        TRef<IStorage> storage;
-        if (params.Exists(SStorage)) storage = ClassStorage(c, TextOr(params, SStorage));
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        for (const TRef<IData>& table : session->DocumentVersionsRead(t.get(), c, storage.get(), documentID))
-            if (table) attach(table);
-        break;
-    }
-    case RequestID::DocumentCheckOut: {
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        QString version = TextOr(params, SVersion);
-        QString workingVersion = TextOr(params, SWorkingVersion);
-        if (workingVersion.isEmpty()) workingVersion = NewID();
-        _EnsureVersionInfo(t.get(), c, documentID, &version, nullptr, nullptr, nullptr);
-        const QString caption = PlainOr(params, QStringLiteral("CAPT"));
-        const TRef<IData> table =
-            session->DocumentCheckOut(t.get(), c, documentID, version, workingVersion, caption);
-        results.Add(SWorkingVersion, TVariant(workingVersion));
-        if (table) attach(table);
-        break;
-    }
-    case RequestID::DocumentCheckIn: {
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        QString workingVersion = TextOr(params, SWorkingVersion);
-        int32_t major = LenientIntegerOr(params, SMajor, -1);
-        int32_t minor = LenientIntegerOr(params, SMinor, -1);
-        _EnsureVersionInfo(t.get(), c, documentID, nullptr, &workingVersion, &major, &minor);
-        const QString comment = PlainOr(params, QStringLiteral("CMNT"));
-        session->DocumentCheckIn(t.get(), c, documentID, workingVersion, major, minor, comment);
-        break;
-    }
-    case RequestID::DocumentUndoCheckOut: {
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        QString workingVersion = TextOr(params, SWorkingVersion);
-        _EnsureVersionInfo(t.get(), c, documentID, nullptr, &workingVersion, nullptr, nullptr);
-        session->DocumentUndoCheckOut(t.get(), c, documentID, workingVersion);
-        break;
-    }
+    case RequestID::DocumentFileVersions:
+        return call.FilesOrVersions();
+    case RequestID::DocumentVersions:
+        return call.Versions();
+    case RequestID::DocumentCheckOut:
+        return call.CheckOut();
+    case RequestID::DocumentCheckIn:
+        return call.CheckIn();
+    case RequestID::DocumentUndoCheckOut:
+        return call.UndoCheckOut();
     case RequestID::DocumentFinalize:
-    case RequestID::DocumentPack: {
-        const QStringList versions = Lines(Plain(params, QStringLiteral("VERS")));
-        const TRef<ITransaction> t = transaction();
-        const QString documentID = Text(params, SID);
-        if (id == RequestID::DocumentFinalize)
-            session->DocumentFinalize(t.get(), c, documentID, versions);
-        else
-            session->DocumentPack(t.get(), c, documentID, versions);
-        break;
-    }
+    case RequestID::DocumentPack:
+        return call.FinalizeOrPack();
     default:
         break;
     }

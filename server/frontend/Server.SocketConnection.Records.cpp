@@ -95,6 +95,190 @@ void TYRSocketServerConnection::AttachResult(IResponse* AResponse, IData* ATable
     AttachTable(AResponse, ATable, DataSerializationFormat(), !GetIsHTTP());
 }
 
+// One record request as its handlers see it: its parameters and results, the session, the server
+// and the data class it names (none without "CLS" or for a class that does not exist).
+struct TYRSocketServerConnection::TRecordCall {
+    TYRSocketServerConnection& Connection;
+    IRequest* Request;
+    IResponse* Response;
+    const TParameters& Params;
+    TParameters& Results;
+    TRef<IServerSession> Session;
+    IyrServer* Server;
+    IDataClass* Class;
+
+    void CheckClass() const { _CheckDataClassExists(Params, Class); }
+    TRef<ITransaction> Transaction() const { return Connection.RequestTransaction(Request); }
+    void Attach(IData* ATable) const { Connection.AttachResult(Response, ATable); }
+    void WriteLocks(const TRef<IRecordLockInfos>& ALocks) const {
+        if (ALocks && ALocks->Count() > 0) Results.Add(QStringLiteral("locks"), TVariant(ALocks->ToString()));
+    }
+
+    void Add();
+    void Edit();
+    void Read();
+    void Delete();
+    void AddRemark();
+    void DeleteRemark();
+    void ReadRemarks();
+    void Replace();
+    void MarkRead();
+    void Lock();
+    void Unlock();
+    void Finalize();
+    void Get();
+};
+
+void TYRSocketServerConnection::TRecordCall::Add() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const QString recordID = Required(Params, "ID").AsString();
+    // A record made of nothing but the system columns is never what a caller meant.
+    Required(Params, "fields");
+    const TRef<TParameters> fields = FieldValues(Class, Params);
+    RecordValues::Check(Class, *fields);
+    const TRef<TLogAttributes> changes = ChangeLogParam(Params);
+    try {
+        Session->RecordAdd(transaction.get(), Class, recordID, fields.get(), changes.get());
+    } catch (const EServerError& e) {
+        RaiseChangeError(Class, recordID, e);
+    }
+}
+
+void TYRSocketServerConnection::TRecordCall::Edit() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const TVariant recordID = Required(Params, "ID");
+    const TRef<TParameters> fields = FieldValues(Class, Params);
+    RecordValues::Check(Class, *fields);
+    const bool unlock = BooleanOr(Params, "unlock", true);
+    const QString idText = recordID.AsString();
+    const TRef<TLogAttributes> changes = ChangeLogParam(Params);
+    try {
+        Session->RecordEdit(transaction.get(), Class, idText, fields.get(), unlock, changes.get());
+    } catch (const EServerError& e) {
+        RaiseChangeError(Class, idText, e);
+    }
+}
+
+void TYRSocketServerConnection::TRecordCall::Read() {
+    CheckClass();
+    const TRef<IStorage> storage = ClassStorage(Class, TextOr(Params, "storage"));
+    const TRef<ITransaction> transaction = Transaction();
+    const bool archive = Flag(Params, QStringLiteral("includeArchive"), false);
+    const TRef<TCondition> condition = ObjectParam<TCondition>(Params, "condition");
+    const TRef<TSorting> sort = ObjectParam<TSorting>(Params, "sort");
+    const int32_t most = IntegerOr(Params, QStringLiteral("maxRecordsCount"), 0);
+    const bool security = BooleanOr(Params, "security", true);
+    const std::unique_ptr<THTTPTableWriter> writer =
+        THTTPTableWriter::For(Request, Response, Connection.DataSerializationFormat());
+    // Certificate rows are limited by owner after the read, so they are never streamed.
+    const TRowSinkScope offer(TServerSession::IsCertificateClass(Class) ? nullptr : writer.get());
+    const TDataArray tables = Session->RecordsRead(transaction.get(), Class, storage.get(), archive,
+                                                   condition.get(), sort.get(), most, security);
+    // Rows that went to the answer as they came leave only its end to write.
+    if (writer && writer->Begun())
+        writer->Finish();
+    else
+        for (const TRef<IData>& table : tables)
+            if (table) Attach(table.get());
+}
+
+void TYRSocketServerConnection::TRecordCall::Delete() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const QString recordID = V2Str(Required(Params, "ID"));
+    const bool unlock = BooleanOr(Params, "unlock", true);
+    const TRef<TLogAttributes> changes = ChangeLogParam(Params);
+    Session->RecordDelete(transaction.get(), Class, recordID, unlock, changes.get());
+}
+
+void TYRSocketServerConnection::TRecordCall::AddRemark() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const std::vector<TVariant> v = Lookup(Params, {"ID", "DAT", "NOTE"});
+    Session->RemarkAdd(transaction.get(), Class, V2Str(v[0]), v[1].AsDouble(), v[2].AsString());
+}
+
+void TYRSocketServerConnection::TRecordCall::DeleteRemark() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const std::vector<TVariant> v = Lookup(Params, {"ID", "DAT"});
+    Session->RemarkDelete(transaction.get(), Class, V2Str(v[0]), v[1].AsDouble());
+}
+
+void TYRSocketServerConnection::TRecordCall::ReadRemarks() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const TRef<IStorage> storage = ClassStorage(Class, TextOr(Params, "storage"));
+    const QString recordID = V2Str(Required(Params, "ID"));
+    Attach(Session->RemarksRead(transaction.get(), Class, storage.get(), recordID).get());
+}
+
+void TYRSocketServerConnection::TRecordCall::Replace() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const std::vector<TVariant> v = Lookup(Params, {"ID", "NEW_ID", "takeoverDetails"});
+    Session->RecordReplace(transaction.get(), Class, V2Str(v[0]), V2Str(v[1]), v[2].AsBoolean());
+}
+
+void TYRSocketServerConnection::TRecordCall::MarkRead() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    const QString recordID = V2Str(Required(Params, "ID"));
+    Session->RecordMarkAsRead(transaction.get(), Class, recordID, DateOr(Params, "ACSDAT", 0));
+}
+
+void TYRSocketServerConnection::TRecordCall::Lock() {
+    // A worker node's request for one of its sessions: the locks of every node are kept here.
+    if (Params.Exists(QLatin1String(NodeLocks::SOperation))) {
+        NodeLocks::Answer(Server, Session.get(), Params, Results);
+    } else {
+        TRef<IRecordLockInfos> locks = LockList(Params);
+        Results.Add(QStringLiteral("locked"), TVariant(Session->RecordsLock(locks)));
+        WriteLocks(locks);
+    }
+}
+
+void TYRSocketServerConnection::TRecordCall::Unlock() {
+    TRef<IRecordLockInfos> locks = LockList(Params);
+    const bool force = BooleanOr(Params, "force", false);
+    Results.Add(QStringLiteral("unlocked"), TVariant(Session->RecordsUnlock(force, locks)));
+    WriteLocks(locks);
+}
+
+void TYRSocketServerConnection::TRecordCall::Finalize() {
+    CheckClass();
+    const TRef<ITransaction> transaction = Transaction();
+    Session->RecordFinalize(transaction.get(), Class, V2Str(Required(Params, "ID")));
+}
+
+void TYRSocketServerConnection::TRecordCall::Get() {
+    TRef<IData> table;
+    if (Params.Exists(QStringLiteral("CLS"))) {
+        CheckClass();
+        const TRef<ITransaction> transaction = Transaction();
+        if (Params.Exists(QStringLiteral("storage"))) {
+            const TRef<IStorage> storage = ClassStorage(Class, V2Str(Required(Params, "storage")));
+            table =
+                Session->RecordRead(transaction.get(), Class, storage.get(), V2Str(Required(Params, "ID")));
+        } else {
+            const bool archive = Flag(Params, QStringLiteral("includeArchive"), false);
+            table = Session->RecordRead(transaction.get(), Class, archive, V2Str(Required(Params, "ID")));
+        }
+    } else {
+        const TRef<ITransaction> transaction = Transaction();
+        const QString name = V2Str(Required(Params, "storage"));
+        const TRef<IStorage> storage = Server->GetStorages()->GetByName(name);
+        // Without a class there is nothing else to read from.
+        if (!storage)
+            throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
+                               QStringLiteral("Storage %s does not exist!"), name);
+        table = Session->RecordRead(transaction.get(), storage.get(), V2Str(Required(Params, "ID")));
+    }
+    Attach(table.get());
+}
+
 void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
     if (id >= 131 && id <= 138) {
@@ -108,163 +292,35 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
     TRef<IDataClass> dataClass;
     if (params.Exists(QStringLiteral("CLS")))
         dataClass = server->GetDataClasses()->GetByName(params.Value(QStringLiteral("CLS")).AsString());
-    IDataClass* cls = dataClass.get();
-    const auto checkClass = [&] { _CheckDataClassExists(params, cls); };
-    const auto writeLocks = [&](const TRef<IRecordLockInfos>& ALocks) {
-        if (ALocks && ALocks->Count() > 0) results.Add(QStringLiteral("locks"), TVariant(ALocks->ToString()));
-    };
+    TRecordCall call{*this, ARequest, AResponse, params, results, session, server, dataClass.get()};
 
     switch (id) {
-    case RequestID::RecordAdd: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const QString recordID = Required(params, "ID").AsString();
-        // A record made of nothing but the system columns is never what a caller meant.
-        Required(params, "fields");
-        const TRef<TParameters> fields = FieldValues(cls, params);
-        RecordValues::Check(cls, *fields);
-        const TRef<TLogAttributes> changes = ChangeLogParam(params);
-        try {
-            session->RecordAdd(transaction.get(), cls, recordID, fields.get(), changes.get());
-        } catch (const EServerError& e) {
-            RaiseChangeError(cls, recordID, e);
-        }
-        break;
-    }
-    case RequestID::RecordEdit: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const TVariant recordID = Required(params, "ID");
-        const TRef<TParameters> fields = FieldValues(cls, params);
-        RecordValues::Check(cls, *fields);
-        const bool unlock = BooleanOr(params, "unlock", true);
-        const QString idText = recordID.AsString();
-        const TRef<TLogAttributes> changes = ChangeLogParam(params);
-        try {
-            session->RecordEdit(transaction.get(), cls, idText, fields.get(), unlock, changes.get());
-        } catch (const EServerError& e) {
-            RaiseChangeError(cls, idText, e);
-        }
-        break;
-    }
-    case RequestID::RecordRead: {
-        checkClass();
-        const TRef<IStorage> storage = ClassStorage(cls, TextOr(params, "storage"));
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const bool archive = Flag(params, QStringLiteral("includeArchive"), false);
-        const TRef<TCondition> condition = ObjectParam<TCondition>(params, "condition");
-        const TRef<TSorting> sort = ObjectParam<TSorting>(params, "sort");
-        const int32_t most = IntegerOr(params, QStringLiteral("maxRecordsCount"), 0);
-        const bool security = BooleanOr(params, "security", true);
-        const std::unique_ptr<THTTPTableWriter> writer =
-            THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
-        // Certificate rows are limited by owner after the read, so they are never streamed.
-        const TRowSinkScope offer(TServerSession::IsCertificateClass(cls) ? nullptr : writer.get());
-        const TDataArray tables = session->RecordsRead(transaction.get(), cls, storage.get(), archive,
-                                                       condition.get(), sort.get(), most, security);
-        // Rows that went to the answer as they came leave only its end to write.
-        if (writer && writer->Begun())
-            writer->Finish();
-        else
-            for (const TRef<IData>& table : tables)
-                if (table) AttachResult(AResponse, table.get());
-        break;
-    }
-    case RequestID::RecordDelete: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const QString recordID = V2Str(Required(params, "ID"));
-        const bool unlock = BooleanOr(params, "unlock", true);
-        const TRef<TLogAttributes> changes = ChangeLogParam(params);
-        session->RecordDelete(transaction.get(), cls, recordID, unlock, changes.get());
-        break;
-    }
-    case RequestID::RemarkAdd: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const std::vector<TVariant> v = Lookup(params, {"ID", "DAT", "NOTE"});
-        session->RemarkAdd(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble(), v[2].AsString());
-        break;
-    }
-    case RequestID::RemarkDelete: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const std::vector<TVariant> v = Lookup(params, {"ID", "DAT"});
-        session->RemarkDelete(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble());
-        break;
-    }
-    case RequestID::RemarksRead: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const TRef<IStorage> storage = ClassStorage(cls, TextOr(params, "storage"));
-        const QString recordID = V2Str(Required(params, "ID"));
-        AttachResult(AResponse, session->RemarksRead(transaction.get(), cls, storage.get(), recordID).get());
-        break;
-    }
-    case RequestID::RecordReplace: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const std::vector<TVariant> v = Lookup(params, {"ID", "NEW_ID", "takeoverDetails"});
-        session->RecordReplace(transaction.get(), cls, V2Str(v[0]), V2Str(v[1]), v[2].AsBoolean());
-        break;
-    }
-    case RequestID::RecordMarkRead: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const QString recordID = V2Str(Required(params, "ID"));
-        session->RecordMarkAsRead(transaction.get(), cls, recordID, DateOr(params, "ACSDAT", 0));
-        break;
-    }
-    case RequestID::RecordLock: {
-        // A worker node's request for one of its sessions: the locks of every node are kept here.
-        if (params.Exists(QLatin1String(NodeLocks::SOperation))) {
-            NodeLocks::Answer(server, session.get(), params, results);
-        } else {
-            TRef<IRecordLockInfos> locks = LockList(params);
-            results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
-            writeLocks(locks);
-        }
-        break;
-    }
-    case RequestID::RecordUnlock: {
-        TRef<IRecordLockInfos> locks = LockList(params);
-        const bool force = BooleanOr(params, "force", false);
-        results.Add(QStringLiteral("unlocked"), TVariant(session->RecordsUnlock(force, locks)));
-        writeLocks(locks);
-        break;
-    }
-    case RequestID::RecordFinalize: {
-        checkClass();
-        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        session->RecordFinalize(transaction.get(), cls, V2Str(Required(params, "ID")));
-        break;
-    }
-    case RequestID::RecordGet: {
-        TRef<IData> table;
-        if (params.Exists(QStringLiteral("CLS"))) {
-            checkClass();
-            const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-            if (params.Exists(QStringLiteral("storage"))) {
-                const TRef<IStorage> storage = ClassStorage(cls, V2Str(Required(params, "storage")));
-                table =
-                    session->RecordRead(transaction.get(), cls, storage.get(), V2Str(Required(params, "ID")));
-            } else {
-                const bool archive = Flag(params, QStringLiteral("includeArchive"), false);
-                table = session->RecordRead(transaction.get(), cls, archive, V2Str(Required(params, "ID")));
-            }
-        } else {
-            const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-            const QString name = V2Str(Required(params, "storage"));
-            const TRef<IStorage> storage = server->GetStorages()->GetByName(name);
-            // Without a class there is nothing else to read from.
-            if (!storage)
-                throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
-                                   QStringLiteral("Storage %s does not exist!"), name);
-            table = session->RecordRead(transaction.get(), storage.get(), V2Str(Required(params, "ID")));
-        }
-        AttachResult(AResponse, table.get());
-        break;
-    }
+    case RequestID::RecordAdd:
+        return call.Add();
+    case RequestID::RecordEdit:
+        return call.Edit();
+    case RequestID::RecordRead:
+        return call.Read();
+    case RequestID::RecordDelete:
+        return call.Delete();
+    case RequestID::RemarkAdd:
+        return call.AddRemark();
+    case RequestID::RemarkDelete:
+        return call.DeleteRemark();
+    case RequestID::RemarksRead:
+        return call.ReadRemarks();
+    case RequestID::RecordReplace:
+        return call.Replace();
+    case RequestID::RecordMarkRead:
+        return call.MarkRead();
+    case RequestID::RecordLock:
+        return call.Lock();
+    case RequestID::RecordUnlock:
+        return call.Unlock();
+    case RequestID::RecordFinalize:
+        return call.Finalize();
+    case RequestID::RecordGet:
+        return call.Get();
     default:
         break;
     }

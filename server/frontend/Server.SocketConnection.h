@@ -112,6 +112,8 @@ private:
     void ProcessDataClassRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSchemaRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessDocumentRequests(IRequest* ARequest, IResponse* AResponse);
+    // One document request and its handlers, one per request id (Server.SocketConnection.Documents.cpp).
+    struct TDocumentCall;
     void ProcessStorageRequests(IRequest* ARequest, IResponse* AResponse);
     // Fills the version values given that are unset (an empty id, a number of -1) from the
     // document's record; a value not given (nullptr) counts as set.
@@ -122,6 +124,8 @@ private:
     // Records, record queries, client transactions and saved searches
     // (Server.SocketConnection.Records.cpp, .Queries.cpp, .Transactions.cpp).
     void ProcessRecordRequests(IRequest* ARequest, IResponse* AResponse);
+    // One record request and its handlers, one per request id.
+    struct TRecordCall;
     void ProcessQueryRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessTransactionRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSearchRequests(IRequest* ARequest, IResponse* AResponse);

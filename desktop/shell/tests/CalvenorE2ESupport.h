@@ -20,7 +20,6 @@
 #include "desktop/ui/documents/UI.FileView.h"
 #include "desktop/ui/documents/UI.FilesView.h"
 #include "desktop/ui/documents/UI.RichTextEditor.h"
-#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.Login.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.Style.h"

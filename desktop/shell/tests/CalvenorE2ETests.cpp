@@ -7,6 +7,8 @@
 #include "desktop/ui/tests/UIE2EClient.h"
 #include "desktop/ui/tests/UITestSupport.h"
 
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/records/UI.QueryEditor.h"
 // The host views and the apps view's calls.
 #include "desktop/shell/Calvenor.MainWindow.View.Host.h"

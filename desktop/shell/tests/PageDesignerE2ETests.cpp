@@ -6,6 +6,8 @@
 #include "desktop/shell/tests/CalvenorE2ESupport.h"
 #include "desktop/shell/tests/PageDesignerTestSupport.h"
 
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/ide/UI.js.ide.designer.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 

@@ -9,6 +9,8 @@
 #include "desktop/ui/ide/UI.js.ide.designer.page.h"
 #include "desktop/ui/ide/UI.js.ide.editor.h"
 
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include <QDropEvent>

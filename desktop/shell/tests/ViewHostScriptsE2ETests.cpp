@@ -2,6 +2,9 @@
 // logged in to the real server: properties a view cannot carry, a modal show of a view that is no
 // dialog, unanswered questions, window handles, the errors of handlers and of host-view libraries.
 #include "desktop/shell/tests/CalvenorE2ESupport.h"
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -419,6 +419,32 @@ bool TClassDesigner::InternalSave() {
     TClassFieldsModel::TNode* focusedNode = FocusedNode();
     const QString focusedName = focusedNode ? focusedNode->Name : QString();
 
+    CheckGeneralNames();
+    const QString name = edClassName->text();
+    if (!AskForDefaultApps(name)) return false;
+    CheckNamesUnique(name);
+    if (fClassDefinition->IsModified() && !CheckRunningApps()) return false;
+
+    StoreGeneralProperties(name);
+    Security_Save();
+    CheckIDField();
+
+    std::vector<TRef<TDataClass>> masters;
+    if (!VerifyBeforeSave(masters)) return false;
+    StoreEditorsAndSave();
+
+    TRef<TDataClass> saved = fDataClass;
+    SetDataClass(saved.get(), false);
+    if (!focusedName.isEmpty())
+        if (TClassFieldsModel::TNode* node = FieldsModel->FindNode(TClassFieldsModel::colName, focusedName)) {
+            if (node->Parent && node->Parent->Parent) tlFields->expand(FieldsModel->IndexOf(node->Parent));
+            FocusNode(node);
+        }
+    ProcessMasterLookupClasses(masters);
+    return true;
+}
+
+void TClassDesigner::CheckGeneralNames() {
     if (fDataClass->IsCheckedOutNOTByMe()) throw Exception(QStringLiteral("Data class is locked by another user!"));
     const std::pair<QWidget*, QString> required[] = {
         {edClassName, edClassName->text()},
@@ -433,47 +459,54 @@ bool TClassDesigner::InternalSave() {
             required[i].first->setFocus();
             throw Exception(QLatin1String(refusals[i]));
         }
+}
 
-    const QString name = edClassName->text();
+bool TClassDesigner::AskForDefaultApps(const QString& AName) {
     TDataClass* base = dynamic_cast<TDataClass*>(fBaseClass.get());
     const bool noEditor = edEditorApp->text().isEmpty() && (!base || base->EffectiveEditorApp().isEmpty());
     const bool noSearch = edSearchApp->text().isEmpty() && (!base || base->EffectiveSearchApp().isEmpty());
-    if (noEditor || noSearch) {
-        const int answer = ShowMessage(
-            QStringLiteral("Data class doesn't have Search and/or Edit App specified.\r\nIf that was intentional, you "
-                           "can continue."),
-            {QStringLiteral("Continue"), QStringLiteral("Use Default Apps and Continue"), QStringLiteral("Cancel")},
-            IDI_WARNING, 0, name + QStringLiteral("_AskDefaultEditSearchApps"));
-        if (answer == 1) {
-            if (edEditorApp->text().isEmpty()) {
-                fClassDefinition->SetEditorApp(SDefaultEditorApp);
-                fClassDefinition->SetIsModified(true);
-            }
-            if (edSearchApp->text().isEmpty()) {
-                const bool grantee = name == QLatin1String("SYS$GRANTEE") || name == QLatin1String("SYS$DSGRANTEE");
-                fClassDefinition->SetSearchApp(grantee ? SGranteeSearchApp : SDefaultSearchApp);
-                fClassDefinition->SetIsModified(true);
-            }
-        } else if (answer == 2) {
-            (edEditorApp->text().isEmpty() ? edEditorApp : edSearchApp)->setFocus();
-            return false;
+    if (!noEditor && !noSearch) return true;
+    const int answer = ShowMessage(
+        QStringLiteral(
+            "Data class doesn't have Search and/or Edit App specified.\r\nIf that was intentional, you "
+            "can continue."),
+        {QStringLiteral("Continue"), QStringLiteral("Use Default Apps and Continue"),
+         QStringLiteral("Cancel")},
+        IDI_WARNING, 0, AName + QStringLiteral("_AskDefaultEditSearchApps"));
+    if (answer == 1) {
+        if (edEditorApp->text().isEmpty()) {
+            fClassDefinition->SetEditorApp(SDefaultEditorApp);
+            fClassDefinition->SetIsModified(true);
         }
+        if (edSearchApp->text().isEmpty()) {
+            const bool grantee =
+                AName == QLatin1String("SYS$GRANTEE") || AName == QLatin1String("SYS$DSGRANTEE");
+            fClassDefinition->SetSearchApp(grantee ? SGranteeSearchApp : SDefaultSearchApp);
+            fClassDefinition->SetIsModified(true);
+        }
+    } else if (answer == 2) {
+        (edEditorApp->text().isEmpty() ? edEditorApp : edSearchApp)->setFocus();
+        return false;
     }
+    return true;
+}
 
+void TClassDesigner::CheckNamesUnique(const QString& AName) {
     TDataClasses* classes = fDataClasses ? fDataClasses : fDataClass->ClientSession()->GetDataClasses();
     for (int32_t i = 0; classes && i < classes->Count(); ++i) {
         TDataClass* other = classes->ClassAt(i);
         if (other->GetID() == fDataClass->GetID()) continue;
-        if (other->GetName() == name) throw Exception(QStringLiteral("Data class Internal (DB) Name already exists"));
+        if (other->GetName() == AName)
+            throw Exception(QStringLiteral("Data class Internal (DB) Name already exists"));
         if (other->GetJSName() == edJSName->text())
             throw Exception(QStringLiteral("Data class Javascript Name already used in ") + other->GetName());
     }
+}
 
-    if (fClassDefinition->IsModified() && !CheckRunningApps()) return false;
-
+void TClassDesigner::StoreGeneralProperties(const QString& AName) {
     if (!fDataClass->IsNew() && !fDataClass->IsEditing()) fDataClass->Edit();
     fDataClass->SetBaseClass(fBaseClass.get());
-    fDataClass->SetName(name);
+    fDataClass->SetName(AName);
     fDataClass->SetJSName(edJSName->text());
     if (fDataClass->GetLabel() != edLabel->text()) fDataClass->SetLabel(edLabel->text());
     fDataClass->SetDescription(mmClassDesc->toPlainText());
@@ -483,8 +516,8 @@ bool TClassDesigner::InternalSave() {
     fDataClass->SetCategory(cbCategory->currentText());
     fDataClass->SetIconName(cbIcon->currentText());
 
-    if (fClassDefinition->GetName() != name) {
-        fClassDefinition->SetName(name);
+    if (fClassDefinition->GetName() != AName) {
+        fClassDefinition->SetName(AName);
         fClassDefinition->SetIsModified(true);
     }
     if (fClassDefinition->GetJavaScriptName() != edJSName->text()) {
@@ -502,14 +535,12 @@ bool TClassDesigner::InternalSave() {
         fClassDefinition->SetAccessMonitoringPeriod(period);
         fClassDefinition->SetIsModified(true);
     }
+}
 
-    Security_Save();
-    CheckIDField();
-
-    std::vector<TRef<TDataClass>> masters;
+bool TClassDesigner::VerifyBeforeSave(std::vector<TRef<TDataClass>>& AMasterClasses) {
     QString failure;
     try {
-        const QStringList messages = VerifyFields(masters);
+        const QStringList messages = VerifyFields(AMasterClasses);
         if (!messages.isEmpty()) {
             QString text;
             for (const QString& message : messages)
@@ -528,9 +559,10 @@ bool TClassDesigner::InternalSave() {
                         failure,
                     {QStringLiteral("Save"), QStringLiteral("Cancel")}, IDI_QUESTION, 0, QString()) != 0)
         return false;
-    if (!VerifySearchFields()) return false;
-    if (!VerifyRequiredIndices()) return false;
+    return VerifySearchFields() && VerifyRequiredIndices();
+}
 
+void TClassDesigner::StoreEditorsAndSave() {
     // The layout's code is taken first: the layout designer's fields are the class's normalized
     // ones, which a new definition replaces.
     const bool layoutModified = LayoutModified();
@@ -565,16 +597,6 @@ bool TClassDesigner::InternalSave() {
     fTranslationErrors = translationErrors;
     if (SchemaErrorsModel) SchemaErrorsModel->Reload();
     if (fDataClass->IsExclusivelyLocked()) fDataClass->ExclusiveUnlock();
-
-    TRef<TDataClass> saved = fDataClass;
-    SetDataClass(saved.get(), false);
-    if (!focusedName.isEmpty())
-        if (TClassFieldsModel::TNode* node = FieldsModel->FindNode(TClassFieldsModel::colName, focusedName)) {
-            if (node->Parent && node->Parent->Parent) tlFields->expand(FieldsModel->IndexOf(node->Parent));
-            FocusNode(node);
-        }
-    ProcessMasterLookupClasses(masters);
-    return true;
 }
 
 bool TClassDesigner::Save() {

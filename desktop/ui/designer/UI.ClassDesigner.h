@@ -861,6 +861,23 @@ private:
     TUIView* fHeldPage = nullptr;
     void CheckIDField();
     void ProcessMasterLookupClasses(const std::vector<TRef<TDataClass>>& AMasterClasses);
+    // The steps of InternalSave. The class is not locked by another user and the general tab's
+    // names are filled; a refusal focuses the empty one and raises.
+    void CheckGeneralNames();
+    // Without an editor or search app (own or inherited) the user may take the default apps;
+    // false when cancelled.
+    bool AskForDefaultApps(const QString& AName);
+    // Raises when another class has the name or the script name.
+    void CheckNamesUnique(const QString& AName);
+    // The general tab into the class and its definition.
+    void StoreGeneralProperties(const QString& AName);
+    // The fields' checks (a failure asks whether to save anyway), the search fields and the
+    // required indices; false when the save stops. Master lookup classes without details are
+    // collected.
+    bool VerifyBeforeSave(std::vector<TRef<TDataClass>>& AMasterClasses);
+    // The layout, SQL and script editors into the class, then the save with check-out and
+    // check-in, the translations and the schema errors.
+    void StoreEditorsAndSave();
     std::vector<TRef<IStorage>> AttachedStorages() const;
     static bool RecreatesColumns(ISchema* ADifference);
     std::vector<TRef<ISchemaVerifies>> fSchemaVerifies;

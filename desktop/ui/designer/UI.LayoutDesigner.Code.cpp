@@ -4,6 +4,7 @@
 #include "desktop/ui/designer/UI.LayoutDesigner.h"
 
 #include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.PageControl.h"
 

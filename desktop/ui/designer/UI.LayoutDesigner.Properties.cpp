@@ -3,6 +3,8 @@
 // the object's script properties after the grid's own editing has returned.
 #include "desktop/ui/designer/UI.LayoutDesigner.h"
 
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 

@@ -3,6 +3,9 @@
 #include "desktop/ui/designer/UI.LayoutDesigner.h"
 
 #include "desktop/ui/designer/UI.ClassDesigner.Utils.h"
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -2,6 +2,11 @@
 // attribute collection to show is obtained (the source itself, the record's data-class layout, the
 // record's class fields, a fields list, a script's layout), how it becomes the view tree, how field
 // views are tied to the record's fields, and the record's events.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/script/Client.h"

@@ -2,6 +2,9 @@
 // buttons, border and header colours), the root that spans the visible area, the tab sheet with its
 // pages, tabs and active page kept in the attributes, the horizontal split sharing out its row, and
 // the space; their properties over the attributes, their layout and their hit tests.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Utils.h"

@@ -2,6 +2,9 @@
 // hints, split widths, panel header and border, field labels, background and font), and the design
 // API through which the layout, class and page designers add elements. Each command writes the
 // layout attribute with the view and marks the form modified; only in the layout designer.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.FontColorDlg.h"
 

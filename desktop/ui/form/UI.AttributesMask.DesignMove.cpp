@@ -2,6 +2,10 @@
 // under the mouse (beside a view, into a container, into or out of a split), and the columns of a
 // split resized by dragging the border between them. Both write the layout attributes with the
 // view tree and mark the form modified.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include <QGuiApplication>

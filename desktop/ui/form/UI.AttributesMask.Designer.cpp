@@ -2,6 +2,11 @@
 // fields, spaces, buttons and images next to or under the focused view, and removing views and
 // sheet pages after confirmation. Each command writes the layout attributes and adjusts the view
 // tree at once, and marks the form modified. Only in the layout designer.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

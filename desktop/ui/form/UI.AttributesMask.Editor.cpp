@@ -3,6 +3,10 @@
 // or as a lookup), closing it with or without saving, its keys, clicks, focus loss and changes,
 // clearing a value and loading a picture. The editor refusing its input or the value type refusing
 // the value keep the editor open; nothing raised here passes through Qt's event loop.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/documents/UI.RichTextEditorDlg.h"

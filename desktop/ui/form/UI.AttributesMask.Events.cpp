@@ -1,6 +1,10 @@
 // The record form's script events and menus: a view's click, double click and key down raised to
 // its attributes' handlers, the small buttons' and the button view's clicks with the form's button
 // events, and the context menu with the layout designer's items.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

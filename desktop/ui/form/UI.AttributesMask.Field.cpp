@@ -1,5 +1,8 @@
 // The field descriptor of the record form, and the field view's names, paths and getters: where a
 // row takes what it shows from its descriptor, its layout attribute and its data attribute.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.DataRecord.h"

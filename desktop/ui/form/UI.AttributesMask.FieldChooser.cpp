@@ -1,6 +1,8 @@
 // The layout designer's field chooser on the record form: a drop-down list of the design field
 // list's descriptors opened over a field row, whose choice gives the row another field (its
 // layout attribute refilled, the old lookup's sub-rows removed).
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Common/Common.ClassFields.h"

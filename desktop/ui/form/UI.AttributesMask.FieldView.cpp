@@ -1,6 +1,11 @@
 // The field row's geometry: the automatic label column, the row's label with its marks and suffix,
 // the status marker, the value and the buttons at the right, the value's size through its view
 // info, the sub-rows under it; its hit test, focus range and hot places.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.UIFont.h"

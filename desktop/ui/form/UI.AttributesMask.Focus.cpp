@@ -2,6 +2,11 @@
 // "focused", the containers the design operations add to, the directional searches, the tab order,
 // processing a hit, hyperlinks, pages and expansion, scrolling the focused row into view, the
 // focus commands and the mandatory check.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Launcher.h"

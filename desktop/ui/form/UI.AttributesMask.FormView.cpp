@@ -1,6 +1,10 @@
 // The form view of the record form: the metrics all views share (character size, row height,
 // level indent, info pane), the layout pass over the tree, the paint cycle in its fixed order, the
 // focus rectangle, the entry of the hit test, the designer's Escape and the repaint of one view.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Editors.h"

@@ -2,6 +2,12 @@
 // pass, the base step (margins from size texts, the expand button, the expansion indent, the
 // height), the stacking of sub-views, the border rectangle, the base hit test, hot places and the
 // drawing state of a view's buttons; with the unit's rectangle helpers and the hit record.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.UIFont.h"

@@ -1,6 +1,13 @@
 // The record form's image view: where its image comes from, preparing the image data once per
 // change of the source, its layout at the image's height or its own, its hit test and its face;
 // the button view's layout and face.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.Style.h"

@@ -1,5 +1,11 @@
 // The record form's input: the key map, Enter on the last row, character input, mouse clicks and
 // hot tracking with tooltips, the wheel, focus gain and loss, and copying the focused element.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -2,6 +2,11 @@
 // clipboard by the design menu. A form built from a layout gives that layout's own code; any other
 // form first derives one new attribute per view from what the view shows, leaving out what equals
 // its default, and the attribute list writes the text.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Style.h"

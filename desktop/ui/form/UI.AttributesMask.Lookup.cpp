@@ -4,6 +4,10 @@
 // class is reached through the bound record's lookup relation of the field; its script module
 // answers "search" and its records "edit". The state says which command is pending and goes back
 // to normal on every way out.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

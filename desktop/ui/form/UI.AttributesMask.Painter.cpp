@@ -3,6 +3,14 @@
 // designer's drop-site marker. It keeps no state: rectangles come from the views' geometry,
 // colours from their effective properties and the style; buttons and expand buttons are drawn by
 // the style (Fusion), text through the canvas's flags.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.IconsImageList.h"

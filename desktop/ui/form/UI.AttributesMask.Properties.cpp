@@ -3,6 +3,9 @@
 // properties, their options objects, the parent view and last the form's options object. Nothing
 // is cached: every reader computes its answer anew, and a script getter's error reaches the reader's
 // caller. Also the options object itself, the font helpers and the button states.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Utils.h"

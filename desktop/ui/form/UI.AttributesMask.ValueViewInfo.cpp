@@ -2,7 +2,7 @@
 // at a width, and its drawing. Texts get an end ellipsis, memos wrap, check boxes draw the style's
 // mark, dates and times take the display format, currency its places, passwords only their echo,
 // hyperlinks are underlined, images are fitted and rich text is laid out as a document.
-#include "desktop/ui/form/UI.AttributesMask.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
 
 #include "desktop/ui/documents/UI.RichTextEditor.h"
 

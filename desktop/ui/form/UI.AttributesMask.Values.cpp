@@ -2,6 +2,9 @@
 // text, clearing it, the read-only rules, the mandatory check, the editor definitions that show
 // and edit it, the hooks of the in-place editor, the possible values, the list lookup's records,
 // the five lookup buttons and their shortcuts.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "desktop/ui/framework/UI.Resources.h"

@@ -1,6 +1,11 @@
 // The view tree of the record form: creation and destruction, the child lists, the two attribute
 // listeners and their change codes, expansion with sub-views built on demand, the tree queries and
 // the recursive refresh and checks.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.Data.h"

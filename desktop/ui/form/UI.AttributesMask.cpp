@@ -1,6 +1,11 @@
 // The record form control: creation and destruction, the display update lock, emptying, focusing a
 // view and its events, its client areas and scale, and what the control takes from Qt (size,
 // enabled state, font, locale, keys, painting).
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.UrlFetch.h"
 

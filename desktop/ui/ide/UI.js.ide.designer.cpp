@@ -3,6 +3,7 @@
 #include "desktop/ui/ide/UI.js.ide.designer.h"
 #include "desktop/ui/ide/UI.js.ide.designer.page.h"
 
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.MessageDlg.h"
 #include "desktop/ui/framework/UI.PageControl.h"

@@ -4,6 +4,7 @@
 #include "desktop/ui/packages/UI.PackageManager.h"
 
 #include "desktop/ui/documents/UI.Diff.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.IconsImageList.h"
 #include "desktop/ui/framework/UI.PageControl.h"

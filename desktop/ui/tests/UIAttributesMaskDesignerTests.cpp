@@ -1,6 +1,10 @@
 // The layout designer's commands on the record form: adding fields, splits, spaces and sheets with
 // their pages next to the focused view, in the views and the layout attributes alike, and removing
 // views and pages after the confirmation the test answers.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "desktop/ui/framework/UI.FontColorDlg.h"

@@ -2,6 +2,12 @@
 // to the real server program: a stored COUNTRY record read from the server is bound, its rows are
 // laid out one under the other at the form's row height, show the stored values and answer the
 // hit test; the next record of the class keeps the rows and shows its values.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.ButtonView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UITestSupport.h"
 
 #include "desktop/ui/tests/UIE2EClient.h"

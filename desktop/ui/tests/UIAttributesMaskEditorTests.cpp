@@ -2,6 +2,8 @@
 // typing opens it, Esc restores, the same value writes nothing, change-on-typing, an invalid date
 // keeping the editor and the focus, check boxes toggling on their mark or Space, Ctrl+Delete
 // clearing and the value's click event.
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -2,6 +2,9 @@
 // 13, edit height 21, so rows of 25 pixels): the label column, the status marker, the value and
 // the buttons from the right, a memo's fixed height, a row that grows, hit codes, the focus
 // rectangle and hot places; the painting of a row in the light and the dark style.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include <QFontMetrics>

@@ -2,6 +2,11 @@
 // order and the window's next control, "focused", pages brought to front, the directional keys,
 // expansion, hyperlinks reaching the launcher, tooltips, the wheel, the clipboard, the context menu
 // and the button view's shortcut; image addresses fetched from an HTTPS server of the test.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.ImageView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "desktop/ui/framework/UI.Launcher.h"

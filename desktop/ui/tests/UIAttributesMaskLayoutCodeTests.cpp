@@ -1,6 +1,8 @@
 // The record form's layout code: a form built from a layout copies that layout's own code, any
 // other form the code derived from its views, compared with golden texts in desktop/ui/tests/golden
 // (QUORVANE_WRITE_GOLDEN=1 writes them anew); the design menu's item puts it on the clipboard.
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "desktop/ui/framework/UI.Style.h"

@@ -1,6 +1,9 @@
 // The record form's value editor on a bound record and its lookup commands, with the real engine:
 // CUSTOMER's module answers "search" and its records "edit" through functions the test puts on the
 // script's global object; INVOICES has a search lookup of CUSTOMER beside the list lookup of ORDERS.
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
 
 #include "desktop/ui/framework/UI.MessageDlg.h"

@@ -4,6 +4,10 @@
 // and scripts before the engine starts.
 #pragma once
 
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskTestSupport.h"
 #include "desktop/ui/framework/UI.Resources.h"
 #include "desktop/ui/framework/UI.Utils.h"

@@ -5,6 +5,9 @@
 
 #include "desktop/ui/tests/UITestSupport.h"
 
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FormView.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 
 #include "Client/model/Client.Data.h"

@@ -3,6 +3,12 @@
 // over the recording session with the real engine and bootstrap, CUSTOMER (NAME and CITY for forms,
 // RANK not) and ORDERS (a list lookup of CUSTOMER with NAME and CITY, an AMOUNT) with their
 // generated modules imported.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.Painter.h"
+#include "desktop/ui/form/UI.AttributesMask.ValueViewInfo.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
 #include "desktop/ui/framework/UI.Resources.h"
 #include "desktop/ui/framework/UI.Utils.h"

@@ -7,6 +7,7 @@
 #include "desktop/ui/tests/UIE2EClient.h"
 #include "desktop/ui/framework/UI.AppsView.h"
 #include "desktop/ui/designer/UI.LayoutDesigner.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/framework/UI.PageControl.h"
 

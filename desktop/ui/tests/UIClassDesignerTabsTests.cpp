@@ -3,6 +3,7 @@
 // rows and what a save writes of them, the SQL frame's columns, limits, statement cutting and
 // resets to the statements of the class's tables, the
 // DDL frame's columns, and the field, index and editor searches with the real find dialog.
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/tests/UIClassDesignerTestSupport.h"
 
 #include "desktop/ui/designer/UI.ClassDesigner.DDL.h"

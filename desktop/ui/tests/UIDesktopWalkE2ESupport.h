@@ -13,6 +13,7 @@
 
 #include "desktop/ui/documents/UI.FileView.h"
 #include "desktop/ui/documents/UI.FilesView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
 #include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/records/UI.RecordsView.Records.h"
 #include "desktop/ui/records/UI.RecordsView.h"

@@ -2,6 +2,10 @@
 // prepared for evaluation and written back from the design surface with field references, the
 // check of the "Code" page and its error line, the pages' change with the warning, the tools and
 // palettes, and the element names of the property grid.
+#include "desktop/ui/form/UI.AttributesMask.BaseView.h"
+#include "desktop/ui/form/UI.AttributesMask.Containers.h"
+#include "desktop/ui/form/UI.AttributesMask.FieldView.h"
+#include "desktop/ui/form/UI.AttributesMask.h"
 #include "desktop/ui/tests/UIAttributesMaskRecordFixture.h"
 #include "desktop/ui/tests/UITestSupport.h"
 

@@ -269,9 +269,71 @@ QStringList UniqueCategories(const QStringList& ATexts) {
     return unique;
 }
 
+// Laid out and drawn by the view (circled or not, 3D); the Qt pie keeps the slices.
+QPieSeries* MakePieSeries(const TChartSeries& ASeries, const QString& AName) {
+    auto* pie = new QPieSeries();
+    pie->setName(AName);
+    pie->setHoleSize(qBound(0, ASeries.DonutPercent, 100) / 100.0);
+    pie->setPieStartAngle(ASeries.RotationAngle);
+    pie->setPieEndAngle(ASeries.RotationAngle + 360);
+    for (int p = 0; p < ASeries.Points.size(); ++p) {
+        const TChartPoint& point = ASeries.Points[p];
+        auto* slice = pie->append(point.Label.isEmpty() ? QString::number(point.Y) : point.Label, point.Y);
+        slice->setColor(ASeries.DrawnColor(p));
+        slice->setLabelVisible(false);
+    }
+    pie->setOpacity(0);
+    return pie;
+}
+
+// The shared bar series of a direction (0 vertical, 1 horizontal) for the first series' multi-bar
+// mode.
+QAbstractBarSeries* NewBarSeries(int ASide, const QString& AMulti) {
+    const bool stacked = AMulti == u"Stacked" || AMulti == u"SelfStack", percent = AMulti == u"Stacked100";
+    if (ASide == 0)
+        return percent   ? static_cast<QAbstractBarSeries*>(new QPercentBarSeries())
+               : stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries())
+                         : new QBarSeries();
+    return percent   ? static_cast<QAbstractBarSeries*>(new QHorizontalPercentBarSeries())
+           : stacked ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
+                     : new QHorizontalBarSeries();
+}
+
+// Stairs along x, or along y for a horizontal series.
+QList<QPointF> StairsAlong(QList<QPointF> APoints, bool AHorizontal, bool AInverted) {
+    if (AHorizontal)
+        for (QPointF& point : APoints)
+            point = point.transposed();
+    APoints = Stairs(APoints, AInverted);
+    if (AHorizontal)
+        for (QPointF& point : APoints)
+            point = point.transposed();
+    return APoints;
+}
+
+Qt::BrushStyle BrushStyleNamed(const QString& AName) {
+    for (const auto& style : SBrushStyles)
+        if (AName == QLatin1String(style.Name)) return style.Style;
+    return Qt::SolidPattern;
+}
+
 } // namespace
 
 void TChartView::Rebuild() {
+    ClearChart();
+    const QSize room =
+        width() > 0 && height() > 0 && testAttribute(Qt::WA_Resized) ? size() : QSize(400, 300);
+    const bool linesAlongBars = PlanPages(room);
+    for (int i = 0; i < fModel.Series.size(); ++i)
+        AddSeries(i, linesAlongBars);
+    BuildAxes();
+    setRubberBand(fModel.AllowZoom ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+    LayOutFrame(room);
+    FitValueTicks();
+    ArrangeLayers();
+}
+
+void TChartView::ClearChart() {
     QChart* c = chart();
     c->removeAllSeries();
     for (QAbstractAxis* axis : c->axes()) {
@@ -292,9 +354,10 @@ void TChartView::Rebuild() {
     c->setTitle(QString());
     // The view draws the legend itself.
     c->legend()->setVisible(false);
+}
 
+bool TChartView::PlanPages(const QSize& ARoom) {
     // Pages: bars along more categories than fit at their least room each.
-    const QSize room = width() > 0 && height() > 0 && testAttribute(Qt::WA_Resized) ? size() : QSize(400, 300);
     int along[2] = {0, 0};
     for (const TChartSeries& series : std::as_const(fModel.Series))
         if (series.IsBarLike()) {
@@ -303,228 +366,210 @@ void TChartView::Rebuild() {
         }
     const int pagedSide = along[0] > 0 ? 0 : 1;
     const int categoryCount = along[pagedSide];
-    const int fit = qMax(1, (pagedSide == 0 ? room.width() - 100 : room.height() - 80) / SMinCategoryPixels);
+    const int fit =
+        qMax(1, (pagedSide == 0 ? ARoom.width() - 100 : ARoom.height() - 80) / SMinCategoryPixels);
     fPerPage = categoryCount > fit ? fit : 0;
     fPageCount = fPerPage > 0 ? (categoryCount + fPerPage - 1) / fPerPage : 1;
     fPage = qBound(1, fPage, fPageCount);
     // Lines beside vertical bars run along their categories, page by page.
-    const bool linesAlongBars = along[0] > 0;
+    return along[0] > 0;
+}
 
-    QAbstractBarSeries* bars[2] = {nullptr, nullptr};
-    QStringList categories[2];
-    for (int i = 0; i < fModel.Series.size(); ++i) {
-        const TChartSeries& s = fModel.Series[i];
-        const QColor color = ToQColor(s.Color);
-        const QString name = SeriesName(i);
-        QAbstractSeries* made = nullptr;
-        switch (s.Kind) {
-        case TSeriesKind::Pie: {
-            // Laid out and drawn by the view (circled or not, 3D); the Qt pie keeps the slices.
-            auto* pie = new QPieSeries();
-            pie->setName(name);
-            pie->setHoleSize(qBound(0, s.DonutPercent, 100) / 100.0);
-            pie->setPieStartAngle(s.RotationAngle);
-            pie->setPieEndAngle(s.RotationAngle + 360);
-            for (int p = 0; p < s.Points.size(); ++p) {
-                const TChartPoint& point = s.Points[p];
-                auto* slice = pie->append(point.Label.isEmpty() ? QString::number(point.Y) : point.Label, point.Y);
-                slice->setColor(s.DrawnColor(p));
-                slice->setLabelVisible(false);
-            }
-            pie->setOpacity(0);
-            made = pie;
-            break;
-        }
-        case TSeriesKind::Bar:
-        case TSeriesKind::HorizontalBar: {
-            const int side = s.Kind == TSeriesKind::HorizontalBar ? 1 : 0;
-            const auto [first, count] = PageRange(s);
-            if (!bars[side]) {
-                const QString& multi = s.MultiBar;
-                const bool stacked = multi == u"Stacked" || multi == u"SelfStack", percent = multi == u"Stacked100";
-                if (side == 0)
-                    bars[0] = percent   ? static_cast<QAbstractBarSeries*>(new QPercentBarSeries())
-                              : stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries())
-                                        : new QBarSeries();
-                else
-                    bars[1] = percent   ? static_cast<QAbstractBarSeries*>(new QHorizontalPercentBarSeries())
-                              : stacked ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
-                                        : new QHorizontalBarSeries();
-                bars[side]->setBarWidth(qBound(1, s.BarWidthPercent, 100) / 100.0);
-                // The view draws the bars and their marks; the Qt series spans the axes.
-                bars[side]->setLabelsVisible(false);
-                bars[side]->setOpacity(0);
-                for (int p = first; p < first + count; ++p)
-                    categories[side] << (s.Points[p].Label.isEmpty() ? QString::number(p) : s.Points[p].Label);
-                c->addSeries(bars[side]);
-            }
-            auto* set = new QBarSet(name);
-            QList<qreal> values;
-            values.reserve(count);
-            for (int p = first; p < first + count; ++p)
-                values << s.Points[p].Y;
-            set->append(values);
-            set->setColor(Qt::transparent);
-            set->setBorderColor(Qt::transparent);
-            set->setLabelFont(s.Marks.Font.ToQFont());
-            set->setLabelColor(ToQColor(s.Marks.Font.Color));
-            bars[side]->append(set);
-            fBarSeries[side] << i;
-            made = bars[side];
-            fQtSeries << made;
-            continue;
-        }
-        default: {
-            const bool horizontal = s.Kind == TSeriesKind::HorizontalLine || s.Kind == TSeriesKind::HorizontalArea;
-            QXYSeries* line = s.Kind == TSeriesKind::Point ? static_cast<QXYSeries*>(new QScatterSeries())
-                                                           : new QLineSeries();
-            QList<QPointF> points;
-            QList<int>& shown = fShown[i];
-            points.reserve(s.Points.size());
-            const int first = linesAlongBars && !horizontal ? (fPage - 1) * fPerPage : 0;
-            for (int p = 0; p < s.Points.size(); ++p) {
-                const TChartPoint& point = s.Points[p];
-                double x = point.HasX ? point.X : p;
-                if (linesAlongBars && !horizontal && fPerPage > 0) {
-                    if (x < first || x >= first + fPerPage) continue;
-                    x -= first;
-                }
-                points << (horizontal ? QPointF(point.Y, x) : QPointF(x, point.Y));
-                shown << p;
-            }
-            if (s.Stairs && s.Kind != TSeriesKind::Point) {
-                if (horizontal)
-                    for (QPointF& point : points)
-                        point = point.transposed();
-                points = Stairs(points, s.InvertedStairs);
-                if (horizontal)
-                    for (QPointF& point : points)
-                        point = point.transposed();
-            }
-            line->replace(points);
-            line->setName(name);
-            line->setColor(color);
-            // The points' own colours: the markers of a point series; the view draws a line's
-            // segments in them.
-            if (s.Kind == TSeriesKind::Point)
-                for (int k = 0; k < shown.size(); ++k)
-                    if (s.Points[shown[k]].Color != clDefault || s.ColorEachPoint)
-                        line->setPointConfiguration(k, QXYSeries::PointConfiguration::Color, s.DrawnColor(shown[k]));
-            line->setPointLabelsVisible(false);
-            if (s.IsArea()) {
-                QLineSeries* lower = nullptr;
-                if (s.UseYOrigin && !points.isEmpty()) {
-                    lower = new QLineSeries();
-                    for (const QPointF& point : std::as_const(points))
-                        lower->append(horizontal ? QPointF(s.YOrigin, point.y()) : QPointF(point.x(), s.YOrigin));
-                }
-                // The area series does not own its lines.
-                auto* area = new QAreaSeries(static_cast<QLineSeries*>(line), lower);
-                line->setParent(area);
-                if (lower) lower->setParent(area);
-                area->setName(name);
-                area->setPen(QPen(color, 2));
-                area->setBrush(QBrush(ToQColor(s.AreaColor, color),
-                                      [&] {
-                                          for (const auto& style : SBrushStyles)
-                                              if (s.BrushStyle == QLatin1String(style.Name)) return style.Style;
-                                          return Qt::SolidPattern;
-                                      }()));
-                made = area;
-            } else {
-                made = line;
-            }
-            break;
-        }
-        }
-        c->addSeries(made);
-        fQtSeries << made;
+void TChartView::AddSeries(int AIndex, bool ALinesAlongBars) {
+    const TChartSeries& s = fModel.Series[AIndex];
+    QAbstractSeries* made = nullptr;
+    switch (s.Kind) {
+    case TSeriesKind::Pie:
+        made = MakePieSeries(s, SeriesName(AIndex));
+        break;
+    case TSeriesKind::Bar:
+    case TSeriesKind::HorizontalBar:
+        AddBarSet(AIndex);
+        return;
+    default:
+        made = MakeLineSeries(AIndex, ALinesAlongBars);
+        break;
     }
-    for (int side = 0; side < 2; ++side) {
-        fBars[side] = bars[side];
-        fCategories[side] = categories[side];
-    }
+    chart()->addSeries(made);
+    fQtSeries << made;
+}
 
-    // The axes of the series that have them: values left and bottom; categories of bars along
-    // their base, whose labels the view draws; horizontal kinds swap them. Angles turn
-    // anticlockwise.
-    const auto style = [this](QAbstractAxis* AAxis, const TChartAxis& AModel) {
-        AAxis->setVisible(fModel.AxisVisible && AModel.Visible);
-        AAxis->setLabelsVisible(AModel.Labels);
-        AAxis->setLabelsAngle(-AModel.LabelsAngle);
-        AAxis->setLabelsFont(AModel.LabelsFont.ToQFont());
-        AAxis->setLabelsColor(ToQColor(AModel.LabelsFont.Color));
-    };
-    // A value axis over the series; bars that start at their origin keep it in range.
-    const auto valueAxis = [this, c, &style](TChartAxisIndex AIndex, Qt::Alignment AAlignment,
-                                             const QList<QAbstractSeries*>& ASeries, const TChartSeries* AOrigin) {
-        const TChartAxis& model = fModel.Axes[AIndex];
-        QAbstractAxis* axis = nullptr;
-        if (model.Logarithmic && model.LogarithmicBase > 1) {
-            auto* log = new QLogValueAxis();
-            log->setBase(model.LogarithmicBase);
-            axis = log;
-        } else {
-            axis = new QValueAxis();
+void TChartView::AddBarSet(int AIndex) {
+    const TChartSeries& s = fModel.Series[AIndex];
+    const int side = s.Kind == TSeriesKind::HorizontalBar ? 1 : 0;
+    const auto [first, count] = PageRange(s);
+    if (!fBars[side]) {
+        fBars[side] = NewBarSeries(side, s.MultiBar);
+        fBars[side]->setBarWidth(qBound(1, s.BarWidthPercent, 100) / 100.0);
+        // The view draws the bars and their marks; the Qt series spans the axes.
+        fBars[side]->setLabelsVisible(false);
+        fBars[side]->setOpacity(0);
+        for (int p = first; p < first + count; ++p)
+            fCategories[side] << (s.Points[p].Label.isEmpty() ? QString::number(p) : s.Points[p].Label);
+        chart()->addSeries(fBars[side]);
+    }
+    auto* set = new QBarSet(SeriesName(AIndex));
+    QList<qreal> values;
+    values.reserve(count);
+    for (int p = first; p < first + count; ++p)
+        values << s.Points[p].Y;
+    set->append(values);
+    set->setColor(Qt::transparent);
+    set->setBorderColor(Qt::transparent);
+    set->setLabelFont(s.Marks.Font.ToQFont());
+    set->setLabelColor(ToQColor(s.Marks.Font.Color));
+    fBars[side]->append(set);
+    fBarSeries[side] << AIndex;
+    fQtSeries << fBars[side];
+}
+
+QList<QPointF> TChartView::LinePoints(int AIndex, bool AHorizontal, bool ALinesAlongBars) {
+    const TChartSeries& s = fModel.Series[AIndex];
+    QList<QPointF> points;
+    QList<int>& shown = fShown[AIndex];
+    points.reserve(s.Points.size());
+    const int first = ALinesAlongBars && !AHorizontal ? (fPage - 1) * fPerPage : 0;
+    for (int p = 0; p < s.Points.size(); ++p) {
+        const TChartPoint& point = s.Points[p];
+        double x = point.HasX ? point.X : p;
+        if (ALinesAlongBars && !AHorizontal && fPerPage > 0) {
+            if (x < first || x >= first + fPerPage) continue;
+            x -= first;
         }
-        c->addAxis(axis, AAlignment);
-        for (QAbstractSeries* series : ASeries)
-            series->attachAxis(axis);
-        style(axis, model);
-        if (auto* value = qobject_cast<QValueAxis*>(axis)) {
-            double low = 0, high = 0;
-            bool any = false;
-            const auto take = [&](double AValue) {
-                low = any ? qMin(low, AValue) : AValue;
-                high = any ? qMax(high, AValue) : AValue;
-                any = true;
-            };
-            const bool vertical = AAlignment == Qt::AlignLeft;
-            for (QAbstractSeries* series : ASeries)
-                Extent(series, vertical, take);
-            if (AOrigin && AOrigin->UseYOrigin) take(AOrigin->YOrigin);
-            if (!any) take(0), take(1);
-            if (low == high) low -= 1, high += 1;
-            value->setRange(low, high);
-            value->applyNiceNumbers();
-            if (model.Offset != 0) value->setRange(value->min() + model.Offset, value->max() + model.Offset);
-        }
+        points << (AHorizontal ? QPointF(point.Y, x) : QPointF(x, point.Y));
+        shown << p;
+    }
+    return points;
+}
+
+QAbstractSeries* TChartView::MakeLineSeries(int AIndex, bool ALinesAlongBars) {
+    const TChartSeries& s = fModel.Series[AIndex];
+    const QColor color = ToQColor(s.Color);
+    const QString name = SeriesName(AIndex);
+    const bool horizontal = s.Kind == TSeriesKind::HorizontalLine || s.Kind == TSeriesKind::HorizontalArea;
+    QXYSeries* line =
+        s.Kind == TSeriesKind::Point ? static_cast<QXYSeries*>(new QScatterSeries()) : new QLineSeries();
+    QList<QPointF> points = LinePoints(AIndex, horizontal, ALinesAlongBars);
+    const QList<int>& shown = fShown[AIndex];
+    if (s.Stairs && s.Kind != TSeriesKind::Point) points = StairsAlong(points, horizontal, s.InvertedStairs);
+    line->replace(points);
+    line->setName(name);
+    line->setColor(color);
+    // The points' own colours: the markers of a point series; the view draws a line's
+    // segments in them.
+    if (s.Kind == TSeriesKind::Point)
+        for (int k = 0; k < shown.size(); ++k)
+            if (s.Points[shown[k]].Color != clDefault || s.ColorEachPoint)
+                line->setPointConfiguration(k, QXYSeries::PointConfiguration::Color, s.DrawnColor(shown[k]));
+    line->setPointLabelsVisible(false);
+    if (!s.IsArea()) return line;
+    QLineSeries* lower = nullptr;
+    if (s.UseYOrigin && !points.isEmpty()) {
+        lower = new QLineSeries();
+        for (const QPointF& point : std::as_const(points))
+            lower->append(horizontal ? QPointF(s.YOrigin, point.y()) : QPointF(point.x(), s.YOrigin));
+    }
+    // The area series does not own its lines.
+    auto* area = new QAreaSeries(static_cast<QLineSeries*>(line), lower);
+    line->setParent(area);
+    if (lower) lower->setParent(area);
+    area->setName(name);
+    area->setPen(QPen(color, 2));
+    area->setBrush(QBrush(ToQColor(s.AreaColor, color), BrushStyleNamed(s.BrushStyle)));
+    return area;
+}
+
+// The axes of the series that have them: values left and bottom; categories of bars along
+// their base, whose labels the view draws; horizontal kinds swap them. Angles turn
+// anticlockwise.
+void TChartView::StyleAxis(QAbstractAxis* AAxis, const TChartAxis& AModel) const {
+    AAxis->setVisible(fModel.AxisVisible && AModel.Visible);
+    AAxis->setLabelsVisible(AModel.Labels);
+    AAxis->setLabelsAngle(-AModel.LabelsAngle);
+    AAxis->setLabelsFont(AModel.LabelsFont.ToQFont());
+    AAxis->setLabelsColor(ToQColor(AModel.LabelsFont.Color));
+}
+
+// A value axis over the series; bars that start at their origin keep it in range.
+void TChartView::AddValueAxis(TChartAxisIndex AIndex, Qt::Alignment AAlignment,
+                              const QList<QAbstractSeries*>& ASeries, const TChartSeries* AOrigin) {
+    const TChartAxis& model = fModel.Axes[AIndex];
+    QAbstractAxis* axis = nullptr;
+    if (model.Logarithmic && model.LogarithmicBase > 1) {
+        auto* log = new QLogValueAxis();
+        log->setBase(model.LogarithmicBase);
+        axis = log;
+    } else {
+        axis = new QValueAxis();
+    }
+    chart()->addAxis(axis, AAlignment);
+    for (QAbstractSeries* series : ASeries)
+        series->attachAxis(axis);
+    StyleAxis(axis, model);
+    if (auto* value = qobject_cast<QValueAxis*>(axis))
+        FitValueRange(value, AAlignment == Qt::AlignLeft, ASeries, AOrigin, model.Offset);
+}
+
+void TChartView::FitValueRange(QValueAxis* AAxis, bool AVertical, const QList<QAbstractSeries*>& ASeries,
+                               const TChartSeries* AOrigin, double AOffset) {
+    double low = 0, high = 0;
+    bool any = false;
+    const auto take = [&](double AValue) {
+        low = any ? qMin(low, AValue) : AValue;
+        high = any ? qMax(high, AValue) : AValue;
+        any = true;
     };
+    for (QAbstractSeries* series : ASeries)
+        Extent(series, AVertical, take);
+    if (AOrigin && AOrigin->UseYOrigin) take(AOrigin->YOrigin);
+    if (!any) take(0), take(1);
+    if (low == high) low -= 1, high += 1;
+    AAxis->setRange(low, high);
+    AAxis->applyNiceNumbers();
+    if (AOffset != 0) AAxis->setRange(AAxis->min() + AOffset, AAxis->max() + AOffset);
+}
+
+QBarCategoryAxis* TChartView::AddCategoryAxis(int ASide) {
+    auto* base = new QBarCategoryAxis();
+    base->append(UniqueCategories(fCategories[ASide]));
+    chart()->addAxis(base, ASide == 0 ? Qt::AlignBottom : Qt::AlignLeft);
+    fBars[ASide]->attachAxis(base);
+    StyleAxis(base, fModel.Axes[ASide == 0 ? caBottom : caLeft]);
+    base->setLabelsVisible(false);
+    return base;
+}
+
+void TChartView::BuildAxes() {
     // The first bar series of each direction, whose options the shared bar series show.
     const TChartSeries* firstBars[2] = {nullptr, nullptr};
     for (int side = 0; side < 2; ++side)
         if (!fBarSeries[side].isEmpty()) firstBars[side] = &fModel.Series[fBarSeries[side].first()];
     QList<QAbstractSeries*> lines;
     for (QAbstractSeries* series : std::as_const(fQtSeries))
-        if (series->type() != QAbstractSeries::SeriesTypePie && series != bars[0] && series != bars[1] &&
+        if (series->type() != QAbstractSeries::SeriesTypePie && series != fBars[0] && series != fBars[1] &&
             !lines.contains(series))
             lines << series;
     QBarCategoryAxis* base[2] = {nullptr, nullptr};
     for (int side = 0; side < 2; ++side)
-        if (bars[side]) {
-            base[side] = new QBarCategoryAxis();
-            base[side]->append(UniqueCategories(categories[side]));
-            c->addAxis(base[side], side == 0 ? Qt::AlignBottom : Qt::AlignLeft);
-            bars[side]->attachAxis(base[side]);
-            style(base[side], fModel.Axes[side == 0 ? caBottom : caLeft]);
-            base[side]->setLabelsVisible(false);
-        }
+        if (fBars[side]) base[side] = AddCategoryAxis(side);
     // Lines beside vertical bars run along the bars' categories.
     QList<QAbstractSeries*> left = lines, bottom;
-    if (bars[0]) {
-        left << bars[0];
+    if (fBars[0]) {
+        left << fBars[0];
         for (QAbstractSeries* series : std::as_const(lines))
             series->attachAxis(base[0]);
     } else {
         bottom = lines;
     }
-    if (bars[1]) bottom << bars[1];
-    if (!left.isEmpty()) valueAxis(caLeft, Qt::AlignLeft, left, firstBars[0]);
-    if (!bottom.isEmpty()) valueAxis(caBottom, Qt::AlignBottom, bottom, firstBars[1]);
-    setRubberBand(fModel.AllowZoom ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+    if (fBars[1]) bottom << fBars[1];
+    if (!left.isEmpty()) AddValueAxis(caLeft, Qt::AlignLeft, left, firstBars[0]);
+    if (!bottom.isEmpty()) AddValueAxis(caBottom, Qt::AlignBottom, bottom, firstBars[1]);
+}
 
-    // The room around the plot: titles, the legend on its side, the categories' labels beside
-    // their axis and the 3D look's depth; the labels' room follows the plot's, measured twice.
+// The room around the plot: titles, the legend on its side, the categories' labels beside
+// their axis and the 3D look's depth; the labels' room follows the plot's, measured twice.
+void TChartView::LayOutFrame(const QSize& ARoom) {
+    QChart* c = chart();
     fFrame = TFrame();
     const QSizeF legend = LegendSize();
     const QMarginsF titles = TitlesArea();
@@ -533,8 +578,21 @@ void TChartView::Rebuild() {
         for (int i = 0; i < fModel.Series.size(); ++i)
             depth = qMax(depth, SeriesDepth(i));
     fFrame.Depth = QPointF(depth * 0.8, -depth * 0.6);
-    // Value labels in two rows (or columns) are the view's: Qt Charts has one.
-    for (QAbstractAxis* axis : c->axes()) {
+    MeasureAlternatingLabels();
+    const int labelSide = fBars[0] ? 0 : fBars[1] ? 1 : -1;
+    if (labelSide >= 0) MeasureLabels(CategoryRoom(ARoom, labelSide));
+    PlacePlot(ARoom, legend, titles, labelSide);
+    if (labelSide >= 0 && c->layout()) {
+        c->layout()->activate();
+        const int before = fFrame.LabelBand;
+        MeasureLabels(CategoryRoom(ARoom, labelSide));
+        if (fFrame.LabelBand != before) PlacePlot(ARoom, legend, titles, labelSide);
+    }
+}
+
+// Value labels in two rows (or columns) are the view's: Qt Charts has one.
+void TChartView::MeasureAlternatingLabels() {
+    for (QAbstractAxis* axis : chart()->axes()) {
         auto* value = qobject_cast<QValueAxis*>(axis);
         const int side = axis->orientation() == Qt::Horizontal ? 0 : 1;
         const TChartAxis& model = fModel.Axes[side == 0 ? caBottom : caLeft];
@@ -547,69 +605,75 @@ void TChartView::Rebuild() {
             widest = qMax(widest, metrics.horizontalAdvance(label.second));
         fFrame.AlternatingBand[side] = int(std::ceil(side == 0 ? metrics.height() * 2 + 6 : widest * 2 + 14));
     }
-    const int labelSide = bars[0] ? 0 : bars[1] ? 1 : -1;
-    const auto place = [&] {
-        QMarginsF margins(4, 4 + titles.top(), 4, 4 + titles.bottom());
-        margins.setTop(margins.top() - fFrame.Depth.y());
-        margins.setRight(margins.right() + fFrame.Depth.x());
-        const QString& where = fModel.Legend.Alignment;
-        if (!legend.isEmpty()) {
-            const QRectF area = QRectF(QPointF(0, 0), QSizeF(room)).adjusted(4, 4 + titles.top(), -4, -4 - titles.bottom());
-            if (where == u"Left") {
-                fFrame.Legend = QRectF(area.left(), area.center().y() - legend.height() / 2, legend.width(), legend.height());
-                margins.setLeft(margins.left() + legend.width() + 8);
-            } else if (where == u"Top") {
-                fFrame.Legend = QRectF(area.center().x() - legend.width() / 2, area.top(), legend.width(), legend.height());
-                margins.setTop(margins.top() + legend.height() + 6);
-            } else if (where == u"Bottom") {
-                fFrame.Legend =
-                    QRectF(area.center().x() - legend.width() / 2, area.bottom() - legend.height(), legend.width(), legend.height());
-                margins.setBottom(margins.bottom() + legend.height() + 6);
-            } else {
-                fFrame.Legend = QRectF(area.right() - legend.width(), area.center().y() - legend.height() / 2, legend.width(),
-                                       legend.height());
-                margins.setRight(margins.right() + legend.width() + 8);
-            }
-        }
-        if (labelSide == 0) margins.setBottom(margins.bottom() + fFrame.LabelBand);
-        if (labelSide == 1) margins.setLeft(margins.left() + fFrame.LabelBand);
-        margins.setBottom(margins.bottom() + fFrame.AlternatingBand[0]);
-        margins.setLeft(margins.left() + fFrame.AlternatingBand[1]);
-        c->setMargins(margins.toMargins());
-    };
-    const auto categoryRoom = [&] {
-        const int count = int(categories[labelSide].size());
-        QRectF plot = c->plotArea();
-        if (plot.width() < 10 || plot.height() < 10) plot = QRectF(60, 30, room.width() - 100, room.height() - 80);
-        return count > 0 ? (labelSide == 0 ? plot.width() : plot.height()) / count : 0.0;
-    };
-    if (labelSide >= 0) MeasureLabels(categoryRoom());
-    place();
-    if (labelSide >= 0 && c->layout()) {
-        c->layout()->activate();
-        const int before = fFrame.LabelBand;
-        MeasureLabels(categoryRoom());
-        if (fFrame.LabelBand != before) place();
-    }
+}
 
-    // No more value labels than fit beside each other: Qt Charts shortens labels that lack room.
+void TChartView::PlacePlot(const QSize& ARoom, const QSizeF& ALegend, const QMarginsF& ATitles,
+                           int ALabelSide) {
+    QMarginsF margins(4, 4 + ATitles.top(), 4, 4 + ATitles.bottom());
+    margins.setTop(margins.top() - fFrame.Depth.y());
+    margins.setRight(margins.right() + fFrame.Depth.x());
+    if (!ALegend.isEmpty()) {
+        const QRectF area =
+            QRectF(QPointF(0, 0), QSizeF(ARoom)).adjusted(4, 4 + ATitles.top(), -4, -4 - ATitles.bottom());
+        PlaceLegend(area, ALegend, margins);
+    }
+    if (ALabelSide == 0) margins.setBottom(margins.bottom() + fFrame.LabelBand);
+    if (ALabelSide == 1) margins.setLeft(margins.left() + fFrame.LabelBand);
+    margins.setBottom(margins.bottom() + fFrame.AlternatingBand[0]);
+    margins.setLeft(margins.left() + fFrame.AlternatingBand[1]);
+    chart()->setMargins(margins.toMargins());
+}
+
+void TChartView::PlaceLegend(const QRectF& AArea, const QSizeF& ALegend, QMarginsF& AMargins) {
+    const QString& where = fModel.Legend.Alignment;
+    if (where == u"Left") {
+        fFrame.Legend = QRectF(AArea.left(), AArea.center().y() - ALegend.height() / 2, ALegend.width(),
+                               ALegend.height());
+        AMargins.setLeft(AMargins.left() + ALegend.width() + 8);
+    } else if (where == u"Top") {
+        fFrame.Legend =
+            QRectF(AArea.center().x() - ALegend.width() / 2, AArea.top(), ALegend.width(), ALegend.height());
+        AMargins.setTop(AMargins.top() + ALegend.height() + 6);
+    } else if (where == u"Bottom") {
+        fFrame.Legend = QRectF(AArea.center().x() - ALegend.width() / 2, AArea.bottom() - ALegend.height(),
+                               ALegend.width(), ALegend.height());
+        AMargins.setBottom(AMargins.bottom() + ALegend.height() + 6);
+    } else {
+        fFrame.Legend = QRectF(AArea.right() - ALegend.width(), AArea.center().y() - ALegend.height() / 2,
+                               ALegend.width(), ALegend.height());
+        AMargins.setRight(AMargins.right() + ALegend.width() + 8);
+    }
+}
+
+qreal TChartView::CategoryRoom(const QSize& ARoom, int ALabelSide) const {
+    const int count = int(fCategories[ALabelSide].size());
+    QRectF plot = chart()->plotArea();
+    if (plot.width() < 10 || plot.height() < 10)
+        plot = QRectF(60, 30, ARoom.width() - 100, ARoom.height() - 80);
+    return count > 0 ? (ALabelSide == 0 ? plot.width() : plot.height()) / count : 0.0;
+}
+
+bool TChartView::ValueLabelsFit(const QValueAxis* AAxis, const QRectF& APlot) {
+    const QFontMetricsF metrics(AAxis->labelsFont());
+    const bool vertical = AAxis->orientation() == Qt::Vertical;
+    const QList<std::pair<qreal, QString>> labels = ValueLabels(AAxis);
+    const qreal room = (vertical ? APlot.height() : APlot.width()) / qMax(1, int(labels.size()) - 1);
+    if (vertical) return room >= metrics.height() * 2.2;
+    qreal widest = 0;
+    for (const auto& label : labels)
+        widest = qMax(widest, metrics.horizontalAdvance(label.second));
+    return room >= widest + 12;
+}
+
+// No more value labels than fit beside each other: Qt Charts shortens labels that lack room.
+void TChartView::FitValueTicks() {
+    QChart* c = chart();
     bool fewer = false;
     for (QAbstractAxis* axis : c->axes()) {
         auto* value = qobject_cast<QValueAxis*>(axis);
         if (!value) continue;
         const QRectF plot = c->plotArea();
-        const QFontMetricsF metrics(axis->labelsFont());
-        const bool vertical = axis->orientation() == Qt::Vertical;
-        const auto fits = [&] {
-            const QList<std::pair<qreal, QString>> labels = ValueLabels(value);
-            const qreal room = (vertical ? plot.height() : plot.width()) / qMax(1, int(labels.size()) - 1);
-            if (vertical) return room >= metrics.height() * 2.2;
-            qreal widest = 0;
-            for (const auto& label : labels)
-                widest = qMax(widest, metrics.horizontalAdvance(label.second));
-            return room >= widest + 12;
-        };
-        if (fits()) continue;
+        if (ValueLabelsFit(value, plot)) continue;
         // The most ticks that fit on nice numbers, else the two ends.
         const double low = value->min(), high = value->max();
         bool done = false;
@@ -617,7 +681,7 @@ void TChartView::Rebuild() {
             value->setRange(low, high);
             value->setTickCount(ticks);
             value->applyNiceNumbers();
-            done = fits();
+            done = ValueLabelsFit(value, plot);
         }
         if (!done) {
             value->setRange(low, high);
@@ -626,9 +690,11 @@ void TChartView::Rebuild() {
         fewer = true;
     }
     if (fewer && c->layout()) c->layout()->activate();
+}
 
-    // The grid on the back wall in the 3D look; the axes over the series when not behind them.
-    for (QGraphicsItem* item : c->childItems()) {
+// The grid on the back wall in the 3D look; the axes over the series when not behind them.
+void TChartView::ArrangeLayers() {
+    for (QGraphicsItem* item : chart()->childItems()) {
         const qreal z = item->zValue();
         if (item->type() != QGraphicsItemGroup::Type || (z != 2 && z != 3)) continue;
         if (z == 2) item->setPos(fFrame.Depth);

@@ -23,6 +23,7 @@
 class QAbstractBarSeries;
 class QAbstractSeries;
 class QAbstractAxis;
+class QBarCategoryAxis;
 class QValueAxis;
 
 namespace QuorvaneCharts {
@@ -261,7 +262,37 @@ private:
     qreal SeriesDepth(int ASeries) const;
     // The page's points of a series: the first and the count.
     std::pair<int, int> PageRange(const TChartSeries& ASeries) const;
+    // Builds the Qt chart from the model: pages, series, axes, the frame around the plot, the
+    // value ticks and the layers, in that order.
     void Rebuild();
+    // The chart emptied of series and axes, in the model's background.
+    void ClearChart();
+    // The bars' pages for the room; whether lines run along vertical bars' categories.
+    bool PlanPages(const QSize& ARoom);
+    void AddSeries(int AIndex, bool ALinesAlongBars);
+    // The series' set in the shared bar series of its direction, made with the page's categories
+    // for the first series of that direction.
+    void AddBarSet(int AIndex);
+    // The points a line series shows (those of the page beside vertical bars), recorded in fShown.
+    QList<QPointF> LinePoints(int AIndex, bool AHorizontal, bool ALinesAlongBars);
+    QAbstractSeries* MakeLineSeries(int AIndex, bool ALinesAlongBars);
+    void BuildAxes();
+    void StyleAxis(QAbstractAxis* AAxis, const TChartAxis& AModel) const;
+    void AddValueAxis(TChartAxisIndex AIndex, Qt::Alignment AAlignment,
+                      const QList<QAbstractSeries*>& ASeries, const TChartSeries* AOrigin);
+    static void FitValueRange(QValueAxis* AAxis, bool AVertical, const QList<QAbstractSeries*>& ASeries,
+                              const TChartSeries* AOrigin, double AOffset);
+    QBarCategoryAxis* AddCategoryAxis(int ASide);
+    void LayOutFrame(const QSize& ARoom);
+    void MeasureAlternatingLabels();
+    // The chart's margins for the titles, the legend, the labels' bands and the depth.
+    void PlacePlot(const QSize& ARoom, const QSizeF& ALegend, const QMarginsF& ATitles, int ALabelSide);
+    void PlaceLegend(const QRectF& AArea, const QSizeF& ALegend, QMarginsF& AMargins);
+    // The room of one category along the labels' side.
+    qreal CategoryRoom(const QSize& ARoom, int ALabelSide) const;
+    static bool ValueLabelsFit(const QValueAxis* AAxis, const QRectF& APlot);
+    void FitValueTicks();
+    void ArrangeLayers();
     TVariant CallTitle(TChartTitle& ATitle, const QString& ARest, const TChartArgs& AArgs);
     TVariant CallLegend(const QString& ARest, const TChartArgs& AArgs);
     TVariant CallAxis(TChartAxis& AAxis, const QString& ARest, const TChartArgs& AArgs);

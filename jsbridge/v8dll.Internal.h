@@ -159,6 +159,8 @@ inline void* Field(Address object, int index) {
 #ifdef V8_SANDBOXED_EXTERNAL_POINTERS
     offset += Internals::kEmbedderDataSlotRawPayloadOffset;
 #endif
+    // The slot holds the embedder's pointer as an address, so it comes back from an integer.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<void*>(Internals::ReadExternalPointerField(Internals::GetIsolateForSandbox(object), object,
                                                                        offset, v8::internal::kEmbedderDataSlotPayloadTag));
 }

@@ -154,7 +154,7 @@ struct FilesFixture : ::testing::Test {
         SetFileLastWriteTime(AFile->Path(), stamp);
     }
     QString Source(const QString& AName, const QByteArray& ABytes) {
-        const QString path = work.filePath(AName);
+        QString path = work.filePath(AName);
         Write(path, ABytes);
         return path;
     }

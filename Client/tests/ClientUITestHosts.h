@@ -95,7 +95,7 @@ public:
         try {
             result = function->Body(self, arguments);
         } catch (const Exception& e) {
-            const QString text = e.Message();
+            const QString& text = e.Message();
             TErrorData error;
             error._kind = 2;
             error._error = reinterpret_cast<const char16_t*>(text.utf16());

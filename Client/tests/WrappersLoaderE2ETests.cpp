@@ -49,7 +49,9 @@ protected:
         ASSERT_FALSE(ProgramFolder().isEmpty());
         RegisterRequestMappings();
         const QString driver = ProgramFolder() + QStringLiteral("drivers/quorvane.fakeai.so");
-        if (!QFileInfo::exists(driver)) ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), driver));
+        if (!QFileInfo::exists(driver)) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), driver));
+        }
         Server = std::make_unique<TServerProcess>(SetUpKind);
         if (HasFatalFailure()) return;
         WriteFile(Server->ConfigFile(),

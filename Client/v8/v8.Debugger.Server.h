@@ -204,7 +204,7 @@ public:
 
     // How long a new connection may take for its request, and how long the request may be.
     static constexpr int kRequestDeadlineMs = 5000;
-    static constexpr size_t kMaxRequest = 64 * 1024;
+    static constexpr size_t kMaxRequest = size_t(64) * 1024;
 
 protected:
     std::unique_ptr<TIdContextDataBase> NewContextData() override {

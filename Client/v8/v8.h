@@ -493,13 +493,12 @@ public:
         using namespace v8_types;
         if constexpr (std::is_same_v<T, TVoid>) return 0;
         else if constexpr (std::is_same_v<T, bool>) return 1;
-        else if constexpr (std::is_enum_v<T>) return 6;
+        else if constexpr (std::is_enum_v<T> || std::is_same_v<T, int32_t>) return 6;
         else if constexpr (std::is_same_v<T, int8_t>) return 2;
         else if constexpr (std::is_same_v<T, uint8_t>) return 3;
         else if constexpr (std::is_same_v<T, int16_t>) return 4;
         else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, char>)
             return std::is_same_v<T, uint16_t> ? 5 : 4;
-        else if constexpr (std::is_same_v<T, int32_t>) return 6;
         else if constexpr (std::is_same_v<T, uint32_t>) return 7;
         else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, long long>) return 8;
         else if constexpr (std::is_same_v<T, uint64_t> || std::is_same_v<T, unsigned long long>) return 9;
@@ -614,7 +613,8 @@ struct TArgBase {
 
     TArgBase() : _int64(0) {}
     TArgBase(const TArgBase&) { Refuse(); }
-    TArgBase& operator=(const TArgBase&) {
+    // Refuse never returns, so no assignment (to itself or another) takes place.
+    TArgBase& operator=(const TArgBase&) { // NOLINT(bugprone-unhandled-self-assignment)
         Refuse();
         return *this;
     }
@@ -713,8 +713,7 @@ template <class T> void TArg<T>::init(Tv8Context* context, bool take_ownership) 
     if constexpr (std::is_same_v<T, TCurrency>) {
         _slot._v8VType = 11;
         _slot._v8VPtr = &_double;
-    } else if constexpr (kCode >= 1 && kCode <= 11) _slot._v8VPtr = &_v;
-    else if constexpr (kCode == 101 || kCode == 102) _slot._v8VPtr = &_v;
+    } else if constexpr ((kCode >= 1 && kCode <= 11) || kCode == 101 || kCode == 102) _slot._v8VPtr = &_v;
     else if constexpr (v8_types::IsList<T>::value) {
         static_assert(kCode > 0x10000C, "host arrays of numbers are not read from scripts");
         throw Exception(QStringLiteral("Unsupported array element type"));
@@ -783,10 +782,7 @@ template <class T> void TArg<T>::set(Tv8Context* context, const T& value, TClass
         _double = _v.ToDouble();
         _slot._v8VType = 11;
         _slot._v8VPtr = &_double;
-    } else if constexpr (kCode >= 1 && kCode <= 11) {
-        _slot._v8VType = kCode;
-        _slot._v8VPtr = &_v;
-    } else if constexpr (kCode == 101 || kCode == 102) {
+    } else if constexpr ((kCode >= 1 && kCode <= 11) || kCode == 101 || kCode == 102) {
         _slot._v8VType = kCode;
         _slot._v8VPtr = &_v;
     } else if constexpr (kCode == 301) {

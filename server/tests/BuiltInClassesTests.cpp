@@ -437,8 +437,9 @@ TEST_F(BuiltInClassesTest, TheCodeListsAddOnlyTheCodesATableLacksAndSayWhatTheyC
         QFile::remove(lists + QStringLiteral("iso_3166-1.json"));
         if (!c.countries.isEmpty()) WriteFile(lists + QStringLiteral("iso_3166-1.json"), c.countries);
         EXPECT_EQ(load(), c.loads);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(DefaultLogText().contains(QString::fromLatin1(c.logged).arg(lists))) << c.logged;
+        }
     }
     EXPECT_EQ(
         Rows(QStringLiteral(

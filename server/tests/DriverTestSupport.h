@@ -57,7 +57,7 @@ public:
     QStringList TakeJournal(const QString& name) {
         QFile file(JournalPath(name));
         if (!file.open(QIODevice::ReadOnly)) return {};
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         file.close();
         file.remove();
         return lines;

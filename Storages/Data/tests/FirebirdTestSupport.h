@@ -151,9 +151,9 @@ struct TSuiteServer {
     QString Script, PasswordVariable;
     QTemporaryDir* Dir = nullptr;
     int Port = 0;
-    QString Password;
+    QString Password{};
     bool Started = false;
-    QString Output;
+    QString Output{};
 
     bool Run(const QStringList& arguments, QString& output) const {
         return RunServerScript(Script, arguments, PasswordVariable, Password, output);

@@ -147,10 +147,11 @@ QStringList RecordsOf(const QByteArray& ALog, pid_t APid) {
 // and line; the records are in the file once the program has ended.
 TEST_F(CalvenorE2ETest, TheLogBesideTheProgramHoldsTheStartTheLoginAndAShownScriptError) {
     const QString config = Program() + QStringLiteral(".log.cfg");
-    if (QFile::exists(config))
+    if (QFile::exists(config)) {
         ASSERT_EQ(TIniFile(config).ReadString(QStringLiteral("Log"), QStringLiteral("LogLevel"), QString()),
                   QStringLiteral("[Error]"))
             << "the desktop runs at the default level";
+    }
     StartDesktop({QStringLiteral("-fail")});
     const pid_t desktop = WaitForWindow();
     ASSERT_NE(desktop, 0);

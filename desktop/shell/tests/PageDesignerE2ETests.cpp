@@ -353,7 +353,9 @@ TEST_F(PageDesignerE2ETest, SelectionPlacesTheHandlesStepsRoundAndHintsAfterRest
     QCursor::setPos(a->mapToGlobal(QPoint(10, 10)));
     fDesigner->OnHintTimerShow();
     // A slow machine may have let the time pass already.
-    if (sinceMove.elapsed() < 51) EXPECT_FALSE(fDesigner->ToolTip()->isVisible()) << "the pointer has not rested";
+    if (sinceMove.elapsed() < 51) {
+        EXPECT_FALSE(fDesigner->ToolTip()->isVisible()) << "the pointer has not rested";
+    }
     QTest::qWait(60);
     fDesigner->OnHintTimerShow();
     ASSERT_TRUE(fDesigner->ToolTip()->isVisible());

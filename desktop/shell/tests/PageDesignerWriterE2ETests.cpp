@@ -607,7 +607,8 @@ protected:
     }
     QStringList Opened() const {
         QStringList lines;
-        QTest::qWaitFor([&] { return QFileInfo::exists(fLog); }, 5000);
+        // An editor that never ran leaves no log: the empty list shows it to the caller's comparison.
+        (void)QTest::qWaitFor([&] { return QFileInfo::exists(fLog); }, 5000);
         QFile file(fLog);
         if (file.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         return lines;

@@ -150,7 +150,9 @@ TEST(ViewHostButton, AnOpaqueButtonDrawsItsIconOnTheSideTheScriptSets) {
         EXPECT_EQ(glyph.bottom() < 30, row.Above) << row.Alignment;
         EXPECT_EQ(glyph.top() >= 30, row.Below) << row.Alignment;
         EXPECT_EQ(glyph.right() < 60, row.LeftOfMiddle) << row.Alignment;
-        if (row.Above || row.Below) EXPECT_EQ(glyph.left(), 52) << "centred across: " << row.Alignment;
+        if (row.Above || row.Below) {
+            EXPECT_EQ(glyph.left(), 52) << "centred across: " << row.Alignment;
+        }
     }
     // Pressed, the icon moves with the style's shift; the layout stays.
     button.SetIconAlignment(3);

@@ -41,7 +41,7 @@ uint32_t Cardinal(xcb_connection_t* AConnection, xcb_window_t AWindow, const cha
 
 xcb_window_t Root(xcb_connection_t* AConnection) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(AConnection)).data;
-    return screen ? screen->root : XCB_WINDOW_NONE;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 } // namespace

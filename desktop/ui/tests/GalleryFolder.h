@@ -8,7 +8,7 @@
 #include <QString>
 
 inline QString GalleryFolder() {
-    const QString dir = qgetenv("QUORVANE_WRITE_GALLERY") == "1"
+    QString dir = qgetenv("QUORVANE_WRITE_GALLERY") == "1"
                             ? QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots")
                             : QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     QDir().mkpath(dir);

@@ -391,8 +391,9 @@ TEST_F(ClassDesignerE2ETest, AClassWithoutItsTableIsOfferedTheUpdateThatCreatesI
         ASSERT_TRUE(title);
         EXPECT_EQ(!title->Error.isEmpty(), c.FieldError) << seen.toStdString();
         EXPECT_EQ(!title->Warning.isEmpty(), c.FieldWarning) << seen.toStdString();
-        if (c.FieldError || c.FieldWarning)
+        if (c.FieldError || c.FieldWarning) {
             EXPECT_TRUE((title->Error + title->Warning).startsWith(QLatin1String("SYSTEM: kind "))) << seen.toStdString();
+        }
         EXPECT_EQ(fDesigner->SchemaErrorsModel->rowCount(), int(c.Kinds.size()));
         // The tabs show the worst marks of their rows; the Storages tab a warning for other rows.
         const bool tableMissing = std::find(c.Kinds.begin(), c.Kinds.end(), mdvMissingTable) != c.Kinds.end();

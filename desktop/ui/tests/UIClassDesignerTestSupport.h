@@ -122,7 +122,7 @@ inline QStringList AnswerModals(const std::function<void()>& ACall, const QStrin
             dialog->reject();
             return;
         }
-        const QString answer = AAnswers[answered++];
+        const QString& answer = AAnswers[answered++];
         for (QPushButton* button : message->Buttons())
             if (button->text().remove(u'&') == answer) {
                 button->click();

@@ -878,7 +878,9 @@ TEST_F(ClassDesignerTest, TheGridRowsFollowTheFieldKindAndPlace) {
     // A base-class field: every row read-only, no drop-down buttons.
     rows = FieldRowStates(&text, true, true);
     for (size_t i = 1; i < rows.size(); ++i)
-        if (rows[i].Visible) EXPECT_TRUE(rows[i].ReadOnly) << i;
+        if (rows[i].Visible) {
+            EXPECT_TRUE(rows[i].ReadOnly) << i;
+        }
     for (R each : {R::Kind, R::DataType, R::Generator, R::FormatDisplaying})
         EXPECT_FALSE(rows[size_t(each)].Button) << int(each);
     // The format button only for the two text types of a field that is not read-only.
@@ -1052,10 +1054,11 @@ TEST_F(ClassDesignerTest, ABaseClassFieldShowsEveryRowReadOnly) {
     TFieldPropertyGrid* grid = designer->vgFields;
     EXPECT_EQ(grid->DisplayText(TFieldRow::Name), QStringLiteral("CITY"));
     for (int row = 0; row < int(TFieldRow::Count); ++row)
-        if (!grid->isRowHidden(row, {}))
+        if (!grid->isRowHidden(row, {})) {
             EXPECT_FALSE(grid->model()->flags(grid->model()->index(row, 1)) &
                          (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
                 << row;
+        }
     Focus(QStringLiteral("TITLE"));
     EXPECT_TRUE(grid->model()->flags(grid->model()->index(int(TFieldRow::Name), 1)) & Qt::ItemIsEditable);
 }
@@ -1190,8 +1193,9 @@ TEST_F(ClassDesignerSaveTest, EmptyGeneralPropertiesAndTakenNamesAreRefusedOnThe
         c.Change(*designer);
         EXPECT_EQ(Refusal(), QLatin1String(c.Refusal)) << c.Name;
         EXPECT_TRUE(designer->IsEditing()) << c.Name;
-        if (QString::fromLatin1(c.Refusal).endsWith(QLatin1String("empty!")))
+        if (QString::fromLatin1(c.Refusal).endsWith(QLatin1String("empty!"))) {
             EXPECT_EQ(designer->MainPageControl->ActivePage(), designer->tsDataClassGeneral) << c.Name;
+        }
     }
 }
 
@@ -1224,12 +1228,16 @@ TEST_F(ClassDesignerSaveTest, MissingAppsAreLeftOrCompletedOrTheSaveStops) {
         ASSERT_FALSE(texts.isEmpty()) << c.Name;
         EXPECT_EQ(texts.first(), question) << c.Name;
         EXPECT_EQ(texts.size(), c.GoesOn ? 2 : 1) << c.Name;
-        if (texts.size() > 1) EXPECT_TRUE(texts[1].startsWith(QLatin1String("Class verification failed!"))) << c.Name;
+        if (texts.size() > 1) {
+            EXPECT_TRUE(texts[1].startsWith(QLatin1String("Class verification failed!"))) << c.Name;
+        }
         EXPECT_EQ(designer->ClassDefinition()->GetEditorApp(), QLatin1String(c.Editor)) << c.Name;
         EXPECT_EQ(designer->ClassDefinition()->GetSearchApp(), QLatin1String(c.Search)) << c.Name;
         // The boxes keep their text; Cancel focuses the empty one.
         EXPECT_TRUE(designer->edSearchApp->text().isEmpty()) << c.Name;
-        if (!c.GoesOn) EXPECT_EQ(designer->focusWidget(), designer->edEditorApp) << c.Name;
+        if (!c.GoesOn) {
+            EXPECT_EQ(designer->focusWidget(), designer->edEditorApp) << c.Name;
+        }
         EXPECT_TRUE(designer->IsEditing()) << c.Name;
     }
 }

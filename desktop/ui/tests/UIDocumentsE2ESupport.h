@@ -78,7 +78,7 @@ protected:
         if (!handle) return {};
         using TLog = QStringList* (*)();
         auto log = reinterpret_cast<TLog>(::dlsym(handle, "RecordingViewerLog"));
-        const QStringList calls = log ? *log() : QStringList();
+        QStringList calls = log ? *log() : QStringList();
         ::dlclose(handle);
         return calls;
     }
@@ -93,7 +93,7 @@ protected:
     }
     // A file of that size in the test's folder.
     QString FileOf(const QString& AName, qint64 ASize) {
-        const QString path = Folder.filePath(AName);
+        QString path = Folder.filePath(AName);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(ASize, 'x'));
@@ -102,7 +102,7 @@ protected:
 
     // A file of that text at the relative path in the test's folder, its folders made.
     QString TextFileOf(const QString& ARelative, const QByteArray& AText) {
-        const QString path = Folder.filePath(ARelative);
+        QString path = Folder.filePath(ARelative);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -32,7 +32,7 @@ inline std::unique_ptr<TYRClient> LoggedInClient(const e2e::TServerProcess& ASer
 inline TApplication* SaveAppOfThreeFiles(TApplications& AApps, const QString& AName,
                                          const QString& ASources) {
     const auto source = [&](const QString& AFile, const QByteArray& AText) {
-        const QString path = ASources + u'/' + AName + u'/' + AFile;
+        QString path = ASources + u'/' + AName + u'/' + AFile;
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -94,7 +94,7 @@ public:
     QJsonObject Last(const QString& AMethod) {
         const std::vector<QString> texts = Received();
         for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
-            const QJsonObject object = QJsonDocument::fromJson(it->toUtf8()).object();
+            QJsonObject object = QJsonDocument::fromJson(it->toUtf8()).object();
             if (object.value(QStringLiteral("method")).toString() == AMethod) return object;
         }
         return {};

@@ -364,7 +364,9 @@ TEST_F(PackageManagerE2ETest, CreateModeLooksNothingUpAndStillListsTheAppsFiles)
         EXPECT_TRUE(entry->HaveRights) << entry->Name.toStdString();
         EXPECT_TRUE(entry->Selected) << entry->Name.toStdString();
         EXPECT_FALSE(entry->DataClass.Existing || entry->App.Existing) << entry->Name.toStdString();
-        if (entry->Type == ContentType::Class) EXPECT_TRUE(entry->Children.empty()) << "no part entries";
+        if (entry->Type == ContentType::Class) {
+            EXPECT_TRUE(entry->Children.empty()) << "no part entries";
+        }
     }
     TPackageChangeInfo* orders = Entry(manager, QStringLiteral("Pkg.Orders"));
     ASSERT_NE(orders, nullptr);
@@ -531,16 +533,19 @@ TEST_F(PackageManagerE2ETest, APackageOfAnotherSystemIsOnlyAWarningInCreateModeO
         ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.Reading(); }, 60000));
         watch.stop();
         EXPECT_EQ(told.isEmpty(), !warned) << told.toStdString();
-        if (warned)
+        if (warned) {
             EXPECT_EQ(told, QStringLiteral("The package contacts does not originate from this system.\r\nIf you open it in "
                                            "`Package Creation` mode, it will overwrite package apps and document classes "
                                            "with the ones existing on your system."));
+        }
         EXPECT_EQ(manager.GetIsInstalled(), flags == 8);
         // The package is loaded whatever was said.
         ASSERT_NE(manager.Root(), nullptr);
         EXPECT_EQ(manager.Root()->Name, QStringLiteral("PkgBox"));
         // Create mode takes the classes from the system.
-        if (mode == PackageModes::Create) EXPECT_NE(Entry(manager, QStringLiteral("COUNTRY")), nullptr) << Shape(manager).toStdString();
+        if (mode == PackageModes::Create) {
+            EXPECT_NE(Entry(manager, QStringLiteral("COUNTRY")), nullptr) << Shape(manager).toStdString();
+        }
         EXPECT_FALSE(manager.GetIsModified());
         EXPECT_EQ(TRecord::FromVariant(manager.Source()), record);
     }

@@ -287,8 +287,9 @@ protected:
         QStringList names;
         std::function<void(TPackageChangeInfo*)> walk = [&](TPackageChangeInfo* AEntry) {
             if (AEntry->Selected) names << AEntry->Name;
-            if (AEntry->Type != ContentType::Package)
+            if (AEntry->Type != ContentType::Package) {
                 EXPECT_EQ(AEntry->Selected, Checked(AEntry)) << "the box shows the choice: " << AEntry->Name.toStdString();
+            }
             for (const auto& child : AEntry->Children)
                 walk(child.get());
         };

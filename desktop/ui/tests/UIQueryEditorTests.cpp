@@ -89,8 +89,9 @@ TEST_F(QueryEditorTest, SiblingsOfFourAndFifteenCharactersShareTheWiderColumnAtL
         EXPECT_EQ(longRow->ConditionFieldFullText(), designer ? QStringLiteral("NAME label (ABCDEFGHIJKLMNO)") : widest)
             << "with the designer the field and the label, without the label alone";
         EXPECT_EQ(shortRow->ConditionFieldRect().width(), metrics.horizontalAdvance(widest) + 2);
-        if (designer)
+        if (designer) {
             EXPECT_GE(shortRow->ConditionFieldRect().width(), metrics.horizontalAdvance(QString(15, u'_')) + 2);
+        }
     }
 }
 

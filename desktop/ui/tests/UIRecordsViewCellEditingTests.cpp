@@ -142,7 +142,7 @@ TEST_F(RecordsViewCellEditingTest, ACommandButtonShowsWhetherItsCommandMayRunAnd
     fView->SetFields(Array({Of(code.get())}));
     fView->SetSource(Array({Array({Array({TVariant("c0")}), Array({TVariant("c1")})})}));
     ASSERT_EQ(Column(0)->Buttons().size(), 1u);
-    EXPECT_EQ(Column(0)->Buttons()[0]->ShortCut, int(Qt::ControlModifier | Qt::Key_K));
+    EXPECT_EQ(Column(0)->Buttons()[0]->ShortCut, (Qt::ControlModifier | Qt::Key_K).toCombined());
     Focus(0, 0);
     // In the grid and inside the open editor the shortcut runs the command while it may run.
     QTest::keyClick(Grid(), Qt::Key_K, Qt::ControlModifier);

@@ -118,7 +118,9 @@ TEST_F(RecordsViewFilesE2ETest, TwoFilesDroppedOnADetailRowGoToItsMasterLetterCh
     EXPECT_FALSE(letter->IsEditing());
     EXPECT_EQ(letter->VersionMinor(), minor + 1);
     EXPECT_EQ(StoredNames(letter), (QStringList{"a.txt", "b.txt", "old.txt"}));
-    if (letter->EventDispatcher()) EXPECT_TRUE(letter->EventDispatcher()->Enabled());
+    if (letter->EventDispatcher()) {
+        EXPECT_TRUE(letter->EventDispatcher()->Enabled());
+    }
     EXPECT_TRUE(QFileInfo::exists(a)) << "the dropped file stays where it was";
 }
 
@@ -228,7 +230,9 @@ TEST_F(RecordsViewFilesE2ETest, APasteWhoseCheckOutFailsRaisesAndLeavesTheLetter
     EXPECT_EQ(Names(letter->Files()), QStringList{"old.txt"});
     EXPECT_FALSE(letter->IsEditing());
     EXPECT_FALSE(letter->IsCheckedOutByMe());
-    if (letter->EventDispatcher()) EXPECT_TRUE(letter->EventDispatcher()->Enabled());
+    if (letter->EventDispatcher()) {
+        EXPECT_TRUE(letter->EventDispatcher()->Enabled());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

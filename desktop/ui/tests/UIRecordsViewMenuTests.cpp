@@ -112,7 +112,7 @@ TEST_F(RecordsViewMenuTest, AnEmptyViewOffersNoPropertiesAndARightClickOpensTheR
     TDataRecordsView_DataView* data = fView->GetFocusedDataView();
     ASSERT_NE(data, nullptr);
     TcxGridTableViewEx* grid = data->GridView();
-    QTest::qWaitForWindowExposed(fView.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
     const QRect row = grid->visualRect(data->Model()->index(2, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
     QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), grid->viewport()->mapToGlobal(row.center()));
@@ -138,7 +138,7 @@ TEST_F(RecordsViewMenuTest, ADropWithoutAViewOrADocumentEndsWithNoEffectAndNoQue
     // The row under the drop point takes the focus; the effect is none all the same.
     fView->SetSource(Of(fSet.get()));
     fView->GetFocusedDataView()->SetFocusedRecordIndex(0);
-    QTest::qWaitForWindowExposed(fView.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
     TcxGridTableViewEx* grid = fView->GetFocusedDataView()->GridView();
     const QPoint at = grid->viewport()->mapTo(fView.get(), grid->visualRect(fView->GetFocusedDataView()->Model()->index(2, 1)).center());
     effect = TDropEffect::deCopy;

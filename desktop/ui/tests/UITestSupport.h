@@ -234,7 +234,7 @@ private:
 // The folder of this test's output (the images of a failed check).
 inline QString TestOutputDir() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QStringLiteral(QUORVANE_UI_TEST_OUTPUT "/") +
+    QString dir = QStringLiteral(QUORVANE_UI_TEST_OUTPUT "/") +
                         QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
     QDir().mkpath(dir);
     return dir;

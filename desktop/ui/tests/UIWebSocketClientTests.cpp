@@ -185,7 +185,9 @@ TEST(WebSocketClient, Handshakes) {
         EXPECT_EQ(Failure([&] { client->Connect(peer.Url()); }), test.failure);
         EXPECT_EQ(client->Connected(), test.failure.isEmpty());
         EXPECT_EQ(upgradeTold, test.failure.isEmpty());
-        if (test.failure == QStringLiteral("404 Not Found")) EXPECT_EQ(lines.value(0), QStringLiteral("HTTP/1.1 404 Not Found"));
+        if (test.failure == QStringLiteral("404 Not Found")) {
+            EXPECT_EQ(lines.value(0), QStringLiteral("HTTP/1.1 404 Not Found"));
+        }
         if (test.failure.isEmpty()) {
             EXPECT_EQ(lines.value(0), QStringLiteral("HTTP/1.1 101 Switching Protocols"));
             EXPECT_EQ(Failure([&] { client->Connect(peer.Url()); }), QStringLiteral("Already connected, verify"));

@@ -623,8 +623,9 @@ private:
             if (line.toLower().startsWith("set-cookie:")) fCookie = line.mid(11).split(';').first().trimmed();
     }
     static size_t Collect(char* AData, size_t ASize, size_t ACount, void* ATarget) {
-        static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(ASize * ACount));
-        return ASize * ACount;
+        const size_t bytes = ASize * ACount;
+        static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(bytes));
+        return bytes;
     }
     QByteArray fBase;
     QByteArray fUserPassword;
@@ -761,6 +762,7 @@ inline QStringList AnsweredBeforeAKill(TServerProcess& AServer, int AClients, qs
     QStringList answered;
     std::atomic<bool> stop{false};
     std::vector<std::thread> burst;
+    burst.reserve(AClients);
     for (int c = 0; c < AClients; ++c)
         burst.emplace_back([&, c] {
             try {

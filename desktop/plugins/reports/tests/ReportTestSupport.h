@@ -153,7 +153,7 @@ public:
 private:
     QString Source(const TVariantArray& A, const char* ACall) {
         auto* source = A.isEmpty() ? nullptr : dynamic_cast<TTestSource*>(A[0].RawInterface());
-        const QString name = source ? source->Name : QStringLiteral("?");
+        QString name = source ? source->Name : QStringLiteral("?");
         if (QLatin1String(ACall) != QLatin1String("getLength") && QLatin1String(ACall) != QLatin1String("getValue"))
             Log << QStringLiteral("%1(%2)").arg(QLatin1String(ACall), name);
         else

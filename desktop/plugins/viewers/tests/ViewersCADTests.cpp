@@ -312,7 +312,9 @@ TEST_F(CADViewerTest, ASourceThatIsNoDxfShowsTheLabelWithoutOperations) {
         EXPECT_EQ(control->Operations(), row.shown ? 295u : 0u);
         EXPECT_EQ(Label()->isVisible(), !row.shown);
         EXPECT_EQ(Drawing()->isVisible(), row.shown);
-        if (!row.shown) EXPECT_EQ(Label()->text(), SNotInstalled);
+        if (!row.shown) {
+            EXPECT_EQ(Label()->text(), SNotInstalled);
+        }
     }
     // The host's clearing call shows neither.
     viewer->Open(QString());

@@ -70,14 +70,17 @@ const TDocuments& Documents() {
             file.write(ABytes);
             return file.fileName();
         };
-        if (!QFileInfo(made.Text).isFile())
+        if (!QFileInfo(made.Text).isFile()) {
             EXPECT_TRUE(Convert(folder, QStringLiteral("odt"),
                                 write(QStringLiteral("letter.txt"), "Quorvane office text\nSecond line\n")));
-        if (!QFileInfo(made.Spreadsheet).isFile())
+        }
+        if (!QFileInfo(made.Spreadsheet).isFile()) {
             EXPECT_TRUE(Convert(folder, QStringLiteral("ods"),
                                 write(QStringLiteral("sheet.csv"), "Item,Count\nQuorvane cells,42\n")));
-        if (!QFileInfo(made.Presentation).isFile())
+        }
+        if (!QFileInfo(made.Presentation).isFile()) {
             EXPECT_TRUE(Convert(folder, QStringLiteral("odp"), write(QStringLiteral("slides.fodp"), SPresentation)));
+        }
         return made;
     }();
     return documents;

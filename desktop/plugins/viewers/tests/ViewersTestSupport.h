@@ -30,13 +30,13 @@ inline QString Picture(const QTemporaryDir& AFolder, const QString& AName, int A
     for (int y = 0; y < AHeight; ++y)
         for (int x = AWidth / 2; x < AWidth; ++x)
             image.setPixelColor(x, y, QColor(230, 160, 40));
-    const QString path = AFolder.filePath(AName);
+    QString path = AFolder.filePath(AName);
     EXPECT_TRUE(image.save(path)) << AName.toStdString();
     return path;
 }
 
 inline QString FileWith(const QTemporaryDir& AFolder, const QString& AName, const QByteArray& ABytes) {
-    const QString path = AFolder.filePath(AName);
+    QString path = AFolder.filePath(AName);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ABytes);

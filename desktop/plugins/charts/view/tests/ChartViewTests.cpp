@@ -557,7 +557,9 @@ TEST_F(ChartViewTest, PicturesAreWrittenStraightInTheirTargetsFormat) {
         EXPECT_EQ(reader.format(), row.Format) << row.Name;
         const QImage image = reader.read();
         EXPECT_FALSE(image.isNull()) << row.Name << ": " << reader.errorString().toStdString();
-        if (row.Format != "ico") EXPECT_EQ(image.size(), QSize(398, 298)) << row.Name;
+        if (row.Format != "ico") {
+            EXPECT_EQ(image.size(), QSize(398, 298)) << row.Name;
+        }
     }
     // The bitmap of that name beside them kept its bytes; no bitmap came of the others.
     QFile file(path("chart.bmp"));

@@ -77,9 +77,7 @@ TEST_F(DesktopWalkPdfE2ETest, TheLettersPdfShowsInThePdfViewerOfItsFilesView) {
             },
             20000);
         EXPECT_GT(blue, 2000) << "the PDF's page on the screen";
-        const QString file = GalleryFolder() + QStringLiteral("/desktop-files-view-pdf-") +
-                             (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"));
-        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+        SaveGalleryPicture(shot, QStringLiteral("desktop-files-view-pdf"), dark);
     }
 }
 

@@ -274,11 +274,10 @@ inline void UseGalleryStyle(bool ADark) {
     SetUpStyle();
 }
 
-// Saves a named grab as <name>-<light|dark>.png into the gallery folder.
+// Saves a named grab as <name>-<light|dark>.png into the gallery folder once it shows what a
+// gallery picture must (SaveGalleryPicture).
 inline void SaveGallery(const QString& AName, bool ADark, QWidget& AWidget) {
-    const QString file =
-        GalleryFolder() + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-    EXPECT_TRUE(AWidget.grab().save(file)) << file.toStdString();
+    SaveGalleryPicture(AWidget.grab().toImage(), AName, ADark);
 }
 
 // Runs the answer on the first modal dialog the call opens, then returns what the call returned;

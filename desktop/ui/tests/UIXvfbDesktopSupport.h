@@ -161,8 +161,8 @@ protected:
         ASSERT_FALSE(screen.isNull()) << "no screen in " << fScreen.toStdString();
         const QRect window(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
         ASSERT_TRUE(window.isValid()) << geometry.toStdString();
-        const QString file = GalleryFolder() + QStringLiteral("/desktop-%1-%2.png").arg(AName, AStyle);
-        EXPECT_TRUE(screen.copy(window.intersected(screen.rect())).save(file)) << file.toStdString();
+        SaveGalleryPicture(screen.copy(window.intersected(screen.rect())), QStringLiteral("desktop-") + AName,
+                           AStyle == QLatin1String("dark"));
     }
     // Keys pressed one after the other, each given time to take effect.
     void Keys(pid_t ADesktop, const QStringList& AKeys) const {

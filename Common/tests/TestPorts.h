@@ -84,4 +84,33 @@ inline uint16_t FreeLoopbackPort() {
     return 0;
 }
 
+// A loopback port that takes connections for as long as this lives: the kernel's backlog answers a
+// connect and nothing accepts. It stands for a server node that answers, for a caller that only
+// tries to reach it. The port is bound at once, so no other process can take it between.
+class TListeningPort {
+public:
+    TListeningPort() : fSocket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fSocket >= 0 && ::bind(fSocket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::listen(fSocket, 64) == 0 && ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            fPort = ntohs(address.sin_port);
+    }
+    TListeningPort(const TListeningPort&) = delete;
+    TListeningPort& operator=(const TListeningPort&) = delete;
+    ~TListeningPort() {
+        if (fSocket >= 0) close(fSocket);
+    }
+    // 0 when the port could not be bound.
+    uint16_t Port() const { return fPort; }
+    // "127.0.0.1:<port>".
+    std::string Host() const { return "127.0.0.1:" + std::to_string(fPort); }
+
+private:
+    int fSocket;
+    uint16_t fPort = 0;
+};
+
 } // namespace TestPorts

@@ -599,13 +599,16 @@ TEST_F(DispatchTest, GranteeRequestsReadTheirParametersInOrderAndHandTheirTables
 
 TEST_F(DispatchTest, WithWorkerNodesALoginIsSentToTheLeastLoadedOneUnlessTheClientSaysNo) {
     ASSERT_NE(Server->GetLoadBalancingNodes(), nullptr);
-    Server->GetLoadBalancingNodes()->Init(QStringLiteral("node-a:8090;node-b:8090"));
+    // Two workers whose socket ports answer.
+    const TestPorts::TListeningPort first, second;
+    const QStringList nodes{QString::fromStdString(first.Host()), QString::fromStdString(second.Host())};
+    Server->GetLoadBalancingNodes()->Init(nodes.join(u';'));
     const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-NODES"));
-    for (const char* node : {"node-a:8090", "node-b:8090"}) {
-        SCOPED_TRACE(node);
+    for (const QString& node : nodes) {
+        SCOPED_TRACE(node.toStdString());
         EXPECT_EQ(Entries(*client->Login(QStringLiteral("bob"), SBobPassword)),
                   (QStringList{QStringLiteral("success=True"), QStringLiteral("loginSuccess=False"),
-                               QStringLiteral("loginRedirect=") + QLatin1String(node)}));
+                               QStringLiteral("loginRedirect=") + node}));
         EXPECT_EQ(Server->GetSessions()->Count(), 0);
     }
     const TRef<TParameters> local =

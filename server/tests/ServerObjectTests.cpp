@@ -216,11 +216,14 @@ TEST_F(ServerObjectTest, TheNodesOfTheLoadBalancingSettingTakeLoginsInTurn) {
     EXPECT_TRUE(Server->GetLoadBalancingNodes()->Hosts().isEmpty());
     EXPECT_EQ(Server->LoadBalancingRedirect(), QString());
 
-    WriteConfig(QStringLiteral("quorvane.firebird"), QStringLiteral("first:8091;second:8092"));
+    // Two workers whose socket ports answer.
+    const TestPorts::TListeningPort firstPort, secondPort;
+    const QString first = QString::fromStdString(firstPort.Host());
+    const QString second = QString::fromStdString(secondPort.Host());
+    WriteConfig(QStringLiteral("quorvane.firebird"), first + u';' + second);
     Server->Start();
-    EXPECT_EQ(Server->GetLoadBalancingNodes()->Hosts(),
-              (QStringList{QStringLiteral("first:8091"), QStringLiteral("second:8092")}));
-    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
-    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("second:8092"));
-    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
+    EXPECT_EQ(Server->GetLoadBalancingNodes()->Hosts(), (QStringList{first, second}));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), first);
+    EXPECT_EQ(Server->LoadBalancingRedirect(), second);
+    EXPECT_EQ(Server->LoadBalancingRedirect(), first);
 }

@@ -59,6 +59,8 @@ TEST(TlsScanE2ETest, TestsslFindsOnlyTls12And13WithForwardSecrecyAndNoKnownAttac
         const QString id = finding[QStringLiteral("id")].toString();
         const QString severity = finding[QStringLiteral("severity")].toString();
         found[id] = finding[QStringLiteral("finding")].toString();
+        // What the scanner says of its own openssl (which engines it has) is no finding on the server.
+        if (id == QLatin1String("engine_problem")) continue;
         // Anything worse than informational is a weakness, whatever its words.
         EXPECT_TRUE(severity == QLatin1String("OK") || severity == QLatin1String("INFO"))
             << id.toStdString() << ": " << severity.toStdString() << ' ' << found[id].toStdString();

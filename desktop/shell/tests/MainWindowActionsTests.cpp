@@ -302,8 +302,14 @@ TEST_F(MainWindowActionsTest, StartIDEAndNewWindowPassTheTokenOnADescriptorOnly)
     }
 }
 
+// The folder of the desktop program of this build (build/<configuration>/server/, beside this test
+// program's build/<configuration>/desktop/shell/), above which the repository's docs/ is the guide.
+QString BuildProgramFolder() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../server")) + u'/';
+}
+
 TEST_F(MainWindowActionsTest, TheDocsOpenOnTheDesktopAndTheMonitorIsMadeOnceAndForgottenWhenClosed) {
-    // The test program lies in build/<configuration>/shell/: the repository's docs/ is the guide.
+    const TValueScope program(Environment().fAppDir, BuildProgramFolder());
     fWindow->Action_Help_Docs->trigger();
     ASSERT_EQ(fStarted.size(), 1u);
     EXPECT_EQ(fStarted[0].Program, QStringLiteral("xdg-open"));
@@ -331,6 +337,7 @@ TEST_F(MainWindowActionsTest, TheGuideShowsInTheDesktopWhereNoProgramTakesIt) {
         fStarted.push_back({AProgram, AArguments, {}});
         return false;
     });
+    const TValueScope program(Environment().fAppDir, BuildProgramFolder());
     fWindow->Action_Help_Docs->trigger();
     ASSERT_EQ(fStarted.size(), 1u);
     QPointer<QDialog> guide = fWindow->GuideWindow();

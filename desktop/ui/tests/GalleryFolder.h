@@ -42,10 +42,11 @@ inline void SaveGalleryPicture(const QImage& AImage, const QString& AName, bool 
     const std::string name = AName.toStdString();
     ASSERT_FALSE(AImage.isNull()) << name << ": no picture";
     EXPECT_GE(GallerySampledColours(AImage), 3) << name << ": the picture is one flat colour";
-    if (!ADark)
+    if (!ADark) {
         lightPictures.insert(AName, AImage);
-    else if (const auto light = lightPictures.constFind(AName); light != lightPictures.cend())
+    } else if (const auto light = lightPictures.constFind(AName); light != lightPictures.cend()) {
         EXPECT_NE(*light, AImage) << name << ": the dark picture is the light one";
+    }
     const QString file =
         GalleryFolder() + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
     EXPECT_TRUE(AImage.save(file)) << file.toStdString();

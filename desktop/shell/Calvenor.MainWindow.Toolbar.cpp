@@ -375,6 +375,9 @@ void TMainWindow::OnToolbarButton_Click(QObject* ASender) {
 }
 
 bool TMainWindow::FormShortCut(const QKeySequence& AKey) {
+    // A key pressed while the tool bar waits to be built for the active page (just after the page
+    // or the window changed) is meant for that page's commands: they are built now.
+    if (ToolbarTimerInit->isActive()) ToolbarTimerInit_Timer();
     auto found = fActionShortcuts.find(AKey.toString(QKeySequence::PortableText));
     // Enter in a shortcut ("Alt+Enter") is either Enter key, the main keyboard's (Return) and the
     // keypad's, whichever of the two the command names.

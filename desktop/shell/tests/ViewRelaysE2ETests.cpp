@@ -318,7 +318,8 @@ TEST_F(ViewRelaysE2ETest, KeysGoToTheAppsFirstAndAHandledKeyNeverReachesTheContr
         "deskApp.keyDown(e => {\n"
         "  log.push('app ' + e.keyCode + ' ' + e.key);\n"
         "  if (e.keyCode === 116 || e.key === 'q') e.handled = true;\n"
-        "  if (e.key === 'w') return new Promise(r => setTimeout(r, 30)).then(() => { e.handled = true; });\n"
+        "  if (e.key === 'w')\n"
+        "    return new Promise(r => setTimeout(r, 30)).then(() => { e.handled = true; log.push('settled w'); });\n"
         "}); 0"));
     auto* edit = static_cast<QLineEdit*>(Widget(QStringLiteral("edit")));
     fWindow->activateWindow();
@@ -336,6 +337,8 @@ TEST_F(ViewRelaysE2ETest, KeysGoToTheAppsFirstAndAHandledKeyNeverReachesTheContr
     QTest::keyClick(edit, Qt::Key_W);
     EXPECT_EQ(edit->text(), QStringLiteral("w"));
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("app 87 w"), QStringLiteral("view w")}));
+    // The handler's promise settles: nothing of the call is left waiting when the test ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("settled w")); }, 5000)) << Log().join(u'|').toStdString();
 
     // In design mode the view is not asked, the app still is.
     DesignerOf(Native(QStringLiteral("edit")))->SetDesignMode(true);

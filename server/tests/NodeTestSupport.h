@@ -41,7 +41,7 @@ public:
                                         const QString&) override {
         const std::lock_guard guard(fAcquireLock);
         Sessions->Lock(false);
-        const TRef<IServerSession> session = Sessions->Add(AID);
+        TRef<IServerSession> session = Sessions->Add(AID);
         Sessions->Unlock(false);
         TServerSession::TGranteeFacts facts;
         facts.Name = AName;

@@ -251,7 +251,7 @@ protected:
     // below its category "Other": the designer beside the list loads it. The window's id (empty
     // when the manager did not come).
     QByteArray StartOnTheMadeClass(pid_t& ADesktop) {
-        const QByteArray window = StartOnDataClasses(ADesktop);
+        QByteArray window = StartOnDataClasses(ADesktop);
         if (window.isEmpty()) return {};
         QTest::qWait(2000);
         Click(ADesktop, window, 330, 518);

@@ -72,6 +72,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -523,13 +524,12 @@ TEST_F(DesktopWalkE2ETest, TheIDEStopsTheExampleAppAtABreakpointWatchesStepsAndC
             exitCode = run.TimedOut ? -2 : run.ExitCode;
             output = run.Output;
         });
-        // A failed step leaves the runner to end on its own.
-        struct TJoin {
-            std::thread& Thread;
-            ~TJoin() {
-                if (Thread.joinable()) Thread.join();
-            }
-        } join{runner};
+        // A failed step leaves the runner to end on its own; what it said then goes with the failure.
+        const TScopeGuard join([&] {
+            if (!runner.joinable()) return;
+            runner.join();
+            if (HasFailure()) std::cout << "--- the runner's output:\n" << output.left(3000).toStdString() << '\n';
+        });
         // The runner fetches the module into its user's cache once the debugger has come.
         const QString module =
             TestHome().Path(QStringLiteral("cache/Quorvane/E2E/root/Apps/FirstApp/Contacts/index.mjs"));

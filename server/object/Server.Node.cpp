@@ -50,11 +50,10 @@ QString TLoadBalancingNodes::Redirect() {
 }
 
 bool TLoadBalancingNodes::ReachableByTCP(const QString& AHost) {
-    const qsizetype colon = AHost.indexOf(u':');
-    const QString host = colon >= 0 ? AHost.left(colon) : AHost;
-    bool ok = colon < 0;
-    const uint32_t port = colon >= 0 ? AHost.mid(colon + 1).toUInt(&ok) : uint32_t(DefaultNodePort);
-    if (!ok || port == 0 || port > 65535) return false;
+    QString host;
+    bool isNumber = false;
+    const int32_t port = NodeConnection::SplitHost(AHost, host, isNumber);
+    if (!isNumber || port <= 0 || port > 65535) return false;
     boost::asio::io_context io;
     boost::asio::ip::tcp::resolver resolver(io);
     boost::asio::ip::tcp::socket socket(io);

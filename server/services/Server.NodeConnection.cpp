@@ -10,17 +10,21 @@
 
 namespace NodeConnection {
 
+int32_t SplitHost(const QString& AHost, QString& AName, bool& AIsNumber) {
+    const qsizetype colon = AHost.indexOf(u':');
+    AName = colon >= 0 ? AHost.left(colon) : AHost;
+    AIsNumber = true;
+    return colon >= 0 ? AHost.mid(colon + 1).toInt(&AIsNumber) : DefaultNodePort;
+}
+
 std::unique_ptr<TSocketClientConnection> Open(IyrServer* AServer, const QString& AHost) {
     auto connection = std::make_unique<TSocketClientConnection>();
-    const qsizetype colon = AHost.indexOf(u':');
-    int32_t port = DefaultNodePort;
-    if (colon >= 0) {
-        const QString text = AHost.mid(colon + 1);
-        bool ok = false;
-        port = text.toInt(&ok);
-        if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", text));
-    }
-    connection->SetHost(colon >= 0 ? AHost.left(colon) : AHost);
+    QString name;
+    bool isNumber = false;
+    const int32_t port = SplitHost(AHost, name, isNumber);
+    if (!isNumber)
+        throw EConvertError(Format("'%s' is not a valid integer value", AHost.mid(AHost.indexOf(u':') + 1)));
+    connection->SetHost(name);
     connection->SetPort(port);
     connection->SetApplicationType(QString::fromUtf16(SNodeApplicationType));
     // Nodes of one installation talk over their own network; a node without a certificate serves

@@ -18,6 +18,10 @@ inline constexpr int32_t DefaultNodePort = 8090;
 
 namespace NodeConnection {
 
+// The host name and the port of AHost (a host name, optionally with a colon and the port; 8090
+// without one). AIsNumber is false when the text after the colon is no integer.
+int32_t SplitHost(const QString& AHost, QString& AName, bool& AIsNumber);
+
 // A connection to AHost (a host name, optionally with a colon and the port; 8090 without one),
 // logged in there. The login's answer is not looked at: a refused login makes the next request
 // fail. A port that is not an integer raises EConvertError, a node that cannot be reached the

@@ -9,8 +9,7 @@
 #include "Communication/Socket.RequestIDs.h"
 #include "Communication/Socket.Server.h"
 #include "Communication/Socket.ServerConnection.h"
-
-#include <boost/asio/ip/tcp.hpp>
+#include "Common/tests/TestPorts.h"
 
 #include <chrono>
 #include <map>
@@ -214,16 +213,12 @@ TEST(LoadBalancingNodes, ANodeThatDoesNotAnswerIsPassedOverAndWithNoneLeftTheMai
 
 // A port of loopback that nothing listens on.
 uint16_t ClosedPort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
+    return TestPorts::TListeningPort().Port();
 }
 
 TEST(LoadBalancingNodes, AHostIsReachableWhenItsPortTakesAConnection) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const QString open = QStringLiteral("127.0.0.1:%1").arg(acceptor.local_endpoint().port());
-    EXPECT_TRUE(TLoadBalancingNodes::ReachableByTCP(open));
+    const TestPorts::TListeningPort listening;
+    EXPECT_TRUE(TLoadBalancingNodes::ReachableByTCP(QString::fromStdString(listening.Host())));
     for (const QString& host : {QStringLiteral("127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("127.0.0.1:x8"),
                                 QStringLiteral("127.0.0.1:70000")})
         EXPECT_FALSE(TLoadBalancingNodes::ReachableByTCP(host)) << host.toStdString();

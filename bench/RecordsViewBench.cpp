@@ -2,7 +2,8 @@
 // records service hands them), at 10,000 and 100,000 records: a records view opened on the set
 // (offscreen, 800 x 600) to its first rows painted, beside the floor, the same read into a plain
 // Qt table widget (one item a cell, the set let go once copied) to its first rows painted; and at
-// 100,000 the view scrolled from top to bottom a page at a time, each page painted. One run each;
+// 100,000 the view scrolled from top to bottom a page at a time, each page painted, then back up a
+// few pages over texts the view has laid out already. One run each;
 // beside the time, the process's resident peak during the run (VmHWM, reset before it), its rise
 // above the resident size the run started from, and what stays resident while the rows are shown.
 // The closing note gives the view's figures over the floor's.
@@ -39,6 +40,8 @@ namespace {
 // The sizes: the short run takes every road with few rows.
 const int32_t SSmall = BenchSize(10000, 500);
 const int32_t SLarge = BenchSize(100000, 1000);
+// Pages scrolled back up after the end: fewer than the view's cache of laid-out texts holds.
+constexpr int SPagesBack = 10;
 
 // Five fields shown in results: the view makes a column of each.
 TRef<TBenchRecords> NewSet() {
@@ -196,8 +199,8 @@ void BM_RecordsViewFirstRows(benchmark::State& state) {
 
 void BM_ReadAndScrollARecordsView(benchmark::State& state) {
     const int32_t rows = Rows(state);
-    int pages = 0;
-    double scrolling = 0;
+    int pages = 0, pagesBack = 0;
+    double scrolling = 0, back = 0;
     Measured(state, QStringLiteral("scroll"), rows, [&]() -> std::shared_ptr<void> {
         std::shared_ptr<TShownView> shown = ShowView(rows);
         TcxGridTableViewEx* grid = shown->View.FocusedGridView();
@@ -216,12 +219,21 @@ void BM_ReadAndScrollARecordsView(benchmark::State& state) {
         }
         scrolling = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.counters["paint_ms_a_page"] = pages > 0 ? painting / pages : 0;
+        // Back up by pages just shown: their texts are still laid out in the view's cache.
+        const auto backStart = std::chrono::steady_clock::now();
+        for (int page = 0; page < SPagesBack && bar->value() > 0; ++page, ++pagesBack) {
+            bar->setValue(bar->value() - bar->pageStep());
+            grid->viewport()->repaint();
+        }
+        back = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - backStart).count();
         if (grid->model()->rowCount() != rows) state.SkipWithError("not every row was handed out");
         return shown;
     });
     state.counters["pages"] = pages;
     state.counters["ms_a_page"] = pages > 0 ? scrolling / pages : 0;
     SFigures[{QStringLiteral("scroll.page_ms"), rows}] = pages > 0 ? scrolling / pages : 0;
+    state.counters["ms_a_page_back"] = pagesBack > 0 ? back / pagesBack : 0;
+    SFigures[{QStringLiteral("scroll.back_page_ms"), rows}] = pagesBack > 0 ? back / pagesBack : 0;
 }
 
 // The view's figures over the floor's, at each size.
@@ -241,7 +253,9 @@ void PrintRatios() {
                     viewRise, floorRise, viewRise / floorRise);
     }
     if (const double page = figure("scroll.page_ms", SLarge); page > 0)
-        std::printf("%d records scrolled a page at a time: %.2f ms a page\n", SLarge, page);
+        std::printf("%d records scrolled a page at a time: %.2f ms a page, %.2f ms a page back up over pages just "
+                    "shown\n",
+                    SLarge, page, figure("scroll.back_page_ms", SLarge));
 }
 
 } // namespace

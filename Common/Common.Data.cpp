@@ -211,25 +211,30 @@ void TData::SaveToStream(TStream& AStream, TDataSerializationFormat AFormat) {
     const std::unique_ptr<TSerializationContext> context = CreateContext(AFormat, true);
     context->Clear();
     context->Prepare(AStream, this);
-    context->SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
-
-    TVariant fields = VarCreateVector(varOleStr, fLayoutFields);
-    for (int32_t f = 0; f < fLayoutFields; ++f)
-        fields.PutElement(f, TVariant::FromOleStr(fFields[f]));
-    TElement meta = context->WriteBlockBegin(nullptr, SMeta, 2, saClass);
-    context->WriteUnicodeString(meta, SSource, fSource, saValue);
-    context->WriteVariant(meta, SFields, fields, saValue);
-    context->WriteBlockEnd(meta, SMeta);
-
+    WriteHead(*context);
     WriteRecords(*context, AFormat);
     context->Write(AStream, this);
     context->Clear();
 }
 
-void TData::WriteRecords(TSerializationContext& context, TDataSerializationFormat format) {
-    const bool binary = format == dsfBinary;
-    // The element names of the fields, built once for all records; the binary ones ("V" and the
-    // field's index) once for the process, up to a width that covers nearly every table.
+void TData::WriteHead(TSerializationContext& context) {
+    context.SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
+    TVariant fields = VarCreateVector(varOleStr, fLayoutFields);
+    for (int32_t f = 0; f < fLayoutFields; ++f)
+        fields.PutElement(f, TVariant::FromOleStr(fFields[f]));
+    TElement meta = context.WriteBlockBegin(nullptr, SMeta, 2, saClass);
+    context.WriteUnicodeString(meta, SSource, fSource, saValue);
+    context.WriteVariant(meta, SFields, fields, saValue);
+    context.WriteBlockEnd(meta, SMeta);
+}
+
+namespace {
+
+// The element names of a table's fields, built once for all its records; the binary ones ("V" and
+// the field's index) once for the process, up to a width that covers nearly every table. ABuilt
+// holds the names of a wider table or of a text format.
+const QByteArray* FieldElementNames(const QStringList& AFields, int32_t ACount, bool ABinary,
+                                    std::vector<QByteArray>& ABuilt) {
     const auto binaryName = [](int32_t f) { return QByteArray("V") + QByteArray::number(f); };
     static const std::vector<QByteArray> binaryNames = [&binaryName] {
         std::vector<QByteArray> made(256);
@@ -237,14 +242,19 @@ void TData::WriteRecords(TSerializationContext& context, TDataSerializationForma
             made[f] = binaryName(int32_t(f));
         return made;
     }();
+    if (ABinary && size_t(ACount) <= binaryNames.size()) return binaryNames.data();
+    ABuilt.resize(static_cast<size_t>(ACount));
+    for (int32_t f = 0; f < ACount; ++f)
+        ABuilt[size_t(f)] = ABinary ? binaryName(f) : AFields[f].toUtf8();
+    return ABuilt.data();
+}
+
+} // namespace
+
+void TData::WriteRecords(TSerializationContext& context, TDataSerializationFormat format) {
+    const bool binary = format == dsfBinary;
     std::vector<QByteArray> built;
-    const QByteArray* names = binaryNames.data();
-    if (!binary || size_t(fLayoutFields) > binaryNames.size()) {
-        built.resize(static_cast<size_t>(fLayoutFields));
-        for (int32_t f = 0; f < fLayoutFields; ++f)
-            built[size_t(f)] = binary ? binaryName(f) : fFields[f].toUtf8();
-        names = built.data();
-    }
+    const QByteArray* names = FieldElementNames(fFields, fLayoutFields, binary, built);
 
     TElement list = context.WriteListBegin(nullptr, SRecords, fRecordCount, saCollection);
     const TVariant* value = fValues.data();
@@ -363,6 +373,66 @@ bool TData::ReadRecords(TSerializationContext& context, TDataSerializationFormat
     }
     context.ReadListEnd(nullptr);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TData::TBinaryWriter
+
+TData::TBinaryWriter::TBinaryWriter(TStream& AStream, TData& ATable)
+    : fStream(AStream), fContext(CreateContext(dsfBinary, true)) {
+    ATable.CheckLayout();
+    fFields = ATable.fLayoutFields;
+    // The list's count is the last four bytes of its head, filled in once the rows are written;
+    // where that is, the head written alone says.
+    int64_t headSize = 0;
+    {
+        TMemoryStream head;
+        const std::unique_ptr<TSerializationContext> context = CreateContext(dsfBinary, true);
+        context->Clear();
+        context->Prepare(head, &ATable);
+        ATable.WriteHead(*context);
+        context->WriteListBegin(nullptr, SRecords, 0, saCollection);
+        context->Write(head, &ATable);
+        headSize = head.Size();
+    }
+    fCountAt = fStream.Position() + headSize - int64_t(sizeof(int32_t));
+    fContext->Clear();
+    fContext->Prepare(fStream, &ATable);
+    ATable.WriteHead(*fContext);
+    fList = fContext->WriteListBegin(nullptr, SRecords, 0, saCollection);
+}
+
+TData::TBinaryWriter::~TBinaryWriter() = default;
+
+void TData::TBinaryWriter::Rows(TData& ABatch) {
+    ABatch.CheckLayout();
+    if (ABatch.fLayoutFields != fFields)
+        throw EBaseError(Format("A batch of %d fields cannot follow a table of %d fields.", ABatch.fLayoutFields,
+                                fFields));
+    if (ABatch.fRecordCount > std::numeric_limits<int32_t>::max() - fRecords)
+        throw EBaseError(QStringLiteral("A table cannot hold more records."));
+    std::vector<QByteArray> built;
+    const QByteArray* names = FieldElementNames(ABatch.fFields, fFields, true, built);
+    const TVariant* value = ABatch.fValues.data();
+    for (int32_t r = 0; r < ABatch.fRecordCount; ++r) {
+        TElement item = fContext->WriteListElementBegin(fList, SRecord, fRecords + r, saCollectionItem);
+        for (int32_t f = 0; f < fFields; ++f, ++value)
+            fContext->WriteVariant(item, names[size_t(f)], *value, saValue);
+        fContext->WriteListElementEnd(item);
+    }
+    fRecords += ABatch.fRecordCount;
+}
+
+void TData::TBinaryWriter::Finish() {
+    fContext->WriteListEnd(fList);
+    fContext->Write(fStream, nullptr);
+    fContext->Clear();
+    const int64_t end = fStream.Position();
+    const uint32_t count = uint32_t(fRecords);
+    const unsigned char bytes[4] = {uchar(count), uchar(count >> 8), uchar(count >> 16), uchar(count >> 24)};
+    fStream.SetPosition(fCountAt);
+    fStream.WriteBuffer(bytes, sizeof bytes);
+    fStream.SetPosition(end);
 }
 
 #include "moc_Common.Data.cpp"

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TStream;
@@ -95,9 +96,13 @@ public:
     // type stay as they are.
     static void EnsureValueType(TVariant& AValue, TDataClassField::DataType AFieldType, bool APrefferString);
 
+    class TBinaryWriter;
+
 private:
     // Lays the values out again when the field list changed since they were laid out.
     void CheckLayout();
+    // The signature and the "meta" block of the fields.
+    void WriteHead(class TSerializationContext& context);
     void WriteRecords(class TSerializationContext& context, TDataSerializationFormat format);
     // False when the stream has no record list.
     bool ReadRecords(class TSerializationContext& context, TDataSerializationFormat format);
@@ -109,4 +114,28 @@ private:
     // The field count that fValues is laid out for.
     int32_t fLayoutFields = 0;
     QString fSource;
+};
+
+// A table's binary stream written a batch of rows at a time, byte for byte what SaveToStream
+// writes for the whole table in dsfBinary: the fields and an open record list first, then each
+// batch's rows in turn (of the same fields), and last the list's end with its count filled in.
+// The stream must be seekable; it is written from its current position.
+class TData::TBinaryWriter {
+public:
+    TBinaryWriter(TStream& AStream, TData& ATable);
+    ~TBinaryWriter();
+    TBinaryWriter(const TBinaryWriter&) = delete;
+    TBinaryWriter& operator=(const TBinaryWriter&) = delete;
+
+    void Rows(TData& ABatch);
+    void Finish();
+    int32_t RecordsCount() const noexcept { return fRecords; }
+
+private:
+    TStream& fStream;
+    std::unique_ptr<class TSerializationContext> fContext;
+    void* fList = nullptr;
+    int64_t fCountAt = 0;
+    int32_t fFields = 0;
+    int32_t fRecords = 0;
 };

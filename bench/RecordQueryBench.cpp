@@ -2,14 +2,11 @@
 // and over HTTP to a started server on loopback, beside the same rows read in-process through the
 // records service of a session, in the same run on one embedded Firebird system database made by
 // the set-up.
-#include "bench/ServerBenchHome.h"
+#include "bench/BenchSocketClient.h"
 #include "bench/BenchShortRun.h"
 
 #include "Common/Common.Data.h"
 #include "Common/Common.Utils.h"
-#include "Communication/Socket.AsioConnection.h"
-#include "Communication/Socket.ConnectionInfo.h"
-#include "Communication/Socket.Request.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -57,39 +54,12 @@ void InProcessRecordsRead(benchmark::State& state) {
 
 void SocketQuerySelect(benchmark::State& state) {
     TBench& b = Bench();
-    static boost::asio::io_context io;
-    const std::unique_ptr<TSocketConnection> connection =
-        TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), b.Sockets->BoundSocketPort());
-    connection->SetReadTimeout(60000);
-    TConnectionInfo info;
-    info.clientConnectionID = 77;
-    info.app = QStringLiteral("bench");
-    info.computer = QStringLiteral("BENCH");
-    WriteConnectionOpening(*connection, info);
-    ReadConnectionInfo(*connection, info);
-    const auto call = [&](const QString& APath,
-                          std::initializer_list<std::pair<const char*, TVariant>> AParams) {
-        TSocketRequest request(connection.get());
-        request.SetRequest(APath);
-        request.SetCID(info.clientConnectionID);
-        request.SetSID(info.serverConnectionID);
-        for (const auto& [name, value] : AParams)
-            request.AddParam(QLatin1String(name), value);
-        request.Send();
-        auto response = std::make_unique<TSocketResponse>(connection.get());
-        response->Receive(60000);
-        return response;
-    };
-    call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
-                                    {"password", CryptPassword(SPassword)},
-                                    {"COMPUTER_NAME", QStringLiteral("BENCH")},
-                                    {"COMPUTER_UID", QStringLiteral("uid-bench")},
-                                    {"loginNoData", true}});
+    static TBenchSocketClient client(b.Sockets->BoundSocketPort());
     // The first answer is read back whole; later ones are taken as bytes, as the HTTP client takes
     // its body, so that both measure the server's side.
     bool checked = false;
     for (auto _ : state) {
-        const auto response = call(QStringLiteral("/record/query/select"), {{"select", b.Query}});
+        const auto response = client.Call(QStringLiteral("/record/query/select"), {{"select", b.Query}});
         if (!response->IsDataStored() || response->GetData()->Count() != 1) {
             Expect(state, false, "the select attached no table");
             break;

@@ -6,7 +6,7 @@
 // answer's bytes and keeps only its end, so the peak is the server's.
 #include "bench/BenchMemory.h"
 #include "bench/BenchShortRun.h"
-#include "bench/ServerBenchHome.h"
+#include "bench/BenchSocketClient.h"
 
 #include "Common/Common.Utils.h"
 
@@ -166,6 +166,36 @@ void HTTPQuerySelect(benchmark::State& state) {
     HTTPRead(state, "/record/query/select", "select=" + QUrl::toPercentEncoding(query), benchClass);
 }
 
+// The same read as /record/read over the socket protocol: the answer's table arrives as one
+// binary attachment, which the client keeps in a file past the size it keeps in memory, so the
+// process's peak is the server's.
+void SocketRecordRead(benchmark::State& state) {
+    const TBenchClass& benchClass = ClassOf(state);
+    static TBenchSocketClient client(Bench().Sockets->BoundSocketPort());
+    int64_t peak = 0;
+    int64_t rise = 0;
+    int64_t size = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPeak();
+        const int64_t before = StatusKiB("VmRSS");
+        state.ResumeTiming();
+        const auto response = client.Call(QStringLiteral("/record/read"), {{"CLS", benchClass.Name}});
+        const int64_t high = StatusKiB("VmHWM");
+        peak = std::max(peak, high);
+        rise = std::max(rise, high - before);
+        if (!response->IsDataStored() || response->GetData()->Count() != 1) {
+            state.SkipWithError("the read attached no table");
+            break;
+        }
+        size = response->GetData()->Get(0)->GetSize();
+    }
+    state.SetItemsProcessed(state.iterations() * benchClass.Rows);
+    state.counters["answer_MiB"] = double(size) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    state.counters["rise_MiB"] = double(rise) / 1024.0;
+}
+
 } // namespace
 
 BENCHMARK(RawSelect)
@@ -181,6 +211,12 @@ BENCHMARK(HTTPRecordRead)
     ->MinTime(kMinTime)
     ->UseRealTime();
 BENCHMARK(HTTPQuerySelect)
+    ->Arg(SSmall.Rows)
+    ->Arg(SLarge.Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime)
+    ->UseRealTime();
+BENCHMARK(SocketRecordRead)
     ->Arg(SSmall.Rows)
     ->Arg(SLarge.Rows)
     ->Unit(benchmark::kMillisecond)

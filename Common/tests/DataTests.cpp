@@ -1,12 +1,14 @@
 // Tests of the data holder: round trips of mixed records in each form, fields from meta or holder,
 // damaged streams that raise and keep the holder.
 #include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
 #include "Common/Common.Serialization.Binary.h"
 #include "Common/Common.Stream.h"
 #include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 
@@ -108,6 +110,45 @@ TEST(Data, MixedRecordsRoundTripInEachForm) {
             EXPECT_EQ(Show(back->GetValue(1, f)), c.row1[size_t(f)]) << int(c.format) << " field " << f;
         }
     }
+}
+
+// A table's binary stream written in batches is the stream of the whole table, whatever the
+// batches' sizes, also after bytes the stream held before; no rows leave the empty table's stream.
+TEST(Data, ABinaryTableWrittenInBatchesIsTheTableWrittenWhole) {
+    const TRef<TData> mixed = Mixed();
+    const TRef<TData> whole = MakeData({"Int", "Text", "Flag", "Real", "When", "Big", "Blob", "Gap"});
+    whole->SetSource(mixed->Source());
+    constexpr int32_t Rows = 300;
+    for (int32_t r = 0; r < Rows; ++r)
+        for (int32_t f = 0; f < 8; ++f)
+            whole->SetValue(r, f, mixed->GetValue(r % 2, f));
+    const auto batch = [&](int32_t AFirst, int32_t ACount) {
+        TRef<TData> part = MakeData({"Int", "Text", "Flag", "Real", "When", "Big", "Blob", "Gap"});
+        for (int32_t r = 0; r < ACount; ++r)
+            for (int32_t f = 0; f < 8; ++f)
+                part->SetValue(r, f, whole->GetValue(AFirst + r, f));
+        return part;
+    };
+    const QByteArray expected = Save(whole.get(), dsfBinary);
+    for (const int32_t size : {1, 7, 256, Rows}) {
+        SCOPED_TRACE(size);
+        TMemoryStream stream;
+        stream.WriteBuffer(QByteArrayLiteral("ahead"));
+        TData::TBinaryWriter writer(stream, *whole);
+        for (int32_t first = 0; first < Rows; first += size)
+            writer.Rows(*batch(first, std::min(size, Rows - first)));
+        writer.Rows(*batch(0, 0));
+        writer.Finish();
+        EXPECT_EQ(writer.RecordsCount(), Rows);
+        EXPECT_TRUE(stream.Bytes().mid(5) == expected);
+        EXPECT_EQ(Show(Load(stream.Bytes().mid(5), dsfBinary)->GetValue(Rows - 1, 1)), Show(mixed->GetValue(1, 1)));
+    }
+    TMemoryStream empty;
+    TData::TBinaryWriter writer(empty, *batch(0, 0));
+    writer.Finish();
+    EXPECT_TRUE(empty.Bytes() == Save(batch(0, 0).get(), dsfBinary));
+    // A batch of other fields does not go into the table.
+    EXPECT_THROW(writer.Rows(*MakeData({"Int"})), EBaseError);
 }
 
 // The JSON text of one cell at the edges of its type: the record's text as a reader gets it.

@@ -140,8 +140,8 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
     switch (id) {
     case RequestID::QuerySelect: {
         // The query passed its checks: its select may hand its rows to the answer as they come.
-        const std::unique_ptr<THTTPTableWriter> writer =
-            THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
+        const std::unique_ptr<TTableAnswerWriter> writer =
+            TTableAnswerWriter::For(ARequest, AResponse, DataSerializationFormat(), !GetIsHTTP());
         const TRowSinkScope offer(writer.get());
         TRowSinkScope::Arm(reader);
         const TDataArray tables =

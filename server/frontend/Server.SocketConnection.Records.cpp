@@ -170,8 +170,8 @@ void TYRSocketServerConnection::TRecordCall::Read() {
     const TRef<TSorting> sort = ObjectParam<TSorting>(Params, "sort");
     const int32_t most = IntegerOr(Params, QStringLiteral("maxRecordsCount"), 0);
     const bool security = BooleanOr(Params, "security", true);
-    const std::unique_ptr<THTTPTableWriter> writer =
-        THTTPTableWriter::For(Request, Response, Connection.DataSerializationFormat());
+    const std::unique_ptr<TTableAnswerWriter> writer =
+        TTableAnswerWriter::For(Request, Response, Connection.DataSerializationFormat(), !Connection.GetIsHTTP());
     // Certificate rows are limited by owner after the read, so they are never streamed.
     const TRowSinkScope offer(TServerSession::IsCertificateClass(Class) ? nullptr : writer.get());
     const TDataArray tables = Session->RecordsRead(transaction.get(), Class, storage.get(), archive,

@@ -64,6 +64,46 @@ bool AttachLoginPage(IResponse* AResponse, const QString& AURL) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TTableAnswerWriter, TBinaryTableWriter
+
+std::unique_ptr<TTableAnswerWriter> TTableAnswerWriter::For(IRequest* ARequest, IResponse* AResponse,
+                                                            TDataSerializationFormat AFormat, bool AEncoded) {
+    if (std::unique_ptr<THTTPTableWriter> http = THTTPTableWriter::For(ARequest, AResponse, AFormat)) return http;
+    if (AFormat != dsfBinary || !AResponse) return nullptr;
+    return std::make_unique<TBinaryTableWriter>(*AResponse, AEncoded);
+}
+
+TBinaryTableWriter::TBinaryTableWriter(IResponse& AResponse, bool AEncoded)
+    : fResponse(AResponse), fEncoded(AEncoded) {}
+
+TBinaryTableWriter::~TBinaryTableWriter() = default;
+
+namespace {
+TData& BinaryTable(IData& ATable) {
+    auto* table = dynamic_cast<TData*>(&ATable);
+    if (!table) throw EServerError(QStringLiteral("A read's rows are not held in a data table"));
+    return *table;
+}
+} // namespace
+
+void TBinaryTableWriter::Begin(IData& ATable) {
+    fBegun = true;
+    fStream = std::make_unique<TMemoryStream>();
+    fWriter = std::make_unique<TData::TBinaryWriter>(*fStream, BinaryTable(ATable));
+}
+
+void TBinaryTableWriter::Rows(IData& ABatch) {
+    fWriter->Rows(BinaryTable(ABatch));
+}
+
+void TBinaryTableWriter::Finish() {
+    fWriter->Finish();
+    fWriter.reset();
+    fStream->SetPosition(0);
+    fResponse.GetData()->Add(fStream.release(), fEncoded, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // THTTPTableWriter
 
 namespace {

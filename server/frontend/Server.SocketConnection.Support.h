@@ -29,10 +29,40 @@ QString HTMLEscaped(const QString& AText);
 // attached as the served answer; false when the file does not exist.
 bool AttachLoginPage(IResponse* AResponse, const QString& AURL);
 
+// The answer of a read of one table written as its rows arrive, in place of the table read whole
+// and then attached; Finish once the read succeeded.
+class TTableAnswerWriter : public TRowSink {
+public:
+    // The writer of the response in the connection's format: the chunked JSON of an HTTP/1.1
+    // answer (THTTPTableWriter) or a binary attachment (TBinaryTableWriter); none for any other.
+    static std::unique_ptr<TTableAnswerWriter> For(IRequest* ARequest, IResponse* AResponse,
+                                                   TDataSerializationFormat AFormat, bool AEncoded);
+    virtual void Finish() = 0;
+};
+
+// A table's binary attachment written a batch of rows at a time as they arrive, byte for byte the
+// attachment of the table read whole, without the whole table held beside it. The attachment joins
+// the response only when Finish is called: a read that fails half-way attaches nothing.
+class TBinaryTableWriter : public TTableAnswerWriter {
+public:
+    TBinaryTableWriter(IResponse& AResponse, bool AEncoded);
+    ~TBinaryTableWriter() override;
+
+    void Begin(IData& ATable) override;
+    void Rows(IData& ABatch) override;
+    void Finish() override;
+
+private:
+    IResponse& fResponse;
+    bool fEncoded;
+    std::unique_ptr<TMemoryStream> fStream;
+    std::unique_ptr<TData::TBinaryWriter> fWriter;
+};
+
 // The JSON answer of a read of one table over HTTP, written as its rows arrive: the bytes are
 // those of the rendering of the whole table, held in a buffer of about FlushBytes and sent as a
 // chunk whenever it fills. An answer that never fills it goes out whole, as any other.
-class THTTPTableWriter : public TRowSink {
+class THTTPTableWriter : public TTableAnswerWriter {
 public:
     static constexpr qsizetype FlushBytes = qsizetype(256) * 1024;
 
@@ -45,7 +75,7 @@ public:
     void Begin(IData& ATable) override;
     void Rows(IData& ABatch) override;
     // After the read succeeded: the rest of the answer, as the last chunks or as the whole body.
-    void Finish();
+    void Finish() override;
 
 private:
     // The records of the table's JSON text, between the list's brackets.

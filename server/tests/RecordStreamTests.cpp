@@ -237,6 +237,34 @@ TEST_F(RecordStreamTest, AStreamedReadAnswersTheBytesOfTheWholeAnswer) {
         check(row);
 }
 
+// The socket protocol's read writes its binary table as the rows come: the table a client gets is
+// byte for byte the table the records service reads whole, in one batch or in several (the large
+// class's blobs fill more than one).
+TEST_F(RecordStreamTest, ASocketReadAttachesTheBytesOfTheWholeTable) {
+    AddMixedClass(QStringLiteral("C00000000000000000000000000005A5"), QStringLiteral("MIXED"), u'S', 20);
+    AddMixedClass(QStringLiteral("C00000000000000000000000000005A6"), QStringLiteral("MIXEDBIG"), u'L', 3000);
+    const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-ALICE"));
+    client->Login(QStringLiteral("alice"), SPassword);
+    const TRef<IServerSession> root = RootSession(77);
+    for (const char* name : {"MIXED", "MIXEDBIG"}) {
+        SCOPED_TRACE(name);
+        const TRef<TParameters> results = 
+            client->Call(QStringLiteral("/record/read"), {{"CLS", QString::fromLatin1(name)}});
+        EXPECT_TRUE(V2Bool(results->Value(QStringLiteral("success")), false))
+            << V2Str(results->Value(QStringLiteral("error"))).toStdString();
+        ASSERT_EQ(client->Tables.size(), 1u);
+        const TRef<IDataClass> cls = Server->GetDataClasses()->GetByName(QLatin1String(name));
+        const TDataArray whole = root->RecordsRead(nullptr, cls.get(), nullptr, false, nullptr, nullptr, 0, true);
+        ASSERT_EQ(whole.size(), 1u);
+        TMemoryStream expected, got;
+        whole.front()->SaveToStream(expected, dsfBinary);
+        client->Tables.front()->SaveToStream(got, dsfBinary);
+        EXPECT_EQ(client->Tables.front()->RecordsCount(), 300);
+        EXPECT_TRUE(got.Bytes() == expected.Bytes());
+    }
+    Server->ReleaseSession(root.get());
+}
+
 // A read whose rows fail half-way (a computed column divides by zero at row 1500) after a part of
 // the answer went out: the peer gets no last chunk and a closed connection; the peer that gets the
 // answer whole gets the error; the socket protocol's read fails rather than answering fewer rows.

@@ -314,4 +314,34 @@ TEST(SerializationJSONTexts, EveryKindAndOptionSetWritesItsFixedText) {
     }
 }
 
+// The writer puts each member into the text as it comes: a block left without its end call is
+// closed by the next write into its parent, a write into a closed block raises, a variant that
+// cannot be written leaves nothing of itself, and only the block written last can be taken back.
+TEST(SerializationJSONTexts, ContextWritesIntoTheBlockItNames) {
+    auto c = GetClass(W)(W);
+    TElement open = c->WriteBlockBegin(nullptr, "open", 1, saClass);
+    c->WriteInteger(open, "a", 1, saValue);
+    TElement list = c->WriteListBegin(nullptr, "list", 1, saList);
+    EXPECT_THROW(c->WriteInteger(open, "late", 2, saValue), ESerializationError);
+    TVariant mixed = TVariant::CreateArray(varVariant, 0, 2);
+    mixed.PutElement(0, TVariant(1));
+    mixed.PutElement(1, TVariant(QStringLiteral("a")));
+    TSample object;
+    mixed.PutElement(2, TVariant::FromObject(&object));
+    TElement item = c->WriteListElementBegin(list, "item", 0, saCollectionItem);
+    c->WriteInteger(item, "b", 2, saValue);
+    EXPECT_THROW(c->WriteVariant(item, "bad", mixed, saValue), ESerializationError);
+    c->WriteVariant(item, "good", TVariant(3), saValue);
+    c->WriteListElementEnd(item);
+    c->WriteListEnd(list);
+    EXPECT_THROW(c->DeleteBlock(nullptr, "open"), ESerializationError);
+    TElement empty = c->WriteBlockBegin(nullptr, "empty", 1, saClass);
+    c->WriteBlockEnd(empty, "empty");
+    EXPECT_TRUE(c->IsElementEmpty(empty));
+    c->DeleteBlock(nullptr, "empty");
+    TMemoryStream out;
+    c->Write(out, nullptr);
+    EXPECT_EQ(out.Bytes(), QByteArray(R"({"open":{"a":1},"list":[{"b":2,"good":3}]})"));
+}
+
 } // namespace

@@ -795,6 +795,8 @@ bool ParseShortDecimal(std::string_view s, double& out) {
 }
 
 bool ParseFloat(std::string_view text, double& out) {
+    // The writer's own texts are short plain decimals: read as they stand, before any trimming.
+    if (ParseShortDecimal(text, out)) return true;
     std::string_view s = Trimmed(text);
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
@@ -811,6 +813,31 @@ bool ParseFloat(std::string_view text, double& out) {
         Format("'%s' is not a valid floating point value", QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
+// A JSON number of at most 18 digits and no fraction, the common case, read without the general
+// text parser: the JSON parser has checked its form already (a minus, digits without leading zeros).
+bool ShortJSONInteger(std::string_view AText, int64_t& AValue) {
+    const char* p = AText.data();
+    const char* const end = p + AText.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p == end || end - p > 18) return false;
+    int64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const auto digit = unsigned(*p - '0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + int64_t(digit);
+    }
+    AValue = negative ? -magnitude : magnitude;
+    return true;
+}
+
+template <class I> bool Holds(int64_t AValue) {
+    if constexpr (std::is_signed_v<I>)
+        return AValue >= int64_t(std::numeric_limits<I>::min()) && AValue <= int64_t(std::numeric_limits<I>::max());
+    else
+        return AValue >= 0 && uint64_t(AValue) <= uint64_t(std::numeric_limits<I>::max());
+}
+
 template <class I> I ToInt(const TNode* n) {
     if (n->IsContainer()) WrongKind(n, "a number");
     if constexpr (std::is_signed_v<I>) {
@@ -820,7 +847,10 @@ template <class I> I ToInt(const TNode* n) {
     }
     const std::string_view t = NodeUtf8(n);
     I v{};
-    if (!ParseInt(t, v)) NotInteger(t);
+    if (int64_t w = 0; n->K == TNode::kNumber && ShortJSONInteger(t, w) && Holds<I>(w))
+        v = I(w);
+    else if (!ParseInt(t, v))
+        NotInteger(t);
     if constexpr (std::is_signed_v<I>) {
         if (!n->IsContainer()) {
             n->CachedInt = int64_t(v);
@@ -1462,22 +1492,24 @@ TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializatio
     return b;
 }
 
-TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
+TElement TJSONSerializationContext::GetChildElementInfo(TElement ABlock, int32_t AIndex, TSerializationChildElementInfo& AInfo) {
+    const TNode* b = ABlock ? static_cast<const TNode*>(ABlock) : fDoc->Root;
+    if (b->K != TNode::kObject || uint32_t(AIndex) >= b->Count) return nullptr;
+    const TMember& m = b->Members()[AIndex];
     // The name stays in the document. Once the info holds raw data, pointing it at the next name
     // is two stores; setRawData would build and assign a new array for every member.
-    const qsizetype length = std::min<qsizetype>(m->NameLen, 255);
-    auto& name = info.Name.data_ptr();
-    if (!name.d_ptr() && name.data() && length > 0) {
-        name.setBegin(const_cast<char*>(m->Name));
+    const qsizetype length = m.NameLen < 255 ? qsizetype(m.NameLen) : 255;
+    auto& name = AInfo.Name.data_ptr();
+    if (!name.d_ptr() && name.data() && length > 0) [[likely]] {
+        name.setBegin(const_cast<char*>(m.Name));
         name.size = length;
     } else {
-        info.Name.setRawData(m->Name, length);
+        AInfo.Name.setRawData(m.Name, length);
     }
-    info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
-    info.Attr = 0;
-    return m->Value;
+    const TNode* value = m.Value;
+    AInfo.Count = value->IsContainer() ? int32_t(value->Count) : 0;
+    AInfo.Attr = 0;
+    return m.Value;
 }
 
 bool TJSONSerializationContext::IsElementEmpty(TElement ABlock) { return fOut->IsEmpty(ABlock); }

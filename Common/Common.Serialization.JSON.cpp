@@ -667,11 +667,21 @@ private:
 
 // Most texts of a document are ASCII (names, codes, numbers): those widen without the UTF-8
 // decoder.
+// Whether the bytes are all ASCII, looked at eight at a time.
+bool IsASCII(const char* AText, uint32_t ALength) {
+    uint64_t high = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= ALength; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, AText + i, 8);
+        high |= word;
+    }
+    for (; i < ALength; ++i) high |= uint8_t(AText[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 QString NarrowToString(const char* text, uint32_t length) {
-    uint8_t high = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        high |= uint8_t(text[i]);
-    if (high >= 0x80 || length == 0) return QString::fromUtf8(text, qsizetype(length));
+    if (length == 0 || !IsASCII(text, length)) return QString::fromUtf8(text, qsizetype(length));
     QString s(qsizetype(length), Qt::Uninitialized);
     char16_t* to = reinterpret_cast<char16_t*>(s.data());
     for (uint32_t i = 0; i < length; ++i)
@@ -1153,6 +1163,7 @@ struct TJSONSerializationContext::TOutput {
     TElement OpenValue(bool AArray, size_t AStart, uint32_t AParentCount) {
         Text += AArray ? '[' : '{';
         Frames.push_back(TFrame{NextSerial, 0, AArray, AStart, AParentCount});
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a serial number, never dereferenced
         return reinterpret_cast<TElement>(NextSerial++);
     }
     TElement Open(TElement ABlock, const char* AName, size_t ALength, bool AArray) {
@@ -1228,7 +1239,7 @@ struct TJSONSerializationContext::TOutput {
 
 namespace {
 // What the scalar writers return: an element that holds nothing and that nothing is written into.
-const TElement ScalarElement = reinterpret_cast<TElement>(~uintptr_t(0));
+const TElement ScalarElement = reinterpret_cast<TElement>(~uintptr_t(0)); // NOLINT(performance-no-int-to-ptr)
 } // namespace
 
 // A variant's value where the prefix left the text; `nested` for the elements of a variant array.

@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -145,11 +146,12 @@ TRow MadeRow(const char* AName, std::function<std::unique_ptr<T>()> AMake, std::
 }
 
 template <class T> TRow ObjectRow(const char* AName, std::function<void(T&)> AFill, TSerializationOptions AOptions) {
-    return MadeRow<T>(AName, [] { return std::make_unique<T>(); }, AFill, AOptions);
+    return MadeRow<T>(AName, [] { return std::make_unique<T>(); }, std::move(AFill), AOptions);
 }
 
 TRow ListRow(const char* AName, std::function<void(TNamedList&)> AFill, TSerializationOptions AOptions, bool ASimple) {
-    return MadeRow<TNamedList>(AName, [ASimple] { return std::make_unique<TNamedList>(ASimple); }, AFill, AOptions);
+    return MadeRow<TNamedList>(AName, [ASimple] { return std::make_unique<TNamedList>(ASimple); }, std::move(AFill),
+                               AOptions);
 }
 
 TRow VariantRow(const char* AName, const TVariant& AValue, TSerializationOptions AOptions) {

@@ -1,5 +1,6 @@
-// The JSON back-end of the serializer: a document of JSON values kept in an arena, written as UTF-8
-// text by our own writer (exact number and escape forms) and parsed with RapidJSON.
+// The JSON back-end of the serializer: written straight into UTF-8 text as the driver writes its
+// members (our own writer, exact number and escape forms); read from a document of JSON values kept
+// in an arena, parsed with RapidJSON.
 #include "Common/Common.Serialization.JSON.h"
 
 #include "Common/Common.Stream.h"
@@ -100,8 +101,7 @@ struct TMember {
 struct TNode {
     enum Kind : uint8_t { kNull, kFalse, kTrue, kNumber, kString, kObject, kArray };
     Kind K = kNull;
-    bool Wide = false;   // strings: UTF-16 text, else UTF-8
-    uint32_t Len = 0;    // text length in bytes or UTF-16 units
+    uint32_t Len = 0;    // text length in bytes
     const void* Text = nullptr;
     // A value's number, once converted: readers of the two passes over a document convert once.
     enum Cache : uint8_t { cNone = 0, cInt = 1, cFloat = 2 };
@@ -152,37 +152,6 @@ struct TJSONSerializationContext::TDocument {
     void AddMember(TNode* obj, const char* name, uint32_t len, TNode* value) {
         if (obj->Count == obj->Cap) Grow<TMember>(obj);
         obj->Members()[obj->Count++] = TMember{Arena.CopyBytes(name, len), len, value};
-    }
-    void Push(TNode* arr, TNode* value) {
-        if (arr->Count == arr->Cap) Grow<TNode*>(arr);
-        arr->Items()[arr->Count++] = value;
-    }
-    TNode* NarrowString(const char* data, size_t size) {
-        TNode* n = New(TNode::kString);
-        n->Text = Arena.CopyBytes(data, size);
-        n->Len = uint32_t(size);
-        return n;
-    }
-    TNode* WideString(const QString& s) {
-        TNode* n = New(TNode::kString);
-        n->Wide = true;
-        n->Len = uint32_t(s.size());
-        auto* p = Arena.AllocArray<char16_t>(size_t(s.size()) + 1);
-        if (!s.isEmpty()) std::memcpy(p, s.constData(), size_t(s.size()) * 2);
-        p[s.size()] = 0;
-        n->Text = p;
-        return n;
-    }
-    TNode* Number(const char* text, size_t size) {
-        TNode* n = New(TNode::kNumber);
-        n->Text = Arena.CopyBytes(text, size);
-        n->Len = uint32_t(size);
-        return n;
-    }
-    template <class I> TNode* Integer(I v) {
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        return Number(buf, size_t(r.ptr - buf));
     }
 };
 
@@ -357,6 +326,8 @@ public:
         return fData.get() + fLen;
     }
     void Commit(size_t n) { fLen += n; }
+    // Takes back what was written past `size`.
+    void Truncate(size_t ASize) { fLen = ASize; }
     [[gnu::always_inline]] TOutText& operator+=(char c) {
         *Reserve(1) = c;
         ++fLen;
@@ -488,6 +459,7 @@ namespace {
 class TJsonOut {
 public:
     TJsonOut(bool pretty, TOutText& text) : Text(text), fPretty(pretty) {}
+    void SetPretty(bool APretty) { fPretty = APretty; }
     TOutText& Text;
 
     void Value(const TNode* n, int depth) {
@@ -496,12 +468,7 @@ public:
         case TNode::kFalse: Text += "false"; return;
         case TNode::kTrue: Text += "true"; return;
         case TNode::kNumber: Text.append(static_cast<const char*>(n->Text), n->Len); return;
-        case TNode::kString:
-            if (n->Wide)
-                String(static_cast<const char16_t*>(n->Text), n->Len);
-            else
-                StringUtf8(static_cast<const char*>(n->Text), n->Len);
-            return;
+        case TNode::kString: StringUtf8(static_cast<const char*>(n->Text), n->Len); return;
         case TNode::kObject:
             Text += '{';
             for (uint32_t i = 0; i < n->Count; ++i) {
@@ -531,15 +498,10 @@ public:
         }
     }
 
-private:
     void Break(int depth) {
         if (!fPretty) return;
         Text += "\r\n";
         Text.append(size_t(depth) * 4, ' ');
-    }
-    void Escaped(char32_t c) {
-        char* out = Text.Reserve(12);
-        Text.Commit(size_t(EscapeJSONChar(c, out) - out));
     }
     static bool Plain(unsigned char c) { return PlainJSONChars[c]; }
     // A member name and its colon: names are plain ASCII nearly always, written in one piece.
@@ -605,6 +567,12 @@ private:
             i += len;
         }
         Text += '"';
+    }
+
+private:
+    void Escaped(char32_t AChar) {
+        char* out = Text.Reserve(12);
+        Text.Commit(size_t(EscapeJSONChar(AChar, out) - out));
     }
 
     bool fPretty;
@@ -699,11 +667,21 @@ private:
 
 // Most texts of a document are ASCII (names, codes, numbers): those widen without the UTF-8
 // decoder.
+// Whether the bytes are all ASCII, looked at eight at a time.
+bool IsASCII(const char* AText, uint32_t ALength) {
+    uint64_t high = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= ALength; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, AText + i, 8);
+        high |= word;
+    }
+    for (; i < ALength; ++i) high |= uint8_t(AText[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 QString NarrowToString(const char* text, uint32_t length) {
-    uint8_t high = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        high |= uint8_t(text[i]);
-    if (high >= 0x80 || length == 0) return QString::fromUtf8(text, qsizetype(length));
+    if (length == 0 || !IsASCII(text, length)) return QString::fromUtf8(text, qsizetype(length));
     QString s(qsizetype(length), Qt::Uninitialized);
     char16_t* to = reinterpret_cast<char16_t*>(s.data());
     for (uint32_t i = 0; i < length; ++i)
@@ -713,9 +691,7 @@ QString NarrowToString(const char* text, uint32_t length) {
 
 QString NodeString(const TNode* n) {
     switch (n->K) {
-    case TNode::kString:
-        if (n->Wide) return QString(reinterpret_cast<const QChar*>(n->Text), qsizetype(n->Len));
-        return NarrowToString(static_cast<const char*>(n->Text), n->Len);
+    case TNode::kString: return NarrowToString(static_cast<const char*>(n->Text), n->Len);
     case TNode::kNumber: return QString::fromLatin1(static_cast<const char*>(n->Text), qsizetype(n->Len));
     case TNode::kTrue: return QStringLiteral("true");
     case TNode::kFalse: return QStringLiteral("false");
@@ -723,14 +699,11 @@ QString NodeString(const TNode* n) {
     }
 }
 
-// The value text as UTF-8 (numbers and narrow strings without a copy).
-std::string_view NodeUtf8(const TNode* n, QByteArray& keep) {
-    switch (n->K) {
-    case TNode::kNumber: return n->Narrow();
-    case TNode::kString:
-        if (!n->Wide) return n->Narrow();
-        keep = NodeString(n).toUtf8();
-        return {keep.constData(), size_t(keep.size())};
+// The value text as UTF-8, without a copy.
+std::string_view NodeUtf8(const TNode* ANode) {
+    switch (ANode->K) {
+    case TNode::kNumber:
+    case TNode::kString: return ANode->Narrow();
     case TNode::kTrue: return "true";
     case TNode::kFalse: return "false";
     default: return {};
@@ -832,6 +805,8 @@ bool ParseShortDecimal(std::string_view s, double& out) {
 }
 
 bool ParseFloat(std::string_view text, double& out) {
+    // The writer's own texts are short plain decimals: read as they stand, before any trimming.
+    if (ParseShortDecimal(text, out)) return true;
     std::string_view s = Trimmed(text);
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
@@ -848,6 +823,31 @@ bool ParseFloat(std::string_view text, double& out) {
         Format("'%s' is not a valid floating point value", QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
+// A JSON number of at most 18 digits and no fraction, the common case, read without the general
+// text parser: the JSON parser has checked its form already (a minus, digits without leading zeros).
+bool ShortJSONInteger(std::string_view AText, int64_t& AValue) {
+    const char* p = AText.data();
+    const char* const end = p + AText.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p == end || end - p > 18) return false;
+    int64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const auto digit = unsigned(*p - '0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + int64_t(digit);
+    }
+    AValue = negative ? -magnitude : magnitude;
+    return true;
+}
+
+template <class I> bool Holds(int64_t AValue) {
+    if constexpr (std::is_signed_v<I>)
+        return AValue >= int64_t(std::numeric_limits<I>::min()) && AValue <= int64_t(std::numeric_limits<I>::max());
+    else
+        return AValue >= 0 && uint64_t(AValue) <= uint64_t(std::numeric_limits<I>::max());
+}
+
 template <class I> I ToInt(const TNode* n) {
     if (n->IsContainer()) WrongKind(n, "a number");
     if constexpr (std::is_signed_v<I>) {
@@ -855,10 +855,12 @@ template <class I> I ToInt(const TNode* n) {
             n->CachedInt <= std::numeric_limits<I>::max())
             return I(n->CachedInt);
     }
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(n, keep);
+    const std::string_view t = NodeUtf8(n);
     I v{};
-    if (!ParseInt(t, v)) NotInteger(t);
+    if (int64_t w = 0; n->K == TNode::kNumber && ShortJSONInteger(t, w) && Holds<I>(w))
+        v = I(w);
+    else if (!ParseInt(t, v))
+        NotInteger(t);
     if constexpr (std::is_signed_v<I>) {
         if (!n->IsContainer()) {
             n->CachedInt = int64_t(v);
@@ -871,8 +873,7 @@ template <class I> I ToInt(const TNode* n) {
 double ToFloat(const TNode* n) {
     if (n->Cached == TNode::cFloat) return n->CachedFloat;
     if (n->IsContainer()) WrongKind(n, "a number");
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(n, keep);
+    const std::string_view t = NodeUtf8(n);
     double v = 0;
     if (!ParseFloat(t, v)) NotFloat(t);
     if (!n->IsContainer()) {
@@ -902,7 +903,7 @@ const TNode* FindMember(const TNode* obj, std::string_view name) {
 }
 
 bool NodeIs(const TNode* n, std::string_view text) {
-    return n && n->K == TNode::kString && !n->Wide && n->Narrow() == text;
+    return n && n->K == TNode::kString && n->Narrow() == text;
 }
 
 struct TTypeName {
@@ -950,12 +951,10 @@ bool ReadTypedScalar(const TNode* v, const TNode* type, TVariant& value) {
         value = text;
         return true;
     }
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(type, keep);
+    const std::string_view t = NodeUtf8(type);
     auto int32 = [&] {
         int32_t i = 0;
-        QByteArray k2;
-        const std::string_view s = NodeUtf8(v, k2);
+        const std::string_view s = NodeUtf8(v);
         if (!ParseInt(s, i)) NotInteger(s);
         return i;
     };
@@ -982,8 +981,7 @@ bool ReadTypedScalar(const TNode* v, const TNode* type, TVariant& value) {
 }
 
 TVariant ReadTypedArray(const TNode* v, const TNode* type) {
-    QByteArray keep;
-    const TVarType et = ArrayTypeFromName(NodeUtf8(type, keep));
+    const TVarType et = ArrayTypeFromName(NodeUtf8(type));
     if (IsStringType(et) || et == varVariant) {
         const uint32_t n = v->K == TNode::kArray ? v->Count : 0;
         TVariant arr = TVariant::CreateArray(et == varVariant ? varVariant : varOleStr, 0, int32_t(n) - 1);
@@ -1089,27 +1087,253 @@ const char* VariantArrayTypeName(TVarType elementType) { return ArrayTypeName(el
 TVarType VariantArrayTypeFromName(std::string_view name) { return ArrayTypeFromName(name); }
 
 // ---------------------------------------------------------------------------------------------
+// The writer: every member goes into the text as the driver writes it
+
+// The blocks open in the text, innermost last. A block's handle is its serial number, the root's
+// nullptr; a write names its block, and blocks opened inside it that were not ended are closed first.
+struct TJSONSerializationContext::TOutput {
+    struct TFrame {
+        uintptr_t Serial = 0;
+        uint32_t Count = 0; // members or items written
+        bool Array = false;
+        size_t Start = 0;         // where the block's own member begins in the text (before its comma)
+        uint32_t ParentCount = 0; // the enclosing block's count before that member
+    };
+    // The block that was closed last: the driver asks whether it stayed empty and may take it back.
+    struct TClosed {
+        uintptr_t Serial = 0;
+        uintptr_t Parent = 0;
+        uint32_t Count = 0;
+        size_t Start = 0;
+        size_t End = 0;
+        uint32_t ParentCount = 0;
+    };
+
+    TOutText Text;
+    TJsonOut Json{false, Text};
+    std::vector<TFrame> Frames;
+    TClosed Closed;
+    uintptr_t NextSerial = 1;
+
+    void Reset(bool APretty) {
+        Text.clear();
+        Frames.clear();
+        Closed = TClosed();
+        NextSerial = 1;
+        Json.SetPretty(APretty);
+    }
+    // The root object opens with the first member.
+    void Start() {
+        Text += '{';
+        Frames.push_back(TFrame{});
+    }
+    [[gnu::always_inline]] TFrame& Into(TElement ABlock) {
+        const auto serial = reinterpret_cast<uintptr_t>(ABlock);
+        if (!Frames.empty() && Frames.back().Serial == serial) [[likely]]
+            return Frames.back();
+        return Reopen(serial);
+    }
+    [[gnu::noinline]] TFrame& Reopen(uintptr_t ASerial) {
+        if (Frames.empty()) {
+            if (ASerial != 0) RaiseClosed();
+            Start();
+            return Frames.back();
+        }
+        size_t i = Frames.size();
+        while (i > 0 && Frames[i - 1].Serial != ASerial) --i;
+        if (i == 0) RaiseClosed();
+        while (Frames.size() > i) Close();
+        return Frames.back();
+    }
+    [[noreturn]] static void RaiseClosed() {
+        throw ESerializationError(QStringLiteral("Serialization: the JSON block written into is closed"));
+    }
+    // The separator, line break and name (objects only) of the next member of the innermost block.
+    [[gnu::always_inline]] void Prefix(const char* AName, size_t ALength) {
+        TFrame& f = Frames.back();
+        if (f.Count++) Text += ',';
+        Json.Break(int(Frames.size()));
+        if (!f.Array) Json.Name(AName, uint32_t(ALength));
+    }
+    [[gnu::always_inline]] void Member(TElement ABlock, const QByteArray& AName) {
+        Into(ABlock);
+        Prefix(AName.constData(), size_t(AName.size()));
+    }
+    // An object or array as the next value of the innermost block, after its prefix.
+    TElement OpenValue(bool AArray, size_t AStart, uint32_t AParentCount) {
+        Text += AArray ? '[' : '{';
+        Frames.push_back(TFrame{NextSerial, 0, AArray, AStart, AParentCount});
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a serial number, never dereferenced
+        return reinterpret_cast<TElement>(NextSerial++);
+    }
+    TElement Open(TElement ABlock, const char* AName, size_t ALength, bool AArray) {
+        const TFrame& f = Into(ABlock);
+        const size_t start = Text.size();
+        const uint32_t parentCount = f.Count;
+        Prefix(AName, ALength);
+        return OpenValue(AArray, start, parentCount);
+    }
+    void Close() {
+        const TFrame f = Frames.back();
+        Frames.pop_back();
+        if (f.Count) Json.Break(int(Frames.size()));
+        Text += f.Array ? ']' : '}';
+        Closed = TClosed{f.Serial, Frames.empty() ? 0 : Frames.back().Serial, f.Count, f.Start, Text.size(), f.ParentCount};
+    }
+    // Ends a block and the blocks inside it; a block that is closed already stays as it is.
+    void End(TElement ABlock) {
+        const auto serial = reinterpret_cast<uintptr_t>(ABlock);
+        for (size_t i = Frames.size(); i-- > 1;)
+            if (Frames[i].Serial == serial) {
+                while (Frames.size() > i) Close();
+                return;
+            }
+    }
+    bool IsEmpty(TElement ABlock) const {
+        const auto serial = reinterpret_cast<uintptr_t>(ABlock);
+        for (const TFrame& f : Frames)
+            if (f.Serial == serial) return f.Count == 0;
+        if (serial != 0 && Closed.Serial == serial) return Closed.Count == 0;
+        return true; // a scalar, or the root before anything was written
+    }
+    // Takes back the block closed last, which must be the last member of `block` and be named `name`.
+    void Delete(TElement ABlock, const QByteArray& AName) {
+        const auto serial = reinterpret_cast<uintptr_t>(ABlock);
+        if (Closed.Serial == 0 || Closed.Parent != serial || Closed.End != Text.size() || Frames.empty() ||
+            Frames.back().Serial != serial || Frames.back().Array || !NamedAt(Closed.Start, AName))
+            throw ESerializationError(
+                Format("Serialization: only the JSON block written last can be deleted, not %s", QString::fromUtf8(AName)));
+        Text.Truncate(Closed.Start);
+        Frames.back().Count = Closed.ParentCount;
+        Closed = TClosed();
+    }
+    // Whether the member that begins at `start` (its comma and line break included) has that name.
+    bool NamedAt(size_t AStart, const QByteArray& AName) const {
+        const char* p = Text.data() + AStart;
+        const char* end = Text.data() + Text.size();
+        while (p < end && (*p == ',' || *p == '\r' || *p == '\n' || *p == ' ')) ++p;
+        TOutText written;
+        TJsonOut(false, written).Name(AName.constData(), uint32_t(AName.size()));
+        return size_t(end - p) >= written.size() && std::memcmp(p, written.data(), written.size()) == 0;
+    }
+    // Closes every block and the root.
+    void Finish() {
+        if (Frames.empty()) Start();
+        while (!Frames.empty()) Close();
+    }
+
+    template <class I> void Integer(I AValue) {
+        char* out = Text.Reserve(24);
+        Text.Commit(size_t(std::to_chars(out, out + 24, AValue).ptr - out));
+    }
+    void Narrow(const char* AText, size_t ASize) { Json.StringUtf8(AText, uint32_t(ASize)); }
+    void Narrow(const QByteArray& AText) { Narrow(AText.constData(), size_t(AText.size())); }
+    void Wide(const char16_t* AText, size_t ASize) { Json.String(AText, uint32_t(ASize)); }
+    void Wide(const QString& AText) { Wide(reinterpret_cast<const char16_t*>(AText.constData()), size_t(AText.size())); }
+    void Float(double AValue) {
+        char buf[40];
+        Narrow(buf, FloatToJSONChars(AValue, buf));
+    }
+    void Variant(const TVariant& AValue, TSerializationOptions AOptions, bool ANested);
+};
+
+namespace {
+// What the scalar writers return: an element that holds nothing and that nothing is written into.
+const TElement ScalarElement = reinterpret_cast<TElement>(~uintptr_t(0)); // NOLINT(performance-no-int-to-ptr)
+} // namespace
+
+// A variant's value where the prefix left the text; `nested` for the elements of a variant array.
+void TJSONSerializationContext::TOutput::Variant(const TVariant& AValue, TSerializationOptions AOptions, bool ANested) {
+    const bool simple = AOptions & soSimpleVariant;
+    if (AValue.IsArray()) {
+        const TVarType et = AValue.ArrayElementType();
+        const char* typeName = ArrayTypeName(et);
+        if (!simple) {
+            OpenValue(false, 0, 0);
+            Prefix("kind", 4);
+            Narrow("array", 5);
+            Prefix("type", 4);
+            Narrow(typeName, std::strlen(typeName));
+            Prefix("value", 5);
+        }
+        const int32_t low = AValue.ArrayLowBound();
+        const int32_t count = AValue.ArrayCount();
+        if (IsStringType(et) || et == varVariant) {
+            OpenValue(true, 0, 0);
+            for (int32_t i = 0; i < count; ++i) {
+                const TVariant e = AValue.GetElement(low + i);
+                Prefix(nullptr, 0);
+                if (et == varVariant)
+                    Variant(e, AOptions, true);
+                else
+                    Wide(e.AsString());
+            }
+            Close();
+        } else {
+            Narrow(EncodeBase64Lines(AValue.ArrayData(), qsizetype(count) * VarTypeElementSize(et)));
+        }
+        if (!simple) Close();
+        return;
+    }
+    switch (AValue.VType()) {
+    case varEmpty:
+    case varNull: Text += "null"; return;
+    case varSmallint: return Integer(int32_t(AValue.RawSmallint()));
+    case varInteger: return Integer(AValue.RawInt32());
+    case varShortInt: return Integer(int32_t(AValue.RawShortInt()));
+    case varByte: return Integer(int32_t(AValue.RawByte()));
+    case varWord: return Integer(int32_t(AValue.RawWord()));
+    case varUInt32: return Integer(int64_t(AValue.RawUInt32()));
+    case varInt64: return Integer(AValue.RawInt64());
+    case varUInt64: return Integer(AValue.RawUInt64());
+    case varSingle:
+    case varDouble:
+    case varCurrency: return Float(AValue.AsDouble());
+    case varDate: {
+        const double d = AValue.RawDouble();
+        if (IsNoDate(d)) {
+            Text += "null";
+            return;
+        }
+        char iso[ISO8601MaxChars];
+        const size_t length = DateToISO8601Chars(d, iso);
+        if (simple) return Narrow(iso, length);
+        OpenValue(false, 0, 0);
+        Prefix("type", 4);
+        Narrow("date", 4);
+        Prefix("value", 5);
+        Narrow(iso, length);
+        Close();
+        return;
+    }
+    case varOleStr:
+    case varUString: return Wide(AValue.RawString());
+    case varString: return Narrow(AValue.RawAnsi());
+    case varBoolean: Text += AValue.RawBool() ? "true" : "false"; return;
+    case varUnknown:
+    case varDispatch:
+        if (ANested) throw ESerializationError(QString::fromLatin1(SUnsupportedNestedVariant));
+        [[fallthrough]];
+    default: throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The context
 
 namespace {
 // Each request writes and reads a few documents: a thread keeps one spare document (with its
-// arena) and one output buffer, so that a new context does not start from an empty heap.
+// arena) and one spare output text, so that a new context does not start from an empty heap.
 thread_local std::unique_ptr<TDocument> tSpareDocument;
-thread_local TOutText tOutput;
+thread_local std::unique_ptr<TJSONSerializationContext::TOutput> tSpareOutput;
 constexpr size_t KeepOutputBytes = 8u << 20;
-
-TOutText& OutputBuffer() {
-    tOutput.clear();
-    return tOutput;
-}
-void ReleaseOutputBuffer() {
-    if (tOutput.capacity() > KeepOutputBytes) tOutput = TOutText();
-}
 } // namespace
 
-TJSONSerializationContext::TJSONSerializationContext(TSerializationOptions options)
-    : TSerializationContext(options), fDoc(tSpareDocument ? std::move(tSpareDocument) : std::make_unique<TDocument>()) {
+TJSONSerializationContext::TJSONSerializationContext(TSerializationOptions AOptions)
+    : TSerializationContext(AOptions), fDoc(tSpareDocument ? std::move(tSpareDocument) : std::make_unique<TDocument>()),
+      fOut(tSpareOutput ? std::move(tSpareOutput) : std::make_unique<TOutput>()) {
     fDoc->ResetRoot();
+    fOut->Reset(AOptions & soPrettyJSON);
 }
 
 TJSONSerializationContext::~TJSONSerializationContext() {
@@ -1118,10 +1342,11 @@ TJSONSerializationContext::~TJSONSerializationContext() {
         fDoc->Root = nullptr;
         tSpareDocument = std::move(fDoc);
     }
+    if (!tSpareOutput && fOut->Text.capacity() <= KeepOutputBytes) tSpareOutput = std::move(fOut);
 }
 
-std::unique_ptr<TSerializationContext> TJSONSerializationContext::Create(TSerializationOptions options) {
-    return std::make_unique<TJSONSerializationContext>(options);
+std::unique_ptr<TSerializationContext> TJSONSerializationContext::Create(TSerializationOptions AOptions) {
+    return std::make_unique<TJSONSerializationContext>(AOptions);
 }
 
 namespace {
@@ -1134,85 +1359,7 @@ TSerializationOptions TJSONSerializationContext::SupportedOptions() const {
 }
 
 namespace {
-TNode* BlockOf(TDocument& doc, TElement block) { return block ? static_cast<TNode*>(block) : doc.Root; }
-
-TElement Add(TDocument& doc, TElement block, const QByteArray& name, TNode* value) {
-    TNode* b = BlockOf(doc, block);
-    if (b->K == TNode::kObject)
-        doc.AddMember(b, name.constData(), uint32_t(name.size()), value);
-    else if (b->K == TNode::kArray)
-        doc.Push(b, value);
-    return value;
-}
-
-TNode* WideChar(TDocument& doc, char16_t c) { return doc.WideString(QString(QChar(c))); }
-
-// The JSON value of a variant; `nested` for the elements of a variant array.
-TNode* VariantNode(TDocument& doc, const TVariant& v, TSerializationOptions options, bool nested) {
-    const bool simple = options & soSimpleVariant;
-    if (v.IsArray()) {
-        const TVarType et = v.ArrayElementType();
-        const char* typeName = ArrayTypeName(et);
-        const int32_t low = v.ArrayLowBound();
-        const int32_t count = v.ArrayCount();
-        TNode* value;
-        if (IsStringType(et) || et == varVariant) {
-            value = doc.New(TNode::kArray);
-            for (int32_t i = 0; i < count; ++i) {
-                const TVariant e = v.GetElement(low + i);
-                doc.Push(value, et == varVariant ? VariantNode(doc, e, options, true) : doc.WideString(e.AsString()));
-            }
-        } else {
-            const int size = VarTypeElementSize(et);
-            const QByteArray b64 = EncodeBase64Lines(v.ArrayData(), qsizetype(count) * size);
-            value = doc.NarrowString(b64.constData(), size_t(b64.size()));
-        }
-        if (simple) return value;
-        TNode* obj = doc.New(TNode::kObject);
-        doc.AddMember(obj, "kind", 4, doc.NarrowString("array", 5));
-        doc.AddMember(obj, "type", 4, doc.NarrowString(typeName, std::strlen(typeName)));
-        doc.AddMember(obj, "value", 5, value);
-        return obj;
-    }
-    switch (v.VType()) {
-    case varEmpty:
-    case varNull: return doc.New(TNode::kNull);
-    case varSmallint: return doc.Integer(int32_t(v.RawSmallint()));
-    case varInteger: return doc.Integer(v.RawInt32());
-    case varShortInt: return doc.Integer(int32_t(v.RawShortInt()));
-    case varByte: return doc.Integer(int32_t(v.RawByte()));
-    case varWord: return doc.Integer(int32_t(v.RawWord()));
-    case varUInt32: return doc.Integer(int64_t(v.RawUInt32()));
-    case varInt64: return doc.Integer(v.RawInt64());
-    case varUInt64: return doc.Integer(v.RawUInt64());
-    case varSingle:
-    case varDouble:
-    case varCurrency: {
-        char buf[40];
-        return doc.NarrowString(buf, FloatToJSONChars(v.AsDouble(), buf));
-    }
-    case varDate: {
-        const double d = v.RawDouble();
-        if (IsNoDate(d)) return doc.New(TNode::kNull);
-        char iso[ISO8601MaxChars];
-        TNode* s = doc.NarrowString(iso, DateToISO8601Chars(d, iso));
-        if (simple) return s;
-        TNode* obj = doc.New(TNode::kObject);
-        doc.AddMember(obj, "type", 4, doc.NarrowString("date", 4));
-        doc.AddMember(obj, "value", 5, s);
-        return obj;
-    }
-    case varOleStr:
-    case varUString: return doc.WideString(v.RawString());
-    case varString: return doc.NarrowString(v.RawAnsi().constData(), size_t(v.RawAnsi().size()));
-    case varBoolean: return doc.New(v.RawBool() ? TNode::kTrue : TNode::kFalse);
-    case varUnknown:
-    case varDispatch:
-        if (nested) throw ESerializationError(QString::fromLatin1(SUnsupportedNestedVariant));
-        [[fallthrough]];
-    default: throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
-    }
-}
+TNode* BlockOf(TDocument& ADoc, TElement ABlock) { return ABlock ? static_cast<TNode*>(ABlock) : ADoc.Root; }
 
 const TMember* MemberAt(TDocument& doc, TElement block, int32_t index) {
     const TNode* b = BlockOf(doc, block);
@@ -1223,11 +1370,12 @@ const TMember* MemberAt(TDocument& doc, TElement block, int32_t index) {
 
 void TJSONSerializationContext::SetSignature(const TSerializationSignature& signature) {
     if (!(fOptions & soSignature)) return;
-    TNode* sig = fDoc->New(TNode::kObject);
-    fDoc->AddMember(sig, "version", 7, fDoc->NarrowString(signature.Version.constData(), size_t(signature.Version.size())));
-    fDoc->AddMember(sig, "className", 9,
-                    fDoc->NarrowString(signature.ClassName.constData(), size_t(signature.ClassName.size())));
-    fDoc->AddMember(fDoc->Root, "signature", 9, sig);
+    fOut->Open(nullptr, "signature", 9, false);
+    fOut->Prefix("version", 7);
+    fOut->Narrow(signature.Version);
+    fOut->Prefix("className", 9);
+    fOut->Narrow(signature.ClassName);
+    fOut->Close();
 }
 
 void TJSONSerializationContext::GetSignature(TSerializationSignature& signature) {
@@ -1238,41 +1386,63 @@ void TJSONSerializationContext::GetSignature(TSerializationSignature& signature)
 }
 
 TElement TJSONSerializationContext::WriteBoolean(TElement block, const QByteArray& name, bool value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->New(value ? TNode::kTrue : TNode::kFalse));
+    fOut->Member(block, name);
+    fOut->Text += value ? "true" : "false";
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteInteger(TElement block, const QByteArray& name, int32_t value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->Integer(value));
+    fOut->Member(block, name);
+    fOut->Integer(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteCardinal(TElement block, const QByteArray& name, uint32_t value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->Integer(value));
+    fOut->Member(block, name);
+    fOut->Integer(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteInt64(TElement block, const QByteArray& name, int64_t value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->Integer(value));
+    fOut->Member(block, name);
+    fOut->Integer(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteUInt64(TElement block, const QByteArray& name, uint64_t value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->Integer(value));
+    fOut->Member(block, name);
+    fOut->Integer(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteDateTime(TElement block, const QByteArray& name, TDateTime value, TSerializationAtributes) {
     char iso[ISO8601MaxChars];
-    return Add(*fDoc, block, name, fDoc->NarrowString(iso, DateToISO8601Chars(value, iso)));
+    const size_t length = DateToISO8601Chars(value, iso);
+    fOut->Member(block, name);
+    fOut->Narrow(iso, length);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes) {
-    char buf[40];
-    return Add(*fDoc, block, name, fDoc->NarrowString(buf, FloatToJSONChars(value, buf)));
+    fOut->Member(block, name);
+    fOut->Float(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteAnsiChar(TElement block, const QByteArray& name, char value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->NarrowString(&value, 1));
+    fOut->Member(block, name);
+    fOut->Narrow(&value, 1);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteWideChar(TElement block, const QByteArray& name, char16_t value, TSerializationAtributes) {
-    return Add(*fDoc, block, name, WideChar(*fDoc, value));
+    fOut->Member(block, name);
+    fOut->Wide(&value, 1);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteAnsiString(TElement block, const QByteArray& name, const QByteArray& value,
                                                      TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->NarrowString(value.constData(), size_t(value.size())));
+    fOut->Member(block, name);
+    fOut->Narrow(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteUnicodeString(TElement block, const QByteArray& name, const QString& value,
                                                         TSerializationAtributes) {
-    return Add(*fDoc, block, name, fDoc->WideString(value));
+    fOut->Member(block, name);
+    fOut->Wide(value);
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteWideString(TElement block, const QByteArray& name, const QString& value,
                                                      TSerializationAtributes attr) {
@@ -1282,44 +1452,49 @@ TElement TJSONSerializationContext::WriteVariant(TElement block, const QByteArra
                                                   TSerializationAtributes) {
     if (value.VType() == varUnknown || value.VType() == varDispatch)
         return WritePropertyObject(block, name, dynamic_cast<TObject*>(value.RawInterface()));
-    return Add(*fDoc, block, name, VariantNode(*fDoc, value, fOptions, false));
+    // A variant that cannot be written leaves nothing of itself in the text.
+    TOutput& out = *fOut;
+    const TOutput::TFrame& f = out.Into(block);
+    const size_t start = out.Text.size();
+    const size_t depth = out.Frames.size();
+    const uint32_t count = f.Count;
+    TScopeGuard undo([&out, start, depth, count] {
+        out.Text.Truncate(start);
+        out.Frames.resize(depth);
+        out.Frames.back().Count = count;
+    });
+    out.Prefix(name.constData(), size_t(name.size()));
+    out.Variant(value, fOptions, false);
+    undo.Dismiss();
+    return ScalarElement;
 }
 TElement TJSONSerializationContext::WriteBytes(TElement block, const QByteArray& name, const void* value, int32_t size,
                                                 TSerializationAtributes) {
     const QByteArray b64 = EncodeBase64Lines(value, size);
-    return Add(*fDoc, block, name, fDoc->NarrowString(b64.constData(), size_t(b64.size())));
+    fOut->Member(block, name);
+    fOut->Narrow(b64);
+    return ScalarElement;
 }
 
 TElement TJSONSerializationContext::WriteBlockBegin(TElement element, const QByteArray& name, int32_t, TSerializationAtributes) {
-    return Add(*fDoc, element, name, fDoc->New(TNode::kObject));
+    return fOut->Open(element, name.constData(), size_t(name.size()), false);
 }
-void TJSONSerializationContext::WriteBlockEnd(TElement, const QByteArray&) {}
+void TJSONSerializationContext::WriteBlockEnd(TElement AElement, const QByteArray&) { fOut->End(AElement); }
 
-void TJSONSerializationContext::DeleteBlock(TElement element, const QByteArray& name) {
-    TNode* b = BlockOf(*fDoc, element);
-    if (b->K != TNode::kObject) return;
-    // The block to delete is the one just written: search from the end.
-    for (uint32_t i = b->Count; i-- > 0;) {
-        const TMember& m = b->Members()[i];
-        if (m.NameLen == uint32_t(name.size()) && std::memcmp(m.Name, name.constData(), m.NameLen) == 0) {
-            std::memmove(b->Members() + i, b->Members() + i + 1, (b->Count - i - 1) * sizeof(TMember));
-            --b->Count;
-            return;
-        }
-    }
-}
+void TJSONSerializationContext::DeleteBlock(TElement AElement, const QByteArray& AName) { fOut->Delete(AElement, AName); }
 
 TElement TJSONSerializationContext::WriteListBegin(TElement element, const QByteArray& name, int32_t, TSerializationAtributes) {
-    return Add(*fDoc, element, name, fDoc->New(TNode::kArray));
+    return fOut->Open(element, name.constData(), size_t(name.size()), true);
 }
-TElement TJSONSerializationContext::WriteListElementBegin(TElement element, const QByteArray&, int32_t, TSerializationAtributes) {
-    TNode* item = fDoc->New(TNode::kObject);
-    TNode* list = BlockOf(*fDoc, element);
-    if (list->K == TNode::kArray) fDoc->Push(list, item);
-    return item;
+TElement TJSONSerializationContext::WriteListElementBegin(TElement AElement, const QByteArray& AName, int32_t,
+                                                          TSerializationAtributes) {
+    return fOut->Open(AElement, AName.constData(), size_t(AName.size()), false);
 }
-TElement TJSONSerializationContext::WriteListElementEnd(TElement element) { return element; }
-void TJSONSerializationContext::WriteListEnd(TElement) {}
+TElement TJSONSerializationContext::WriteListElementEnd(TElement AElement) {
+    fOut->End(AElement);
+    return AElement;
+}
+void TJSONSerializationContext::WriteListEnd(TElement AElement) { fOut->End(AElement); }
 
 TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializationChildElementInfo& info) {
     TNode* b = BlockOf(*fDoc, block);
@@ -1328,28 +1503,27 @@ TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializatio
     return b;
 }
 
-TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
+TElement TJSONSerializationContext::GetChildElementInfo(TElement ABlock, int32_t AIndex, TSerializationChildElementInfo& AInfo) {
+    const TNode* b = ABlock ? static_cast<const TNode*>(ABlock) : fDoc->Root;
+    if (b->K != TNode::kObject || uint32_t(AIndex) >= b->Count) return nullptr;
+    const TMember& m = b->Members()[AIndex];
     // The name stays in the document. Once the info holds raw data, pointing it at the next name
     // is two stores; setRawData would build and assign a new array for every member.
-    const qsizetype length = std::min<qsizetype>(m->NameLen, 255);
-    auto& name = info.Name.data_ptr();
-    if (!name.d_ptr() && name.data() && length > 0) {
-        name.setBegin(const_cast<char*>(m->Name));
+    const qsizetype length = m.NameLen < 255 ? qsizetype(m.NameLen) : 255;
+    auto& name = AInfo.Name.data_ptr();
+    if (!name.d_ptr() && name.data() && length > 0) [[likely]] {
+        name.setBegin(const_cast<char*>(m.Name));
         name.size = length;
     } else {
-        info.Name.setRawData(m->Name, length);
+        AInfo.Name.setRawData(m.Name, length);
     }
-    info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
-    info.Attr = 0;
-    return m->Value;
+    const TNode* value = m.Value;
+    AInfo.Count = value->IsContainer() ? int32_t(value->Count) : 0;
+    AInfo.Attr = 0;
+    return m.Value;
 }
 
-bool TJSONSerializationContext::IsElementEmpty(TElement block) {
-    const TNode* b = BlockOf(*fDoc, block);
-    return !b->IsContainer() || b->Count == 0;
-}
+bool TJSONSerializationContext::IsElementEmpty(TElement ABlock) { return fOut->IsEmpty(ABlock); }
 
 namespace {
 // Texts take strings; null stands for the empty text.
@@ -1383,7 +1557,7 @@ QChar FirstChar(const TNode* n) {
     return t.isEmpty() ? QChar() : t[0];
 }
 
-std::string_view TextUtf8(const TNode* n, QByteArray& keep) { return NodeUtf8(TextNode(n), keep); }
+std::string_view TextUtf8(const TNode* ANode) { return NodeUtf8(TextNode(ANode)); }
 
 // The one shape of every typed read: the member at that position, converted, or nullptr when the
 // block has no member there (and the value stays as it was).
@@ -1467,8 +1641,7 @@ TElement TJSONSerializationContext::ReadWideChar(TElement block, int32_t index, 
 }
 TElement TJSONSerializationContext::ReadAnsiString(TElement block, int32_t index, QByteArray& value) {
     return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
-        QByteArray keep;
-        const std::string_view t = TextUtf8(n, keep);
+        const std::string_view t = TextUtf8(n);
         v = QByteArray(t.data(), qsizetype(t.size()));
     });
 }
@@ -1483,15 +1656,17 @@ TElement TJSONSerializationContext::ReadVariant(TElement block, int32_t index, T
 }
 TElement TJSONSerializationContext::ReadBytes(TElement block, int32_t index, QByteArray& value) {
     return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
-        QByteArray keep;
-        const std::string_view t = TextUtf8(n, keep);
+        const std::string_view t = TextUtf8(n);
         v = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
     });
 }
 
 void TJSONSerializationContext::Prepare(TStream&, TObject*) {}
 
-void TJSONSerializationContext::Clear() { fDoc->ResetRoot(); }
+void TJSONSerializationContext::Clear() {
+    fDoc->ResetRoot();
+    fOut->Reset(fOptions & soPrettyJSON);
+}
 
 void TJSONSerializationContext::ParseText(const char* data, size_t size, bool anyValue) {
     fDoc->Arena.Reset();
@@ -1558,40 +1733,43 @@ QByteArray TJSONSerializationContext::DocumentText() {
 }
 
 void TJSONSerializationContext::Write(TStream& stream, TObject* instance) {
+    TOutput& out = *fOut;
+    out.Finish();
+    const TOutText& text = out.Text;
     const bool pretty = fOptions & soPrettyJSON;
-    TJsonOut out(pretty, OutputBuffer());
-    const TNode* root = fDoc->Root;
-    if (IsSimpleArray(instance) && root->Count == 1) {
+    if (out.Closed.Count == 1 && IsSimpleArray(instance)) {
+        // The root list is written as a bare array, as the indented text shows it between the
+        // opening bracket and the closing brace.
         const QByteArray items = ItemsName(instance);
-        const TMember& first = root->Members()[0];
-        if (first.Value->K == TNode::kArray && first.NameLen == uint32_t(items.size()) &&
-            std::memcmp(first.Name, items.constData(), first.NameLen) == 0) {
-            // The root list is written as a bare array, as the indented text would show it
-            // between the opening bracket and the closing brace.
-            out.Value(root, 0);
-            const size_t prefix = size_t(items.size()) + (pretty ? 11 : 4);
-            stream.WriteBuffer(out.Text.data() + prefix, int64_t(out.Text.size() - prefix - 1));
-            ReleaseOutputBuffer();
+        const QByteArray opening = (pretty ? "{\r\n    \"" : "{\"") + items + (pretty ? "\": [" : "\":[");
+        if (text.size() > size_t(opening.size()) &&
+            std::memcmp(text.data(), opening.constData(), size_t(opening.size())) == 0) {
+            const size_t prefix = size_t(opening.size()) - 1;
+            stream.WriteBuffer(text.data() + prefix, int64_t(text.size() - prefix - 1));
+            out.Reset(pretty);
             return;
         }
     }
-    out.Value(root, 0);
-    stream.WriteBuffer(out.Text.data(), int64_t(out.Text.size()));
-    ReleaseOutputBuffer();
+    stream.WriteBuffer(text.data(), int64_t(text.size()));
+    out.Reset(pretty);
 }
 
 QByteArray TJSONSerializationContext::VariantToJSON(const TVariant& value) {
-    TOutText text;
-    TJsonOut out(false, text);
+    // Compact whatever the options say; the context is left empty for the next document.
+    TOutput& out = *fOut;
+    const TScopeGuard reset([this] { Clear(); });
     if (value.VType() == varUnknown || value.VType() == varDispatch) {
-        TObject* obj = dynamic_cast<TObject*>(value.RawInterface());
         Clear();
-        if (obj) WriteObject(nullptr, obj);
-        out.Value(fDoc->Root, 0);
+        out.Json.SetPretty(false);
+        if (TObject* obj = dynamic_cast<TObject*>(value.RawInterface())) WriteObject(nullptr, obj);
+        out.Finish();
     } else {
-        out.Value(VariantNode(*fDoc, value, fOptions, false), 0);
+        out.Reset(false);
+        // A bare value: an array frame that writes no brackets of its own.
+        out.Frames.push_back(TOutput::TFrame{0, 0, true, 0, 0});
+        out.Variant(value, fOptions, false);
     }
-    return text.ToBytes();
+    return out.Text.ToBytes();
 }
 
 // ---------------------------------------------------------------------------------------------

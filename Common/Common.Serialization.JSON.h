@@ -1,5 +1,6 @@
-// The JSON back-end of the serializer: a document of JSON values kept in an arena, written as
-// UTF-8 text by our own writer (exact number and escape forms) and parsed with RapidJSON.
+// The JSON back-end of the serializer: written straight into UTF-8 text as the driver writes its
+// members (our own writer, exact number and escape forms); read from a document of JSON values kept
+// in an arena, parsed with RapidJSON.
 #pragma once
 
 #include "Common/Common.Serialization.h"
@@ -86,9 +87,11 @@ public:
     QByteArray DocumentText();
 
     struct TDocument;
+    struct TOutput;
 
 private:
     std::unique_ptr<TDocument> fDoc;
+    std::unique_ptr<TOutput> fOut;
 };
 
 // The text of a float as the serializer writes it: up to 15 significant digits, "." as decimal

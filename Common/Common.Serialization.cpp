@@ -57,11 +57,26 @@ QByteArray AsciiLower(const QByteArray& s) {
     return r;
 }
 
+// Whether two runs of bytes of one length are the same; names are short, so eight bytes are
+// compared at a time without a call.
+[[gnu::always_inline]] inline bool SameBytes(const char* ALeft, const char* ARight, size_t ALength) {
+    for (; ALength >= 8; ALeft += 8, ARight += 8, ALength -= 8) {
+        uint64_t left = 0;
+        uint64_t right = 0;
+        std::memcpy(&left, ALeft, 8);
+        std::memcpy(&right, ARight, 8);
+        if (left != right) return false;
+    }
+    for (size_t i = 0; i < ALength; ++i)
+        if (ALeft[i] != ARight[i]) return false;
+    return true;
+}
+
 // An element name against a property's name, ASCII case-insensitive. Documents nearly always
 // spell the name as declared, which one comparison of the bytes settles.
 bool SameName(const char* a, int alen, const TPropInfo& prop) {
     if (alen != prop.Name.size()) return false;
-    if (std::memcmp(a, prop.Name.constData(), size_t(alen)) == 0) return true;
+    if (SameBytes(a, prop.Name.constData(), size_t(alen))) return true;
     const char* lower = prop.LowerName.constData();
     for (int i = 0; i < alen; ++i) {
         char x = a[i];
@@ -579,10 +594,11 @@ ICollectionSerialization* AsCollection(TObject* o) { return Cast<ICollectionSeri
 TStream* AsStream(TObject* o) { return Cast<TStream>(o, &TCasts::Stream); }
 // Takes a reference to a counted object and answers its count, so that nothing a read does frees
 // it early; nullptr for an object that is not counted (whoever holds it then owns it outright).
-IUnknown* HoldCounted(TObject* o) {
-    IUnknown* u = Cast<IUnknown>(o, &TCasts::Unknown);
+IUnknown* HoldCounted(TObject* AObject, const TCasts& ACasts) {
+    IUnknown* u = At<IUnknown>(AObject, ACasts.Unknown);
     return u && u->_AddRef() >= 0 ? u : nullptr;
 }
+IUnknown* HoldCounted(TObject* AObject) { return AObject ? HoldCounted(AObject, CastsOf(AObject)) : nullptr; }
 
 bool HasNoPublishedProperties(const TObject* obj) { return GetClassProps(obj->GetMetaObject()).Props.empty(); }
 
@@ -668,25 +684,6 @@ QByteArray TSerializationContext::ItemsName(TObject* instance) {
     return ItemsLiteral();
 }
 
-void TSerializationContext::WriteObject(TElement element, TObject* instance) {
-    if (!instance) return;
-    auto* list = AsList(instance);
-    if (list)
-        WriteList(element, list, ItemsName(instance));
-    else if (auto* coll = AsCollection(instance))
-        WriteCollection(element, coll, ItemsName(instance));
-    if (!(list && list->_IsSimpleList())) WriteProperties(element, instance);
-}
-
-void TSerializationContext::WriteListItems(TElement list, const QByteArray& itemName, int32_t count,
-                                           const std::function<TObject*(int32_t)>& item) {
-    for (int32_t i = 0; i < count; ++i) {
-        TElement e = WriteListElementBegin(list, itemName, i, saCollectionItem);
-        WriteObject(e, item(i));
-        WriteListElementEnd(e);
-    }
-}
-
 TElement TSerializationContext::WriteList(TElement block, IListSerialization* list, const QByteArray& itemsName) {
     const int32_t count = list ? list->_Count() : 0;
     if (count == 0 && Effective(soIgnoreEmptyValues)) return nullptr;
@@ -749,11 +746,44 @@ struct TPropAccess {
 };
 } // namespace
 
+// What the writer and the reader ask of every object by its dynamic type. The items of a list are
+// nearly always of one type, so a list asks once for a run of items rather than once an item.
+struct TSerializationContext::TObjectFacts {
+    const std::type_info* Type = nullptr;
+    TCasts Casts; // a copy: the per-thread cache that CastsOf answers from may reuse its slot
+    const TClassProps* Props = nullptr;
+
+    const TObjectFacts& Of(TObject* AInstance) {
+        const std::type_info* type = &typeid(*AInstance);
+        if (type != Type) {
+            Casts = CastsOf(AInstance);
+            Props = &GetClassProps(AInstance->GetMetaObject());
+            Type = type;
+        }
+        return *this;
+    }
+};
+
 struct TPropertyDriver {
     using TWrite = void (*)(TSerializationContext&, const TPropAccess&);
     using TRead = void (*)(TSerializationContext&, const TPropAccess&);
 
     // ----- writing -----
+
+    // An object's list or collection and its properties, by the facts of its type.
+    static void WriteWith(TSerializationContext& AContext, TElement AElement, TObject* AInstance,
+                          const TSerializationContext::TObjectFacts& AFacts) {
+        const TCasts& casts = AFacts.Casts;
+        auto* list = At<IListSerialization>(AInstance, casts.List);
+        ISerialization* s = At<ISerialization>(AInstance, casts.Serial);
+        if (list)
+            AContext.WriteList(AElement, list, s ? s->_MapProperty(ItemsLiteral(), true) : ItemsLiteral());
+        else if (auto* coll = At<ICollectionSerialization>(AInstance, casts.Coll))
+            AContext.WriteCollection(AElement, coll, s ? s->_MapProperty(ItemsLiteral(), true) : ItemsLiteral());
+        if (list && list->_IsSimpleList()) return;
+        for (const TPropInfo& prop : AFacts.Props->Props)
+            if (prop.IsStored(AInstance)) AContext.WriteProperty(AElement, AInstance, s, prop);
+    }
 
     static bool IgnoreEmpty(TSerializationContext& c) { return c.Effective(soIgnoreEmptyValues); }
 
@@ -1060,26 +1090,24 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
     TPropertyDriver::Kinds[size_t(prop.Kind)].Write(*this, TPropAccess{block, 0, mapped, instance, prop});
 }
 
+void TSerializationContext::WriteObject(TElement AElement, TObject* AInstance) {
+    if (!AInstance) return;
+    TObjectFacts facts;
+    TPropertyDriver::WriteWith(*this, AElement, AInstance, facts.Of(AInstance));
+}
+
+void TSerializationContext::WriteListItems(TElement AList, const QByteArray& AItemName, int32_t ACount,
+                                           const std::function<TObject*(int32_t)>& AItem) {
+    TObjectFacts facts;
+    for (int32_t i = 0; i < ACount; ++i) {
+        TElement e = WriteListElementBegin(AList, AItemName, i, saCollectionItem);
+        if (TObject* object = AItem(i)) TPropertyDriver::WriteWith(*this, e, object, facts.Of(object));
+        WriteListElementEnd(e);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The driver: reading
-
-// What the reader asks of every object by its dynamic type. The items of a list are nearly always
-// of one type, so the reader of a list asks once for a run of items rather than once an item.
-struct TSerializationContext::TObjectFacts {
-    const std::type_info* Type = nullptr;
-    TCasts Casts; // a copy: the per-thread cache that CastsOf answers from may reuse its slot
-    const TClassProps* Props = nullptr;
-
-    const TObjectFacts& Of(TObject* instance) {
-        const std::type_info* type = &typeid(*instance);
-        if (type != Type) {
-            Casts = CastsOf(instance);
-            Props = &GetClassProps(instance->GetMetaObject());
-            Type = type;
-        }
-        return *this;
-    }
-};
 
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
@@ -1161,6 +1189,9 @@ struct TSerializationContext::TStaging {
                 else if (!Adopted)
                     delete Items[i];
         }
+        // The facts of the items' type, asked once for a run of items of one type.
+        TObjectFacts Facts;
+
         TObject* Hold(TObject* item) {
             if (!item) {
                 const auto* list = dynamic_cast<const TObject*>(Target);
@@ -1168,7 +1199,7 @@ struct TSerializationContext::TStaging {
                                               .arg(list ? list->ClassName() : QStringLiteral("object")));
             }
             Items.push_back(item);
-            Counted.push_back(HoldCounted(item));
+            Counted.push_back(HoldCounted(item, Facts.Of(item).Casts));
             return item;
         }
     };
@@ -1247,25 +1278,34 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
 void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s,
                                            const TClassProps& cp) {
     const size_t n = cp.Props.size();
-    // Which properties the document held; most classes have fewer than 64.
-    uint64_t seenSmall = 0;
-    std::vector<bool> seenLarge(n > 64 ? n : 0);
-    auto markSeen = [&](size_t i) {
-        if (n <= 64)
-            seenSmall |= uint64_t(1) << i;
-        else
-            seenLarge[i] = true;
+    // Which properties the document held, a bit each; classes of up to 256 keep them on the stack.
+    constexpr size_t InlineWords = 4;
+    uint64_t seenInline[InlineWords] = {};
+    std::unique_ptr<uint64_t[]> seenHeap;
+    uint64_t* seen = seenInline;
+    if (n > InlineWords * 64) {
+        seenHeap = std::make_unique<uint64_t[]>((n + 63) / 64);
+        seen = seenHeap.get();
+    }
+    size_t seenCount = 0; // the properties marked, each once
+    auto markSeen = [seen, &seenCount](size_t AIndex) {
+        uint64_t& word = seen[AIndex >> 6];
+        const uint64_t bit = uint64_t(1) << (AIndex & 63);
+        seenCount += (word & bit) == 0;
+        word |= bit;
     };
-    auto wasSeen = [&](size_t i) { return n <= 64 ? (seenSmall >> i) & 1 : bool(seenLarge[i]); };
+    auto wasSeen = [seen](size_t AIndex) { return (seen[AIndex >> 6] >> (AIndex & 63)) & 1; };
 
     TSerializationChildElementInfo info;
     for (int32_t i = 0;; ++i) {
         TElement child = GetChildElementInfo(block, i, info);
         if (!child) break;
         int idx;
-        // Documents usually hold the properties in declaration order.
+        // Documents usually hold the properties in declaration order, spelt as declared.
         if (size_t(i) < n && !s &&
-            SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)]))
+            ((info.Name.size() == cp.Props[size_t(i)].Name.size() &&
+              SameBytes(info.Name.constData(), cp.Props[size_t(i)].Name.constData(), size_t(info.Name.size()))) ||
+             SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)])))
             idx = i;
         else
             idx = s ? cp.IndexOf(s->_MapProperty(info.Name, false)) : cp.IndexOf(info.Name);
@@ -1281,7 +1321,7 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance, IS
         }
         TPropertyDriver::Kinds[size_t(prop.Kind)].Read(*this, TPropAccess{block, i, info.Name, instance, prop});
     }
-    if (fChecking) return;
+    if (fChecking || seenCount == n) return;
     for (size_t i = 0; i < n; ++i) {
         const TPropInfo& prop = cp.Props[i];
         if (!wasSeen(i) && prop.HasSetter && prop.IsStored(instance)) ResetProperty(instance, prop);

@@ -70,8 +70,10 @@ TParameters& Results() {
 //   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParseOnce*' ...
 //   'BM_ListRapidParse$'
 // (a request as the server reads it: ReadRequest; one object written: TWriter::WriteObject* beside
-// RapidWriteOnce*). The count per call is the total over the calls that
-// callgrind_annotate --tree=caller shows for the toggled function.
+// RapidWriteOnce*). Under callgrind one call can outlast a short minimum time, and the first call
+// builds the class's property list: run each row twice (--benchmark_min_time=0.01 and a longer one,
+// e.g. 0.3 for the wide object, 2 to 10 for the list) and divide the difference of the totals by
+// the difference of the calls that callgrind_annotate --tree=caller shows for the toggled function.
 template <class T> [[gnu::noinline]] void Write(benchmark::State& state, T& obj) {
     int64_t bytes = 0;
     for (auto _ : state) {

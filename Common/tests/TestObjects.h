@@ -227,3 +227,78 @@ private:
     std::unique_ptr<TNamedItems> fFields;
     std::unique_ptr<TNamedList> fPairs;
 };
+
+// A counted list held through an interface property, simple or carrying its own title.
+class TCountedNames : public TInterfacedObject, public IListSerialization {
+    Q_GADGET
+    QV_OBJECT(TCountedNames)
+    Q_PROPERTY(QString Title MEMBER Title)
+public:
+    explicit TCountedNames(bool ASimple = true) : fSimple(ASimple) {}
+    int32_t _AddRef() noexcept override { return TInterfacedObject::_AddRef(); }
+    int32_t _Release() noexcept override { return TInterfacedObject::_Release(); }
+    TObject* _Add() override {
+        fItems.push_back(std::make_unique<TNamed>());
+        return fItems.back().get();
+    }
+    TObject* _Items(int32_t AIndex) override { return fItems[size_t(AIndex)].get(); }
+    int32_t _Count() override { return int32_t(fItems.size()); }
+    void _Clear() override { fItems.clear(); }
+    bool _IsSimpleList() override { return fSimple; }
+    QString Title;
+
+private:
+    bool fSimple;
+    std::vector<std::unique_ptr<TNamed>> fItems;
+};
+
+// The property kinds that TSample and TRich leave out: the small and unsigned ordinals, the
+// characters, single floats, 8-bit strings, the typed dynamic arrays, a list that is not simple
+// and lists held through interfaces.
+class TKinds : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TKinds)
+    Q_CLASSINFO("QV:Date", "Day")
+    Q_CLASSINFO("QV:Time", "Hour")
+    Q_PROPERTY(short Small MEMBER Small)
+    Q_PROPERTY(signed char Tiny MEMBER Tiny)
+    Q_PROPERTY(unsigned char Octet MEMBER Octet)
+    Q_PROPERTY(unsigned short Word MEMBER Word)
+    Q_PROPERTY(quint64 Huge MEMBER Huge)
+    Q_PROPERTY(char Letter MEMBER Letter)
+    Q_PROPERTY(QChar Wide MEMBER Wide)
+    Q_PROPERTY(float Single MEMBER Single)
+    Q_PROPERTY(double Day MEMBER Day)
+    Q_PROPERTY(double Hour MEMBER Hour)
+    Q_PROPERTY(QByteArray Ansi MEMBER Ansi)
+    Q_PROPERTY(TIntegerDynArray Ints MEMBER Ints)
+    Q_PROPERTY(TInt64DynArray Longs MEMBER Longs)
+    Q_PROPERTY(TDoubleDynArray Doubles MEMBER Doubles)
+    Q_PROPERTY(TStringDynArray Strings MEMBER Strings)
+    Q_PROPERTY(TNamedList* Titled READ Titled)
+    Q_PROPERTY(TRef<IUnknown> Names MEMBER Names)
+    Q_PROPERTY(TRef<IUnknown> Listing MEMBER Listing)
+public:
+    TNamedList* Titled() const { return fTitled.get(); }
+
+    short Small = 0;
+    signed char Tiny = 0;
+    unsigned char Octet = 0;
+    unsigned short Word = 0;
+    quint64 Huge = 0;
+    char Letter = 0;
+    QChar Wide;
+    float Single = 0;
+    double Day = NoDate;
+    double Hour = NoDate;
+    QByteArray Ansi;
+    TIntegerDynArray Ints;
+    TInt64DynArray Longs;
+    TDoubleDynArray Doubles;
+    TStringDynArray Strings;
+    TRef<IUnknown> Names;
+    TRef<IUnknown> Listing;
+
+private:
+    std::unique_ptr<TNamedList> fTitled = std::make_unique<TNamedList>(false);
+};

@@ -95,7 +95,8 @@ bool TFrameBudget::Take(TReserve& AReserve, int64_t ABytes) {
     // Another thread may take the spare bytes back at any time: they are drawn only as they stand.
     int64_t spare = AReserve.fSpare.load(std::memory_order_relaxed);
     while (spare >= ABytes)
-        if (AReserve.fSpare.compare_exchange_weak(spare, spare - ABytes, std::memory_order_relaxed)) return true;
+        if (AReserve.fSpare.compare_exchange_weak(spare, spare - ABytes, std::memory_order_relaxed))
+            return true;
     if (TryTake(ABytes + ReserveBlock)) {
         AReserve.fSpare.fetch_add(ReserveBlock, std::memory_order_relaxed);
         return true;

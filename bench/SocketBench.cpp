@@ -135,7 +135,8 @@ struct TServerCPU {
         AState.counters["server_us"] = double(used.Nanoseconds) / 1000.0 / trips;
         const int64_t ticks = used.UserTicks + used.SystemTicks;
         AState.counters["server_user_us"] =
-            ticks > 0 ? double(used.Nanoseconds) * double(used.UserTicks) / double(ticks) / 1000.0 / trips : 0.0;
+            ticks > 0 ? double(used.Nanoseconds) * double(used.UserTicks) / double(ticks) / 1000.0 / trips
+                      : 0.0;
     }
 };
 

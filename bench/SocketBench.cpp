@@ -3,7 +3,17 @@
 // connection of its own, beside a bare Asio echo of the same byte count in each direction as the
 // floor; and the objects' part of the same round trip without the network. Each round trip's row
 // also gives the CPU that the server's side used per round trip (server_us, of it in user space
-// server_user_us; read from the kernel's accounts of the server's threads).
+// server_user_us; read from the kernel's accounts of the server's threads). Loopback's delivery
+// runs in the sender's thread, or in the kernel's softirq threads once the machine is busy (many
+// connections), so server_us is the server's own only at few connections; server_user_us always.
+// Wall time on a shared machine is noisy: compare interleaved rounds pinned with taskset, e.g.
+//   taskset -c 2-7 build/release/bench/bench.SocketBench --benchmark_filter=RoundTrip
+// For instructions per round trip (deterministic), one connection under callgrind, collecting the
+// server's round and the client's call:
+//   valgrind --tool=callgrind --toggle-collect='TSocketServer::SocketRequestRound*'
+//     --toggle-collect='*TBenchClient::KeepAlive*' build/release/bench/bench.SocketBench
+//     --benchmark_filter='SocketProtocolRoundTrip/real_time/threads:1$' --benchmark_min_time=0.2
+// and divide each function's inclusive count by its calls.
 #include "Communication/Socket.AsioConnection.h"
 #include "Communication/Socket.ConnectionInfo.h"
 #include "Communication/Socket.Request.h"

@@ -57,13 +57,62 @@ TTCPConnection::TRecvResult TTCPConnection::RecvNow(int socket, void* buffer, si
 // ---------------------------------------------------------------------------------------------
 // TFrameBudget
 
-bool TFrameBudget::TryTake(int64_t bytes) noexcept {
+bool TFrameBudget::TryTake(int64_t ABytes) noexcept {
     const int64_t limit = Limit();
-    int64_t used = fInUse.load(std::memory_order_relaxed);
+    int64_t used = fTaken.load(std::memory_order_relaxed);
     do
-        if (used + bytes > limit) return false;
-    while (!fInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+        if (used + ABytes > limit) return false;
+    while (!fTaken.compare_exchange_weak(used, used + ABytes, std::memory_order_relaxed));
     return true;
+}
+
+int64_t TFrameBudget::InUse() const {
+    std::lock_guard lock(fReservesLock);
+    int64_t spare = 0;
+    for (const TReserve* reserve : fReserves)
+        spare += reserve->Spare();
+    return Taken() - spare;
+}
+
+void TFrameBudget::Join(TReserve& AReserve) {
+    std::lock_guard lock(fReservesLock);
+    fReserves.push_back(&AReserve);
+}
+
+void TFrameBudget::Leave(TReserve& AReserve) noexcept {
+    std::lock_guard lock(fReservesLock);
+    std::erase(fReserves, &AReserve);
+    Give(AReserve.fSpare.exchange(0, std::memory_order_relaxed));
+}
+
+void TFrameBudget::Reclaim() noexcept {
+    std::lock_guard lock(fReservesLock);
+    for (TReserve* reserve : fReserves)
+        Give(reserve->fSpare.exchange(0, std::memory_order_relaxed));
+}
+
+bool TFrameBudget::Take(TReserve& AReserve, int64_t ABytes) {
+    // Another thread may take the spare bytes back at any time: they are drawn only as they stand.
+    int64_t spare = AReserve.fSpare.load(std::memory_order_relaxed);
+    while (spare >= ABytes)
+        if (AReserve.fSpare.compare_exchange_weak(spare, spare - ABytes, std::memory_order_relaxed))
+            return true;
+    if (TryTake(ABytes + ReserveBlock)) {
+        AReserve.fSpare.fetch_add(ReserveBlock, std::memory_order_relaxed);
+        return true;
+    }
+    if (TryTake(ABytes)) return true;
+    Reclaim();
+    return TryTake(ABytes);
+}
+
+void TFrameBudget::Give(TReserve& AReserve, int64_t ABytes) noexcept {
+    int64_t spare = AReserve.fSpare.load(std::memory_order_relaxed);
+    int64_t kept = 0;
+    do
+        kept = std::min(spare + ABytes, ReserveBlock);
+    while (!AReserve.fSpare.compare_exchange_weak(spare, kept, std::memory_order_relaxed));
+    if (const int64_t back = spare + ABytes - kept; back > 0) Give(back);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -93,18 +142,28 @@ bool TConnectionWake::Take() noexcept {
 TTCPConnection::TTCPConnection() = default;
 
 TTCPConnection::~TTCPConnection() {
-    ReleaseInFlight();
+    SetFrameBudget(nullptr);
+}
+
+void TTCPConnection::SetFrameBudget(TFrameBudget* ABudget) {
+    if (ABudget == fBudget) return;
+    if (fBudget) {
+        ReleaseInFlight();
+        fBudget->Leave(fReserve);
+    }
+    fBudget = ABudget;
+    if (fBudget) fBudget->Join(fReserve);
 }
 
 void TTCPConnection::ReleaseInFlight() noexcept {
-    if (fBudget && fInFlight > 0) fBudget->Give(fInFlight);
+    if (fBudget && fInFlight > 0) fBudget->Give(fReserve, fInFlight);
     fInFlight = 0;
 }
 
 void TTCPConnection::TakeFromBudget(int64_t bytes) {
     if (!fBudget) return;
     const bool overConnection = fInFlight + bytes > fFrameLimits.MaxInFlight;
-    if (!overConnection && fBudget->TryTake(bytes)) {
+    if (!overConnection && fBudget->Take(fReserve, bytes)) {
         fInFlight += bytes;
         return;
     }

@@ -14,6 +14,7 @@ class TStream;
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QFile;
@@ -67,22 +68,65 @@ struct TFrameLimits {
 // The memory that the frames of all a server's connections may hold while they arrive. A frame
 // is never allocated at its announced length: its buffer grows with the bytes that came, and each
 // byte kept in memory is taken from the budget until the connection gives its message back.
+//
+// A connection takes its bytes through a reserve of its own: a block taken from the budget ahead
+// (counted as in use), which its messages draw on and give back to, so that a connection that
+// sends one small message after another touches nothing that other connections share. The bytes
+// held and reserved never pass the limit together; a frame that does not fit while reserves are
+// out makes every connection's reserve come back first, so that reserves never refuse a frame that
+// the bytes really held leave room for. A connection's reserve comes back when it leaves.
 class TFrameBudget {
 public:
+    // A connection's part of the budget: the bytes taken ahead and not held by a message. The
+    // owning connection draws and gives on its own thread; a frame that does not fit takes it
+    // back from any thread.
+    class TReserve {
+    public:
+        TReserve() = default;
+        TReserve(const TReserve&) = delete;
+        TReserve& operator=(const TReserve&) = delete;
+        int64_t Spare() const noexcept { return fSpare.load(std::memory_order_relaxed); }
+
+    private:
+        friend class TFrameBudget;
+        std::atomic<int64_t> fSpare{0};
+    };
+
+    // What a reserve takes ahead, and the most it keeps of what its messages give back.
+    static constexpr int64_t ReserveBlock = 65536;
+
     explicit TFrameBudget(int64_t limit) noexcept : fLimit(limit) {}
     TFrameBudget(const TFrameBudget&) = delete;
     TFrameBudget& operator=(const TFrameBudget&) = delete;
 
     int64_t Limit() const noexcept { return fLimit.load(std::memory_order_relaxed); }
     void SetLimit(int64_t value) noexcept { fLimit.store(value, std::memory_order_relaxed); }
-    int64_t InUse() const noexcept { return fInUse.load(std::memory_order_relaxed); }
+    // The bytes that messages hold now, without the reserves.
+    int64_t InUse() const;
+    // The bytes taken from the limit: those held and those reserved.
+    int64_t Taken() const noexcept { return fTaken.load(std::memory_order_relaxed); }
     // False, taking nothing, when the bytes would pass the limit.
-    bool TryTake(int64_t bytes) noexcept;
-    void Give(int64_t bytes) noexcept { fInUse.fetch_sub(bytes, std::memory_order_relaxed); }
+    bool TryTake(int64_t ABytes) noexcept;
+    void Give(int64_t ABytes) noexcept { fTaken.fetch_sub(ABytes, std::memory_order_relaxed); }
+
+    // A connection's reserve joins the budget empty and leaves it giving back its spare bytes.
+    void Join(TReserve& AReserve);
+    void Leave(TReserve& AReserve) noexcept;
+    // The bytes from the reserve, else from the budget; false, taking nothing, when they do not
+    // fit even with every reserve given back.
+    bool Take(TReserve& AReserve, int64_t ABytes);
+    // The bytes a message held go back to the reserve, past ReserveBlock to the budget.
+    void Give(TReserve& AReserve, int64_t ABytes) noexcept;
 
 private:
+    // Takes every reserve's spare bytes back.
+    void Reclaim() noexcept;
+
     std::atomic<int64_t> fLimit;
-    std::atomic<int64_t> fInUse{0};
+    std::atomic<int64_t> fTaken{0};
+    // The reserves that have joined; their spare bytes are read and taken back under the lock.
+    mutable std::mutex fReservesLock;
+    std::vector<TReserve*> fReserves;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -150,9 +194,10 @@ public:
         TakeFromBudget(length);
         return true;
     }
-    // The server-wide budget that the frames kept in memory are taken from; nullptr (the default)
-    // counts nothing.
-    void SetFrameBudget(TFrameBudget* budget) noexcept { fBudget = budget; }
+    // The server-wide budget that the frames kept in memory are taken from (through the
+    // connection's reserve, which goes back when the connection goes or takes another budget);
+    // nullptr (the default) counts nothing.
+    void SetFrameBudget(TFrameBudget* ABudget);
     // Bytes of received messages this connection holds from its budget.
     int64_t InFlight() const noexcept { return fInFlight; }
     // Gives the held bytes back: the messages they were read for are gone.
@@ -241,6 +286,7 @@ private:
     TConnectionWake* fWake = nullptr;
     std::function<void()> fOnWake;
     TFrameBudget* fBudget = nullptr;
+    TFrameBudget::TReserve fReserve;
     int64_t fInFlight = 0;
     int64_t fMinFrameRate = 65536;
     // While a frame is read: its allowance in milliseconds, and its deadline once a read waited.

@@ -29,6 +29,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -170,9 +172,16 @@ QString JSONString(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // The request-path table
 
+// Texts looked up by their UTF-8 bytes as they stand in a message, without a QString made first.
+struct TUTF8Hash {
+    using is_transparent = void; // NOLINT(readability-identifier-naming): the name the standard looks for
+    size_t operator()(std::string_view AText) const noexcept { return std::hash<std::string_view>{}(AText); }
+};
+
 struct TMappingTables {
     std::vector<TRequestMapping> Rows;
     TDictionary<QString, int32_t> SocketIDByPath;
+    std::unordered_map<std::string, int32_t, TUTF8Hash, std::equal_to<>> SocketIDByUTF8;
     TDictionary<int32_t, const TRequestMapping*> RowByID;
     TDictionary<QString, const TRequestMapping*> HTTPRowByPath;
     // The wildcard rows in table order, each with its prefix: the path without the "*".
@@ -180,6 +189,7 @@ struct TMappingTables {
 
     void Clear() {
         SocketIDByPath.Clear();
+        SocketIDByUTF8.clear();
         RowByID.Clear();
         HTTPRowByPath.Clear();
         Wildcards.clear();
@@ -210,6 +220,7 @@ void TRequestMappings::InitMappings(const std::vector<TRequestMapping>& mappings
     t.Rows = mappings;
     for (const TRequestMapping& row : t.Rows) {
         t.SocketIDByPath.Add(row.Name, row.ID);
+        t.SocketIDByUTF8.emplace(row.Name.toStdString(), row.ID);
         t.RowByID.Add(row.ID, &row);
         t.HTTPRowByPath.Add(row.Name, &row);
         if (row.Name.endsWith(QLatin1String("/*"))) t.Wildcards.emplace_back(&row, row.Name.chopped(1));
@@ -223,6 +234,12 @@ void TRequestMappings::ClearMappings() {
 int32_t TRequestMappings::SocketRequestID(const QString& path) {
     int32_t id = -1;
     return Tables().SocketIDByPath.TryGetValue(path, id) ? id : -1;
+}
+
+int32_t TRequestMappings::SocketRequestIDOfUTF8(std::string_view APath) {
+    const auto& byText = Tables().SocketIDByUTF8;
+    const auto found = byText.find(APath);
+    return found == byText.end() ? -1 : found->second;
 }
 
 bool TRequestMappings::TrySocketRequestPath(int32_t id, QString& path) {

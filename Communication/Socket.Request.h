@@ -84,6 +84,8 @@ public:
 
     // Socket protocol: exact, case-sensitive paths. -1 for a path the table lacks.
     static int32_t SocketRequestID(const QString& path);
+    // The same for a path given as its UTF-8 bytes.
+    static int32_t SocketRequestIDOfUTF8(std::string_view APath);
     // False when the id is not in the table.
     static bool TrySocketRequestPath(int32_t id, QString& path);
     // The same path without a copy, null when the id is not in the table; it lives as long as the

@@ -47,7 +47,8 @@ class TFrameBudget;
 
 // Lock order, for every lock of the socket layer: a connection record's exclusive lock, then the
 // record list's lock, then the server's list of live connections (its contexts), then one
-// connection's push queue. A thread that holds a later lock never waits for an earlier one.
+// connection's push queue, and last a connection's link to its record (TSocketContext) and the
+// frame budget's list of reserves. A thread that holds a later lock never waits for an earlier one.
 class TSocketServer {
 public:
     explicit TSocketServer(TSocketServerConnectionClass AConnectionClass);

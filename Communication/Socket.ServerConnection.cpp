@@ -294,7 +294,9 @@ TSocketServerConnections::GetByServerConnectionID(int64_t AID, TSocketServerConn
 }
 
 TSocketServerConnectionHold TSocketServerConnections::HoldContextRecord(const TSocketContext& context) {
-    std::shared_lock lock(*this);
+    // A record that its list lets go of clears this link (under the link's lock) before it may be
+    // freed, so a record still linked here lives until its hold is taken.
+    std::lock_guard lock(context.fLinkLock);
     return TSocketServerConnectionHold(context.Record());
 }
 

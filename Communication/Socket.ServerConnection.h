@@ -6,7 +6,8 @@
 // (contexts), then a connection's push queue. A thread that holds one of them takes only locks that
 // come later; a thread under the list's lock that needs a record's fields holds the record, lets
 // the list go and then locks the record. Below them all, each record's text fields have a lock of
-// their own that is held only to copy a value.
+// their own that is held only to copy a value, and each connection's link to its record one that
+// is held only to change the link or to take a hold of the record.
 #pragma once
 
 #include "Common/Common.Containers.h"
@@ -32,24 +33,32 @@ class TTCPConnection;
 
 // What the socket server keeps for one TCP connection: the connection and its link to the record
 // that it currently serves. The record clears the link when it goes, so the connection's thread
-// never finds a record that is gone.
+// never finds a record that is gone. The link has a lock of its own, the last of all: it is held
+// only to change the link or to take a hold of the linked record, so that the connection's thread
+// holds its record for a request without the record list's lock, which every connection shares.
 class TSocketContext {
 public:
     explicit TSocketContext(TTCPConnection* connection = nullptr) : fConnection(connection) {}
 
     TTCPConnection* Connection() const noexcept { return fConnection; }
+    // The link as it stands, not held: only to compare, or under the record list's lock.
     TSocketServerConnection* Record() const noexcept { return fRecord.load(std::memory_order_acquire); }
     void SetRecord(TSocketServerConnection* value) noexcept {
+        std::lock_guard lock(fLinkLock);
         fRecord.store(value, std::memory_order_release);
     }
     // Clears the link only while it still points to that record.
     void ClearRecord(TSocketServerConnection* record) noexcept {
+        std::lock_guard lock(fLinkLock);
         fRecord.compare_exchange_strong(record, nullptr, std::memory_order_acq_rel);
     }
 
 private:
+    friend class TSocketServerConnections;
+
     TTCPConnection* fConnection;
     std::atomic<TSocketServerConnection*> fRecord{nullptr};
+    mutable std::mutex fLinkLock;
 };
 
 // Keeps a record alive while a thread uses it. A record that its list lets go of (a purge by Add,
@@ -260,7 +269,8 @@ public:
     // none. With hold, the record is also held (taken under the list's lock).
     TSocketServerConnection* GetByServerConnectionID(int64_t AID,
                                                      TSocketServerConnectionHold* hold = nullptr);
-    // Holds the record linked to the context, taken under the list's lock; empty without one.
+    // Holds the record linked to the context, taken under the context's link lock (a record goes
+    // from its list only once its link is cleared under that lock); empty without one.
     TSocketServerConnectionHold HoldContextRecord(const TSocketContext& context);
     // Whether a record has that id (under the list's lock).
     bool HasServerConnectionID(int64_t AID) const;

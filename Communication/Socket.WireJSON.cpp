@@ -249,7 +249,8 @@ struct TWireMessage {
     int64_t CID = 0;
     int64_t SID = 0;
     QString App;
-    QString Request;
+    // The id of the request's path, looked up from its text as it stands.
+    int32_t RequestID = -1;
     std::vector<TReadParameter> Values;
     std::vector<TReadEntry> Data;
 
@@ -259,7 +260,7 @@ struct TWireMessage {
         Time = 0;
         TID = CID = SID = 0;
         App.clear();
-        Request.clear();
+        RequestID = -1;
         // The lists keep their room for the next message, unless a long one grew them.
         Values.clear();
         if (Values.capacity() > KeepItems) std::vector<TReadParameter>().swap(Values);
@@ -382,7 +383,9 @@ private:
             return true;
         case wRequest:
             if (kind != kString) return false;
-            m.Request = JSONStringToText(text.data(), text.size());
+            // The text is the path's UTF-8 as it stands: the scanner takes no string with an
+            // escape, and the general parser has resolved them in place.
+            m.RequestID = TRequestMappings::SocketRequestIDOfUTF8(text);
             return true;
         default: return false;
         }
@@ -565,35 +568,43 @@ private:
 // The thread's message, empty; its lists keep their room from one message to the next. A text
 // the scanner leaves is parsed in place in a copy of its own, ended by a NUL as the driver's copy
 // is, so that the driver still has it whole when this read gives up.
-TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
-    struct TParseState {
-        TWireMessage Message;
-        TWireText Copy;
-    };
+struct TParseState {
+    TWireMessage Message;
+    TWireText Copy;
+};
+
+// Out of line, so that the state's address is looked up once per message: with the thread's
+// object in sight, the compiler reads the thread-local address anew at every use of a member.
+[[gnu::noinline]] TParseState& ThreadParseState() {
     thread_local TParseState state;
+    return state;
+}
+
+TWireMessage& ParseWire(const char* AData, size_t ASize, bool ARequest, bool& AOk) {
+    TParseState& state = ThreadParseState();
     TWireMessage& message = state.Message;
     TWireText& copy = state.Copy;
     message.Reset();
     {
         // A NUL is no character of a token here: a text that holds one goes to the general parser.
-        TWireHandler handler(message, request);
-        const TWireScanner::TResult scanned = TWireScanner(data, data + size, handler).Run();
+        TWireHandler handler(message, ARequest);
+        const TWireScanner::TResult scanned = TWireScanner(AData, AData + ASize, handler).Run();
         if (scanned != TWireScanner::Ask) {
-            ok = scanned == TWireScanner::Taken;
+            AOk = scanned == TWireScanner::Taken;
             return message;
         }
         message.Reset();
     }
     copy.Clear();
-    char* text = copy.Reserve(size + 1);
-    std::memcpy(text, data, size);
-    text[size] = 0;
-    TWireHandler handler(message, request);
+    char* text = copy.Reserve(ASize + 1);
+    std::memcpy(text, AData, ASize);
+    text[ASize] = 0;
+    TWireHandler handler(message, ARequest);
     rapidjson::InsituStringStream in(text);
     // Given an allocator, the reader allocates none of its own (an insitu read needs no stack).
     rapidjson::CrtAllocator allocator;
     rapidjson::Reader reader(&allocator);
-    ok = !reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, handler).IsError();
+    AOk = !reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, handler).IsError();
     return message;
 }
 
@@ -656,7 +667,10 @@ bool TSocketRequest::ReadWireText(const char* data, size_t size) {
     TWireMessage& m = ParseWire(data, size, true, ok);
     if (!ok) return false;
     TakeEnvelope(m, fTID, fCID, fSID, fTime, fApp);
-    SetRequest(m.Has(wRequest) ? m.Request : QString());
+    if (m.Has(wRequest))
+        SetRid(m.RequestID);
+    else
+        SetRequest(QString());
     if (m.Has(wValues)) TakeParameters(*fParams, m.Values);
     if (m.Has(wData)) TakeEntries(*GetData(), m.Data);
     return true;

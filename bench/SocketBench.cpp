@@ -1,7 +1,19 @@
 // Round trips of a minimal socket-protocol request (a keep-alive, which the server's dispatch answers
 // before any login) over loopback with 1, 8, 64 and 256 connections, each benchmark thread on a
 // connection of its own, beside a bare Asio echo of the same byte count in each direction as the
-// floor; and the objects' part of the same round trip without the network.
+// floor; and the objects' part of the same round trip without the network. Each round trip's row
+// also gives the CPU that the server's side used per round trip (server_us, of it in user space
+// server_user_us; read from the kernel's accounts of the server's threads). Loopback's delivery
+// runs in the sender's thread, or in the kernel's softirq threads once the machine is busy (many
+// connections), so server_us is the server's own only at few connections; server_user_us always.
+// Wall time on a shared machine is noisy: compare interleaved rounds pinned with taskset, e.g.
+//   taskset -c 2-7 build/release/bench/bench.SocketBench --benchmark_filter=RoundTrip
+// For instructions per round trip (deterministic), one connection under callgrind, collecting the
+// server's round and the client's call:
+//   valgrind --tool=callgrind --toggle-collect='TSocketServer::SocketRequestRound*'
+//     --toggle-collect='*TBenchClient::KeepAlive*' build/release/bench/bench.SocketBench
+//     --benchmark_filter='SocketProtocolRoundTrip/real_time/threads:1$' --benchmark_min_time=0.2
+// and divide each function's inclusive count by its calls.
 #include "Communication/Socket.AsioConnection.h"
 #include "Communication/Socket.ConnectionInfo.h"
 #include "Communication/Socket.Request.h"
@@ -22,12 +34,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <pthread.h>
 #include <sys/socket.h>
 
+#include <limits>
 #include <list>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -53,6 +71,11 @@ struct TBenchServer {
         // Nor may the connections of one run that are still ending count against the next run's
         // 256 newcomers from the same address.
         Server->SetMaxConnectionsPerPeer(0);
+        // The bench's clients never log in: the caps before a login would close the 256 of one
+        // address, and its grace each of them after 30 seconds.
+        Server->SetMaxPreLoginConnections(0);
+        Server->SetMaxPreLoginConnectionsPerPeer(0);
+        Server->SetLoginGrace(std::numeric_limits<int32_t>::max());
         // Port 0 as set here, not the configuration's.
         Server->TSocketServer::Start();
     }
@@ -67,6 +90,65 @@ boost::asio::io_context& ClientIO() {
     static boost::asio::io_context io;
     return io;
 }
+
+// The CPU the server's threads of one kind (those whose name starts with the prefix) have used,
+// by thread: nanoseconds on the CPU (schedstat) and the user part of the clock ticks (stat).
+struct TThreadCPU {
+    int64_t Nanoseconds = 0;
+    int64_t UserTicks = 0;
+    int64_t SystemTicks = 0;
+};
+
+std::map<int64_t, TThreadCPU> ServerThreadsCPU(std::string_view APrefix) {
+    std::map<int64_t, TThreadCPU> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* AFile) {
+            QFile f(tasks.filePath(tid) + u'/' + QLatin1String(AFile));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (!read("comm").startsWith(QByteArray(APrefix.data(), qsizetype(APrefix.size())))) continue;
+        TThreadCPU cpu;
+        cpu.Nanoseconds = read("schedstat").split(' ').value(0).toLongLong();
+        // After the name in parentheses: the state is field 3, utime 14 and stime 15.
+        const QByteArray stat = read("stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        cpu.UserTicks = fields.value(11).toLongLong();
+        cpu.SystemTicks = fields.value(12).toLongLong();
+        threads[tid.toLongLong()] = cpu;
+    }
+    return threads;
+}
+
+// Reports the server side's CPU per round trip of a run: read before the timed loop of thread 0
+// (the others wait at its start) and after it (all of them have ended their loops). Threads that
+// began after the first reading count whole; threads that ended before the second (a former run's)
+// not at all.
+struct TServerCPU {
+    std::string_view Prefix;
+    std::map<int64_t, TThreadCPU> Before;
+
+    TServerCPU(benchmark::State& AState, std::string_view APrefix) : Prefix(APrefix) {
+        if (AState.thread_index() == 0) Before = ServerThreadsCPU(APrefix);
+    }
+    void Report(benchmark::State& AState) const {
+        if (AState.thread_index() != 0) return;
+        TThreadCPU used;
+        for (const auto& [tid, after] : ServerThreadsCPU(Prefix)) {
+            const auto before = Before.find(tid);
+            const TThreadCPU start = before == Before.end() ? TThreadCPU{} : before->second;
+            used.Nanoseconds += after.Nanoseconds - start.Nanoseconds;
+            used.UserTicks += after.UserTicks - start.UserTicks;
+            used.SystemTicks += after.SystemTicks - start.SystemTicks;
+        }
+        const double trips = double(AState.iterations()) * AState.threads();
+        AState.counters["server_us"] = double(used.Nanoseconds) / 1000.0 / trips;
+        const int64_t ticks = used.UserTicks + used.SystemTicks;
+        AState.counters["server_user_us"] =
+            ticks > 0 ? double(used.Nanoseconds) * double(used.UserTicks) / double(ticks) / 1000.0 / trips
+                      : 0.0;
+    }
+};
 
 // One client of the socket protocol.
 struct TBenchClient {
@@ -127,6 +209,7 @@ struct TEchoServer {
                 std::lock_guard guard(Lock);
                 tcp::socket& s = Sockets.emplace_back(std::move(socket));
                 Connections.emplace_back([this, &s] {
+                    pthread_setname_np(pthread_self(), "echo");
                     std::vector<char> buffer(std::max(RequestBytes, ResponseBytes));
                     boost::system::error_code error;
                     for (;;) {
@@ -171,8 +254,11 @@ void SocketProtocolRoundTrip(benchmark::State& state) {
     BenchServer();
     FrameSizes();
     TBenchClient client(1000 + state.thread_index());
+    // The server names the thread of a socket connection "A" and its peer's address.
+    const TServerCPU cpu(state, "A127.");
     for (auto _ : state)
         benchmark::DoNotOptimize(client.KeepAlive());
+    cpu.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -187,10 +273,12 @@ void BareEchoRoundTrip(benchmark::State& state) {
     socket.set_option(tcp::no_delay(true));
     std::vector<char> request(size_t(FrameSizes().first), 'x');
     std::vector<char> response(size_t(FrameSizes().second));
+    const TServerCPU cpu(state, "echo");
     for (auto _ : state) {
         boost::asio::write(socket, boost::asio::buffer(request));
         boost::asio::read(socket, boost::asio::buffer(response));
     }
+    cpu.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 

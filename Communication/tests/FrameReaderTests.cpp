@@ -256,6 +256,91 @@ TEST_F(FrameReader, FramesPastTheBudgetAreRefusedAndClosed) {
     }
 }
 
+TEST_F(FrameReader, AConnectionsReserveGoesBackWithIt) {
+    TFrameBudget first(int64_t(1) << 30);
+    TFrameBudget second(int64_t(1) << 30);
+    TSocketPair pair = Loopback.Pair();
+    pair.Server->SetFrameBudget(&first);
+    const QByteArray bytes = Frame("{\"request\":\"/login\"}");
+    for (int round = 0; round < 3; ++round) {
+        pair.Client->Write(bytes.constData(), bytes.size());
+        TSocketRequest received(pair.Server.get());
+        received.Receive(2000);
+        EXPECT_EQ(first.InUse(), bytes.size() - 4);
+        pair.Server->ReleaseInFlight();
+        // The message is given back; what the connection keeps ahead stays taken from the limit.
+        EXPECT_EQ(first.InUse(), 0);
+        EXPECT_LE(first.Taken(), TFrameBudget::ReserveBlock);
+    }
+    // Held bytes and the reserve go back to the budget the connection leaves, and to none other.
+    pair.Client->Write(bytes.constData(), bytes.size());
+    TSocketRequest held(pair.Server.get());
+    held.Receive(2000);
+    pair.Server->SetFrameBudget(&second);
+    EXPECT_EQ(first.Taken(), 0);
+    EXPECT_EQ(second.Taken(), 0);
+    pair.Client->Write(bytes.constData(), bytes.size());
+    TSocketRequest next(pair.Server.get());
+    next.Receive(2000);
+    EXPECT_GT(second.Taken(), 0);
+    pair.Server.reset();
+    EXPECT_EQ(second.Taken(), 0);
+    EXPECT_EQ(first.Taken(), 0);
+}
+
+TEST_F(FrameReader, ReservesNeverRefuseAFrameThatFits) {
+    // Other connections keep their reserves taken ahead; a frame that the bytes really held leave
+    // room for is read all the same, and one byte more than the limit is still refused.
+    const int64_t limit = 200000;
+    TFrameBudget budget(limit);
+    std::vector<TSocketPair> idle;
+    const QByteArray small = Frame("{\"request\":\"/login\"}");
+    for (int c = 0; c < 3; ++c) {
+        TSocketPair& pair = idle.emplace_back(Loopback.Pair());
+        pair.Server->SetFrameBudget(&budget);
+        pair.Client->Write(small.constData(), small.size());
+        TSocketRequest received(pair.Server.get());
+        received.Receive(2000);
+        pair.Server->ReleaseInFlight();
+    }
+    EXPECT_EQ(budget.InUse(), 0);
+    const QByteArray request = "{\"request\":\"/login\"}";
+    struct TCase {
+        const char* Name;
+        int64_t Payload;
+        bool Read;
+    };
+    const TCase cases[] = {
+        {"the whole limit", limit, true},
+        {"a byte past it", limit + 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSocketPair pair = Loopback.Pair();
+        pair.Server->SetFrameLimits({1 << 20, 1 << 20, 1 << 20});
+        pair.Server->SetFrameBudget(&budget);
+        const QByteArray bytes = Frame(QByteArray(qsizetype(c.Payload) - request.size(), ' ') + request);
+        std::thread writer([&] {
+            try {
+                pair.Client->Write(bytes.constData(), bytes.size());
+            } catch (const ESocketError&) {
+            }
+        });
+        TSocketRequest received(pair.Server.get());
+        if (c.Read) {
+            EXPECT_NO_THROW(received.Receive(2000));
+            EXPECT_EQ(received.GetRequestID(), RequestID::Login);
+            EXPECT_EQ(budget.InUse(), limit);
+        } else {
+            EXPECT_THROW(received.Receive(2000), EFrameRefused);
+        }
+        writer.join();
+        EXPECT_LE(budget.Taken(), limit);
+    }
+    idle.clear();
+    EXPECT_EQ(budget.Taken(), 0);
+}
+
 TEST_F(FrameReader, BytesThatAreThereAreReadWithoutAWait) {
     // Were the read to wait first, the pending wake would be taken and its handler run before the
     // bytes: a read that finds its bytes leaves both alone.

@@ -238,6 +238,12 @@ TEST_F(WireJSON, TheStraightReaderReadsWhatTheDriverReads) {
         " {\"cid\" : 1 , \"request\":\"/login\"} ",
         "{\"request\":\"/nowhere\"}",
         "{\"request\":\"\"}",
+        // A path is found by its bytes as they stand once its escapes are resolved.
+        "{\"request\":\"\\/login\"}",
+        "{\"request\":\"\\u002flogin\"}",
+        "{\"request\":\"/login\\u0000\"}",
+        "{\"request\":\"/log\xC3\x28in\"}",
+        "{\"request\":\"/LOGIN\"}",
         "{\"time\":12.5,\"tid\":-0}",
         "{\"time\":\" 12.5 \"}",
         "{\"time\":\"1E3\"}",
@@ -315,6 +321,11 @@ TEST_F(WireJSON, TheStraightReaderReadsWhatTheDriverReads) {
         CompareRead<TResponseProbe>(text);
     }
     EXPECT_GT(requestTaken, 10);
+    // An escaped path is the path all the same.
+    TRequestProbe escaped;
+    const QByteArray escapedPath("{\"request\":\"\\u002flogin\"}");
+    EXPECT_TRUE(escaped.ReadWireText(escapedPath.constData(), size_t(escapedPath.size())));
+    EXPECT_EQ(escaped.rid(), RequestID::Login);
 
     // A NUL ends the text for the driver: the straight reader must not read past it either.
     const QByteArray withNul("{\"cid\":1}\0{\"cid\":2", 18);

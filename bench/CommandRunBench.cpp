@@ -1,8 +1,10 @@
 // A trivial app run 20 times by the console runner against the started server program: one-shot,
 // each run its own process (login, engine, context, the set-up's entry app starting the trivial
-// app, the result file, logout),
-// beside 20 waiting runs over one channel to one runner that stays (the runner started before the
-// timed rounds). The closing note gives both per run and their ratio.
+// app, the result file, logout), each round beside the floor, a bare libnode start of its own
+// running a trivial module that writes the same result (bench/CommandRunFloor.cpp);
+// and 20 waiting runs over one channel to one runner that stays (the runner started before the
+// timed rounds). The closing note gives the one-shot run beside its floor and beside the waiting
+// run, per run, with their ratios.
 #include "bench/BenchShortRun.h"
 #include "server/tests/e2e/E2ESupport.h"
 #include "Client/session/Session.Socket.h"
@@ -95,24 +97,40 @@ TBench& Bench() {
 }
 
 double OneShotSeconds = 0;
+double FloorSeconds = 0;
 double WaitingSeconds = 0;
+
+// Seconds from the start of the program to its end, its exit code in ACode.
+double TimedRun(const QString& AProgram, const QStringList& AArguments, int& ACode) {
+    const auto start = std::chrono::steady_clock::now();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(AProgram, AArguments);
+    process.waitForFinished(120000);
+    ACode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void OneShotRuns(benchmark::State& state) {
     TBench& bench = Bench();
     const QString out = bench.Home.path() + QStringLiteral("/one-shot.out");
+    const QString floorOut = bench.Home.path() + QStringLiteral("/floor.out");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(bench.Program(), bench.Login()
-                                           << QStringLiteral("-app") << QStringLiteral("Bench.Trivial")
-                                           << QStringLiteral("-out") << out);
-        process.waitForFinished(120000);
-        OneShotSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (process.exitCode() != 0) state.SkipWithError("the one-shot run failed");
+        int code = 0;
+        FloorSeconds += TimedRun(QStringLiteral(QUORVANE_COMMAND_FLOOR_PROGRAM), {floorOut}, code);
+        if (code != 0) state.SkipWithError("the floor's run failed");
+        OneShotSeconds += TimedRun(bench.Program(),
+                                   bench.Login() << QStringLiteral("-app") << QStringLiteral("Bench.Trivial")
+                                                 << QStringLiteral("-out") << out,
+                                   code);
+        if (code != 0) state.SkipWithError("the one-shot run failed");
     }
     OneShotSeconds /= double(state.iterations());
+    FloorSeconds /= double(state.iterations());
+    QFile floorResult(floorOut);
+    if (!floorResult.open(QIODevice::ReadOnly) || floorResult.readAll() != "{\"n\":0}")
+        state.SkipWithError("the floor wrote another result");
 }
 
 void WaitingRuns(benchmark::State& state) {
@@ -141,6 +159,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (OneShotSeconds > 0 && FloorSeconds > 0)
+        std::printf("a trivial app's one-shot run %.1f ms, a bare libnode start %.1f ms, ratio %.2f\n",
+                    OneShotSeconds * 1000, FloorSeconds * 1000, OneShotSeconds / FloorSeconds);
     if (OneShotSeconds > 0 && WaitingSeconds > 0)
         std::printf("a trivial app's run: one-shot %.1f ms, waiting over one channel %.1f ms, ratio %.3f\n",
                     OneShotSeconds * 1000, WaitingSeconds * 1000, WaitingSeconds / OneShotSeconds);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,13 @@ namespace {
 
 using namespace v8_global;
 
-// What a handler is given: the host's record and the class whose template installed it.
+// What a handler is given: the host's record, the class whose template installed it and, for a
+// method or function, which of its leading arguments the handler reads into the call record
+// (bit i: argument i has a numeric or boolean code), taken from the record once it is installed.
 struct TMemberData {
     const void* fRecord;
     TClassTemplateClassData* fOwner;
+    uint32_t fLeading = 0;
 };
 
 // The names a class's toJSON writes: its enumerable prototype accessors, its bases' first.
@@ -100,10 +104,30 @@ TClassTemplateClassData* ClassOf(const void* box) {
     return found == templates.fClasses.end() ? nullptr : found->second;
 }
 
-v8::Local<v8::Value> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
-    const int32_t number = gMembers.Add(TMemberData{record, owner});
-    if (number >= 0) return v8::Integer::New(isolate, number);
-    return v8::External::New(isolate, new TMemberData{record, owner});
+v8::Local<v8::Value> MemberData(v8::Isolate* AIsolate, const void* ARecord, TClassTemplateClassData* AOwner,
+                                uint32_t ALeading = 0) {
+    const int32_t number = gMembers.Add(TMemberData{ARecord, AOwner, ALeading});
+    if (number >= 0) return v8::Integer::New(AIsolate, number);
+    return v8::External::New(AIsolate, new TMemberData{ARecord, AOwner, ALeading});
+}
+
+// The leading arguments of a method or function record that its handler reads into the call
+// record: those among the first V8_CALL_ARGS (or its declared count) whose code is 1 to 11.
+uint32_t LeadingArguments(const TClassTemplateFunctionData* ARecord) {
+    const int32_t declared = ARecord->_args_count;
+    const int32_t count = declared < 0 || declared > V8_CALL_ARGS ? V8_CALL_ARGS : declared;
+    uint32_t leading = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t code;
+        std::memcpy(&code, ARecord->_args_types + sizeof(int32_t) * size_t(i), sizeof code);
+        if (static_cast<uint32_t>(code - V8_BOOLEAN) <= uint32_t(V8_DOUBLE - V8_BOOLEAN)) leading |= 1u << i;
+    }
+    return leading;
+}
+
+v8::Local<v8::Value> FunctionMemberData(v8::Isolate* AIsolate, const TClassTemplateFunctionData* ARecord,
+                                        TClassTemplateClassData* AOwner) {
+    return MemberData(AIsolate, ARecord, AOwner, ARecord ? LeadingArguments(ARecord) : 0);
 }
 
 v8::Isolate* IsolateOr(V8Isolate handle) {
@@ -229,14 +253,13 @@ bool ReadSmallNumber(int32_t code, int32_t number, void* target) {
 // Reads the leading numeric and boolean arguments of a call into its record, each as
 // v8_function_argument_get would read it for its declared code: a missing one reads as zero.
 inline void ReadLeading(v8::Isolate* isolate, TCallInfo& call, const v8::FunctionCallbackInfo<v8::Value>& info,
-                        const TClassTemplateFunctionData* record) {
-    const int32_t declared = record->_args_count;
-    const int32_t count = declared < 0 || declared > V8_CALL_ARGS ? V8_CALL_ARGS : declared;
+                        const TMemberData* AMember) {
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(AMember->fRecord);
     char* const args = reinterpret_cast<char*>(&call) + offsetof(V8CallRecord, _args);
-    for (int32_t i = 0; i < count; ++i) {
+    for (uint32_t leading = AMember->fLeading; leading != 0; leading &= leading - 1) {
+        const auto i = static_cast<int32_t>(std::countr_zero(leading));
         int32_t code;
         std::memcpy(&code, record->_args_types + sizeof(int32_t) * size_t(i), sizeof code);
-        if (static_cast<uint32_t>(code - V8_BOOLEAN) > uint32_t(V8_DOUBLE - V8_BOOLEAN)) continue;
         void* const target = args + sizeof(uint64_t) * size_t(i);
         if (i >= call._argc) {
             std::memset(target, 0, sizeof(uint64_t));
@@ -316,18 +339,19 @@ void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
     void* const user_data = ContextUserData(isolate);
     TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
-    ReadLeading(isolate, callInfo, info, record);
+    if (member->fLeading != 0) ReadLeading(isolate, callInfo, info, member);
     reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, user_data, record->_data);
     Finish(isolate, callInfo, info);
 }
 
 void FunctionHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* record = static_cast<const TClassTemplateFunctionData*>(MemberOf(info.Data())->fRecord);
+    const auto* member = MemberOf(info.Data());
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(member->fRecord);
     if (record->_args_count != -1 && info.Length() > record->_args_count)
         return Throw(isolate, u"Argument count does not match function definition");
     TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
-    ReadLeading(isolate, callInfo, info, record);
+    if (member->fLeading != 0) ReadLeading(isolate, callInfo, info, member);
     reinterpret_cast<FunctionCallback>(record->_func)(&callInfo, ContextUserData(isolate), record->_data);
     Finish(isolate, callInfo, info);
 }
@@ -686,7 +710,7 @@ void v8_class_template_method(V8Isolate handle, V8Box templ, TClassTemplateFunct
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
     v8::Local<v8::FunctionTemplate> method = v8::FunctionTemplate::New(
-        isolate, &MethodHandler, MemberData(isolate, data, ClassOf(templ)), v8::Local<v8::Signature>(), 0,
+        isolate, &MethodHandler, FunctionMemberData(isolate, data, ClassOf(templ)), v8::Local<v8::Signature>(), 0,
         v8::ConstructorBehavior::kThrow);
     owner->PrototypeTemplate()->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
 }
@@ -698,7 +722,7 @@ void v8_class_template_static_method(V8Isolate handle, V8Box templ, TClassTempla
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
     v8::Local<v8::FunctionTemplate> method =
-        v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr));
+        v8::FunctionTemplate::New(isolate, &FunctionHandler, FunctionMemberData(isolate, data, nullptr));
     owner->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
 }
 
@@ -790,7 +814,8 @@ V8Box v8_class_template_get(V8Isolate handle, V8Context box, const char16_t* nam
 V8Box v8_function_template_new(V8Isolate handle, TFunctionData* data) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);
-    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr)));
+    return NewBox(isolate,
+                  v8::FunctionTemplate::New(isolate, &FunctionHandler, FunctionMemberData(isolate, data, nullptr)));
 }
 
 void v8_global_add_function(V8Isolate handle, V8Box global_template, const char16_t* name, V8Box templ) {

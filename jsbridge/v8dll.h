@@ -483,7 +483,8 @@ V8_BRIDGE_EXPORT uint8_t v8_debugger_wait_for_debugger_client(V8InspectorClient 
  * with an export call per value (_kind and _info are the bridge's own):
  * - _argc: the call's argument count (v8_function_argument_count; 0 for a property access);
  * - _ready, _args: the method and function handlers read argument i (i < V8_CALL_ARGS) whose
- *   type code in the record's _args_types is 1 to 11 into _args[i], in the host form of that code
+ *   type code in the record's _args_types is 1 to 11 (the codes and _args_count the record held
+ *   when its method or function was installed) into _args[i], in the host form of that code
  *   from the entry's first byte, exactly as v8_function_argument_get would, and set bit i of
  *   _ready; a missing or undefined argument reads as zero. An argument that would give a mismatch
  *   text is left to the export (its bit stays clear);

@@ -146,12 +146,15 @@ static ExternalObject quick_new(V8Persistent wrapper, V8FunctionCallbackInfo inf
 }
 
 static TClassTemplateClassData class_quick;
-static TClassTemplateFunctionData probe_signed, probe_unsigned, result_method, probe_signed_method, result_method_method;
+static TClassTemplateFunctionData probe_signed, probe_unsigned, probe_gapped, probe_first, result_method,
+    probe_signed_method, result_method_method;
 static TClassTemplatePropertyData quick_property;
 static TClassTemplateNamedPropertyData quick_named_data;
 static TClassTemplateIndexedPropertyData quick_indexed_data;
 static int32_t signed_codes[4] = {V8_INT32, V8_DOUBLE, V8_BOOLEAN, V8_INT64};
 static int32_t unsigned_codes[4] = {V8_UINT64, V8_UINT8, V8_FLOAT, V8_INT16};
+/* Dates are left to the export: only the numeric ones after them are read ahead. */
+static int32_t gapped_codes[4] = {V8_DATE, V8_INT32, V8_DATE, V8_DOUBLE};
 static V8Box quick_template;
 
 static void probe_data(TClassTemplateFunctionData* data, const char16_t* name, void* func, int32_t* codes) {
@@ -175,12 +178,18 @@ static V8Box quick_classes(void) {
     class_quick._template = v8_class_template_new(isolate, &class_quick);
     probe_data(&probe_signed, u"signed", (void*)probe, signed_codes);
     probe_data(&probe_unsigned, u"unsigned", (void*)probe, unsigned_codes);
+    probe_data(&probe_gapped, u"gapped", (void*)probe, gapped_codes);
+    /* One argument declared: the codes past it are not read ahead. */
+    probe_data(&probe_first, u"first", (void*)probe, signed_codes);
+    probe_first._args_count = 1;
     int32_t result_codes[4] = {V8_INT32, V8_DOUBLE, 0, 0};
     probe_data(&result_method, u"result", (void*)leave_result, result_codes);
     result_method._args_count = 2;
     result_method._data = NULL;
     v8_class_template_static_method(isolate, class_quick._template, &probe_signed, 0);
     v8_class_template_static_method(isolate, class_quick._template, &probe_unsigned, 0);
+    v8_class_template_static_method(isolate, class_quick._template, &probe_gapped, 0);
+    v8_class_template_static_method(isolate, class_quick._template, &probe_first, 0);
     v8_class_template_static_method(isolate, class_quick._template, &result_method, 0);
     probe_signed_method = probe_signed;
     probe_signed_method._func = (void*)probe_method;
@@ -242,6 +251,9 @@ TEST_CASE(templates, leading_arguments_in_the_call_record) {
         {"Quick.unsigned(2 ** 53, -1, 1e40, 70000)", "4:RRRR"},
         {"Quick.unsigned(3, 255, -0, 32767)", "4:RRRR"},
         {"Quick.unsigned(3n, 2n ** 70n, 1n, -1n)", "4:RRRR"},
+        {"Quick.gapped(new Date(5), 2, new Date(7), 1.5)", "4:ERER"},
+        {"Quick.gapped()", "0:ERER"},
+        {"Quick.first(4)", "1:REEE"},
     };
     check_rows(context, rows, sizeof rows / sizeof rows[0]);
     fixture_free_context(context);

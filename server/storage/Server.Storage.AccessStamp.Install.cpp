@@ -112,7 +112,14 @@ std::optional<TAccessStamp> Read(IServerDataStorage* AStorage, ILog* ALog) {
     if (!Stamped(key)) return std::nullopt;
     TAccessStamp stamp;
     try {
-        const TRef<IData> row = AStorage->AcquireTransaction(ALog)->ExecuteSQL(ReadSQL(), nullptr);
+        // Read-only: a read-write transaction would leave its commit in the database's pages on
+        // every request that reads the stamp.
+        const TRef<IDataDriverTransaction> transaction = AStorage->AcquireTransaction(ALog);
+        transaction->StartReadOnly();
+        TScopeGuard rollback([&transaction] { transaction->Rollback(); });
+        const TRef<IData> row = transaction->ExecuteSQL(ReadSQL(), nullptr);
+        transaction->Commit();
+        rollback.Dismiss();
         if (!row || row->GetRecordsCount() != 1 || row->GetFieldsCount() < 3) return std::nullopt;
         stamp.Rights = Cell(row.get(), 0, 0);
         stamp.Members = Cell(row.get(), 0, 1);

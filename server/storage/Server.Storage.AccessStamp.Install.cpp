@@ -7,6 +7,7 @@
 #include "Common/Common.Utils.h"
 #include "server/storage/Server.Storage.AccessStamp.h"
 #include "server/storage/Server.Storage.DataDriver.h"
+#include "server/storage/Server.Storage.JoinedReads.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -106,10 +107,10 @@ bool Install(IServerDataStorage* AStorage, ILog* ALog) {
     }
 }
 
-std::optional<TAccessStamp> Read(IServerDataStorage* AStorage, ILog* ALog) {
-    if (!AStorage || !AStorage->Loaded()) return std::nullopt;
-    const QString key = DatabaseKey(AStorage);
-    if (!Stamped(key)) return std::nullopt;
+namespace {
+
+// The stamp of a database as it is now, in a read-only transaction of its own.
+std::optional<TAccessStamp> ReadNow(IServerDataStorage* AStorage, ILog* ALog) {
     TAccessStamp stamp;
     try {
         // Read-only: a read-write transaction would leave its commit in the database's pages on
@@ -130,6 +131,18 @@ std::optional<TAccessStamp> Read(IServerDataStorage* AStorage, ILog* ALog) {
     }
     if (stamp.Rows > MergeAbove) Merge(AStorage, ALog);
     return stamp;
+}
+
+} // namespace
+
+std::optional<TAccessStamp> Read(IServerDataStorage* AStorage, ILog* ALog) {
+    if (!AStorage || !AStorage->Loaded()) return std::nullopt;
+    const QString key = DatabaseKey(AStorage);
+    if (!Stamped(key)) return std::nullopt;
+    // Every request of a logged-in user reads the stamp before it runs: requests that come together
+    // share a read of it that started after each of them came.
+    static TJoinedReads<QString, std::optional<TAccessStamp>> reads;
+    return reads.Read(key, [&] { return ReadNow(AStorage, ALog); });
 }
 
 bool Merge(IServerDataStorage* AStorage, ILog* ALog) {

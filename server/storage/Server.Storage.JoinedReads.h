@@ -1,0 +1,67 @@
+// Reads of one value that callers coming together share: a caller gets the value of a read that
+// started after it called (its own or one a caller after it started), never an older one, so a
+// change made before a call is seen by that call. While a read runs, the callers that come meanwhile
+// wait for the next one, which the first of them starts once the running read is over.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+template <class TKey, class TValue> class TJoinedReads {
+public:
+    // The value of AKey from AReadNow (run on this thread or on another caller's), or what a read
+    // that started after this call gave. AReadNow's error goes to its own caller; those waiting on
+    // that read then start one of their own.
+    template <class F> TValue Read(const TKey& AKey, F&& AReadNow) {
+        std::unique_lock lock(fLock);
+        TFlight& flight = fFlights[AKey];
+        const uint64_t needed = flight.Started + 1;
+        for (;;) {
+            if (flight.Done >= needed) return flight.Value;
+            if (!flight.Running) break;
+            ++fWaiting;
+            fChanged.wait(lock);
+            --fWaiting;
+        }
+        flight.Running = true;
+        const uint64_t mine = ++flight.Started;
+        lock.unlock();
+        try {
+            TValue value = AReadNow();
+            lock.lock();
+            flight.Value = value;
+            flight.Done = mine;
+            flight.Running = false;
+            fChanged.notify_all();
+            return value;
+        } catch (...) {
+            // Those waiting for this read start the next one.
+            if (!lock.owns_lock()) lock.lock();
+            flight.Running = false;
+            fChanged.notify_all();
+            throw;
+        }
+    }
+
+    // The callers waiting for another's read now.
+    int Waiting() {
+        const std::lock_guard lock(fLock);
+        return fWaiting;
+    }
+
+private:
+    struct TFlight {
+        // Reads started and the last one done, numbered in the order they started.
+        uint64_t Started = 0;
+        uint64_t Done = 0;
+        bool Running = false;
+        TValue Value{};
+    };
+
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::map<TKey, TFlight> fFlights;
+    int fWaiting = 0;
+};

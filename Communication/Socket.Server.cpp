@@ -606,8 +606,10 @@ void TSocketServer::Activate() {
             Log()->LogError(Format("The HTTPS port %d is not bound", int32_t(fHttpsPort)),
                             QStringLiteral("TLS is not loaded"));
     }
+    uint16_t binding = 0;
     try {
         for (const uint16_t port : ports) {
+            binding = port;
             auto listener = std::make_unique<TNetwork::TListener>();
             listener->Acceptor = std::make_unique<tcp::acceptor>(*network.IO);
             const tcp::endpoint endpoint(boost::asio::ip::address_v4::any(), port);
@@ -622,7 +624,8 @@ void TSocketServer::Activate() {
         }
     } catch (const boost::system::system_error& e) {
         network.Listeners.clear();
-        throw ESocketError(Format("Could not bind socket: %s", QString::fromStdString(e.code().message())),
+        throw ESocketError(Format("Could not bind socket to port %d: %s", int32_t(binding),
+                                  QString::fromStdString(e.code().message())),
                            e.code().value());
     }
     for (size_t i = 0; i < network.Listeners.size(); ++i)

@@ -10,25 +10,31 @@
 
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace ServerBench {
 
 class TBenchSocketClient {
 public:
-    explicit TBenchSocketClient(uint16_t APort)
-        : fConnection(TSocketConnection::Connect(fIO, QStringLiteral("127.0.0.1"), APort)) {
-        fConnection->SetReadTimeout(60000);
-        fInfo.clientConnectionID = 77;
+    // Client AClient of the server at APort, logged in as root with APassword; each answer may take
+    // ATimeoutMs.
+    TBenchSocketClient(boost::asio::io_context& AIO, uint16_t APort, const QString& APassword = SPassword,
+                       int AClient = 0, int ATimeoutMs = 60000)
+        : fConnection(TSocketConnection::Connect(AIO, QStringLiteral("127.0.0.1"), APort)), fTimeoutMs(ATimeoutMs) {
+        fConnection->SetReadTimeout(ATimeoutMs);
+        fInfo.clientConnectionID = 7000 + AClient;
         fInfo.app = QStringLiteral("bench");
-        fInfo.computer = QStringLiteral("BENCH");
+        fInfo.computer = QStringLiteral("bench-%1").arg(AClient);
         WriteConnectionOpening(*fConnection, fInfo);
         ReadConnectionInfo(*fConnection, fInfo);
-        Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
-                                        {"password", CryptPassword(SPassword)},
-                                        {"COMPUTER_NAME", QStringLiteral("BENCH")},
-                                        {"COMPUTER_UID", QStringLiteral("uid-bench")},
-                                        {"loginNoData", true}});
+        const auto login = Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
+                                                          {"password", CryptPassword(APassword)},
+                                                          {"COMPUTER_NAME", fInfo.computer},
+                                                          {"COMPUTER_UID", QStringLiteral("uid-") + fInfo.computer},
+                                                          {"loginNoData", true}});
+        if (!V2Bool(login->Result(QStringLiteral("success"), TVariant(false)), false))
+            throw std::runtime_error("the administrator's login failed");
     }
 
     std::unique_ptr<TSocketResponse> Call(const QString& APath,
@@ -41,14 +47,14 @@ public:
             request.AddParam(QLatin1String(name), value);
         request.Send();
         auto response = std::make_unique<TSocketResponse>(fConnection.get());
-        response->Receive(60000);
+        response->Receive(fTimeoutMs);
         return response;
     }
 
 private:
-    boost::asio::io_context fIO;
     std::unique_ptr<TSocketConnection> fConnection;
     TConnectionInfo fInfo;
+    int fTimeoutMs;
 };
 
 } // namespace ServerBench

@@ -54,7 +54,8 @@ void InProcessRecordsRead(benchmark::State& state) {
 
 void SocketQuerySelect(benchmark::State& state) {
     TBench& b = Bench();
-    static TBenchSocketClient client(b.Sockets->BoundSocketPort());
+    static boost::asio::io_context io;
+    static TBenchSocketClient client(io, b.Sockets->BoundSocketPort());
     // The first answer is read back whole; later ones are taken as bytes, as the HTTP client takes
     // its body, so that both measure the server's side.
     bool checked = false;

@@ -48,7 +48,7 @@
 
 #include "Common/tests/TestPorts.h"
 #include "bench/FirebirdBenchSupport.h"
-#include "bench/ServerBenchHome.h"
+#include "bench/BenchSocketClient.h"
 #include "server/tests/e2e/E2ESetUp.h"
 
 #include <curl/curl.h>
@@ -393,43 +393,10 @@ QString BenchPassword() {
 }
 
 // One client of the socket protocol on its own connection, logged in as the administrator.
-class TSocketClient {
+class TSocketClient : public ServerBench::TBenchSocketClient {
 public:
-    TSocketClient(boost::asio::io_context& AIO, uint16_t APort, int AClient) {
-        fConnection = TSocketConnection::Connect(AIO, QStringLiteral("127.0.0.1"), APort);
-        fConnection->SetReadTimeout(300000);
-        fInfo.clientConnectionID = 7000 + AClient;
-        fInfo.app = QStringLiteral("bench");
-        fInfo.computer = QStringLiteral("bench-%1").arg(AClient);
-        WriteConnectionOpening(*fConnection, fInfo);
-        ReadConnectionInfo(*fConnection, fInfo);
-        const auto login =
-            Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
-                                            {"password", CryptPassword(BenchPassword())},
-                                            {"COMPUTER_NAME", fInfo.computer},
-                                            {"COMPUTER_UID", QStringLiteral("uid-") + fInfo.computer},
-                                            {"loginNoData", true}});
-        if (!V2Bool(login->Result(QStringLiteral("success"), TVariant(false)), false))
-            throw Exception(QStringLiteral("The administrator's login failed (QUORVANE_BENCH_PASSWORD)."));
-    }
-
-    std::unique_ptr<TSocketResponse> Call(const QString& APath,
-                                          std::initializer_list<std::pair<const char*, TVariant>> AParams) {
-        TSocketRequest request(fConnection.get());
-        request.SetRequest(APath);
-        request.SetCID(fInfo.clientConnectionID);
-        request.SetSID(fInfo.serverConnectionID);
-        for (const auto& [name, value] : AParams)
-            request.AddParam(QLatin1String(name), value);
-        request.Send();
-        auto response = std::make_unique<TSocketResponse>(fConnection.get());
-        response->Receive(300000);
-        return response;
-    }
-
-private:
-    std::unique_ptr<TSocketConnection> fConnection;
-    TConnectionInfo fInfo;
+    TSocketClient(boost::asio::io_context& AIO, uint16_t APort, int AClient)
+        : TBenchSocketClient(AIO, APort, BenchPassword(), AClient, 300000) {}
 };
 
 size_t CollectBody(char* AData, size_t ASize, size_t ACount, void* ATarget) {

@@ -171,7 +171,8 @@ void HTTPQuerySelect(benchmark::State& state) {
 // process's peak is the server's.
 void SocketRecordRead(benchmark::State& state) {
     const TBenchClass& benchClass = ClassOf(state);
-    static TBenchSocketClient client(Bench().Sockets->BoundSocketPort());
+    static boost::asio::io_context io;
+    static TBenchSocketClient client(io, Bench().Sockets->BoundSocketPort());
     int64_t peak = 0;
     int64_t rise = 0;
     int64_t size = 0;

@@ -107,7 +107,7 @@ struct TServerBenchHome {
         WriteText(
             Environment().fConfigDir + QStringLiteral("server.qvc"),
             QStringLiteral(
-                "[Server]\nName=Bench\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
+                "[Server]\nName=Bench\nPort=0\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
                 "DataStorageName=%1/SYSTEM.fdb\nDataStorageUserName=SYSDBA\nFileStorageHost=%1/archive\n")
                 .arg(Home.path()));
         {
@@ -134,8 +134,8 @@ struct TServerBenchHome {
                                QStringLiteral("bench"), QStringLiteral("uid-bench"), QStringLiteral("bench"))
                 .empty())
             throw std::runtime_error("no login");
+        // The socket port as the configuration gives it: 0, any free one.
         Sockets = std::make_unique<TYRSocketServer>(Server.get());
-        Sockets->SetPort(0);
         HttpPort = TestPorts::FreeLoopbackPort();
         Sockets->SetHttpPort(HttpPort);
         Sockets->Start();

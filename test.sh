@@ -11,6 +11,15 @@ echo "A first run builds all three; later runs build only what changed."
 STARTED=$(date +%s)
 # Each step says when it ends, counted from the start.
 step() { echo "test.sh: $1 done at $(( $(date +%s) - STARTED )) s; $(df -h --output=avail . | tail -1 | tr -d ' ') free on disk"; }
+# ctest starts the tests it knows to be slow first, from the times of the build's earlier runs. A
+# fresh build has none: it takes those of scripts/test-costs/<kind>.txt (each test that took 10 s or
+# more in a full run, in ctest's own "name runs seconds" lines), so that no long test starts last.
+seed_costs() {
+  local dir="$1/Testing/Temporary"
+  [ -f "$dir/CTestCostData.txt" ] && return
+  mkdir -p "$dir"
+  { cat "scripts/test-costs/$2.txt"; echo ---; } >"$dir/CTestCostData.txt"
+}
 ./scripts/install-deps
 step "install-deps"
 # The release build as ./run.sh configures it (tests off, benchmarks on) must configure as well.
@@ -36,6 +45,7 @@ TIDY_LOG=$(mktemp)
 QUORVANE_TIDY_JOBS=$(( ($(nproc) + 1) / 2 )) nice -n 19 ./scripts/run-clang-tidy "$BUILD" >"$TIDY_LOG" 2>&1 &
 TIDY_PID=$!
 trap 'kill "$TIDY_PID" 2>/dev/null || true' EXIT
+seed_costs "$BUILD" asan
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
 step "the sanitizer build's tests"
 
@@ -48,6 +58,7 @@ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON
 cmake --build "$TSAN_BUILD" -j"$(nproc)"
 step "the ThreadSanitizer build"
 TSAN_STARTED=$(date +%s)
+seed_costs "$TSAN_BUILD" tsan
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
 # awk reads to the end: leaving early would end ldconfig by SIGPIPE, which pipefail makes fatal.

@@ -1,0 +1,1 @@
+// The unit of a precompiled header's own target (cmake/QuorvanePch.cmake); it holds nothing.

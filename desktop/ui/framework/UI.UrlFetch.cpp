@@ -10,16 +10,72 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
+#include <dlfcn.h>
 
 namespace {
 
 QMutex SCAMutex;
 QString SCAFile;
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded at the first fetch. Linked, it and the twenty-odd libraries it needs (GnuTLS,
+// Kerberos, LDAP, SSH and theirs) were loaded and bound at every start of the desktop, which fetches
+// by address only when a view shows a picture from one. The functions the fetches call, each a
+// member of TCurl:
+#define QV_CURL_FUNCTIONS(X)                                                                                 \
+    X(GlobalInit, curl_global_init)                                                                          \
+    X(EasyInit, curl_easy_init)                                                                              \
+    X(EasySetopt, curl_easy_setopt)                                                                          \
+    X(EasyPerform, curl_easy_perform)                                                                        \
+    X(EasyCleanup, curl_easy_cleanup)                                                                        \
+    X(EasyStrerror, curl_easy_strerror)                                                                      \
+    X(MultiInit, curl_multi_init)                                                                            \
+    X(MultiSetopt, curl_multi_setopt)                                                                        \
+    X(MultiAddHandle, curl_multi_add_handle)                                                                 \
+    X(MultiRemoveHandle, curl_multi_remove_handle)                                                           \
+    X(MultiSocketAction, curl_multi_socket_action)                                                           \
+    X(MultiInfoRead, curl_multi_info_read)                                                                   \
+    X(MultiCleanup, curl_multi_cleanup)
+
+struct TCurl {
+#define QV_CURL_MEMBER(AMember, AFunction) decltype(&::AFunction) AMember = nullptr;
+    QV_CURL_FUNCTIONS(QV_CURL_MEMBER)
+#undef QV_CURL_MEMBER
+    // Why the library could not be loaded; empty once it is.
+    QString Error;
+};
+
+template <class F> void Bind(void* AHandle, const char* AName, F& AFunction, QString& AError) {
+    AFunction = reinterpret_cast<F>(::dlsym(AHandle, AName));
+    if (!AFunction && AError.isEmpty()) AError = QStringLiteral("libcurl lacks %1").arg(QLatin1String(AName));
+}
+
+TCurl LoadCurl() {
+    TCurl curl;
+    // Never unloaded: libcurl's global state lives as long as the process.
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        curl.Error = QStringLiteral("libcurl cannot be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+        return curl;
+    }
+#define QV_CURL_BIND(AMember, AFunction) Bind(handle, #AFunction, curl.AMember, curl.Error);
+    QV_CURL_FUNCTIONS(QV_CURL_BIND)
+#undef QV_CURL_BIND
+    if (curl.Error.isEmpty()) curl.GlobalInit(CURL_GLOBAL_DEFAULT);
+    return curl;
+}
+
+// The loaded and initialised library; the first call loads it (thread-safe, once).
+const TCurl& Curl() {
+    static const TCurl curl = LoadCurl();
+    return curl;
+}
+
+// The library, or EUrlFetchError naming the address when it cannot be loaded.
+const TCurl& RequireCurl(const QString& AUrl) {
+    const TCurl& curl = Curl();
+    if (!curl.Error.isEmpty())
+        throw EUrlFetchError(QStringLiteral("Could not fetch \"%1\": %2").arg(AUrl, curl.Error));
+    return curl;
 }
 
 // One transfer's body, bounded.
@@ -47,34 +103,36 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
 void CheckScheme(const QString& AUrl) {
     const QString scheme = QUrl(AUrl).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        throw EUrlFetchError(QStringLiteral("Only http and https addresses can be fetched: \"%1\"").arg(AUrl));
+        throw EUrlFetchError(
+            QStringLiteral("Only http and https addresses can be fetched: \"%1\"").arg(AUrl));
 }
 
-CURL* NewEasy(TTransfer& ATransfer, const TUrlFetchLimits& ALimits) {
-    CURL* easy = curl_easy_init();
-    if (!easy) throw EUrlFetchError(QStringLiteral("Could not fetch \"%1\": out of memory").arg(ATransfer.Url));
+CURL* NewEasy(const TCurl& ACurl, TTransfer& ATransfer, const TUrlFetchLimits& ALimits) {
+    CURL* easy = ACurl.EasyInit();
+    if (!easy)
+        throw EUrlFetchError(QStringLiteral("Could not fetch \"%1\": out of memory").arg(ATransfer.Url));
     ATransfer.MaxBytes = ALimits.MaxBytes;
     const QByteArray url = ATransfer.Url.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, ALimits.MaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ALimits.ConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ALimits.TimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(ALimits.MaxBytes));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ATransfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, ATransfer.Error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &ATransfer);
+    ACurl.EasySetopt(easy, CURLOPT_URL, url.constData());
+    ACurl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    ACurl.EasySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    ACurl.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    ACurl.EasySetopt(easy, CURLOPT_MAXREDIRS, ALimits.MaxRedirects);
+    ACurl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ALimits.ConnectTimeoutMs);
+    ACurl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, ALimits.TimeoutMs);
+    ACurl.EasySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(ALimits.MaxBytes));
+    ACurl.EasySetopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    ACurl.EasySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    ACurl.EasySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    ACurl.EasySetopt(easy, CURLOPT_FAILONERROR, 1L);
+    ACurl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    ACurl.EasySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    ACurl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    ACurl.EasySetopt(easy, CURLOPT_WRITEDATA, &ATransfer);
+    ACurl.EasySetopt(easy, CURLOPT_ERRORBUFFER, ATransfer.Error);
+    ACurl.EasySetopt(easy, CURLOPT_PRIVATE, &ATransfer);
     const QString ca = TUrlFetch::CAFile();
-    if (!ca.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.toLocal8Bit().constData());
+    if (!ca.isEmpty()) ACurl.EasySetopt(easy, CURLOPT_CAINFO, ca.toLocal8Bit().constData());
     return easy;
 }
 
@@ -87,11 +145,11 @@ QString Failure(const TTransfer& ATransfer, CURLcode ACode) {
     else if (ATransfer.Error[0])
         cause = QString::fromUtf8(ATransfer.Error);
     else
-        cause = QString::fromUtf8(curl_easy_strerror(ACode));
+        cause = QString::fromUtf8(Curl().EasyStrerror(ACode));
     return QStringLiteral("Could not fetch \"%1\": %2").arg(ATransfer.Url, cause);
 }
 
-}
+} // namespace
 
 void TUrlFetch::SetCAFile(const QString& AFile) {
     QMutexLocker lock(&SCAMutex);
@@ -105,12 +163,12 @@ QString TUrlFetch::CAFile() {
 
 QByteArray TUrlFetch::Get(const QString& AUrl, const TUrlFetchLimits& ALimits) {
     CheckScheme(AUrl);
-    GlobalInit();
+    const TCurl& curl = RequireCurl(AUrl);
     TTransfer transfer;
     transfer.Url = AUrl;
-    CURL* easy = NewEasy(transfer, ALimits);
-    const CURLcode code = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
+    CURL* easy = NewEasy(curl, transfer, ALimits);
+    const CURLcode code = curl.EasyPerform(easy);
+    curl.EasyCleanup(easy);
     const QString failure = Failure(transfer, code);
     if (!failure.isEmpty()) throw EUrlFetchError(failure);
     return std::move(transfer.Body);
@@ -121,18 +179,12 @@ QByteArray TUrlFetch::Get(const QString& AUrl, const TUrlFetchLimits& ALimits) {
 class TUrlFetcher::TImpl {
 public:
     explicit TImpl(TUrlFetcher* AOwner) : fOwner(AOwner) {
-        GlobalInit();
-        fMulti = curl_multi_init();
-        curl_multi_setopt(fMulti, CURLMOPT_SOCKETFUNCTION, &TImpl::OnSocket);
-        curl_multi_setopt(fMulti, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(fMulti, CURLMOPT_TIMERFUNCTION, &TImpl::OnTimer);
-        curl_multi_setopt(fMulti, CURLMOPT_TIMERDATA, this);
         fTimer.setSingleShot(true);
         QObject::connect(&fTimer, &QTimer::timeout, AOwner, [this] { Action(CURL_SOCKET_TIMEOUT, 0); });
     }
     ~TImpl() {
         CancelAll();
-        curl_multi_cleanup(fMulti);
+        if (fMulti) fCurl->MultiCleanup(fMulti);
     }
 
     void Fetch(const QString& AUrl, const TUrlFetchLimits& ALimits, TDone ADone) {
@@ -141,22 +193,24 @@ public:
         transfer->Done = std::move(ADone);
         try {
             CheckScheme(AUrl);
+            Start(AUrl);
         } catch (const Exception& E) {
             // Refused at once, answered from the loop all the same.
-            QTimer::singleShot(0, fOwner, [done = std::move(transfer->Done), text = E.Message()] { done({}, text); });
+            QTimer::singleShot(0, fOwner,
+                               [done = std::move(transfer->Done), text = E.Message()] { done({}, text); });
             return;
         }
-        CURL* easy = NewEasy(*transfer, ALimits);
+        CURL* easy = NewEasy(*fCurl, *transfer, ALimits);
         fTransfers.insert(easy, transfer.release());
-        curl_multi_add_handle(fMulti, easy);
+        fCurl->MultiAddHandle(fMulti, easy);
     }
 
     void CancelAll() {
         const auto transfers = fTransfers;
         fTransfers.clear();
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
-            curl_multi_remove_handle(fMulti, it.key());
-            curl_easy_cleanup(it.key());
+            fCurl->MultiRemoveHandle(fMulti, it.key());
+            fCurl->EasyCleanup(it.key());
             delete it.value();
         }
         for (QSocketNotifier* notifier : std::as_const(fNotifiers)) {
@@ -170,10 +224,16 @@ public:
     int Pending() const { return int(fTransfers.size()); }
 
 private:
-    struct TSocketNotifiers {
-        QSocketNotifier* Read = nullptr;
-        QSocketNotifier* Write = nullptr;
-    };
+    // The multi handle, made at the first fetch with the library.
+    void Start(const QString& AUrl) {
+        if (fMulti) return;
+        fCurl = &RequireCurl(AUrl);
+        fMulti = fCurl->MultiInit();
+        fCurl->MultiSetopt(fMulti, CURLMOPT_SOCKETFUNCTION, &TImpl::OnSocket);
+        fCurl->MultiSetopt(fMulti, CURLMOPT_SOCKETDATA, this);
+        fCurl->MultiSetopt(fMulti, CURLMOPT_TIMERFUNCTION, &TImpl::OnTimer);
+        fCurl->MultiSetopt(fMulti, CURLMOPT_TIMERDATA, this);
+    }
 
     static int OnSocket(CURL*, curl_socket_t ASocket, int AWhat, void* AUser, void*) {
         static_cast<TImpl*>(AUser)->Watch(ASocket, AWhat);
@@ -222,8 +282,9 @@ private:
     }
 
     void Action(curl_socket_t ASocket, int AMask) {
+        if (!fMulti) return;
         int running = 0;
-        curl_multi_socket_action(fMulti, ASocket, AMask, &running);
+        fCurl->MultiSocketAction(fMulti, ASocket, AMask, &running);
         Finish();
     }
 
@@ -232,13 +293,13 @@ private:
     void Finish() {
         const QPointer<TUrlFetcher> alive(fOwner);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(fMulti, &left)) {
+        while (CURLMsg* message = fCurl->MultiInfoRead(fMulti, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* easy = message->easy_handle;
             const CURLcode code = message->data.result;
             TTransfer* transfer = fTransfers.take(easy);
-            curl_multi_remove_handle(fMulti, easy);
-            curl_easy_cleanup(easy);
+            fCurl->MultiRemoveHandle(fMulti, easy);
+            fCurl->EasyCleanup(easy);
             if (!transfer) continue;
             const std::unique_ptr<TTransfer> owned(transfer);
             const QString failure = Failure(*transfer, code);
@@ -248,6 +309,7 @@ private:
     }
 
     TUrlFetcher* fOwner;
+    const TCurl* fCurl = nullptr;
     CURLM* fMulti = nullptr;
     QTimer fTimer;
     QHash<CURL*, TTransfer*> fTransfers;
@@ -262,6 +324,10 @@ void TUrlFetcher::Fetch(const QString& AUrl, const TUrlFetchLimits& ALimits, TDo
     fImpl->Fetch(AUrl, ALimits, std::move(ADone));
 }
 
-void TUrlFetcher::CancelAll() { fImpl->CancelAll(); }
+void TUrlFetcher::CancelAll() {
+    fImpl->CancelAll();
+}
 
-int TUrlFetcher::Pending() const { return fImpl->Pending(); }
+int TUrlFetcher::Pending() const {
+    return fImpl->Pending();
+}

@@ -121,3 +121,25 @@ TEST_F(UrlFetchTest, TheFetcherAnswersFromTheLoopAndNeverAfterItIsCancelledOrGon
     QTest::qWait(200);
     EXPECT_EQ(answers, QStringList{QStringLiteral("later=PNG bytes")});
 }
+
+// The library is loaded at the first fetch that goes out: a fetcher that never fetched, or whose
+// first fetch was refused, still goes quietly and fetches afterwards.
+TEST_F(UrlFetchTest, AFetcherWhoseFirstFetchWasRefusedFetchesAfterIt) {
+    {
+        TUrlFetcher idle;
+        idle.CancelAll();
+        EXPECT_EQ(idle.Pending(), 0);
+    }
+    TUrlFetcher fetcher;
+    QStringList answers;
+    const auto record = [&answers](const QByteArray& ABody, const QString& AError) {
+        answers << (AError.isEmpty() ? QString::fromLatin1(ABody) : AError);
+    };
+    fetcher.Fetch(QStringLiteral("ftp://localhost/picture"), {}, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 20000));
+    EXPECT_TRUE(answers.first().contains(QLatin1String("Only http and https")))
+        << answers.first().toStdString();
+    fetcher.Fetch(fServer->Url(QStringLiteral("/picture")), {}, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 20000));
+    EXPECT_EQ(answers.last(), QStringLiteral("PNG bytes"));
+}

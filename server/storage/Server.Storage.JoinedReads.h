@@ -4,6 +4,8 @@
 // wait for the next one, which the first of them starts once the running read is over.
 #pragma once
 
+#include "Common/Common.SysUtils.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -28,21 +30,18 @@ public:
         flight.Running = true;
         const uint64_t mine = ++flight.Started;
         lock.unlock();
-        try {
-            TValue value = AReadNow();
-            lock.lock();
-            flight.Value = value;
-            flight.Done = mine;
-            flight.Running = false;
-            fChanged.notify_all();
-            return value;
-        } catch (...) {
-            // Those waiting for this read start the next one.
+        // However the read ends, those waiting for it go on: with its value, or (when it failed) to
+        // start the next one.
+        const TScopeGuard over([&] {
             if (!lock.owns_lock()) lock.lock();
             flight.Running = false;
             fChanged.notify_all();
-            throw;
-        }
+        });
+        TValue value = AReadNow();
+        lock.lock();
+        flight.Value = value;
+        flight.Done = mine;
+        return value;
     }
 
     // The callers waiting for another's read now.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 
 template <class TKey, class TValue> class TJoinedReads {
 public:
@@ -39,7 +40,10 @@ public:
         });
         TValue value = AReadNow();
         lock.lock();
-        flight.Value = value;
+        // Swapped in, not assigned: what the read before held leaves with a copy of this scope, so
+        // every reference it shares with the callers that took it is let go by copies alike.
+        TValue kept(value);
+        std::swap(flight.Value, kept);
         flight.Done = mine;
         return value;
     }

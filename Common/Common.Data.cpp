@@ -217,15 +217,15 @@ void TData::SaveToStream(TStream& AStream, TDataSerializationFormat AFormat) {
     context->Clear();
 }
 
-void TData::WriteHead(TSerializationContext& context) {
-    context.SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
+void TData::WriteHead(TSerializationContext& AContext) {
+    AContext.SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
     TVariant fields = VarCreateVector(varOleStr, fLayoutFields);
     for (int32_t f = 0; f < fLayoutFields; ++f)
         fields.PutElement(f, TVariant::FromOleStr(fFields[f]));
-    TElement meta = context.WriteBlockBegin(nullptr, SMeta, 2, saClass);
-    context.WriteUnicodeString(meta, SSource, fSource, saValue);
-    context.WriteVariant(meta, SFields, fields, saValue);
-    context.WriteBlockEnd(meta, SMeta);
+    TElement meta = AContext.WriteBlockBegin(nullptr, SMeta, 2, saClass);
+    AContext.WriteUnicodeString(meta, SSource, fSource, saValue);
+    AContext.WriteVariant(meta, SFields, fields, saValue);
+    AContext.WriteBlockEnd(meta, SMeta);
 }
 
 namespace {
@@ -251,21 +251,21 @@ const QByteArray* FieldElementNames(const QStringList& AFields, int32_t ACount, 
 
 } // namespace
 
-void TData::WriteRecords(TSerializationContext& context, TDataSerializationFormat format) {
-    const bool binary = format == dsfBinary;
+void TData::WriteRecords(TSerializationContext& AContext, TDataSerializationFormat AFormat) {
+    const bool binary = AFormat == dsfBinary;
     std::vector<QByteArray> built;
     const QByteArray* names = FieldElementNames(fFields, fLayoutFields, binary, built);
 
-    TElement list = context.WriteListBegin(nullptr, SRecords, fRecordCount, saCollection);
+    TElement list = AContext.WriteListBegin(nullptr, SRecords, fRecordCount, saCollection);
     const TVariant* value = fValues.data();
     for (int32_t r = 0; r < fRecordCount; ++r) {
-        TElement item = context.WriteListElementBegin(list, SRecord, r, saCollectionItem);
+        TElement item = AContext.WriteListElementBegin(list, SRecord, r, saCollectionItem);
         for (int32_t f = 0; f < fLayoutFields; ++f, ++value)
             if (binary || (!value->IsEmpty() && !value->IsNull()))
-                context.WriteVariant(item, names[size_t(f)], *value, saValue);
-        context.WriteListElementEnd(item);
+                AContext.WriteVariant(item, names[size_t(f)], *value, saValue);
+        AContext.WriteListElementEnd(item);
     }
-    context.WriteListEnd(list);
+    AContext.WriteListEnd(list);
 }
 
 void TData::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat) {

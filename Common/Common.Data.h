@@ -102,8 +102,8 @@ private:
     // Lays the values out again when the field list changed since they were laid out.
     void CheckLayout();
     // The signature and the "meta" block of the fields.
-    void WriteHead(class TSerializationContext& context);
-    void WriteRecords(class TSerializationContext& context, TDataSerializationFormat format);
+    void WriteHead(class TSerializationContext& AContext);
+    void WriteRecords(class TSerializationContext& AContext, TDataSerializationFormat AFormat);
     // False when the stream has no record list.
     bool ReadRecords(class TSerializationContext& context, TDataSerializationFormat format);
 

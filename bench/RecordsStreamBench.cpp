@@ -169,32 +169,32 @@ void HTTPQuerySelect(benchmark::State& state) {
 // The same read as /record/read over the socket protocol: the answer's table arrives as one
 // binary attachment, which the client keeps in a file past the size it keeps in memory, so the
 // process's peak is the server's.
-void SocketRecordRead(benchmark::State& state) {
-    const TBenchClass& benchClass = ClassOf(state);
+void SocketRecordRead(benchmark::State& AState) {
+    const TBenchClass& benchClass = ClassOf(AState);
     static boost::asio::io_context io;
     static TBenchSocketClient client(io, Bench().Sockets->BoundSocketPort());
     int64_t peak = 0;
     int64_t rise = 0;
     int64_t size = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    for (auto _ : AState) {
+        AState.PauseTiming();
         ResetPeak();
         const int64_t before = StatusKiB("VmRSS");
-        state.ResumeTiming();
+        AState.ResumeTiming();
         const auto response = client.Call(QStringLiteral("/record/read"), {{"CLS", benchClass.Name}});
         const int64_t high = StatusKiB("VmHWM");
         peak = std::max(peak, high);
         rise = std::max(rise, high - before);
         if (!response->IsDataStored() || response->GetData()->Count() != 1) {
-            state.SkipWithError("the read attached no table");
+            AState.SkipWithError("the read attached no table");
             break;
         }
         size = response->GetData()->Get(0)->GetSize();
     }
-    state.SetItemsProcessed(state.iterations() * benchClass.Rows);
-    state.counters["answer_MiB"] = double(size) / (1024.0 * 1024.0);
-    state.counters["peak_MiB"] = double(peak) / 1024.0;
-    state.counters["rise_MiB"] = double(rise) / 1024.0;
+    AState.SetItemsProcessed(AState.iterations() * benchClass.Rows);
+    AState.counters["answer_MiB"] = double(size) / (1024.0 * 1024.0);
+    AState.counters["peak_MiB"] = double(peak) / 1024.0;
+    AState.counters["rise_MiB"] = double(rise) / 1024.0;
 }
 
 } // namespace
